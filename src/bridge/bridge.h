@@ -1,0 +1,46 @@
+// The host application as the ruby command sees it: a numbered selection of text items whose
+// text can be read and on which ruby can be set.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace sorane {
+
+// Raised when the host application cannot be reached at all (a script that cannot be run, a
+// document that cannot be read or written) or refuses a hand-over it cannot apply. The
+// message is for the user.
+class BridgeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// All texts are UTF-8. Positions in setruby's lists count characters from 1, ends inclusive.
+class Bridge {
+ public:
+  virtual ~Bridge() = default;
+
+  // Name of the frontmost application: "InDesign" while the host is in front, the tool's own
+  // name "InDesignふりがなソラネ" while the tool is.
+  virtual std::string frontAppli() = 0;
+
+  // Number of items in the current selection, in decimal; empty or below 1 when there is
+  // nothing to handle.
+  virtual std::string getselectclass() = 0;
+
+  // Text of selection item `item`, numbered from 1.
+  virtual std::string getselectcontents(int32_t item) = 0;
+
+  // Sets ruby on item `item`: for each k, the k-th reading over the characters from the k-th
+  // start to the k-th end position, kind "m" (per character) or "g" (group). Each list item
+  // is followed by ",". `overwrite` "1" replaces ruby already there, "0" leaves it.
+  virtual void setruby(int32_t item, const std::string& start, const std::string& end,
+                       const std::string& reading, const std::string& kind,
+                       const std::string& overwrite) = 0;
+
+  // Brings the host application to the front; false when it cannot be reached.
+  virtual bool Activate() = 0;
+};
+
+}  // namespace sorane

@@ -1,0 +1,104 @@
+// The ruby command: from a click on the button (or a run of the command line) to ruby set on
+// every selection item, with its status in the help line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bridge/bridge.h"
+#include "reading/reading_table.h"
+#include "service/furigana_lookup.h"
+
+namespace sorane {
+
+// The window's controls as the command reads them.
+struct RubyOptions {
+  int grade = 0;           // selected index of the grade popup, 0..8
+  bool kana = false;       // ruby on katakana too
+  bool alpha = false;      // ruby on Latin letters too
+  bool overwrite = false;  // replace ruby already there
+  bool mono = false;       // look up single kanji first and prefer per-character ruby
+};
+
+// The help line under the controls.
+class HelpLine {
+ public:
+  virtual ~HelpLine() = default;
+  // Shows `text`, in red when `emphasis`, else in black, at once.
+  virtual void SetST1(const std::string& text, bool emphasis) = 0;
+};
+
+// The daily request quota as the command gates on it and saves it.
+class RequestQuota {
+ public:
+  virtual ~RequestQuota() = default;
+  virtual int32_t gMyCounter_num() const = 0;
+  virtual int32_t gMyCounter_limit() const = 0;
+  // Writes the count and refreshes the remaining-uses line.
+  virtual void Save_counter() = 0;
+};
+
+// The texts the command shows in the help line.
+inline constexpr const char* kStartText =
+    "InDesignのテキストを選択してボタンをクリックYahoo APIを使用しています。";
+inline constexpr const char* kSelectTextMessage = "InDesignでテキストを選択して下さい。";
+inline constexpr const char* kQuotaMessage =
+    "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。";
+inline constexpr const char* kTooLongMessage = "YahooAPI負担軽減のため1000文字以内にしてください。";
+inline constexpr const char* kDownloadErrorMessage = "ルビデータダウンロードエラーです。";
+inline constexpr const char* kForbiddenMessage = "YahooAPI制限にかかりました。明日以降お使い下さい。";
+
+// Longest item text, in characters, that the command sends to the service.
+inline constexpr size_t kMaxItemLength = 1000;
+
+// How a run of the command ended.
+enum class RubyOutcome {
+  kDone,         // every item handled, the last lookup answered "OK"; the count was saved
+  kIncomplete,   // every item handled, but the last lookup did not answer "OK"
+  kNoSelection,  // nothing selected
+  kQuotaGate,    // today's requests are over the limit
+  kTooLong,      // an item text is longer than kMaxItemLength
+  kError,        // a lookup answered "error"
+  kForbidden,    // a lookup answered "Forbidden"
+};
+
+// Gates the command applies. The window applies both; the command line over the built-in
+// engine, which costs nothing, applies neither.
+struct RubyGates {
+  RequestQuota* quota = nullptr;  // null: no quota gate and nothing to save
+  bool length_gate = true;
+};
+
+// Runs the flow against the bridge, the lookups and the reading table they fill.
+class RubyCommand {
+ public:
+  RubyCommand(Bridge& bridge, FuriganaLookup& lookup, const ReadingTable& table,
+              HelpLine& help_line, RubyGates gates)
+      : bridge_(bridge), lookup_(lookup), table_(table), help_line_(help_line), gates_(gates) {}
+
+  // Called before each item is fetched, with its number and the item count; for progress.
+  void set_progress(std::function<void(int32_t item, int32_t count)> progress) {
+    progress_ = std::move(progress);
+  }
+
+  // One run of the command. A BridgeError from the bridge ends the run and passes to the
+  // caller; everything else is reported in the help line and in the outcome.
+  RubyOutcome ruby_Action(const RubyOptions& options);
+
+ private:
+  Bridge& bridge_;
+  FuriganaLookup& lookup_;
+  const ReadingTable& table_;
+  HelpLine& help_line_;
+  RubyGates gates_;
+  std::function<void(int32_t, int32_t)> progress_;
+};
+
+// "" for grade index 0, else the index in decimal.
+std::string GradeValue(int grade);
+
+// The leading decimal number of the item-count text; 0 when it does not begin with one.
+int32_t ParseItemCount(const std::string& text);
+
+}  // namespace sorane

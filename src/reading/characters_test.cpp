@@ -1,0 +1,52 @@
+#include "reading/characters.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace sorane {
+namespace {
+
+size_t Distinct(std::u32string_view s) { return std::set<char32_t>(s.begin(), s.end()).size(); }
+
+TEST(CharactersTest, SetsHaveTheirSizesAndNoRepeats) {
+  EXPECT_EQ(kKatakanaSet.size(), 81u);
+  EXPECT_EQ(Distinct(kKatakanaSet), 81u);
+  EXPECT_EQ(kLetterSet.size(), 52u);
+  EXPECT_EQ(kRemovalHiragana.size(), 83u);
+  EXPECT_EQ(kRemovalKatakana.size(), 80u);
+  EXPECT_EQ(kRemovalLettersAndDigits.size(), 124u);
+  std::u32string all(kRemovalHiragana);
+  all += kRemovalKatakana;
+  all += kRemovalLettersAndDigits;
+  EXPECT_EQ(Distinct(all), 287u);
+}
+
+TEST(CharactersTest, KatakanaListDiffersFromTheSetByVuAlone) {
+  std::set<char32_t> set(kKatakanaSet.begin(), kKatakanaSet.end());
+  std::set<char32_t> list(kRemovalKatakana.begin(), kRemovalKatakana.end());
+  set.erase(U'ヴ');
+  EXPECT_EQ(set, list);
+}
+
+TEST(CharactersTest, MembershipIsExact) {
+  struct Case {
+    char32_t c;
+    bool katakana, letter, removed;
+  };
+  const Case cases[] = {
+      {U'ア', true, false, true},   {U'ヴ', true, false, false}, {U'ー', false, false, true},
+      {U'ヶ', false, false, false}, {U'ｱ', false, false, false}, {U'A', false, true, true},
+      {U'Ａ', false, false, true},  {U'z', false, true, true},   {U'7', false, false, true},
+      {U'漢', false, false, false}, {U'、', false, false, true}, {U'々', false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.c));
+    EXPECT_EQ(IsKatakanaSetChar(c.c), c.katakana);
+    EXPECT_EQ(IsLetterSetChar(c.c), c.letter);
+    EXPECT_EQ(IsRemovalChar(c.c), c.removed);
+  }
+}
+
+}  // namespace
+}  // namespace sorane

@@ -1,0 +1,67 @@
+// The reading table, the (surface, reading) pairs an answer of the reading service is turned
+// into, and the key table of single-kanji readings that the mono-ruby split cuts words with.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorane {
+
+// Raised by SetKanjiAry when the split would read a key entry past the end of the key table.
+// The read is never performed; the entries added before it stay.
+class KeyTableOutOfRange : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
+
+// Both tables and the key search position, with the three operations that write and search
+// them. The surfaces of the reading table, joined in order, spell what was passed to
+// SetKanjiAry since the table was last emptied (after an out-of-range error the last surface
+// may be there only in part, as its first characters).
+class ReadingTable {
+ public:
+  // Surfaces of the reading table, in text order.
+  const std::vector<std::u32string>& tKanji() const { return tKanji_; }
+  // Readings of the reading table; entry k is the reading of tKanji()[k].
+  const std::vector<std::u32string>& tFurigana() const { return tFurigana_; }
+  // Surfaces of the key table, normally one character each; never "/".
+  const std::vector<std::u32string>& tKanjiKey() const { return tKanjiKey_; }
+  // Readings of the key table; entry k is the reading of tKanjiKey()[k].
+  const std::vector<std::u32string>& tFuriganaKey() const { return tFuriganaKey_; }
+  // Index in the key table from which GetKanjiAry searches; may stand past the last entry.
+  int32_t tKeyNum() const { return tKeyNum_; }
+
+  // Empties the reading table (both lists together).
+  void ClearReadings();
+  // Empties the key table and sets tKeyNum to 0.
+  void ClearKeys();
+
+  // Adds one pair to the reading table. With `mono` on, a word of several characters whose
+  // reading has the length of the joined key readings is added as one entry per character,
+  // the reading cut by the key readings' lengths; katakana and letter words, words equal to
+  // their reading and words whose lengths do not fit stay whole. Moves tKeyNum forward as it
+  // consumes key entries. Throws KeyTableOutOfRange instead of reading past the key table.
+  void SetKanjiAry(std::u32string_view surface, std::u32string_view reading, bool mono);
+
+  // Adds the pair to the key table unless the surface is "/", the per-kanji separator.
+  void SetKanjiKeyAry(std::u32string_view surface, std::u32string_view reading);
+
+  // Moves tKeyNum to the first key entry at or after it whose surface equals `text`; leaves it
+  // where it is when there is none.
+  void GetKanjiAry(std::u32string_view text);
+
+ private:
+  void PlainAdd(std::u32string_view surface, std::u32string_view reading);
+  const std::u32string& KeyReadingAt(int64_t index) const;
+
+  std::vector<std::u32string> tKanji_;
+  std::vector<std::u32string> tFurigana_;
+  std::vector<std::u32string> tKanjiKey_;
+  std::vector<std::u32string> tFuriganaKey_;
+  int32_t tKeyNum_ = 0;
+};
+
+}  // namespace sorane

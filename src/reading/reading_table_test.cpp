@@ -1,0 +1,148 @@
+#include "reading/reading_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "reading/text.h"
+
+namespace sorane {
+namespace {
+
+// Tables are written as space-separated surface:reading pairs, as in "東:とう 京:きょう".
+void FillKeys(ReadingTable& table, const std::string& pairs) {
+  std::istringstream in(pairs);
+  std::string pair;
+  while (in >> pair) {
+    const size_t colon = pair.find(':');
+    table.SetKanjiKeyAry(ToU32(pair.substr(0, colon)), ToU32(pair.substr(colon + 1)));
+  }
+}
+
+std::string Entries(const ReadingTable& table) {
+  std::string out;
+  EXPECT_EQ(table.tKanji().size(), table.tFurigana().size());
+  for (size_t i = 0; i < table.tKanji().size(); ++i) {
+    if (!out.empty()) out += ' ';
+    out += ToUtf8(table.tKanji()[i]) + ":" + ToUtf8(table.tFurigana()[i]);
+  }
+  return out;
+}
+
+struct SetCase {
+  const char* name;
+  const char* keys;
+  const char* seek;  // GetKanjiAry with this before the pair, to start from another tKeyNum
+  const char* surface;
+  const char* reading;
+  bool mono;
+  const char* entries;
+  int32_t key_num;
+  bool out_of_range;
+};
+
+TEST(SetKanjiAryTest, Cases) {
+  const SetCase cases[] = {
+      {"option off keeps the word whole", "東:とう 京:きょう", "", "東京", "とうきょう", false,
+       "東京:とうきょう", 0, false},
+      {"surface equal to reading", "は:は", "", "は", "は", true, "は:は", 0, false},
+      {"katakana word", "テ:て", "", "テスト", "てすと", true, "テスト:てすと", 0, false},
+      {"letter word", "P:ぴー", "", "PC", "ぴーしー", true, "PC:ぴーしー", 0, false},
+      {"split by key lengths", "東:とう 京:きょう", "", "東京", "とうきょう", true,
+       "東:とう 京:きょう", 2, false},
+      {"split by lengths only", "今:いま 日:ひ", "", "今日", "きょう", true, "今:きょ 日:う", 2,
+       false},
+      {"lengths differ", "大:だい 人:じん", "", "大人", "おとな", true, "大人:おとな", 1, false},
+      {"single kanji found", "本:ほん", "", "本", "ほん", true, "本:ほん", 1, false},
+      {"single kanji not found", "本:ほん 山:やま", "山", "川", "かわ", true, "川:かわ", 2,
+       false},
+      {"hiragana word differing from reading", "は:わ は:わ", "", "はは", "わわ", true, "は:わ は:わ",
+       2, false},
+      {"long-vowel mark word follows the kanji road", "ー:ー", "", "ー", "から", true,
+       "ー:から", 1, false},
+      {"empty key table, two kanji", "", "", "東京", "とうきょう", true, "", 0, true},
+      {"empty key table, one kanji", "", "", "東", "ひがし", true, "東:ひがし", 1, false},
+      {"word longer than the rest of the key table", "東:とう 京:きょう", "京", "東京",
+       "とうきょう", true, "", 1, true},
+      {"reading shorter than the cut", "東:とう 京:きょう", "", "東京", "とうきょx", true,
+       "東:とう 京:きょx", 2, false},
+      {"character outside the BMP counts once", "𠮟:しっ 責:せき", "", "𠮟責", "しっせき", true,
+       "𠮟:しっ 責:せき", 2, false},
+      {"empty surface moves nothing", "東:とう", "", "", "x", true, ":x", 0, false},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadingTable table;
+    FillKeys(table, c.keys);
+    if (*c.seek) table.GetKanjiAry(ToU32(c.seek));
+    if (c.out_of_range) {
+      EXPECT_THROW(table.SetKanjiAry(ToU32(c.surface), ToU32(c.reading), c.mono),
+                   KeyTableOutOfRange);
+    } else {
+      table.SetKanjiAry(ToU32(c.surface), ToU32(c.reading), c.mono);
+    }
+    EXPECT_EQ(Entries(table), c.entries);
+    EXPECT_EQ(table.tKeyNum(), c.key_num);
+  }
+}
+
+TEST(SetKanjiAryTest, SplitThatRunsOffTheKeyTableKeepsTheFirstCharacters) {
+  // The second 学 is found further on than the split stands, so 校 reads past the end.
+  ReadingTable table;
+  FillKeys(table, "小:しょう 学:がく 校:こう 学:まな");
+  EXPECT_THROW(table.SetKanjiAry(U"学学校", U"がくまなこう", true), KeyTableOutOfRange);
+  EXPECT_EQ(Entries(table), "学:がく 学:まな");
+  EXPECT_EQ(table.tKeyNum(), 4);
+}
+
+TEST(SetKanjiAryTest, SameWordTwiceUsesTheNextOccurrence) {
+  ReadingTable table;
+  FillKeys(table, "東:とう 京:きょう 東:ひがし");
+  table.SetKanjiAry(U"東京", U"とうきょう", true);
+  table.SetKanjiAry(U"東", U"ひがし", true);
+  EXPECT_EQ(Entries(table), "東:とう 京:きょう 東:ひがし");
+  EXPECT_EQ(table.tKeyNum(), 3);
+}
+
+TEST(GetKanjiAryTest, SearchesForwardFromTheKeyNumber) {
+  ReadingTable table;
+  FillKeys(table, "人:ひと 日:ひ 人:じん");
+  table.GetKanjiAry(U"日");
+  ASSERT_EQ(table.tKeyNum(), 1);
+  table.GetKanjiAry(U"月");
+  EXPECT_EQ(table.tKeyNum(), 1);
+  table.GetKanjiAry(U"人");
+  EXPECT_EQ(table.tKeyNum(), 2);
+  table.GetKanjiAry(U"日");  // entries behind tKeyNum are never looked at
+  EXPECT_EQ(table.tKeyNum(), 2);
+}
+
+TEST(SetKanjiKeyAryTest, DropsOnlyTheSeparator) {
+  ReadingTable table;
+  table.SetKanjiKeyAry(U"/", U"/");
+  table.SetKanjiKeyAry(U"/", U"すらっしゅ");
+  table.SetKanjiKeyAry(U"漢字", U"かんじ");
+  table.SetKanjiKeyAry(U"//", U"");
+  ASSERT_EQ(table.tKanjiKey().size(), 2u);
+  EXPECT_EQ(table.tKanjiKey()[0], U"漢字");
+  EXPECT_EQ(table.tKanjiKey()[1], U"//");
+  EXPECT_EQ(table.tFuriganaKey().size(), 2u);
+}
+
+TEST(ReadingTableTest, ClearKeysResetsTheKeyNumber) {
+  ReadingTable table;
+  FillKeys(table, "東:とう");
+  table.SetKanjiAry(U"東", U"とう", true);
+  table.SetKanjiAry(U"東", U"ひがし", true);
+  ASSERT_EQ(table.tKeyNum(), 2);
+  table.ClearKeys();
+  EXPECT_EQ(table.tKeyNum(), 0);
+  EXPECT_TRUE(table.tKanjiKey().empty());
+  EXPECT_EQ(table.tKanji().size(), 2u);  // the reading table is not the key table's
+  table.ClearReadings();
+  EXPECT_TRUE(table.tKanji().empty());
+  EXPECT_TRUE(table.tFurigana().empty());
+}
+
+}  // namespace
+}  // namespace sorane

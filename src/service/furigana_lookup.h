@@ -1,0 +1,26 @@
+// The two lookups of the reading service as the ruby command uses them.
+#pragma once
+
+#include <string>
+
+namespace sorane {
+
+// Request statuses.
+inline constexpr const char* kStatusOK = "OK";
+inline constexpr const char* kStatusError = "error";
+inline constexpr const char* kStatusForbidden = "Forbidden";
+
+class FuriganaLookup {
+ public:
+  virtual ~FuriganaLookup() = default;
+
+  // Looks up `text` (UTF-8) at `grade` ("" or "1".."8") and refills the reading table.
+  // Returns "OK", "error", "Forbidden" or "" (the answer could not be walked to its end).
+  // Counts one request whatever happens. Never throws.
+  virtual std::string DownRuby(const std::string& text, const std::string& grade) = 0;
+
+  // Looks up the single kanji of `text` and refills the key table; statuses as DownRuby.
+  virtual std::string DownRubyMonoKey(const std::string& text, const std::string& grade) = 0;
+};
+
+}  // namespace sorane

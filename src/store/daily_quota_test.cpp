@@ -1,0 +1,100 @@
+#include "store/daily_quota.h"
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <fstream>
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::hours;
+using std::chrono::system_clock;
+
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(system_clock::time_point now) : now_(now) {}
+  system_clock::time_point Now() const override { return now_; }
+
+ private:
+  system_clock::time_point now_;
+};
+
+// Noon today, local time, so that a day's shift never crosses a daylight-saving edge by hours.
+system_clock::time_point LocalNoon() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_hour = 12;
+  tm.tm_min = tm.tm_sec = 0;
+  return system_clock::from_time_t(std::mktime(&tm));
+}
+
+void WriteWithTime(const fs::path& file, const std::string& contents,
+                   system_clock::time_point when) {
+  std::ofstream(file) << contents;
+  const std::time_t t = system_clock::to_time_t(when);
+  const timeval times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimes(file.c_str(), times), 0);
+}
+
+TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
+  const system_clock::time_point noon = LocalNoon();
+  const FixedClock clock(noon);
+  struct Case {
+    const char* name;
+    const char* contents;  // nullptr: no file
+    system_clock::time_point written;
+    int32_t count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"today", "37\n", noon - hours(3), 37, "本日はあと63回使用できます。"},
+      {"yesterday", "37\n", noon - hours(24), 0, "本日はあと100回使用できます。"},
+      {"same day last month", "37\n", noon - hours(24 * 30), 0, "本日はあと100回使用できます。"},
+      {"no file", nullptr, noon, 0, "本日はあと100回使用できます。"},
+      {"over the limit", "106\n", noon, 106, "本日はあと-6回使用できます。"},
+      {"exactly the limit", "100", noon, 100, "本日はあと0回使用できます。"},
+      {"not a number", "abc\n", noon, 0, "本日はあと100回使用できます。"},
+      {"empty", "", noon, 0, "本日はあと100回使用できます。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = fs::temp_directory_path() / ("sorane-quota-" + std::string(c.name));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / DailyQuota::kFileName;
+    if (c.contents) WriteWithTime(file, c.contents, c.written);
+    DailyQuota quota(file, clock);
+    quota.Load();
+    EXPECT_EQ(quota.gMyCounter_num(), c.count);
+    EXPECT_EQ(quota.LimitText(), c.text);
+    fs::remove_all(dir);
+  }
+}
+
+TEST(DailyQuotaTest, SaveWritesOneLineAndAFailedSaveKeepsTheCount) {
+  const SystemClock clock;
+  const fs::path dir = fs::temp_directory_path() / "sorane-quota-save";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  DailyQuota quota(dir / DailyQuota::kFileName, clock);
+  quota.CountRequest();
+  quota.CountRequest();
+  ASSERT_TRUE(quota.Save());
+  std::ifstream in(dir / DailyQuota::kFileName);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "2\n");
+
+  DailyQuota elsewhere(dir / "no-such-folder" / DailyQuota::kFileName, clock);
+  elsewhere.CountRequest();
+  std::string error;
+  EXPECT_FALSE(elsewhere.Save(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(elsewhere.gMyCounter_num(), 1);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sorane
