@@ -47,7 +47,8 @@ inline constexpr const char* kQuotaMessage =
     "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。";
 inline constexpr const char* kTooLongMessage = "YahooAPI負担軽減のため1000文字以内にしてください。";
 inline constexpr const char* kDownloadErrorMessage = "ルビデータダウンロードエラーです。";
-inline constexpr const char* kForbiddenMessage = "YahooAPI制限にかかりました。明日以降お使い下さい。";
+inline constexpr const char* kForbiddenMessage =
+    "YahooAPI制限にかかりました。明日以降お使い下さい。";
 
 // Longest item text, in characters, that the command sends to the service.
 inline constexpr size_t kMaxItemLength = 1000;

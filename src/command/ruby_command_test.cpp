@@ -1,1 +1,263 @@
+#include "command/ruby_command.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "reading/text.h"
+
+namespace sorane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Every fake writes what it was asked into one shared log, so tests can check the order.
+using Log = std::vector<std::string>;
+
+class FakeBridge : public Bridge {
+ public:
+  FakeBridge(Log& log, std::string count, std::vector<std::string> items)
+      : log_(log), count_(std::move(count)), items_(std::move(items)) {}
+
+  std::string frontAppli() override { return "InDesign"; }
+  std::string getselectclass() override {
+    log_.push_back("getselectclass");
+    return count_;
+  }
+  std::string getselectcontents(int32_t item) override {
+    log_.push_back("getselectcontents " + std::to_string(item));
+    if (item == fail_on_item) throw BridgeError("the script cannot be run");
+    return items_.at(static_cast<size_t>(item - 1));
+  }
+  void setruby(int32_t item, const std::string& start, const std::string& end,
+               const std::string& reading, const std::string& kind,
+               const std::string& overwrite) override {
+    log_.push_back("setruby " + std::to_string(item) + " " + start + " " + end + " " + reading +
+                   " " + kind + " " + overwrite);
+  }
+  bool Activate() override { return true; }
+
+  int32_t fail_on_item = 0;
+
+ private:
+  Log& log_;
+  std::string count_;
+  std::vector<std::string> items_;
+};
+
+// Answers each text with one word, the text read as "よみ", and the scripted statuses in turn
+// ("OK" once the script runs out). Every call counts one request, as the real client does.
+class FakeLookup : public FuriganaLookup {
+ public:
+  FakeLookup(Log& log, ReadingTable& table, int32_t& requests)
+      : log_(log), table_(table), requests_(requests) {}
+
+  std::string DownRuby(const std::string& text, const std::string& grade) override {
+    log_.push_back("DownRuby " + text + " [" + grade + "]");
+    ++requests_;
+    const std::string status = Next();
+    if (status == kStatusOK || status.empty()) {
+      table_.ClearReadings();
+      const auto pairs = answers.find(text);
+      if (pairs != answers.end()) {
+        for (const auto& [s, r] : pairs->second) table_.SetKanjiAry(ToU32(s), ToU32(r), false);
+      } else {
+        table_.SetKanjiAry(ToU32(text), U"よみ", false);
+      }
+    }
+    return status;
+  }
+  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override {
+    log_.push_back("DownRubyMonoKey " + text + " [" + grade + "]");
+    ++requests_;
+    return Next();
+  }
+
+  std::deque<std::string> statuses;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> answers;
+
+ private:
+  std::string Next() {
+    if (statuses.empty()) return kStatusOK;
+    std::string s = statuses.front();
+    statuses.pop_front();
+    return s;
+  }
+  Log& log_;
+  ReadingTable& table_;
+  int32_t& requests_;
+};
+
+class FakeHelpLine : public HelpLine {
+ public:
+  void SetST1(const std::string& text, bool emphasis) override {
+    shown.emplace_back(text, emphasis);
+  }
+  std::vector<std::pair<std::string, bool>> shown;
+};
+
+class FakeQuota : public RequestQuota {
+ public:
+  FakeQuota(Log& log, int32_t& requests) : log_(log), requests_(requests) {}
+  int32_t gMyCounter_num() const override { return requests_; }
+  int32_t gMyCounter_limit() const override { return 100; }
+  void Save_counter() override { log_.push_back("Save_counter " + std::to_string(requests_)); }
+
+ private:
+  Log& log_;
+  int32_t& requests_;
+};
+
+class RubyCommandTest : public ::testing::Test {
+ protected:
+  RubyOutcome Run(std::string count, std::vector<std::string> items, RubyOptions options = {},
+                  bool gates = true) {
+    bridge_.emplace(log, std::move(count), std::move(items));
+    if (fail_on_item) bridge_->fail_on_item = fail_on_item;
+    RubyGates ruby_gates{gates ? &quota : nullptr, gates};
+    RubyCommand command(*bridge_, lookup, table, help, ruby_gates);
+    return command.ruby_Action(options);
+  }
+
+  Log log;
+  int32_t requests = 0;
+  int32_t fail_on_item = 0;
+  ReadingTable table;
+  FakeLookup lookup{log, table, requests};
+  FakeHelpLine help;
+  FakeQuota quota{log, requests};
+  std::optional<FakeBridge> bridge_;
+};
+
+TEST_F(RubyCommandTest, NothingSelected) {
+  for (const char* count : {"0", "", "abc", "-1", " 2"}) {
+    SCOPED_TRACE(count);
+    log.clear();
+    help.shown.clear();
+    EXPECT_EQ(Run(count, {}), RubyOutcome::kNoSelection);
+    EXPECT_THAT(log, ElementsAre("getselectclass"));
+    EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kSelectTextMessage, false)));
+  }
+}
+
+TEST_F(RubyCommandTest, QuotaGateRefusesOnlyAboveTheLimit) {
+  requests = 100;
+  EXPECT_EQ(Run("1", {"漢"}), RubyOutcome::kDone);
+  EXPECT_EQ(requests, 101);
+
+  log.clear();
+  help.shown.clear();
+  EXPECT_EQ(Run("1", {"漢"}), RubyOutcome::kQuotaGate);
+  EXPECT_THAT(log, ElementsAre("getselectclass"));
+  EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kQuotaMessage, true)));
+  EXPECT_EQ(requests, 101);
+}
+
+TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
+  RubyOptions options;
+  options.grade = 8;
+  options.overwrite = true;
+  EXPECT_EQ(Run("3", {"山", "川", "空"}, options), RubyOutcome::kDone);
+  EXPECT_THAT(log,
+              ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 [8]",
+                          "setruby 1 1, 1, よみ, g, 1", "getselectcontents 2", "DownRuby 川 [8]",
+                          "setruby 2 1, 1, よみ, g, 1", "getselectcontents 3", "DownRuby 空 [8]",
+                          "setruby 3 1, 1, よみ, g, 1", "Save_counter 3"));
+  EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
+}
+
+TEST_F(RubyCommandTest, MonoLooksUpSingleKanjiFirstAndSendsGradeZeroAsEmpty) {
+  RubyOptions options;
+  options.mono = true;
+  lookup.statuses = {"OK", "OK", "error"};
+  EXPECT_EQ(Run("2", {"山", "川"}, options), RubyOutcome::kError);
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
+                               "DownRuby 山 []", "setruby 1 1, 1, よみ, m, 0",
+                               "getselectcontents 2", "DownRubyMonoKey 川 []"));
+  EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kDownloadErrorMessage, true)));
+  EXPECT_EQ(requests, 3);
+}
+
+TEST_F(RubyCommandTest, ForbiddenStopsAtTheRefusedItem) {
+  lookup.statuses = {"OK", "Forbidden"};
+  EXPECT_EQ(Run("3", {"山", "川", "空"}), RubyOutcome::kForbidden);
+  EXPECT_THAT(log,
+              ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 []",
+                          "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2", "DownRuby 川 []"));
+  EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kForbiddenMessage, true)));
+  EXPECT_EQ(requests, 2);
+}
+
+TEST_F(RubyCommandTest, LengthGateCountsCharactersNotBytes) {
+  std::string exactly;  // 1000 characters, 4000 bytes
+  for (int i = 0; i < 1000; ++i) exactly += "𠮟";
+  lookup.answers[exactly] = {{"𠮟", "しか"}};
+  const std::string longer = exactly + "a";
+  EXPECT_EQ(Run("3", {exactly, longer, "山"}), RubyOutcome::kTooLong);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[3], "setruby 1 1, 1, しか, g, 0");
+  EXPECT_EQ(log[4], "getselectcontents 2");
+  EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kTooLongMessage, true)));
+  EXPECT_EQ(requests, 1);
+}
+
+TEST_F(RubyCommandTest, NoRubyMeansNoHandOverButTheRunStillEndsWell) {
+  lookup.answers["かな"] = {{"かな", "かな"}};
+  EXPECT_EQ(Run("1", {"かな"}), RubyOutcome::kDone);
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRuby かな []",
+                               "Save_counter 1"));
+}
+
+TEST_F(RubyCommandTest, EmptyStatusGoesOnButEndsWithoutResetOrSave) {
+  lookup.statuses = {"OK", ""};
+  EXPECT_EQ(Run("2", {"山", "川"}), RubyOutcome::kIncomplete);
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 []",
+                               "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2",
+                               "DownRuby 川 []", "setruby 2 1, 1, よみ, g, 0"));
+  EXPECT_THAT(help.shown, IsEmpty());
+
+  // An empty status from the single-kanji lookup does not stop the item's word lookup.
+  log.clear();
+  RubyOptions mono;
+  mono.mono = true;
+  lookup.statuses = {""};
+  EXPECT_EQ(Run("1", {"山"}, mono), RubyOutcome::kDone);
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
+                               "DownRuby 山 []", "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
+}
+
+TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {
+  fail_on_item = 2;
+  EXPECT_THROW(Run("2", {"山", "川"}), BridgeError);
+  EXPECT_EQ(log.back(), "getselectcontents 2");
+  for (const std::string& entry : log) EXPECT_NE(entry.rfind("Save_counter", 0), 0u);
+}
+
+TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
+  requests = 500;
+  std::string longer(1001, 'a');
+  lookup.answers[longer] = {{longer, longer}};
+  EXPECT_EQ(Run("1", {longer}, {}, /*gates=*/false), RubyOutcome::kDone);
+  EXPECT_EQ(log.back(), "DownRuby " + longer + " []");
+  EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
+}
+
+TEST(RubyCommandValuesTest, GradeValueAndItemCount) {
+  EXPECT_EQ(GradeValue(0), "");
+  EXPECT_EQ(GradeValue(1), "1");
+  EXPECT_EQ(GradeValue(8), "8");
+  EXPECT_EQ(ParseItemCount("3"), 3);
+  EXPECT_EQ(ParseItemCount("12 items"), 12);
+  EXPECT_EQ(ParseItemCount(""), 0);
+  EXPECT_EQ(ParseItemCount("x3"), 0);
+  EXPECT_EQ(ParseItemCount("99999999999"), 0);
+}
+
+}  // namespace
+}  // namespace sorane

@@ -1,1 +1,131 @@
+#include "command/ruby_lists.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "reading/text.h"
+
+namespace sorane {
+namespace {
+
+ReadingTable Table(const std::vector<std::pair<const char*, const char*>>& pairs) {
+  ReadingTable table;
+  for (const auto& [surface, reading] : pairs) {
+    table.SetKanjiAry(ToU32(surface), ToU32(reading), /*mono=*/false);
+  }
+  return table;
+}
+
+struct ListsCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> table;
+  bool kana, alpha, mono;
+  const char* start;
+  const char* end;
+  const char* reading;
+  const char* kind;
+};
+
+TEST(BuildRubyListsTest, Cases) {
+  const std::vector<std::pair<const char*, const char*>> tower = {
+      {"東京", "とうきょう"}, {"タワー", "たわー"}, {"へ", "へ"}, {"行", "い"}, {"く", "く"}};
+  const ListsCase cases[] = {
+      {"kana on, mono off", tower, true, false, false, "1,3,4,5,7,", "2,3,4,5,7,",
+       "とうきょう,た,わ,ー,い,", "g,m,m,m,g,"},
+      {"kana on, mono on", tower, true, false, true, "1,3,4,5,7,", "2,3,4,5,7,",
+       "とうきょう,た,わ,ー,い,", "g,m,m,m,m,"},
+      // The katakana entry adds nothing but still moves the position by 3, so 行 is at 7.
+      {"kana off, mono off", tower, false, false, false, "1,7,", "2,7,", "とうきょう,い,", "g,g,"},
+      {"empty table", {}, true, true, true, "", "", "", ""},
+      {"every entry equal to its reading",
+       {{"は", "は"}, {"、", "、"}},
+       true,
+       true,
+       true,
+       "",
+       "",
+       "",
+       ""},
+      {"letters on",
+       {{"ABC", "ABC"}},
+       false,
+       true,
+       false,
+       "1,2,3,",
+       "1,2,3,",
+       "エー,ビー,シー,",
+       "m,m,m,"},
+      {"letters off", {{"ABC", "ABC"}}, false, false, false, "", "", "", ""},
+      {"katakana reading shorter than its surface",
+       {{"テスト", "て"}},
+       true,
+       false,
+       false,
+       "1,2,3,",
+       "1,2,3,",
+       "て,,,",
+       "m,m,m,"},
+      {"long-vowel mark first is a plain entry",
+       {{"ーア", "あ"}},
+       true,
+       false,
+       false,
+       "1,",
+       "2,",
+       "あ,",
+       "g,"},
+      {"full-width letter is a plain entry",
+       {{"Ａ", "えー"}},
+       false,
+       true,
+       false,
+       "1,",
+       "1,",
+       "えー,",
+       "g,"},
+      {"character outside the BMP is one position",
+       {{"𠮟", "しか"}, {"る", "る"}, {"人", "ひと"}},
+       false,
+       false,
+       true,
+       "1,3,",
+       "1,3,",
+       "しか,ひと,",
+       "m,m,"},
+      {"empty surface covers nothing",
+       {{"", "x"}, {"本", "ほん"}},
+       false,
+       false,
+       false,
+       "1,",
+       "1,",
+       "ほん,",
+       "g,"},
+  };
+  for (const ListsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RubyLists lists = BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono);
+    EXPECT_EQ(lists.start, c.start);
+    EXPECT_EQ(lists.end, c.end);
+    EXPECT_EQ(lists.reading, c.reading);
+    EXPECT_EQ(lists.kind, c.kind);
+  }
+}
+
+TEST(BuildRubyListsTest, MonoSplitComesOutAsPerCharacterRuby) {
+  ReadingTable table;
+  table.SetKanjiKeyAry(U"東", U"とう");
+  table.SetKanjiKeyAry(U"京", U"きょう");
+  table.SetKanjiAry(U"東京", U"とうきょう", true);
+  table.SetKanjiAry(U"へ", U"へ", true);
+  const RubyLists lists = BuildRubyLists(table, false, false, true);
+  EXPECT_EQ(lists.start, "1,2,");
+  EXPECT_EQ(lists.end, "1,2,");
+  EXPECT_EQ(lists.reading, "とう,きょう,");
+  EXPECT_EQ(lists.kind, "m,m,");
+}
+
+}  // namespace
+}  // namespace sorane

@@ -30,7 +30,8 @@ inline constexpr std::u32string_view kRemovalKatakana =
     U"ナニヌネノハヒフヘホバビブベボパピプペポマミムメモヤユヨャュョラリルレロワヲン";
 inline constexpr std::u32string_view kRemovalLettersAndDigits =
     U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-    U"ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"
+    U"ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴ"
+    U"ＵＶＷＸＹＺ"
     U"０１２３４５６７８９";
 
 // True for the characters of kKatakanaSet.

@@ -64,7 +64,8 @@ void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
   for (size_t k = 0; k < surface.size(); ++k) {
     GetKanjiAry(surface.substr(k, 1));
     const size_t m = KeyReadingAt(tKeyNum_).size();
-    const std::u32string_view part = p < reading.size() ? reading.substr(p, m) : std::u32string_view{};
+    const std::u32string_view part =
+        p < reading.size() ? reading.substr(p, m) : std::u32string_view{};
     PlainAdd(surface.substr(k, 1), part);
     p += m;
     ++tKeyNum_;

@@ -20,8 +20,7 @@ void SetError(std::string* error, const std::string& what, int err) {
 std::string TemporaryName(const std::filesystem::path& path) {
   std::random_device random;
   std::ostringstream name;
-  name << "." << path.filename().string() << ".tmp-" << ::getpid() << "-" << std::hex
-       << random();
+  name << "." << path.filename().string() << ".tmp-" << ::getpid() << "-" << std::hex << random();
   return name.str();
 }
 
