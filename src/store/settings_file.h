@@ -1,0 +1,49 @@
+// The settings file "devezazo.pref": the tool window's position, grade level and four options,
+// read when the window opens and written when it closes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sorane {
+
+// What the settings file holds, one field per line in this order.
+struct WindowSettings {
+  int32_t left = 0;        // left edge of the window's frame on the screen, in pixels
+  int32_t top = 0;         // top edge of the window's frame on the screen, in pixels
+  int32_t grade = 0;       // selected index of the grade popup, 0..8
+  bool kana = false;       // cbkana
+  bool alpha = false;      // cbalpha
+  bool overwrite = false;  // cbruby
+  bool mono = false;       // cbmono
+
+  friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
+};
+
+inline constexpr const char* kSettingsFileName = "devezazo.pref";
+// Lowest left and top positions a read applies; a write keeps whatever the window reports.
+inline constexpr int32_t kMinLeft = 10;
+inline constexpr int32_t kMinTop = 40;
+// Number of items in the grade popup; a stored index outside 0..kGradeCount-1 reads as 0.
+inline constexpr int32_t kGradeCount = 9;
+
+// Turns the file's text into settings as they are applied at open: a missing line or one that
+// is not a whole decimal integer reads as 0, positions are raised to kMinLeft and kMinTop, an
+// index outside the popup reads as 0, and only a line that is exactly "1" reads as on. Lines
+// may end in "\n" or "\r\n".
+WindowSettings ParseSettings(const std::string& contents);
+
+// The file's text: seven lines, each ended by "\n", numbers in decimal, options "1" or "0".
+std::string FormatSettings(const WindowSettings& settings);
+
+// Reads and parses the file; nothing when it does not exist or cannot be read.
+std::optional<WindowSettings> ReadSettingsFile(const std::filesystem::path& path);
+
+// Replaces the file atomically. On failure the old file is untouched, `error` (when given)
+// says why, and the result is false.
+bool WriteSettingsFile(const std::filesystem::path& path, const WindowSettings& settings,
+                       std::string* error = nullptr);
+
+}  // namespace sorane

@@ -1,0 +1,122 @@
+#include "store/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "store/atomic_file.h"
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+
+WindowSettings Settings(int32_t left, int32_t top, int32_t grade, bool kana, bool alpha,
+                        bool overwrite, bool mono) {
+  return WindowSettings{left, top, grade, kana, alpha, overwrite, mono};
+}
+
+TEST(ParseSettingsTest, AppliesBoundsIndexRangeAndExactOne) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    WindowSettings expected;
+  };
+  const Case cases[] = {
+      {"stored values", "300\n25\n4\n1\n0\n1\n0\n", Settings(300, 40, 4, true, false, true, false)},
+      {"all on", "500\n600\n8\n1\n1\n1\n1\n", Settings(500, 600, 8, true, true, true, true)},
+      {"left below bound", "5\n100\n0\n0\n0\n0\n0\n",
+       Settings(10, 100, 0, false, false, false, false)},
+      {"negative top", "100\n-20\n0\n0\n0\n0\n0\n",
+       Settings(100, 40, 0, false, false, false, false)},
+      {"bounds themselves", "10\n40\n0\n0\n0\n0\n0\n",
+       Settings(10, 40, 0, false, false, false, false)},
+      {"beyond the screens", "99999\n88888\n0\n0\n0\n0\n0\n",
+       Settings(99999, 88888, 0, false, false, false, false)},
+      {"crlf line ends", "300\r\n200\r\n3\r\n1\r\n0\r\n0\r\n1\r\n",
+       Settings(300, 200, 3, true, false, false, true)},
+      {"no final line end", "300\n200\n3\n0\n0\n0\n1",
+       Settings(300, 200, 3, false, false, false, true)},
+      {"options not exactly 1", "300\n200\n3\ntrue\n 1\n\n01\n",
+       Settings(300, 200, 3, false, false, false, false)},
+      {"option 1 with trailing space", "300\n200\n3\n1 \n0\n0\n0\n",
+       Settings(300, 200, 3, false, false, false, false)},
+      {"index above the popup", "300\n200\n9\n0\n0\n0\n0\n",
+       Settings(300, 200, 0, false, false, false, false)},
+      {"negative index", "300\n200\n-1\n0\n0\n0\n0\n",
+       Settings(300, 200, 0, false, false, false, false)},
+      {"numbers not decimal", "abc\n12x\n 4\n0\n0\n0\n0\n",
+       Settings(10, 40, 0, false, false, false, false)},
+      {"number out of range", "99999999999\n200\n1\n0\n0\n0\n0\n",
+       Settings(10, 200, 1, false, false, false, false)},
+      {"fewer lines", "300\n200\n5\n1\n", Settings(300, 200, 5, true, false, false, false)},
+      {"empty file", "", Settings(10, 40, 0, false, false, false, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseSettings(c.contents), c.expected);
+  }
+}
+
+TEST(FormatSettingsTest, SevenLinesInDecimalAndOneOrZero) {
+  EXPECT_EQ(FormatSettings(Settings(120, 85, 8, false, true, false, true)),
+            "120\n85\n8\n0\n1\n0\n1\n");
+  // The bounds apply only when reading: what the window reports is written as it is.
+  EXPECT_EQ(FormatSettings(Settings(-7, 0, 0, false, false, false, false)),
+            "-7\n0\n0\n0\n0\n0\n0\n");
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("settings_file_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    file_ = folder_ / kSettingsFileName;
+  }
+  void TearDown() override {
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder_);
+  }
+  fs::path folder_;
+  fs::path file_;
+};
+
+TEST_F(SettingsFileTest, MissingFileReadsAsNothing) {
+  EXPECT_FALSE(ReadSettingsFile(file_).has_value());
+}
+
+TEST_F(SettingsFileTest, WriteThenReadRoundTrips) {
+  const WindowSettings settings = Settings(321, 654, 7, true, false, false, true);
+  ASSERT_TRUE(WriteSettingsFile(file_, settings));
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(file_, contents));
+  EXPECT_EQ(contents, "321\n654\n7\n1\n0\n0\n1\n");
+  EXPECT_EQ(ReadSettingsFile(file_), settings);
+}
+
+TEST_F(SettingsFileTest, WriteIntoAMissingFolderFails) {
+  std::string error;
+  EXPECT_FALSE(WriteSettingsFile(folder_ / "missing" / kSettingsFileName,
+                                 Settings(1, 2, 3, false, false, false, false), &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can write into a read-only folder";
+  std::ofstream(file_) << "300\n25\n4\n1\n0\n1\n0\n";
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string error;
+  EXPECT_FALSE(WriteSettingsFile(file_, Settings(1, 2, 3, true, true, true, true), &error));
+  EXPECT_FALSE(error.empty());
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(file_, contents));
+  EXPECT_EQ(contents, "300\n25\n4\n1\n0\n1\n0\n");
+}
+
+}  // namespace
+}  // namespace sorane
