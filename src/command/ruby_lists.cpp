@@ -1,5 +1,7 @@
 #include "command/ruby_lists.h"
 
+#include <charconv>
+
 #include "reading/characters.h"
 #include "reading/letter_readings.h"
 #include "reading/text.h"
@@ -7,17 +9,21 @@
 namespace sorane {
 namespace {
 
-void Add(std::string& list, const std::string& value) {
-  list += value;
+void AddNumber(std::string& list, size_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  list.append(digits, result.ptr);
   list += ',';
 }
 
 void AddRuby(RubyLists& lists, size_t start, size_t end, std::u32string_view reading,
-             const char* kind) {
-  Add(lists.start, std::to_string(start));
-  Add(lists.end, std::to_string(end));
-  Add(lists.reading, ToUtf8(reading));
-  Add(lists.kind, kind);
+             char kind) {
+  AddNumber(lists.start, start);
+  AddNumber(lists.end, end);
+  AppendUtf8(reading, lists.reading);
+  lists.reading += ',';
+  lists.kind += kind;
+  lists.kind += ',';
 }
 
 // The k-th character of `text` (from 0), or nothing when the text is shorter.
@@ -40,14 +46,14 @@ RubyLists BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool 
     if (n == 0) continue;
     if (IsKatakanaSetChar(s[0])) {
       if (kana) {
-        for (size_t k = 0; k < n; ++k) AddRuby(lists, p + k, p + k, CharAt(r, k), "m");
+        for (size_t k = 0; k < n; ++k) AddRuby(lists, p + k, p + k, CharAt(r, k), 'm');
       }
     } else if (IsLetterSetChar(s[0])) {
       if (alpha) {
-        for (size_t k = 0; k < n; ++k) AddRuby(lists, p + k, p + k, Alpha2kana(CharAt(r, k)), "m");
+        for (size_t k = 0; k < n; ++k) AddRuby(lists, p + k, p + k, Alpha2kana(CharAt(r, k)), 'm');
       }
     } else if (s != r) {
-      AddRuby(lists, p, p + n - 1, r, mono && n == 1 ? "m" : "g");
+      AddRuby(lists, p, p + n - 1, r, mono && n == 1 ? 'm' : 'g');
     }
     p += n;
   }

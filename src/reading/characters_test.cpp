@@ -29,6 +29,21 @@ TEST(CharactersTest, KatakanaListDiffersFromTheSetByVuAlone) {
   EXPECT_EQ(set, list);
 }
 
+TEST(CharactersTest, MembershipMatchesTheListsOverTheWholeBmp) {
+  size_t katakana = 0, letters = 0, removed = 0;
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    katakana += IsKatakanaSetChar(c);
+    letters += IsLetterSetChar(c);
+    removed += IsRemovalChar(c);
+  }
+  EXPECT_EQ(katakana, 81u);
+  EXPECT_EQ(letters, 52u);
+  EXPECT_EQ(removed, 287u);
+  for (char32_t c : kKatakanaSet) EXPECT_TRUE(IsKatakanaSetChar(c));
+  for (char32_t c : kRemovalHiragana) EXPECT_TRUE(IsRemovalChar(c));
+  EXPECT_FALSE(IsKatakanaSetChar(U'\U00020B9F'));
+}
+
 TEST(CharactersTest, MembershipIsExact) {
   struct Case {
     char32_t c;

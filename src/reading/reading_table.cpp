@@ -1,5 +1,7 @@
 #include "reading/reading_table.h"
 
+#include <algorithm>
+
 #include "reading/characters.h"
 
 namespace sorane {
@@ -12,6 +14,7 @@ void ReadingTable::ClearReadings() {
 void ReadingTable::ClearKeys() {
   tKanjiKey_.clear();
   tFuriganaKey_.clear();
+  longest_key_ = 0;
   tKeyNum_ = 0;
 }
 
@@ -74,11 +77,13 @@ void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
 
 void ReadingTable::SetKanjiKeyAry(std::u32string_view surface, std::u32string_view reading) {
   if (surface == U"/") return;
+  longest_key_ = std::max(longest_key_, surface.size());
   tKanjiKey_.emplace_back(surface);
   tFuriganaKey_.emplace_back(reading);
 }
 
 void ReadingTable::GetKanjiAry(std::u32string_view text) {
+  if (text.size() > longest_key_) return;
   for (size_t i = static_cast<size_t>(tKeyNum_); i < tKanjiKey_.size(); ++i) {
     if (tKanjiKey_[i] == text) {
       tKeyNum_ = static_cast<int32_t>(i);

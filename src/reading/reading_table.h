@@ -62,6 +62,9 @@ class ReadingTable {
   std::vector<std::u32string> tKanjiKey_;
   std::vector<std::u32string> tFuriganaKey_;
   int32_t tKeyNum_ = 0;
+  // Length of the longest key surface: a longer text cannot match, so the search for a whole
+  // word, which usually finds nothing, needs no scan to the end of the key table.
+  size_t longest_key_ = 0;
 };
 
 }  // namespace sorane

@@ -20,13 +20,17 @@ std::u32string ToU32(std::string_view utf8) {
   return out;
 }
 
-std::string ToUtf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
+void AppendUtf8(std::u32string_view text, std::string& out) {
   for (char32_t c : text) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     utf8::unchecked::append(static_cast<uint32_t>(c), std::back_inserter(out));
   }
+}
+
+std::string ToUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  AppendUtf8(text, out);
   return out;
 }
 
