@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <string_view>
 
 #include "store/atomic_file.h"
 
@@ -28,10 +29,11 @@ bool SameLocalDay(std::chrono::system_clock::time_point a,
 }
 
 int32_t ParseCount(const std::string& line) {
+  std::string_view text(line);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   int32_t value = 0;
-  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
-  (void)end;
-  return error == std::errc() ? value : 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 void DailyQuota::Load() {

@@ -27,7 +27,7 @@ class SystemClock : public Clock {
 // True when both times fall on the same year, month and day in local time.
 bool SameLocalDay(std::chrono::system_clock::time_point a, std::chrono::system_clock::time_point b);
 
-// Reads the leading decimal integer of a line ("37", "-6"); anything else reads as 0.
+// Reads a line that is a whole decimal integer ("37", "-6", "37\r"); anything else reads as 0.
 int32_t ParseCount(const std::string& line);
 
 // The count, its limit and its file. Nothing is read or written until Load or Save.

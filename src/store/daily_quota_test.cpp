@@ -58,6 +58,9 @@ TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
       {"exactly the limit", "100", noon, 100, "本日はあと0回使用できます。"},
       {"not a number", "abc\n", noon, 0, "本日はあと100回使用できます。"},
       {"empty", "", noon, 0, "本日はあと100回使用できます。"},
+      {"trailing junk", "12abc\n", noon, 0, "本日はあと100回使用できます。"},
+      {"written with CRLF", "12\r\n", noon, 12, "本日はあと88回使用できます。"},
+      {"too large for the count", "99999999999\n", noon, 0, "本日はあと100回使用できます。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
