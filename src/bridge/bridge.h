@@ -8,6 +8,9 @@
 
 namespace sorane {
 
+// The tool's own name, which frontAppli answers while the tool itself is in front.
+inline constexpr const char* kToolName = "InDesignふりがなソラネ";
+
 // Raised when the host application cannot be reached at all (a script that cannot be run, a
 // document that cannot be read or written) or refuses a hand-over it cannot apply. The
 // message is for the user.

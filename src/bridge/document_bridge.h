@@ -1,0 +1,94 @@
+// The bridge on every machine: a UTF-8 plain-text document on disk stands in for the host
+// application. Every non-empty line is one selection item, numbered from 1 in document
+// order; ruby is kept in the document in the common notation (see ruby_notation.h).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "bridge/ruby_notation.h"
+
+namespace sorane {
+
+// One setruby call as it was accepted.
+struct RubyHandOver {
+  int32_t item = 0;
+  std::string start, end, reading, kind, overwrite;
+};
+
+// Holds the document in memory; nothing touches the disk except OpenFile and Save.
+//
+// Byte for byte, Text() is the opened document wherever no ruby was added: line ends (LF
+// and CRLF, mixed as they come), empty lines, a last line without line end and a leading
+// byte-order mark stay as they were; only lines that received ruby are written anew.
+//
+// setruby checks the whole hand-over before it changes anything and refuses a bad one with
+// a BridgeError, the document unchanged: lists of different lengths or without the final
+// ",", positions that are not plain decimal numbers or lie outside the item, a start after
+// its end, two new rubies over a common character, a kind other than "m"/"g", a flag other
+// than "1"/"0", a reading or base holding "｜", "《", "》" or a line break (they would break
+// the notation), text that is not UTF-8, and a ruby the notation could not write so that
+// the line reads back the same. An item with an empty reading sets no ruby there.
+// Overwrite "1" removes every old ruby a new one shares a character with; "0" keeps the old
+// ruby and drops the new one. The notation has one form for both kinds, so a ruby of kind
+// "m" is written like a group ruby over its characters (the lists give "m" for one
+// character at a time).
+class DocumentBridge : public Bridge {
+ public:
+  // No document is open: the selection is empty and Activate answers false.
+  DocumentBridge() = default;
+
+  // Opens a document from its bytes. Throws BridgeError, keeping the document open before,
+  // when the bytes are not valid UTF-8; the message names the first bad line.
+  void Open(std::string_view bytes);
+  // Reads and opens a file; BridgeError when it cannot be read or is not UTF-8.
+  void OpenFile(const std::filesystem::path& path);
+  bool is_open() const { return open_; }
+
+  // Always kToolName: the document has no application of its own.
+  std::string frontAppli() override;
+  std::string getselectclass() override;
+  // Throws BridgeError for an item number outside 1..count.
+  std::string getselectcontents(int32_t item) override;
+  void setruby(int32_t item, const std::string& start, const std::string& end,
+               const std::string& reading, const std::string& kind,
+               const std::string& overwrite) override;
+  // True when a document is open.
+  bool Activate() override;
+
+  // The document with its ruby, as Save writes it.
+  std::string Text() const;
+  // Replaces `path` atomically with Text(); BridgeError (old file intact) on failure.
+  void Save(const std::filesystem::path& path) const;
+
+  // The document with every ruby written "｜base《reading》".
+  std::string Aozora() const;
+  // A UTF-8 HTML page, one <p> per line, ruby as <ruby>base<rt>reading</rt></ruby>, every
+  // text escaped. `title` is escaped too.
+  std::string Html(std::string_view title) const;
+  // Every accepted hand-over in order.
+  const std::vector<RubyHandOver>& hand_overs() const { return hand_overs_; }
+  // One line per hand-over: item, start, end, reading, kind and overwrite lists, tab-separated.
+  std::string ListsRecord() const;
+
+ private:
+  struct Line {
+    std::string raw;  // the bytes of the line without its line end
+    std::string eol;  // "\n", "\r\n" or "" for a last line without line end
+    NotatedLine notated;
+  };
+
+  Line& ItemLine(int32_t item);
+
+  bool open_ = false;
+  bool bom_ = false;
+  std::vector<Line> lines_;
+  std::vector<size_t> items_;  // indices into lines_ of the non-empty lines
+  std::vector<RubyHandOver> hand_overs_;
+};
+
+}  // namespace sorane

@@ -1,0 +1,56 @@
+#include "bridge/script_bridge.h"
+
+#include <vector>
+
+namespace sorane {
+namespace {
+
+constexpr const char* kHostBundleId = "com.adobe.InDesign";
+
+}  // namespace
+
+std::string FrontApplicationName(const std::string& line, int tool_pid) {
+  const size_t first = line.find('\t');
+  if (first == std::string::npos) return line;
+  const size_t second = line.find('\t', first + 1);
+  if (second == std::string::npos) return line;
+  const std::string pid = line.substr(0, first);
+  const std::string bundle_id = line.substr(first + 1, second - first - 1);
+  if (pid == std::to_string(tool_pid)) return kToolName;
+  if (bundle_id == kHostBundleId) return "InDesign";
+  return line.substr(second + 1);
+}
+
+ScriptBridge::ScriptBridge(ScriptRunner& runner, std::filesystem::path scripts_folder, int tool_pid)
+    : runner_(runner), scripts_folder_(std::move(scripts_folder)), tool_pid_(tool_pid) {}
+
+std::string ScriptBridge::RunScript(const char* name, const std::vector<std::string>& parameters) {
+  return runner_.Run(scripts_folder_ / name, parameters);
+}
+
+std::string ScriptBridge::frontAppli() {
+  return FrontApplicationName(RunScript(kFrontAppliScript, {}), tool_pid_);
+}
+
+std::string ScriptBridge::getselectclass() { return RunScript(kGetSelectClassScript, {}); }
+
+std::string ScriptBridge::getselectcontents(int32_t item) {
+  return RunScript(kGetSelectContentsScript, {std::to_string(item)});
+}
+
+void ScriptBridge::setruby(int32_t item, const std::string& start, const std::string& end,
+                           const std::string& reading, const std::string& kind,
+                           const std::string& overwrite) {
+  RunScript(kSetRubyScript, {std::to_string(item), start, end, reading, kind, overwrite});
+}
+
+bool ScriptBridge::Activate() {
+  try {
+    RunScript(kActivateScript, {});
+    return true;
+  } catch (const BridgeError&) {
+    return false;
+  }
+}
+
+}  // namespace sorane
