@@ -1,0 +1,45 @@
+// The fixed texts of the tool window: its title, the grade popup's items and the hover help.
+#pragma once
+
+#include <array>
+
+namespace sorane {
+
+// The window title, also the name under which the tool itself is the frontmost application.
+inline constexpr const char* kWindowTitle = "InDesignふりがなソラネ";
+
+// The grade popup's items; the index is the grade level. The digits are full-width.
+inline constexpr std::array<const char*, 9> kGradeItems = {
+    "全ルビ",     "小１レベル", "小２レベル", "小３レベル", "小４レベル",
+    "小５レベル", "小６レベル", "中学生以上", "一般",
+};
+
+// Hover help of the controls that have one.
+inline constexpr const char* kRubyHelp =
+    "InDesignの選択ボックスか選択範囲の文字にふりがなをつけます。";
+inline constexpr const char* kST2Help = "ふりがなをつけるレベルを指定します。";
+inline constexpr const char* kCbkanaHelp = "カタカナにルビをふります。モノルビになります";
+inline constexpr const char* kCbalphaHelp =
+    "アルファベットにルビをふります。「A」なら「エー」です。モノルビになります";
+inline constexpr const char* kCbrubyHelp =
+    "ルビを上書きします。チェックをはずすとすでにルビがある場合は上書きしません。";
+inline constexpr const char* kCbmonoHelp =
+    "YahooAPIのカウントを2回消費しますが、単漢字でも調べてできればモノルビにします。";
+
+// Hover help of the grade popup, by the index selected when the pointer enters it.
+inline constexpr std::array<const char*, 9> kGradeHelp = {
+    "すべての漢字にふりがなをつけます。",
+    "小学1年生向け。漢字（注2）にふりがなを付けます。注2：JIS X 0208が定める漢字",
+    "小学2年生向け。1年生で習う漢字にはふりがなを付けません。",
+    "小学3年生向け。1～2年生で習う漢字にはふりがを付けません。",
+    "小学4年生向け。1～3年生で習う漢字にはふりがなを付けません。",
+    "小学5年生向け。1～4年生で習う漢字にはふりがなを付けません。",
+    "小学6年生向け。1～5年生で習う漢字にはふりがなを付けません。",
+    "中学生以上向け。小学校で習う漢字にはふりがなを付けません。",
+    "一般向け。常用漢字にはふりがなを付けません。",
+};
+
+// The message shown when the host application cannot be brought to the front at start-up.
+inline constexpr const char* kNoHostMessage = "InDesignを起動してください。";
+
+}  // namespace sorane

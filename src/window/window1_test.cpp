@@ -1,0 +1,741 @@
+#include "window/window1.h"
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "store/atomic_file.h"
+#include "window/help_texts.h"
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::hours;
+using std::chrono::system_clock;
+
+// One QApplication for the whole binary, on the offscreen platform unless told otherwise.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "sorane_window_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+std::string S(const QString& text) { return text.toStdString(); }
+
+// The host application, scripted by the test; records what the window asks of it.
+class FakeBridge : public Bridge {
+ public:
+  std::string front = "InDesign";
+  bool front_fails = false;
+  std::string select_class = "1";
+  bool select_class_fails = false;
+  std::vector<std::string> contents = {"漢字"};
+  bool activate_result = true;
+  bool activate_fails = false;
+  std::function<void()> on_activate;
+  int activate_calls = 0;
+  struct SetRuby {
+    int32_t item;
+    std::string start, end, reading, kind, overwrite;
+  };
+  std::vector<SetRuby> setruby_calls;
+
+  std::string frontAppli() override {
+    if (front_fails) throw BridgeError("osascript cannot be run");
+    return front;
+  }
+  std::string getselectclass() override {
+    if (select_class_fails) throw BridgeError("the document cannot be read");
+    return select_class;
+  }
+  std::string getselectcontents(int32_t item) override {
+    return contents.at(static_cast<size_t>(item - 1));
+  }
+  void setruby(int32_t item, const std::string& start, const std::string& end,
+               const std::string& reading, const std::string& kind,
+               const std::string& overwrite) override {
+    setruby_calls.push_back({item, start, end, reading, kind, overwrite});
+  }
+  bool Activate() override {
+    ++activate_calls;
+    if (on_activate) on_activate();
+    if (activate_fails) throw BridgeError("no host");
+    return activate_result;
+  }
+};
+
+// The reading service: every text reads as one word 漢字/かんじ, each lookup counts a request.
+class FakeLookup : public FuriganaLookup {
+ public:
+  FakeLookup(ReadingTable& table, std::function<bool()> mono, std::function<void()> count)
+      : table_(table), mono_(std::move(mono)), count_(std::move(count)) {}
+
+  std::string DownRuby(const std::string& text, const std::string& grade) override {
+    count_();
+    calls.push_back("DownRuby " + text + " grade=" + grade + " mono=" + (mono_() ? "1" : "0"));
+    table_.ClearReadings();
+    table_.SetKanjiAry(U"漢字", U"かんじ", false);
+    return status;
+  }
+  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override {
+    count_();
+    calls.push_back("DownRubyMonoKey " + text + " grade=" + grade);
+    return kStatusOK;
+  }
+
+  std::string status = kStatusOK;
+  std::vector<std::string> calls;
+
+ private:
+  ReadingTable& table_;
+  std::function<bool()> mono_;
+  std::function<void()> count_;
+};
+
+class FakeMessageBox : public MessageBox {
+ public:
+  void Show(const std::string& text) override {
+    if (on_show) on_show();
+    texts.push_back(text);
+  }
+  std::function<void()> on_show;
+  std::vector<std::string> texts;
+};
+
+class FixedClock : public Clock {
+ public:
+  system_clock::time_point Now() const override { return now; }
+  system_clock::time_point now;
+};
+
+// Noon today, local time, so that shifting by a day never crosses a daylight-saving edge.
+system_clock::time_point LocalNoon() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_hour = 12;
+  tm.tm_min = tm.tm_sec = 0;
+  return system_clock::from_time_t(std::mktime(&tm));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::string contents;
+  return ReadWholeFile(path, contents) ? contents : "<missing>";
+}
+
+class Window1Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    clock_.now = LocalNoon();
+    prefs_ = fs::path(::testing::TempDir()) /
+             ("window1_test_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(prefs_);
+    fs::create_directories(prefs_);
+  }
+  void TearDown() override {
+    window_.reset();
+    fs::remove_all(prefs_);
+  }
+
+  Window1& MakeWindow() {
+    window_ = std::make_unique<Window1>(Window1Deps{
+        .bridge = bridge_,
+        .make_lookup =
+            [this](ReadingTable& table, std::function<bool()> mono, std::function<void()> count) {
+              auto lookup = std::make_unique<FakeLookup>(table, std::move(mono), std::move(count));
+              lookup_ = lookup.get();
+              return lookup;
+            },
+        .clock = clock_,
+        .message_box = message_box_,
+        .prefs_folder = prefs_,
+        .menu_bar = nullptr,
+        .quit = [this] { ++quit_calls_; },
+    });
+    return *window_;
+  }
+
+  void WriteCounter(const std::string& contents, system_clock::time_point when) {
+    const fs::path file = prefs_ / DailyQuota::kFileName;
+    std::ofstream(file) << contents;
+    const std::time_t t = system_clock::to_time_t(when);
+    const timeval times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+  }
+
+  static void Enter(QWidget* widget) {
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &event);
+  }
+  static void Leave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
+  }
+  static QColor HelpColour(const Window1& window) {
+    return window.ST1()->palette().color(QPalette::WindowText);
+  }
+
+  FakeBridge bridge_;
+  FakeMessageBox message_box_;
+  FixedClock clock_;
+  FakeLookup* lookup_ = nullptr;
+  fs::path prefs_;
+  int quit_calls_ = 0;
+  std::unique_ptr<Window1> window_;
+};
+
+// ---- window attributes and controls
+
+TEST_F(Window1Test, WindowAttributes) {
+  Window1& window = MakeWindow();
+  EXPECT_EQ(S(window.windowTitle()), "InDesignふりがなソラネ");
+  EXPECT_EQ(window.content()->size(), QSize(160, 179));
+  EXPECT_EQ(window.content()->minimumSize(), QSize(64, 64));
+  EXPECT_EQ(window.content()->maximumSize(), QSize(32000, 32000));
+
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+  EXPECT_EQ(window.Timer1()->interval(), 1000);
+  EXPECT_TRUE(window.Timer1()->isActive());
+  EXPECT_FALSE(window.Timer1()->isSingleShot());
+}
+
+struct ControlCase {
+  const char* name;
+  const char* kind;
+  QRect geometry;
+  const char* text;
+};
+
+const ControlCase kControls[] = {
+    {"ruby", "QPushButton", QRect(5, 109, 149, 20), "ルビをふる"},
+    {"POP1", "QComboBox", QRect(78, 5, 76, 20), "全ルビ"},
+    {"ST2", "QLabel", QRect(3, 10, 73, 13), "ルビをふる漢字"},
+    {"ST1", "QLabel", QRect(5, 134, 148, 41),
+     "InDesignのテキストを選択してボタンをクリックYahoo APIを使用しています。"},
+    {"cbkana", "QCheckBox", QRect(6, 27, 132, 20), "カタカナにもルビ"},
+    {"cbalpha", "QCheckBox", QRect(6, 47, 140, 20), "アルファベットにもルビ"},
+    {"cbruby", "QCheckBox", QRect(6, 67, 140, 20), "ルビを上書き"},
+    {"st_counter", "QLabel", QRect(5, 161, 148, 13), ""},
+    {"cbmono", "QCheckBox", QRect(6, 88, 140, 20), "できればモノルビ"},
+};
+
+std::string ControlText(QWidget* control) {
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return S(button->text());
+  if (auto* label = qobject_cast<QLabel*>(control)) return S(label->text());
+  if (auto* popup = qobject_cast<QComboBox*>(control)) return S(popup->currentText());
+  return "?";
+}
+
+TEST_F(Window1Test, ControlsInCreationOrderWithDesignValues) {
+  Window1& window = MakeWindow();
+  std::vector<QWidget*> children;
+  for (QObject* child : window.content()->children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child)) children.push_back(widget);
+  }
+  ASSERT_EQ(children.size(), std::size(kControls));
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ControlCase& c = kControls[i];
+    SCOPED_TRACE(c.name);
+    QWidget* control = children[i];
+    EXPECT_EQ(S(control->objectName()), c.name);
+    EXPECT_TRUE(control->inherits(c.kind));
+    EXPECT_EQ(control->geometry(), c.geometry);
+    EXPECT_EQ(ControlText(control), c.text);
+    EXPECT_EQ(control->font().pointSize(), 10);
+    EXPECT_EQ(control->font().family(), QApplication::font().family());
+    EXPECT_FALSE(control->font().bold() || control->font().italic() || control->font().underline());
+    EXPECT_EQ(control->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_EQ(label->textInteractionFlags(), Qt::NoTextInteraction);
+      EXPECT_TRUE(label->alignment() & Qt::AlignLeft);
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_TRUE(label->autoFillBackground());
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+      EXPECT_FALSE(box->isChecked());
+    }
+  }
+  EXPECT_FALSE(window.ST2()->wordWrap());
+  EXPECT_TRUE(window.ST1()->wordWrap());
+  EXPECT_TRUE(window.st_counter()->wordWrap());
+}
+
+TEST_F(Window1Test, GradePopupHasNineFullWidthItems) {
+  Window1& window = MakeWindow();
+  const std::vector<std::string> expected = {"全ルビ",     "小１レベル", "小２レベル",
+                                             "小３レベル", "小４レベル", "小５レベル",
+                                             "小６レベル", "中学生以上", "一般"};
+  ASSERT_EQ(window.POP1()->count(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(S(window.POP1()->itemText(i)), expected[size_t(i)]);
+  EXPECT_EQ(window.POP1()->currentIndex(), 0);
+  // "１" is the full-width digit one, U+FF11.
+  EXPECT_EQ(window.POP1()->itemText(1).at(1).unicode(), 0xFF11);
+}
+
+TEST_F(Window1Test, FocusTabOrderAndStacking) {
+  Window1& window = MakeWindow();
+  EXPECT_EQ(window.ruby()->focusPolicy(), Qt::NoFocus);
+  std::vector<std::string> order;
+  QWidget* widget = window.POP1();
+  do {
+    if ((widget->focusPolicy() & Qt::TabFocus) && window.content()->isAncestorOf(widget)) {
+      order.push_back(S(widget->objectName()));
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != window.POP1());
+  EXPECT_EQ(order, (std::vector<std::string>{"POP1", "cbkana", "cbalpha", "cbruby", "cbmono"}));
+
+  // st_counter lies over ST1's bottom strip and is drawn above it.
+  EXPECT_TRUE(window.ST1()->geometry().contains(window.st_counter()->geometry()));
+  const QObjectList& children = window.content()->children();
+  EXPECT_GT(children.indexOf(window.st_counter()), children.indexOf(window.ST1()));
+  window.show();
+  EXPECT_EQ(window.content()->childAt(10, 165), window.st_counter());
+  EXPECT_EQ(window.content()->childAt(10, 140), window.ST1());
+}
+
+TEST_F(Window1Test, ResizingMovesNoControl) {
+  Window1& window = MakeWindow();
+  window.show();
+  for (const QSize size : {QSize(10, 10), QSize(64, 64), QSize(600, 500)}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    window.layout()->activate();
+    for (size_t i = 0; i < std::size(kControls); ++i) {
+      QWidget* control = window.content()->findChild<QWidget*>(kControls[i].name);
+      EXPECT_EQ(control->geometry(), kControls[i].geometry) << kControls[i].name;
+    }
+  }
+  window.resize(10, 10);
+  window.layout()->activate();
+  EXPECT_EQ(window.content()->size(), QSize(64, 64));
+}
+
+// ---- hover help and the help line
+
+TEST_F(Window1Test, HoverHelpPerControl) {
+  Window1& window = MakeWindow();
+  const struct {
+    QWidget* control;
+    const char* text;
+  } cases[] = {
+      {window.ruby(), "InDesignの選択ボックスか選択範囲の文字にふりがなをつけます。"},
+      {window.POP1(), "すべての漢字にふりがなをつけます。"},
+      {window.ST2(), "ふりがなをつけるレベルを指定します。"},
+      {window.cbkana(), "カタカナにルビをふります。モノルビになります"},
+      {window.cbalpha(),
+       "アルファベットにルビをふります。「A」なら「エー」です。モノルビになります"},
+      {window.cbruby(),
+       "ルビを上書きします。チェックをはずすとすでにルビがある場合は上書きしません。"},
+      {window.cbmono(),
+       "YahooAPIのカウントを2回消費しますが、単漢字でも調べてできればモノルビにします。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(S(c.control->objectName()));
+    // A red status first: the hover text replaces it and is black.
+    window.SetST1("status", true);
+    Enter(c.control);
+    EXPECT_EQ(S(window.ST1()->text()), c.text);
+    EXPECT_EQ(HelpColour(window), QColor(0, 0, 0));
+    // Leaving restores nothing.
+    Leave(c.control);
+    EXPECT_EQ(S(window.ST1()->text()), c.text);
+  }
+  EXPECT_EQ(S(window.st_counter()->text()), "");
+
+  // The help line and the counter line have no hover help of their own.
+  window.SetST1("unchanged", false);
+  Enter(window.ST1());
+  Enter(window.st_counter());
+  EXPECT_EQ(S(window.ST1()->text()), "unchanged");
+}
+
+TEST_F(Window1Test, GradeHoverFollowsTheSelectedIndex) {
+  Window1& window = MakeWindow();
+  for (int index = 0; index < 9; ++index) {
+    SCOPED_TRACE(index);
+    window.POP1()->setCurrentIndex(index);
+    Enter(window.POP1());
+    EXPECT_EQ(S(window.ST1()->text()), kGradeHelp[size_t(index)]);
+  }
+  // The exact texts with the irregular ones spelt out: "ふりがを", the full-width tilde and the
+  // full-width brackets and colon.
+  window.POP1()->setCurrentIndex(3);
+  Enter(window.POP1());
+  EXPECT_EQ(S(window.ST1()->text()), "小学3年生向け。1～2年生で習う漢字にはふりがを付けません。");
+  EXPECT_EQ(window.ST1()->text().at(9).unicode(), 0xFF5E);
+  window.POP1()->setCurrentIndex(1);
+  Enter(window.POP1());
+  EXPECT_EQ(S(window.ST1()->text()),
+            "小学1年生向け。漢字（注2）にふりがなを付けます。注2：JIS X 0208が定める漢字");
+
+  // Choosing another grade changes nothing until the pointer enters the popup again.
+  window.POP1()->setCurrentIndex(8);
+  EXPECT_EQ(S(window.ST1()->text()),
+            "小学1年生向け。漢字（注2）にふりがなを付けます。注2：JIS X 0208が定める漢字");
+  Enter(window.POP1());
+  EXPECT_EQ(S(window.ST1()->text()), "一般向け。常用漢字にはふりがなを付けません。");
+
+  // No item selected: the help line stays.
+  window.POP1()->setCurrentIndex(-1);
+  Enter(window.POP1());
+  EXPECT_EQ(S(window.ST1()->text()), "一般向け。常用漢字にはふりがなを付けません。");
+}
+
+// Records what ST1 shows each time it is painted.
+class PaintProbe : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* label = static_cast<QLabel*>(watched);
+      paints.push_back({S(label->text()), label->palette().color(QPalette::WindowText)});
+    }
+    return false;
+  }
+  std::vector<std::pair<std::string, QColor>> paints;
+};
+
+TEST_F(Window1Test, SetST1ColoursThenWritesThenRepaintsAtOnce) {
+  Window1& window = MakeWindow();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  PaintProbe probe;
+  window.ST1()->installEventFilter(&probe);
+
+  window.SetST1("ルビデータダウンロードエラーです。", true);
+  // Painted inside the call, without the event loop, in red.
+  ASSERT_EQ(probe.paints.size(), 1u);
+  EXPECT_EQ(probe.paints[0].first, "ルビデータダウンロードエラーです。");
+  EXPECT_EQ(probe.paints[0].second, QColor(255, 0, 0));
+
+  window.SetST1("InDesignでテキストを選択して下さい。", false);
+  ASSERT_EQ(probe.paints.size(), 2u);
+  EXPECT_EQ(probe.paints[1].first, "InDesignでテキストを選択して下さい。");
+  EXPECT_EQ(probe.paints[1].second, QColor(0, 0, 0));
+
+  window.SetST1("", false);
+  EXPECT_EQ(S(window.ST1()->text()), "");
+  window.ST1()->removeEventFilter(&probe);
+}
+
+// ---- the ruby button
+
+TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
+  Window1& window = MakeWindow();
+  window.Event_Open();
+  window.POP1()->setCurrentIndex(4);
+  window.cbruby()->setChecked(true);
+  window.cbmono()->setChecked(true);
+  window.show();
+  QTest::mouseClick(window.ruby(), Qt::LeftButton);
+
+  EXPECT_EQ(lookup_->calls, (std::vector<std::string>{"DownRubyMonoKey 漢字 grade=4",
+                                                      "DownRuby 漢字 grade=4 mono=1"}));
+  ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
+  EXPECT_EQ(bridge_.setruby_calls[0].item, 1);
+  EXPECT_EQ(bridge_.setruby_calls[0].start, "1,");
+  EXPECT_EQ(bridge_.setruby_calls[0].end, "2,");
+  EXPECT_EQ(bridge_.setruby_calls[0].reading, "かんじ,");
+  EXPECT_EQ(bridge_.setruby_calls[0].overwrite, "1");
+  EXPECT_EQ(S(window.ST1()->text()), kStartText);
+  // Two requests, saved at the end of a command that ended "OK".
+  EXPECT_EQ(window.gMyCounter_num(), 2);
+  EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "2\n");
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと98回使用できます。");
+  EXPECT_TRUE(message_box_.texts.empty());
+}
+
+TEST_F(Window1Test, NothingSelectedAsksForASelection) {
+  Window1& window = MakeWindow();
+  bridge_.select_class = "0";
+  window.ruby_Action();
+  EXPECT_EQ(S(window.ST1()->text()), "InDesignでテキストを選択して下さい。");
+  EXPECT_EQ(HelpColour(window), QColor(0, 0, 0));
+  EXPECT_TRUE(lookup_->calls.empty());
+}
+
+TEST_F(Window1Test, BridgeFailureDuringTheCommandIsShownNotFatal) {
+  Window1& window = MakeWindow();
+  bridge_.select_class_fails = true;
+  window.ruby_Action();
+  EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"the document cannot be read"}));
+  EXPECT_TRUE(bridge_.setruby_calls.empty());
+}
+
+// ---- the front-application watcher
+
+TEST_F(Window1Test, WatcherShowsOnlyForTheTwoWholeNames) {
+  Window1& window = MakeWindow();
+  const struct {
+    const char* front;
+    bool visible;
+  } cases[] = {
+      {"InDesign", true},  {"InDesignふりがなソラネ", true}, {"Finder", false},
+      {"", false},         {"Adobe InDesign 2024", false},   {"InDesign ", false},
+      {"indesign", false},
+  };
+  for (const bool visible_before : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.front) + (visible_before ? " (was visible)" : " (was hidden)"));
+      window.setVisible(visible_before);
+      bridge_.front = c.front;
+      window.Timer1_Action();
+      EXPECT_EQ(window.isVisible(), c.visible);
+    }
+  }
+}
+
+TEST_F(Window1Test, WatcherKeepsVisibilityWhenTheBridgeFails) {
+  Window1& window = MakeWindow();
+  bridge_.front_fails = true;
+  for (const bool visible : {true, false}) {
+    window.setVisible(visible);
+    window.Timer1_Action();
+    EXPECT_EQ(window.isVisible(), visible);
+  }
+}
+
+TEST_F(Window1Test, TimerHidesAndShowsAtTheSamePlaceWithStateKept) {
+  Window1& window = MakeWindow();
+  window.show();
+  window.move(200, 150);
+  const QPoint place = window.pos();
+  window.cbkana()->setChecked(true);
+  window.SetST1("kept", true);
+
+  bridge_.front = "Finder";
+  for (int i = 0; i < 40 && window.isVisible(); ++i) QTest::qWait(100);
+  EXPECT_FALSE(window.isVisible());
+
+  bridge_.front = "InDesign";
+  for (int i = 0; i < 40 && !window.isVisible(); ++i) QTest::qWait(100);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.pos(), place);
+  EXPECT_TRUE(window.cbkana()->isChecked());
+  EXPECT_EQ(S(window.ST1()->text()), "kept");
+}
+
+// ---- opening: counter, settings, activate, remaining uses
+
+TEST_F(Window1Test, OpenAppliesTheSettingsFile) {
+  std::ofstream(prefs_ / "devezazo.pref") << "300\n25\n4\n1\n0\n1\n0\n";
+  Window1& window = MakeWindow();
+  window.show();
+  window.Event_Open();
+  EXPECT_EQ(window.pos(), QPoint(300, 40));
+  EXPECT_EQ(S(window.POP1()->currentText()), "小４レベル");
+  EXPECT_TRUE(window.cbkana()->isChecked());
+  EXPECT_FALSE(window.cbalpha()->isChecked());
+  EXPECT_TRUE(window.cbruby()->isChecked());
+  EXPECT_FALSE(window.cbmono()->isChecked());
+}
+
+TEST_F(Window1Test, OptionsOnlyEverSwitchOn) {
+  Window1& window = MakeWindow();
+  window.cbalpha()->setChecked(true);
+  window.ApplySettings(WindowSettings{.left = 50, .top = 60, .grade = 2, .kana = true});
+  EXPECT_TRUE(window.cbkana()->isChecked());
+  EXPECT_TRUE(window.cbalpha()->isChecked());
+  EXPECT_EQ(window.POP1()->currentIndex(), 2);
+}
+
+TEST_F(Window1Test, OpenWithoutFilesKeepsTheDefaults) {
+  Window1& window = MakeWindow();
+  window.show();
+  const QPoint place = window.pos();
+  window.Event_Open();
+  EXPECT_EQ(window.pos(), place);
+  EXPECT_EQ(window.POP1()->currentIndex(), 0);
+  for (QCheckBox* box : {window.cbkana(), window.cbalpha(), window.cbruby(), window.cbmono()}) {
+    EXPECT_FALSE(box->isChecked());
+  }
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
+  EXPECT_EQ(bridge_.activate_calls, 1);
+  EXPECT_TRUE(message_box_.texts.empty());
+}
+
+TEST_F(Window1Test, CounterFileOfTodayAndOfAnotherDay) {
+  const struct {
+    const char* name;
+    const char* contents;
+    system_clock::time_point written;
+    const char* shown;
+  } cases[] = {
+      {"today", "37\n", LocalNoon(), "本日はあと63回使用できます。"},
+      {"yesterday", "37\n", LocalNoon() - hours(24), "本日はあと100回使用できます。"},
+      {"a month ago", "37\n", LocalNoon() - hours(24 * 30), "本日はあと100回使用できます。"},
+      {"exactly the limit", "100\n", LocalNoon(), "本日はあと0回使用できます。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteCounter(c.contents, c.written);
+    Window1& window = MakeWindow();
+    window.Event_Open();
+    EXPECT_EQ(S(window.st_counter()->text()), c.shown);
+    // Another day's file stays as it is until the next save.
+    EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), c.contents);
+  }
+}
+
+TEST_F(Window1Test, CountOverTheLimitShowsMinusSixThenRefuses) {
+  WriteCounter("100\n", LocalNoon());
+  bridge_.select_class = "3";
+  bridge_.contents = {"漢字", "漢字", "漢字"};
+  Window1& window = MakeWindow();
+  window.Event_Open();
+  window.cbmono()->setChecked(true);
+  window.ruby_Action();
+  EXPECT_EQ(window.gMyCounter_num(), 106);
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-6回使用できます。");
+  EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "106\n");
+
+  lookup_->calls.clear();
+  window.ruby_Action();
+  EXPECT_EQ(S(window.ST1()->text()),
+            "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
+  EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
+  EXPECT_TRUE(lookup_->calls.empty());
+}
+
+TEST_F(Window1Test, FailedLookupGrowsTheCountButSavesNothing) {
+  WriteCounter("37\n", LocalNoon());
+  Window1& window = MakeWindow();
+  window.Event_Open();
+  lookup_->status = kStatusError;
+  window.ruby_Action();
+  EXPECT_EQ(S(window.ST1()->text()), "ルビデータダウンロードエラーです。");
+  EXPECT_EQ(window.gMyCounter_num(), 38);
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと63回使用できます。");
+  EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "37\n");
+}
+
+TEST_F(Window1Test, FailedCounterSaveKeepsTheToolAndTheCount) {
+  prefs_ /= "missing";  // a folder that does not exist: every write fails
+  Window1& window = MakeWindow();
+  window.Event_Open();
+  window.ruby_Action();
+  EXPECT_EQ(window.gMyCounter_num(), 1);
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと99回使用できます。");
+  EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "<missing>");
+}
+
+TEST_F(Window1Test, OpenRunsItsStepsInOrder) {
+  WriteCounter("37\n", LocalNoon());
+  std::ofstream(prefs_ / "devezazo.pref") << "300\n250\n6\n0\n1\n0\n0\n";
+  bridge_.activate_result = false;
+  Window1& window = MakeWindow();
+  window.show();
+  std::vector<std::string> seen;
+  bridge_.on_activate = [&] {
+    seen.push_back("activate: count=" + std::to_string(window.gMyCounter_num()) +
+                   " grade=" + std::to_string(window.POP1()->currentIndex()) +
+                   " x=" + std::to_string(window.pos().x()) + " counter='" +
+                   S(window.st_counter()->text()) + "'");
+  };
+  message_box_.on_show = [&] {
+    seen.push_back("message: counter='" + S(window.st_counter()->text()) + "'");
+  };
+  window.Event_Open();
+  EXPECT_EQ(seen, (std::vector<std::string>{"activate: count=37 grade=6 x=300 counter=''",
+                                            "message: counter=''"}));
+  EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"InDesignを起動してください。"}));
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと63回使用できます。");
+}
+
+TEST_F(Window1Test, ActivateThatThrowsIsANotRunningHost) {
+  bridge_.activate_fails = true;
+  Window1& window = MakeWindow();
+  window.Event_Open();
+  EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"InDesignを起動してください。"}));
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
+}
+
+// ---- closing
+
+TEST_F(Window1Test, CloseWritesSevenLinesAndQuits) {
+  Window1& window = MakeWindow();
+  window.show();
+  window.Event_Open();
+  window.move(123, 77);
+  window.POP1()->setCurrentIndex(8);
+  window.cbalpha()->setChecked(true);
+  window.cbmono()->setChecked(true);
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), "123\n77\n8\n0\n1\n0\n1\n");
+  EXPECT_EQ(quit_calls_, 1);
+
+  // The close handler runs once: a later quit writes nothing more.
+  window.cbkana()->setChecked(true);
+  window.Event_Close();
+  EXPECT_EQ(quit_calls_, 1);
+  EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), "123\n77\n8\n0\n1\n0\n1\n");
+}
+
+TEST_F(Window1Test, CloseAtOnceWithoutASettingsFileWritesDefaults) {
+  Window1& window = MakeWindow();
+  window.show();
+  window.Event_Open();
+  const QPoint place = window.pos();
+  window.close();
+  EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"),
+            std::to_string(place.x()) + "\n" + std::to_string(place.y()) + "\n0\n0\n0\n0\n0\n");
+}
+
+TEST_F(Window1Test, SettingsRoundTripThroughCloseAndOpen) {
+  {
+    Window1& window = MakeWindow();
+    window.show();
+    window.move(412, 233);
+    window.POP1()->setCurrentIndex(5);
+    window.cbkana()->setChecked(true);
+    window.close();
+  }
+  Window1& window = MakeWindow();
+  window.show();
+  window.Event_Open();
+  EXPECT_EQ(window.pos(), QPoint(412, 233));
+  EXPECT_EQ(window.POP1()->currentIndex(), 5);
+  EXPECT_TRUE(window.cbkana()->isChecked());
+}
+
+TEST_F(Window1Test, FailedSettingsWriteStillQuits) {
+  prefs_ /= "missing";
+  Window1& window = MakeWindow();
+  window.close();
+  EXPECT_EQ(quit_calls_, 1);
+  EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), "<missing>");
+}
+
+}  // namespace
+}  // namespace sorane
