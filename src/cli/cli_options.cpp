@@ -1,0 +1,107 @@
+#include "cli/cli_options.h"
+
+namespace sorane {
+namespace {
+
+CliParse Fail(std::string error) {
+  CliParse out;
+  out.error = std::move(error);
+  return out;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: sorane-ruby [options] [FILE]\n"
+         "Adds ruby (furigana) to a UTF-8 text document, one selection item per non-empty line.\n"
+         "FILE \"-\" or no FILE reads standard input. Existing ruby is read as "
+         "\"｜base《reading》\"\n"
+         "or \"kanji《reading》\".\n"
+         "\n"
+         "  --grade N         grade level 0..8: 0 every kanji, 1..6 school grades, 7 junior high,\n"
+         "                    8 general (default 0)\n"
+         "  --kana            ruby on katakana too, one character at a time\n"
+         "  --alpha           ruby on Latin letters too, one character at a time\n"
+         "  --overwrite       replace ruby already in the document\n"
+         "  --mono            per-kanji ruby where the readings allow (two requests per line)\n"
+         "  --service URL     reading service base URL, or \"local\" for the built-in engine\n"
+         "                    (default: $SORANE_SERVICE_URL, else local)\n"
+         "  --appid ID        application ID for the service (default: $SORANE_APPID)\n"
+         "  --format F        aozora (default), html or lists\n"
+         "  -o FILE           write to FILE, replaced atomically (default: standard output)\n"
+         "  --help            show this text\n"
+         "\n"
+         "Exit status: 0 done; 1 stopped at a limit or a failure, or not every lookup answered "
+         "OK;\n"
+         "2 usage error or unreadable input.\n";
+}
+
+CliParse ParseCliArguments(const std::vector<std::string>& args) {
+  CliOptions options;
+  bool have_input = false;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
+    if (!is_option) {
+      if (have_input)
+        return Fail("more than one FILE: \"" + options.input + "\" and \"" + arg + "\"");
+      options.input = arg;
+      have_input = true;
+      continue;
+    }
+    std::string text;
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--kana") {
+      options.ruby.kana = true;
+    } else if (arg == "--alpha") {
+      options.ruby.alpha = true;
+    } else if (arg == "--overwrite") {
+      options.ruby.overwrite = true;
+    } else if (arg == "--mono") {
+      options.ruby.mono = true;
+    } else if (arg == "--grade") {
+      if (!value(text)) return Fail("--grade needs a value 0..8");
+      if (text.size() != 1 || text[0] < '0' || text[0] > '8') {
+        return Fail("--grade takes 0..8, not \"" + text + "\"");
+      }
+      options.ruby.grade = text[0] - '0';
+    } else if (arg == "--service") {
+      if (!value(text) || text.empty()) return Fail("--service needs a URL or \"local\"");
+      options.service = text;
+    } else if (arg == "--appid") {
+      if (!value(text)) return Fail("--appid needs a value");
+      options.appid = text;
+    } else if (arg == "--format") {
+      if (!value(text)) return Fail("--format needs aozora, html or lists");
+      if (text == "aozora") {
+        options.format = OutputFormat::kAozora;
+      } else if (text == "html") {
+        options.format = OutputFormat::kHtml;
+      } else if (text == "lists") {
+        options.format = OutputFormat::kLists;
+      } else {
+        return Fail("--format takes aozora, html or lists, not \"" + text + "\"");
+      }
+    } else if (arg == "-o") {
+      if (!value(text) || text.empty()) return Fail("-o needs a FILE");
+      options.output = text;
+    } else {
+      return Fail("unknown option \"" + arg + "\"");
+    }
+  }
+  CliParse out;
+  out.ok = true;
+  out.options = std::move(options);
+  return out;
+}
+
+}  // namespace sorane

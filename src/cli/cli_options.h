@@ -1,0 +1,45 @@
+// The command line of sorane-ruby, read into a plain value before anything else happens.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/ruby_command.h"
+
+namespace sorane {
+
+// How the document is written after the command.
+enum class OutputFormat {
+  kAozora,  // the document with every ruby as "｜base《reading》"
+  kHtml,    // a UTF-8 HTML page with <ruby> elements
+  kLists,   // one line per setruby hand-over, tab-separated
+};
+
+// Everything the command line says.
+struct CliOptions {
+  RubyOptions ruby;
+  std::optional<std::string> service;  // --service; unset: the environment decides
+  std::optional<std::string> appid;    // --appid; unset: the environment decides
+  OutputFormat format = OutputFormat::kAozora;
+  std::string input = "-";   // "-" is standard input
+  std::string output = "-";  // "-" is standard output
+  bool help = false;
+};
+
+// The options, or why they cannot be read.
+struct CliParse {
+  bool ok = false;
+  CliOptions options;
+  std::string error;  // one line for the user when !ok
+};
+
+// Reads the arguments after the program name. Options and the one FILE may come in any order;
+// "--" ends the options. An option given twice takes its last value. Pure: no environment,
+// no files.
+CliParse ParseCliArguments(const std::vector<std::string>& args);
+
+// The usage text that --help prints and a usage error follows with.
+std::string UsageText();
+
+}  // namespace sorane

@@ -1,0 +1,98 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace sorane {
+namespace {
+
+TEST(CliOptionsTest, Defaults) {
+  const CliParse parse = ParseCliArguments({});
+  ASSERT_TRUE(parse.ok);
+  const CliOptions& o = parse.options;
+  EXPECT_EQ(o.ruby.grade, 0);
+  EXPECT_FALSE(o.ruby.kana || o.ruby.alpha || o.ruby.overwrite || o.ruby.mono || o.help);
+  EXPECT_FALSE(o.service.has_value());
+  EXPECT_FALSE(o.appid.has_value());
+  EXPECT_EQ(o.format, OutputFormat::kAozora);
+  EXPECT_EQ(o.input, "-");
+  EXPECT_EQ(o.output, "-");
+}
+
+TEST(CliOptionsTest, EveryOption) {
+  const CliParse parse = ParseCliArguments(
+      {"--grade", "8", "--kana", "doc.txt", "--alpha", "--overwrite", "--mono", "--service",
+       "http://127.0.0.1:8080", "--appid", "", "--format", "lists", "-o", "out.txt"});
+  ASSERT_TRUE(parse.ok) << parse.error;
+  const CliOptions& o = parse.options;
+  EXPECT_EQ(o.ruby.grade, 8);
+  EXPECT_TRUE(o.ruby.kana && o.ruby.alpha && o.ruby.overwrite && o.ruby.mono);
+  EXPECT_EQ(o.service, "http://127.0.0.1:8080");
+  EXPECT_EQ(o.appid, "");
+  EXPECT_EQ(o.format, OutputFormat::kLists);
+  EXPECT_EQ(o.input, "doc.txt");
+  EXPECT_EQ(o.output, "out.txt");
+}
+
+TEST(CliOptionsTest, ValuesAndFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int grade;
+    OutputFormat format;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"last value wins", {"--grade", "3", "--grade", "5"}, 5, OutputFormat::kAozora, "-"},
+      {"html", {"--format", "html"}, 0, OutputFormat::kHtml, "-"},
+      {"dash is standard input", {"-"}, 0, OutputFormat::kAozora, "-"},
+      {"double dash ends options", {"--", "--kana"}, 0, OutputFormat::kAozora, "--kana"},
+      {"file with spaces", {"my doc.txt", "--grade", "0"}, 0, OutputFormat::kAozora, "my doc.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliParse parse = ParseCliArguments(c.args);
+    ASSERT_TRUE(parse.ok) << parse.error;
+    EXPECT_EQ(parse.options.ruby.grade, c.grade);
+    EXPECT_EQ(parse.options.format, c.format);
+    EXPECT_EQ(parse.options.input, c.input);
+  }
+}
+
+TEST(CliOptionsTest, UsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"unknown option", {"--kanji"}, "--kanji"},
+      {"unknown short option", {"-x"}, "-x"},
+      {"grade 9", {"--grade", "9"}, "0..8"},
+      {"grade -1", {"--grade", "-1"}, "0..8"},
+      {"grade 08", {"--grade", "08"}, "0..8"},
+      {"grade word", {"--grade", "one"}, "0..8"},
+      {"grade missing", {"--grade"}, "--grade"},
+      {"format", {"--format", "xml"}, "xml"},
+      {"format missing", {"--format"}, "--format"},
+      {"service missing", {"--service"}, "--service"},
+      {"service empty", {"--service", ""}, "--service"},
+      {"appid missing", {"--appid"}, "--appid"},
+      {"output missing", {"-o"}, "-o"},
+      {"two files", {"a.txt", "b.txt"}, "more than one FILE"},
+      {"glued value", {"--grade=3"}, "--grade=3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliParse parse = ParseCliArguments(c.args);
+    EXPECT_FALSE(parse.ok);
+    EXPECT_NE(parse.error.find(c.error_part), std::string::npos) << parse.error;
+  }
+}
+
+TEST(CliOptionsTest, Help) {
+  EXPECT_TRUE(ParseCliArguments({"--help"}).options.help);
+  EXPECT_NE(UsageText().find("--format F"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorane

@@ -1,0 +1,205 @@
+// sorane-ruby: the ruby command over a text document, without a window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/document_bridge.h"
+#include "cli/cli_options.h"
+#include "command/ruby_command.h"
+#include "reading/reading_table.h"
+#include "service/curl_http_client.h"
+#include "service/furigana_client.h"
+#include "service/service_config.h"
+#include "store/atomic_file.h"
+#include "store/daily_quota.h"
+#include "store/prefs_folder.h"
+
+namespace sorane {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitStopped = 1;
+constexpr int kExitUsage = 2;
+
+void Complain(const std::string& message) { std::cerr << "sorane-ruby: " << message << "\n"; }
+
+// Progress on standard error, only when it is a terminal; cleared before any other line.
+class Progress {
+ public:
+  Progress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+  void Show(int32_t item, int32_t count) {
+    if (!terminal_ || count < 2) return;
+    std::cerr << "\r" << item << "/" << count << std::flush;
+    shown_ = true;
+  }
+  void Clear() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  bool terminal_;
+  bool shown_ = false;
+};
+
+// The help line: each text on its own line of standard error, as the window shows it.
+class StderrHelpLine : public HelpLine {
+ public:
+  explicit StderrHelpLine(Progress& progress) : progress_(progress) {}
+  void SetST1(const std::string& text, bool /*emphasis*/) override {
+    progress_.Clear();
+    std::cerr << text << "\n" << std::flush;
+  }
+
+ private:
+  Progress& progress_;
+};
+
+// The day's request count in the preferences folder; Save_counter also shows what is left.
+class FileQuota : public RequestQuota {
+ public:
+  explicit FileQuota(DailyQuota& quota) : quota_(quota) {}
+  int32_t gMyCounter_num() const override { return quota_.gMyCounter_num(); }
+  int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
+  void Save_counter() override {
+    std::error_code ignored;
+    std::filesystem::create_directories(quota_.gMyCounter().parent_path(), ignored);
+    std::string error;
+    if (!quota_.Save(&error)) Complain("cannot save the request count: " + error);
+    std::cerr << quota_.LimitText() << "\n";
+  }
+
+ private:
+  DailyQuota& quota_;
+};
+
+bool ReadInput(const std::string& input, std::string& bytes) {
+  if (input == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return !std::cin.bad();
+  }
+  return ReadWholeFile(input, bytes);
+}
+
+std::string Render(const DocumentBridge& document, const CliOptions& options) {
+  switch (options.format) {
+    case OutputFormat::kHtml: {
+      const std::string title = options.input == "-"
+                                    ? std::string("sorane-ruby")
+                                    : std::filesystem::path(options.input).filename().string();
+      return document.Html(title);
+    }
+    case OutputFormat::kLists:
+      return document.ListsRecord();
+    case OutputFormat::kAozora:
+      break;
+  }
+  return document.Aozora();
+}
+
+bool WriteOutput(const std::string& output, const std::string& contents) {
+  if (output == "-") {
+    std::cout.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    std::cout.flush();
+    if (!std::cout) Complain("cannot write to standard output");
+    return static_cast<bool>(std::cout);
+  }
+  std::string error;
+  if (!WriteFileAtomically(output, contents, &error)) {
+    Complain("cannot write " + output + ": " + error);
+    return false;
+  }
+  return true;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const CliParse parse = ParseCliArguments(args);
+  if (!parse.ok) {
+    Complain(parse.error);
+    std::cerr << UsageText();
+    return kExitUsage;
+  }
+  const CliOptions& options = parse.options;
+  if (options.help) {
+    std::cout << UsageText();
+    return kExitDone;
+  }
+
+  ServiceConfig config;
+  try {
+    config = ResolveServiceConfig({options.service, options.appid});
+  } catch (const ServiceConfigError& error) {
+    Complain(error.what());
+    return kExitUsage;
+  }
+  if (config.IsLocal()) {
+    Complain(
+        "the built-in reading engine is not part of this build; give --service URL or "
+        "set SORANE_SERVICE_URL");
+    return kExitUsage;
+  }
+
+  std::string bytes;
+  if (!ReadInput(options.input, bytes)) {
+    Complain("cannot read " +
+             (options.input == "-" ? std::string("standard input") : options.input));
+    return kExitUsage;
+  }
+  DocumentBridge document;
+  try {
+    document.Open(bytes);
+  } catch (const BridgeError& error) {
+    Complain((options.input == "-" ? std::string("standard input") : options.input) + ": " +
+             error.what());
+    return kExitUsage;
+  }
+
+  // A remote service is rationed as in the window; the count is loaded before the first
+  // request and saved only by a command that ends with "OK".
+  const SystemClock clock;
+  DailyQuota quota(PreferencesFolder() / DailyQuota::kFileName, clock);
+  quota.Load();
+  FileQuota file_quota(quota);
+  const RubyGates gates{&file_quota, true};
+
+  ReadingTable table;
+  CurlHttpClient http;
+  FuriganaClient lookup(
+      http, config, table, [&] { return options.ruby.mono; }, [&] { quota.CountRequest(); });
+
+  Progress progress;
+  StderrHelpLine help_line(progress);
+  RubyCommand command(document, lookup, table, help_line, gates);
+  command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
+  RubyOutcome outcome;
+  try {
+    outcome = command.ruby_Action(options.ruby);
+  } catch (const BridgeError& error) {
+    progress.Clear();
+    Complain(error.what());
+    return kExitStopped;
+  } catch (const std::exception& error) {
+    progress.Clear();
+    Complain(error.what());
+    return kExitStopped;
+  }
+  progress.Clear();
+  if (outcome == RubyOutcome::kIncomplete) {
+    Complain("the last lookup did not answer OK; nothing was written");
+  }
+  if (outcome != RubyOutcome::kDone) return kExitStopped;
+  return WriteOutput(options.output, Render(document, options)) ? kExitDone : kExitStopped;
+}
+
+}  // namespace
+}  // namespace sorane
+
+int main(int argc, char** argv) {
+  return sorane::Run(std::vector<std::string>(argv + 1, argv + argc));
+}

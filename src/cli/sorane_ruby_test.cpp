@@ -1,0 +1,342 @@
+// Runs the sorane-ruby binary as a user would, against a canned reading service on 127.0.0.1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "command/ruby_command.h"
+
+extern char** environ;
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWorkedAnswer =
+    "<ResultSet xmlns=\"urn:yahoo:jp:jlp:FuriganaService\"><Result><WordList>"
+    "<Word><Surface>東京</Surface><Furigana>とうきょう</Furigana><Roman>toukyou</Roman></Word>"
+    "<Word><Surface>タワー</Surface><Furigana>たわー</Furigana><Roman>tawa-</Roman></Word>"
+    "<Word><Surface>へ</Surface></Word>"
+    "<Word><Surface>行く</Surface><Furigana>いく</Furigana><Roman>iku</Roman><SubWordList>"
+    "<SubWord><Surface>行</Surface><Furigana>い</Furigana><Roman>i</Roman></SubWord>"
+    "<SubWord><Surface>く</Surface><Furigana>く</Furigana><Roman>ku</Roman></SubWord>"
+    "</SubWordList></Word>"
+    "</WordList></Result></ResultSet>";
+
+constexpr const char* kKanaAnswer =
+    "<ResultSet><Result><WordList><Word><Surface>かな</Surface></Word></WordList></Result>"
+    "</ResultSet>";
+
+// A reading service that answers the worked sentence, kana, and an error for anything else.
+class CannedService {
+ public:
+  CannedService() {
+    server_.Post("/FuriganaService/V1/furigana", [this](const httplib::Request& request,
+                                                        httplib::Response& response) {
+      const std::string sentence = request.get_param_value("sentence");
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sentences_.push_back(sentence);
+      }
+      if (sentence == "東京タワーへ行く") {
+        response.set_content(kWorkedAnswer, "text/xml; charset=utf-8");
+      } else if (sentence == "かな") {
+        response.set_content(kKanaAnswer, "text/xml; charset=utf-8");
+      } else {
+        response.set_content("<Error><Message>bad sentence</Message></Error>", "text/xml");
+      }
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~CannedService() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> sentences() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sentences_;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = -1;
+  std::mutex mutex_;
+  std::vector<std::string> sentences_;
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+class SoraneRubyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sorane-ruby-test-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    prefs_ = folder_ / "prefs";
+    fs::create_directory(prefs_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Runs sorane-ruby with `args`, `stdin_bytes` on its standard input, the preferences folder
+  // of this test, and no service, application ID or proxy from the outer environment.
+  RunResult Run(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
+                bool with_service_env = false) {
+    const fs::path in_path = folder_ / "stdin";
+    WriteFile(in_path, stdin_bytes);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name.rfind("SORANE_", 0) == 0 || name.find("proxy") != std::string::npos ||
+          name.find("PROXY") != std::string::npos) {
+        continue;
+      }
+      env_strings.push_back(entry);
+    }
+    env_strings.push_back("SORANE_PREFS_DIR=" + prefs_.string());
+    env_strings.push_back("no_proxy=127.0.0.1");
+    if (with_service_env) env_strings.push_back("SORANE_SERVICE_URL=" + service_.url());
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argv_strings = {SORANE_RUBY_BINARY};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out_pipe[2], err_pipe[2];
+    EXPECT_EQ(::pipe(out_pipe), 0);
+    EXPECT_EQ(::pipe(err_pipe), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    RunResult result;
+    EXPECT_EQ(spawned, 0);
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_count = 2;
+    char buffer[4096];
+    while (spawned == 0 && open_count > 0 && ::poll(fds, 2, -1) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (got > 0) {
+          sinks[i]->append(buffer, static_cast<size_t>(got));
+        } else {
+          fds[i].fd = -1;
+          --open_count;
+        }
+      }
+    }
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    int status = 0;
+    if (spawned == 0) ::waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  // A document file in the test's folder.
+  fs::path Document(const std::string& name, const std::string& contents) {
+    const fs::path path = folder_ / name;
+    WriteFile(path, contents);
+    return path;
+  }
+
+  void WriteCounterFile(const std::string& contents) {
+    WriteFile(prefs_ / "devezazocounter.pref", contents);
+  }
+  std::string CounterFile() { return ReadFile(prefs_ / "devezazocounter.pref"); }
+
+  CannedService service_;
+  fs::path folder_;
+  fs::path prefs_;
+};
+
+TEST_F(SoraneRubyTest, WorkedTableComesOutAsTheListsLine) {
+  const fs::path doc = Document("doc.txt", "東京タワーへ行く\n");
+  const RunResult run =
+      Run({"--kana", "--format", "lists", "--service", service_.url(), doc.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+  EXPECT_EQ(run.err, std::string(kStartText) + "\n本日はあと99回使用できます。\n");
+  EXPECT_EQ(ReadFile(doc), "東京タワーへ行く\n");
+  EXPECT_EQ(service_.sentences(), std::vector<std::string>{"東京タワーへ行く"});
+  EXPECT_EQ(CounterFile(), "1\n");
+}
+
+TEST_F(SoraneRubyTest, AozoraAndHtml) {
+  const std::string input = "東京タワーへ行く\r\n\r\nかな";
+  const RunResult aozora = Run({}, input, /*with_service_env=*/true);
+  EXPECT_EQ(aozora.exit_code, 0) << aozora.err;
+  EXPECT_EQ(aozora.out, "｜東京《とうきょう》タワーへ｜行《い》く\r\n\r\nかな");
+
+  const fs::path doc = Document("page & more.txt", input);
+  const RunResult html =
+      Run({"--format", "html", "--kana", doc.string()}, "", /*with_service_env=*/true);
+  EXPECT_EQ(html.exit_code, 0) << html.err;
+  EXPECT_EQ(html.out,
+            "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>page &amp; more.txt</title>\n</head>\n<body>\n"
+            "<p><ruby>東京<rt>とうきょう</rt></ruby><ruby>タ<rt>た</rt></ruby>"
+            "<ruby>ワ<rt>わ</rt></ruby><ruby>ー<rt>ー</rt></ruby>へ<ruby>行<rt>い</rt></ruby>"
+            "く</p>\n<p></p>\n<p>かな</p>\n</body>\n</html>\n");
+  EXPECT_EQ(CounterFile(), "4\n");
+}
+
+TEST_F(SoraneRubyTest, OverwriteKeepsOrReplacesExistingRuby) {
+  const std::string input = "｜東京《ひがしきょう》タワーへ行く\n";
+  const RunResult keep = Run({"--service", service_.url()}, input);
+  EXPECT_EQ(keep.exit_code, 0) << keep.err;
+  EXPECT_EQ(keep.out, "｜東京《ひがしきょう》タワーへ｜行《い》く\n");
+  const RunResult replace = Run({"--overwrite", "--service", service_.url()}, input);
+  EXPECT_EQ(replace.exit_code, 0) << replace.err;
+  EXPECT_EQ(replace.out, "｜東京《とうきょう》タワーへ｜行《い》く\n");
+  // The service saw the line without its notation.
+  EXPECT_EQ(service_.sentences(),
+            (std::vector<std::string>{"東京タワーへ行く", "東京タワーへ行く"}));
+}
+
+TEST_F(SoraneRubyTest, OutputFileMayBeTheInput) {
+  const fs::path doc = Document("doc.txt", "東京タワーへ行く\n");
+  const RunResult run = Run({"--service", service_.url(), "-o", doc.string(), doc.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile(doc), "｜東京《とうきょう》タワーへ｜行《い》く\n");
+}
+
+TEST_F(SoraneRubyTest, QuotaGateLeavesTheInputUntouched) {
+  WriteCounterFile("101\n");
+  const fs::path doc = Document("doc.txt", "東京タワーへ行く\n");
+  const RunResult run = Run({"--service", service_.url(), "-o", doc.string(), doc.string()});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, std::string(kQuotaMessage) + "\n");
+  EXPECT_EQ(ReadFile(doc), "東京タワーへ行く\n");
+  EXPECT_TRUE(service_.sentences().empty());
+  EXPECT_EQ(CounterFile(), "101\n");
+}
+
+TEST_F(SoraneRubyTest, CounterOfTodayIsCountedOn) {
+  WriteCounterFile("100\n");
+  const RunResult run = Run({"--service", service_.url()}, "東京タワーへ行く");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(CounterFile(), "101\n");
+}
+
+TEST_F(SoraneRubyTest, FailuresWriteNothing) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string help_line;
+  };
+  const Case cases[] = {
+      {"error answer", "東京タワーへ行く\n知らない文\n", kDownloadErrorMessage},
+      {"too long", "東京タワーへ行く\n" + std::string(1001, 'a') + "\n", kTooLongMessage},
+      {"nothing to handle", "\n\n", kSelectTextMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path doc = Document("doc.txt", c.input);
+    const fs::path out = folder_ / "out.txt";
+    const RunResult run = Run({"--service", service_.url(), "-o", out.string(), doc.string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.help_line + "\n");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(ReadFile(doc), c.input);
+  }
+  // Requests were made but the command did not end with "OK": the count stays unsaved.
+  EXPECT_FALSE(fs::exists(prefs_ / "devezazocounter.pref"));
+}
+
+TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {
+  const fs::path out = folder_ / "out.txt";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    const char* message_part;
+  };
+  const std::string url = service_.url();
+  const Case cases[] = {
+      {"unknown option", {"--service", url, "--furigana", "-o", out.string()}, "", "--furigana"},
+      {"bad grade", {"--service", url, "--grade", "9", "-o", out.string()}, "", "0..8"},
+      {"bad format", {"--service", url, "--format", "pdf", "-o", out.string()}, "", "pdf"},
+      {"missing file",
+       {"--service", url, "-o", out.string(), "/nonexistent/doc.txt"},
+       "",
+       "/nonexistent/doc.txt"},
+      {"not UTF-8", {"--service", url, "-o", out.string()}, "東京\n\xff\xfe\n", "line 2"},
+      {"bad service URL", {"--service", "ftp://127.0.0.1/", "-o", out.string()}, "東京", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run(c.args, c.input);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+#ifndef SORANE_HAVE_ENGINE
+// Without the built-in engine there is no default service.
+TEST_F(SoraneRubyTest, NoServiceIsAUsageError) {
+  const RunResult run = Run({}, "東京タワーへ行く\n");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("--service"), std::string::npos) << run.err;
+}
+#endif
+
+TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {
+  const RunResult run = Run({"--help"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.out.find("Usage: sorane-ruby"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace sorane
