@@ -1,0 +1,128 @@
+#include "service/answer_walk.h"
+
+#include <cstddef>
+#include <optional>
+#include <pugixml.hpp>
+
+#include "service/furigana_lookup.h"
+
+namespace sorane {
+namespace {
+
+// Ends the walk when a node, element or text node it needs is not there.
+struct MissingNode {};
+
+// Element names are matched by local name, so a namespace prefix does not matter; the service's
+// default namespace on the root leaves the names bare anyway.
+std::string_view LocalName(const char* name) {
+  const std::string_view full(name);
+  const size_t colon = full.rfind(':');
+  return colon == std::string_view::npos ? full : full.substr(colon + 1);
+}
+
+size_t ChildCount(pugi::xml_node node) {
+  size_t count = 0;
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
+  return count;
+}
+
+pugi::xml_node ChildElement(pugi::xml_node node, std::string_view name) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element && LocalName(child.name()) == name) return child;
+  }
+  return {};
+}
+
+// The value of the first child node of the first child element `name`; that first child must
+// be text (plain or CDATA).
+std::string_view ElementText(pugi::xml_node entry, std::string_view name) {
+  const pugi::xml_node text = ChildElement(entry, name).first_child();
+  if (text.type() != pugi::node_pcdata && text.type() != pugi::node_cdata) throw MissingNode{};
+  return text.value();
+}
+
+class Walk {
+ public:
+  explicit Walk(const AnswerReceiver& receiver) : receiver_(receiver) {}
+
+  void Word(pugi::xml_node word) {
+    const size_t count = ChildCount(word);
+    if (count == 3 || count == 1) {
+      Entry(word, count);
+      return;
+    }
+    const pugi::xml_node sub_words = word.last_child();
+    if (!sub_words) throw MissingNode{};
+    size_t passed = 0;
+    for (pugi::xml_node sub = sub_words.first_child(); sub; sub = sub.next_sibling()) {
+      const size_t sub_count = ChildCount(sub);
+      if (sub_count == 3 || sub_count == 1) {
+        Entry(sub, sub_count);
+        ++passed;
+      } else if (Leftover(sub)) {
+        ++passed;
+      }
+    }
+    // A word such as Surface + Furigana alone has no sub-word list: its last child is read as
+    // one and yields nothing. Without its own pair every later entry would sit one word to the
+    // left of its characters.
+    if (passed == 0) Leftover(word);
+  }
+
+ private:
+  // An entry of three children (Surface, Furigana, Roman) or of one (Surface, no reading).
+  void Entry(pugi::xml_node entry, size_t count) {
+    const std::string_view surface = ElementText(entry, "Surface");
+    Pass(surface, count == 3 ? ElementText(entry, "Furigana") : surface);
+  }
+
+  // An entry of another shape that the counts alone would drop: it still passes its surface,
+  // with its reading where it has one, so that the surfaces keep spelling the text. Returns
+  // false, passing nothing, when it has no Surface element: then it covers no text.
+  bool Leftover(pugi::xml_node entry) {
+    if (!ChildElement(entry, "Surface")) return false;
+    const std::string_view surface = ElementText(entry, "Surface");
+    Pass(surface, ChildElement(entry, "Furigana") ? ElementText(entry, "Furigana") : surface);
+    return true;
+  }
+
+  void Pass(std::string_view surface, std::string_view reading) {
+    if (receiver_.pair) receiver_.pair(surface, reading);
+  }
+
+  const AnswerReceiver& receiver_;
+};
+
+}  // namespace
+
+std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver) {
+  try {
+    if (body.empty()) return kStatusError;
+    // Both searches are case-sensitive: the service spells its error element and its refusal
+    // exactly so, and a reading or surface never holds these ASCII words.
+    if (body.find("<Error>") != std::string_view::npos) {
+      return body.find("Forbidden") != std::string_view::npos ? kStatusForbidden : kStatusError;
+    }
+    if (receiver.clear) receiver.clear();
+
+    // The default parse keeps no whitespace-only text, so the counts below count elements (and
+    // any text that is more than layout).
+    pugi::xml_document doc;
+    if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
+      return "";
+    }
+    Walk walk(receiver);
+    const pugi::xml_node result = doc.document_element().first_child();
+    const pugi::xml_node words = result.first_child();
+    for (pugi::xml_node word = words.first_child(); word; word = word.next_sibling()) {
+      walk.Word(word);
+    }
+    return kStatusOK;
+  } catch (...) {
+    // A missing node, a receiver's refusal (KeyTableOutOfRange) or an allocation failure: the
+    // pairs passed so far stay where the receiver put them.
+    return "";
+  }
+}
+
+}  // namespace sorane

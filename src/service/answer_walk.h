@@ -1,0 +1,30 @@
+// The answer walk: turns the body of a furigana service answer into a request status and the
+// (surface, reading) pairs of its words, apart from any transfer so that it can be tested and
+// fuzzed on plain text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sorane {
+
+// Where the walk hands what it finds. Both callbacks may throw (KeyTableOutOfRange from the
+// reading table, say): the walk then stops with the empty status, the pairs passed so far kept.
+struct AnswerReceiver {
+  // Called once the body is accepted as a normal answer, before it is parsed: the caller
+  // empties its table here, so that "error" and "Forbidden" leave the table as it was.
+  std::function<void()> clear;
+  // Called for each pair, UTF-8, in the answer's order. A word the service gives no reading
+  // comes with its surface as its reading.
+  std::function<void(std::string_view surface, std::string_view reading)> pair;
+};
+
+// Reads `body` and returns "OK", "error", "Forbidden" or "" (kStatusOK ... in
+// furigana_lookup.h): "error" for an empty body or one holding "<Error>" without "Forbidden",
+// "Forbidden" for one holding both, "" when the body is no well-formed XML, lacks a node the
+// walk needs, or a callback throws. Never throws. Pitfall: pugixml is lenient outside the
+// document element (text there is ignored), so some bodies that are not strictly XML walk.
+std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver);
+
+}  // namespace sorane

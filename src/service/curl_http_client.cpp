@@ -1,0 +1,126 @@
+#include "service/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <climits>
+#include <memory>
+#include <mutex>
+
+namespace sorane {
+namespace {
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// State shared with libcurl's callbacks during one transfer.
+struct Transfer {
+  std::string body;
+  size_t max_body = 0;
+  bool too_large = false;
+  std::chrono::milliseconds idle_timeout{0};
+  std::chrono::steady_clock::time_point last_progress;
+  curl_off_t last_down = 0;
+  curl_off_t last_up = 0;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (bytes > transfer->max_body - transfer->body.size()) {
+    transfer->too_large = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+// libcurl's low-speed limit averages over its window and stops seconds late; this callback runs
+// at least about once a second and ends the transfer once no byte has moved for the time-out.
+int OnProgress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl_off_t up_now) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (down_now != transfer->last_down || up_now != transfer->last_up) {
+    transfer->last_down = down_now;
+    transfer->last_up = up_now;
+    transfer->last_progress = now;
+    return 0;
+  }
+  return now - transfer->last_progress >= transfer->idle_timeout ? 1 : 0;
+}
+
+}  // namespace
+
+std::string EncodeForm(const FormFields& fields) {
+  InitCurlOnce();
+  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  if (!curl) return "";
+  std::string out;
+  for (const auto& [name, value] : fields) {
+    if (!out.empty()) out += '&';
+    for (const std::string* part : {&name, &value}) {
+      // A length of 0 makes curl_easy_escape measure the text itself, which is right for "".
+      if (part->size() > INT_MAX) return "";
+      char* escaped = curl_easy_escape(curl.get(), part->data(), static_cast<int>(part->size()));
+      if (!escaped) return "";
+      out += escaped;
+      curl_free(escaped);
+      if (part == &name) out += '=';
+    }
+  }
+  return out;
+}
+
+CurlHttpClient::CurlHttpClient(size_t max_body) : max_body_(max_body) { InitCurlOnce(); }
+
+std::string CurlHttpClient::PostForm(const std::string& url, const FormFields& fields,
+                                     std::chrono::milliseconds idle_timeout) {
+  try {
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) return "";
+    const std::string form = EncodeForm(fields);
+    if (form.empty() && !fields.empty()) return "";
+
+    Transfer transfer;
+    transfer.max_body = max_body_;
+    transfer.idle_timeout = idle_timeout;
+    transfer.last_progress = std::chrono::steady_clock::now();
+
+    // Without "Expect:" libcurl would hold a large form back for a 100 Continue that some
+    // servers never send.
+    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    // Whatever ended the transfer (the time-out, a dropped connection), what arrived is the
+    // answer; a refused or failed connection leaves it empty.
+    curl_easy_perform(h);
+    if (transfer.too_large) return "";
+    return std::move(transfer.body);
+  } catch (...) {
+    return "";
+  }
+}
+
+}  // namespace sorane

@@ -1,0 +1,38 @@
+// The HTTP transfer to a remote furigana service, over libcurl.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "service/http_client.h"
+
+namespace sorane {
+
+// Posts forms with libcurl, one fresh transfer per call, http and https only, no redirects.
+// The idle time-out is measured from the last byte sent or received, so an answer that keeps
+// arriving is never cut off however long it takes; connecting may take up to 30 s. Follows the
+// usual proxy variables (http_proxy, no_proxy) as libcurl does.
+class CurlHttpClient : public HttpClient {
+ public:
+  // Largest answer held in memory; a larger one counts as no answer.
+  static constexpr size_t kDefaultMaxBody = size_t{16} << 20;
+  // Longest wait for the connection to be made.
+  static constexpr std::chrono::milliseconds kConnectTimeout{30000};
+
+  explicit CurlHttpClient(size_t max_body = kDefaultMaxBody);
+
+  // See HttpClient::PostForm. Also empty text for a URL that is not http or https.
+  std::string PostForm(const std::string& url, const FormFields& fields,
+                       std::chrono::milliseconds idle_timeout) override;
+
+ private:
+  size_t max_body_;
+};
+
+// Encodes `fields` as application/x-www-form-urlencoded, in their order: every byte but the
+// ASCII letters, digits and "-._~" is percent-encoded (a space as %20). Pitfall: empty text on
+// allocation failure inside libcurl.
+std::string EncodeForm(const FormFields& fields);
+
+}  // namespace sorane

@@ -1,0 +1,156 @@
+#include "service/curl_http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "service/test_server.h"
+
+namespace sorane {
+namespace {
+
+using sorane::testing::ClosedPort;
+using sorane::testing::DecodeForm;
+using sorane::testing::TestServer;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+constexpr std::chrono::milliseconds kShortIdle{1000};
+
+TEST(CurlHttpClientTest, PostsFieldsInOrderAndIntact) {
+  TestServer server;
+  std::mutex mutex;
+  std::string body;
+  std::string content_type;
+  server.server().Post("/form", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    body = req.body;
+    content_type = req.get_header_value("Content-Type");
+    res.set_content("ok", "text/plain");
+  });
+  server.Start();
+
+  CurlHttpClient client;
+  const std::string sentence = "a&b=c+d e\n𠮟";
+  for (const std::string grade : {"", "8"}) {
+    SCOPED_TRACE("grade \"" + grade + "\"");
+    EXPECT_EQ(client.PostForm(server.BaseUrl() + "/form",
+                              {{"appid", "id-1_x.y"}, {"sentence", sentence}, {"grade", grade}},
+                              kShortIdle),
+              "ok");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(content_type, "application/x-www-form-urlencoded");
+    EXPECT_THAT(DecodeForm(body), ElementsAre(Pair("appid", "id-1_x.y"), Pair("sentence", sentence),
+                                              Pair("grade", grade)));
+  }
+}
+
+TEST(CurlHttpClientTest, EncodeFormEscapesEverythingButUnreserved) {
+  EXPECT_EQ(EncodeForm({{"sentence", "a&b=c+d e\n~-._"}, {"grade", ""}}),
+            "sentence=a%26b%3Dc%2Bd%20e%0A~-._&grade=");
+  EXPECT_EQ(EncodeForm({{"s", "𠮟"}}), "s=%F0%A0%AE%9F");
+}
+
+TEST(CurlHttpClientTest, ReturnsTheBodyWhateverTheStatus) {
+  TestServer server;
+  server.server().Post("/", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 503;
+    res.set_content("<Error><Message>busy</Message></Error>", "text/xml");
+  });
+  server.Start();
+  EXPECT_EQ(CurlHttpClient().PostForm(server.BaseUrl() + "/", {{"a", "b"}}, kShortIdle),
+            "<Error><Message>busy</Message></Error>");
+}
+
+TEST(CurlHttpClientTest, RefusedConnectionGivesEmptyText) {
+  const int port = ClosedPort();
+  ASSERT_GT(port, 0);
+  EXPECT_EQ(CurlHttpClient().PostForm("http://127.0.0.1:" + std::to_string(port) + "/",
+                                      {{"a", "b"}}, kShortIdle),
+            "");
+}
+
+TEST(CurlHttpClientTest, OnlyHttpAndHttpsAreSpoken) {
+  EXPECT_EQ(CurlHttpClient().PostForm("file:///etc/hostname", {{"a", "b"}}, kShortIdle), "");
+}
+
+TEST(CurlHttpClientTest, AnswerAboveTheBoundCountsAsNone) {
+  TestServer server;
+  server.server().Post("/", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::string(std::stoul(req.get_param_value("size")), 'x'), "text/plain");
+  });
+  server.Start();
+  CurlHttpClient client(/*max_body=*/4096);
+  EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=4096", {}, kShortIdle).size(), 4096u);
+  EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=4097", {}, kShortIdle), "");
+  EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=100000", {}, kShortIdle), "");
+}
+
+// Sends `part`, then holds the connection open without a byte until released.
+class StallingServer {
+ public:
+  explicit StallingServer(std::string part) : part_(std::move(part)) {
+    server_.server().Post("/", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/xml", [this](size_t, httplib::DataSink& sink) {
+        if (!sent_) {
+          sent_ = true;
+          sink.write(part_.data(), part_.size());
+          return true;
+        }
+        std::unique_lock lock(mutex_);
+        released_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+        return false;
+      });
+    });
+    server_.Start();
+  }
+  ~StallingServer() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_cv_.notify_all();
+  }
+  std::string Url() const { return server_.BaseUrl() + "/"; }
+
+ private:
+  std::string part_;
+  std::atomic<bool> sent_{false};
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+  TestServer server_;  // last, so that it stops before the state its handler uses goes
+};
+
+TEST(CurlHttpClientTest, StallPastTheIdleTimeoutReturnsWhatArrived) {
+  StallingServer server("<ResultSet><Result>");
+  EXPECT_EQ(CurlHttpClient().PostForm(server.Url(), {{"a", "b"}}, kShortIdle),
+            "<ResultSet><Result>");
+}
+
+TEST(CurlHttpClientTest, AnswerThatKeepsDrippingIsNotCutOff) {
+  // One byte every 500 ms for 3 s in all, three times the idle time-out.
+  const std::string answer = "123456";
+  TestServer server;
+  server.server().Post("/", [&answer](const httplib::Request&, httplib::Response& res) {
+    auto next = std::make_shared<size_t>(0);
+    res.set_chunked_content_provider("text/xml", [&answer, next](size_t, httplib::DataSink& sink) {
+      if (*next == answer.size()) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      sink.write(answer.data() + *next, 1);
+      ++*next;
+      return true;
+    });
+  });
+  server.Start();
+  EXPECT_EQ(CurlHttpClient().PostForm(server.BaseUrl() + "/", {{"a", "b"}}, kShortIdle), answer);
+}
+
+}  // namespace
+}  // namespace sorane

@@ -1,0 +1,55 @@
+// The reading service client: DownRuby and DownRubyMonoKey over an HTTP client, filling the
+// reading table and the key table from the service's answers.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "reading/reading_table.h"
+#include "service/furigana_lookup.h"
+#include "service/http_client.h"
+#include "service/service_config.h"
+
+namespace sorane {
+
+// Sends texts to the configured furigana service and rebuilds the tables from its answers.
+// Every call counts one request before anything is sent, whatever happens after.
+class FuriganaClient : public FuriganaLookup {
+ public:
+  // How long a transfer may go without a byte sent or received.
+  static constexpr std::chrono::milliseconds kIdleTimeout{30000};
+
+  // `mono_option` is read anew for every pair handed to SetKanjiAry; `count_request` adds one
+  // to the day's request count. All references must outlive the client.
+  FuriganaClient(HttpClient& http, ServiceConfig config, ReadingTable& table,
+                 std::function<bool()> mono_option, std::function<void()> count_request);
+
+  // Sends `text` unchanged; on a normal answer empties the reading table and refills it
+  // through SetKanjiAry. "error" and "Forbidden" leave it as it was; "" leaves it as far as
+  // the walk got. Never throws.
+  std::string DownRuby(const std::string& text, const std::string& grade) override;
+
+  // Sends "/" before each character that Delkana leaves of `text` (漢字を読む: "/漢/字/読"); on
+  // a normal answer empties the key table, sets tKeyNum to 0 and refills it through
+  // SetKanjiKeyAry. Statuses and table handling as DownRuby. Never throws.
+  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override;
+
+  // Changes the idle time-out of later requests (tests use a second or two).
+  void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
+
+ private:
+  std::string Post(const std::string& sentence, const std::string& grade);
+
+  HttpClient& http_;
+  ServiceConfig config_;
+  ReadingTable& table_;
+  std::function<bool()> mono_option_;
+  std::function<void()> count_request_;
+  std::chrono::milliseconds idle_timeout_ = kIdleTimeout;
+};
+
+// The per-kanji sentence for `text`: "/" before each character that Delkana leaves of it.
+std::string PerKanjiSentence(const std::string& text);
+
+}  // namespace sorane

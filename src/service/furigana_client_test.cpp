@@ -1,0 +1,343 @@
+#include "service/furigana_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "reading/text.h"
+#include "service/curl_http_client.h"
+#include "service/test_server.h"
+
+namespace sorane {
+namespace {
+
+using sorane::testing::ClosedPort;
+using sorane::testing::DecodeForm;
+using sorane::testing::TestServer;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* kAppid = "test-appid_0123456789.abc";
+
+std::string Answer(const std::string& words) {
+  return "<ResultSet xmlns=\"urn:yahoo:jp:jlp:FuriganaService\"><Result><WordList>" + words +
+         "</WordList></Result></ResultSet>";
+}
+
+std::string Word(const std::string& surface, const std::string& furigana = "") {
+  if (furigana.empty()) return "<Word><Surface>" + surface + "</Surface></Word>";
+  return "<Word><Surface>" + surface + "</Surface><Furigana>" + furigana +
+         "</Furigana><Roman>r</Roman></Word>";
+}
+
+Pairs Readings(const ReadingTable& table) {
+  Pairs pairs;
+  for (size_t i = 0; i < table.tKanji().size(); ++i) {
+    pairs.emplace_back(ToUtf8(table.tKanji()[i]), ToUtf8(table.tFurigana()[i]));
+  }
+  return pairs;
+}
+
+Pairs Keys(const ReadingTable& table) {
+  Pairs pairs;
+  for (size_t i = 0; i < table.tKanjiKey().size(); ++i) {
+    pairs.emplace_back(ToUtf8(table.tKanjiKey()[i]), ToUtf8(table.tFuriganaKey()[i]));
+  }
+  return pairs;
+}
+
+// A furigana service on loopback that answers every request with the body and HTTP status the
+// test sets, and keeps the last request's form and what the counter stood at when it came.
+class FuriganaClientTest : public ::testing::Test {
+ protected:
+  FuriganaClientTest() {
+    server_.server().Post("/FuriganaService/V1/furigana",
+                          [this](const httplib::Request& req, httplib::Response& res) {
+                            std::lock_guard lock(mutex_);
+                            form_ = DecodeForm(req.body);
+                            count_when_received_ = count_.load();
+                            res.status = answer_status_;
+                            res.set_content(answer_body_, "text/xml; charset=UTF-8");
+                          });
+    server_.Start();
+    client_ = std::make_unique<FuriganaClient>(
+        http_, ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { return mono_; },
+        [this] { ++count_; });
+    client_->set_idle_timeout(std::chrono::milliseconds(1000));
+  }
+
+  void Answers(std::string body, int status = 200) {
+    std::lock_guard lock(mutex_);
+    answer_body_ = std::move(body);
+    answer_status_ = status;
+  }
+  Pairs LastForm() {
+    std::lock_guard lock(mutex_);
+    return form_;
+  }
+
+  TestServer server_;
+  std::mutex mutex_;
+  std::string answer_body_;
+  int answer_status_ = 200;
+  Pairs form_;
+  int count_when_received_ = -1;
+
+  std::atomic<int> count_{0};
+  bool mono_ = false;
+  ReadingTable table_;
+  CurlHttpClient http_;
+  std::unique_ptr<FuriganaClient> client_;
+};
+
+TEST_F(FuriganaClientTest, DownRubyStatusesAndReadingTable) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int http_status;
+    std::string status;
+    Pairs table;  // what the reading table holds afterwards
+  };
+  const Pairs untouched = {{"前", "まえ"}};
+  const std::string kanji = Word("漢字", "かんじ");
+  const Case cases[] = {
+      {"words of three and one children",
+       Answer(kanji + Word("を")),
+       200,
+       "OK",
+       {{"漢字", "かんじ"}, {"を", "を"}}},
+      {"four children: pairs from the sub-words only",
+       Answer("<Word><Surface>交じり</Surface><Furigana>まじり</Furigana><Roman>maziri</Roman>"
+              "<SubWordList><SubWord><Surface>交</Surface><Furigana>ま</Furigana><Roman>ma</Roman>"
+              "</SubWord><SubWord><Surface>じり</Surface></SubWord></SubWordList></Word>"),
+       200,
+       "OK",
+       {{"交", "ま"}, {"じり", "じり"}}},
+      {"two children keep their surface in place",
+       Answer("<Word><Surface>漢字</Surface><Furigana>かんじ</Furigana></Word>" + Word("を")),
+       200,
+       "OK",
+       {{"漢字", "かんじ"}, {"を", "を"}}},
+      {"word without children: empty status, earlier pairs kept",
+       Answer(kanji + "<Word/>" + Word("を")),
+       200,
+       "",
+       {{"漢字", "かんじ"}}},
+      {"three children without Furigana: empty status, earlier pairs kept",
+       Answer(kanji + "<Word><Surface>a</Surface><Roman>a</Roman><Extra/></Word>"),
+       200,
+       "",
+       {{"漢字", "かんじ"}}},
+      {"whitespace between elements",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ResultSet>\r\n <Result>\r\n  <WordList>\r\n"
+       "   <Word>\r\n    <Surface>漢字</Surface>\r\n    <Furigana>かんじ</Furigana>\r\n"
+       "    <Roman>kanzi</Roman>\r\n   </Word>\r\n   <Word>\r\n    <Surface>を</Surface>\r\n"
+       "   </Word>\r\n  </WordList>\r\n </Result>\r\n</ResultSet>\r\n",
+       200,
+       "OK",
+       {{"漢字", "かんじ"}, {"を", "を"}}},
+      {"result without children", "<ResultSet><Result/></ResultSet>", 200, "OK", {}},
+      {"empty body", "", 200, "error", untouched},
+      {"refusal, HTTP 403",
+       "<?xml version=\"1.0\"?><Error><Message>Your Request was Forbidden</Message></Error>", 403,
+       "Forbidden", untouched},
+      {"error answer, HTTP 400", "<Error><Message>Invalid parameter</Message></Error>", 400,
+       "error", untouched},
+      {"Forbidden without <Error>",
+       Answer(Word("Forbidden")),
+       200,
+       "OK",
+       {{"Forbidden", "Forbidden"}}},
+      {"not XML", "Service Temporarily Unavailable", 503, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_.ClearReadings();
+    table_.SetKanjiAry(U"前", U"まえ", false);
+    Answers(c.body, c.http_status);
+    EXPECT_EQ(client_->DownRuby("漢字を", "1"), c.status);
+    EXPECT_EQ(Readings(table_), c.table);
+  }
+}
+
+TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
+  Answers(Answer(""));
+  const std::string sentence = "A&B=C+D E\n𠮟る";
+  for (const std::string grade : {"", "8"}) {
+    SCOPED_TRACE("grade \"" + grade + "\"");
+    EXPECT_EQ(client_->DownRuby(sentence, grade), "OK");
+    EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", sentence),
+                                        Pair("grade", grade)));
+  }
+}
+
+TEST_F(FuriganaClientTest, EveryCallCountsOneRequestBeforeSending) {
+  Answers(Answer(Word("字", "じ")));
+  EXPECT_EQ(client_->DownRuby("字", ""), "OK");
+  EXPECT_EQ(count_, 1);
+  EXPECT_EQ(count_when_received_, 1);
+  EXPECT_EQ(client_->DownRubyMonoKey("字", ""), "OK");
+  EXPECT_EQ(count_, 2);
+  EXPECT_EQ(count_when_received_, 2);
+  Answers("");
+  EXPECT_EQ(client_->DownRuby("字", ""), "error");
+  EXPECT_EQ(count_, 3);
+}
+
+TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
+  const int port = ClosedPort();
+  ASSERT_GT(port, 0);
+  CurlHttpClient http;
+  ReadingTable table;
+  table.SetKanjiAry(U"前", U"まえ", false);
+  int count = 0;
+  FuriganaClient client(
+      http, ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid), table,
+      [] { return false; }, [&count] { ++count; });
+  client.set_idle_timeout(std::chrono::milliseconds(1000));
+  EXPECT_EQ(client.DownRuby("字", ""), "error");
+  EXPECT_EQ(client.DownRubyMonoKey("字", ""), "error");
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Readings(table), (Pairs{{"前", "まえ"}}));
+}
+
+TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
+  // The part is accepted (not empty, no "<Error>"), so the table is emptied, and then it fails
+  // to parse.
+  TestServer server;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool released = false;
+  server.server().Post(
+      "/FuriganaService/V1/furigana", [&](const httplib::Request&, httplib::Response& res) {
+        auto sent = std::make_shared<bool>(false);
+        res.set_chunked_content_provider("text/xml", [&, sent](size_t, httplib::DataSink& sink) {
+          if (!*sent) {
+            *sent = true;
+            const std::string part = "<ResultSet><Result><WordList>" + Word("漢字", "かんじ");
+            sink.write(part.data(), part.size());
+            return true;
+          }
+          std::unique_lock lock(mutex);
+          cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+          return false;
+        });
+      });
+  server.Start();
+
+  CurlHttpClient http;
+  ReadingTable table;
+  table.SetKanjiAry(U"前", U"まえ", false);
+  FuriganaClient client(
+      http, ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] { return false; }, [] {});
+  client.set_idle_timeout(std::chrono::milliseconds(1000));
+  EXPECT_EQ(client.DownRuby("漢字", ""), "");
+  EXPECT_TRUE(table.tKanji().empty());
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  cv.notify_all();
+}
+
+TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
+  // Leave a key table behind whose search position stands at 1.
+  table_.SetKanjiKeyAry(U"本", U"ほん");
+  table_.SetKanjiAry(U"本", U"ほん", true);
+  ASSERT_EQ(table_.tKeyNum(), 1);
+
+  Answers(Answer(Word("/") + Word("漢", "かん") + Word("/") + Word("字", "じ") + Word("/") +
+                 Word("読", "よ")));
+  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", "2"), "OK");
+  EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", "/漢/字/読"),
+                                      Pair("grade", "2")));
+  EXPECT_EQ(Keys(table_), (Pairs{{"漢", "かん"}, {"字", "じ"}, {"読", "よ"}}));
+  EXPECT_EQ(table_.tKeyNum(), 0);
+
+  // With the option on, DownRuby then splits words by the key table.
+  mono_ = true;
+  Answers(Answer(Word("漢字", "かんじ") + Word("を") +
+                 "<Word><Surface>読む</Surface><Furigana>よむ</Furigana><Roman>yomu</Roman>"
+                 "<SubWordList><SubWord><Surface>読</Surface><Furigana>よ</Furigana>"
+                 "<Roman>yo</Roman></SubWord><SubWord><Surface>む</Surface></SubWord>"
+                 "</SubWordList></Word>"));
+  EXPECT_EQ(client_->DownRuby("漢字を読む", "2"), "OK");
+  EXPECT_EQ(Readings(table_),
+            (Pairs{{"漢", "かん"}, {"字", "じ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
+}
+
+TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
+  table_.SetKanjiKeyAry(U"本", U"ほん");
+  table_.SetKanjiAry(U"本", U"ほん", true);
+  const Pairs readings_before = Readings(table_);
+  struct Case {
+    const char* name;
+    std::string body;
+    int http_status;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"empty body", "", 200, "error"},
+      {"error answer", "<Error><Message>bad</Message></Error>", 400, "error"},
+      {"refusal", "<Error><Message>Forbidden</Message></Error>", 403, "Forbidden"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answers(c.body, c.http_status);
+    EXPECT_EQ(client_->DownRubyMonoKey("本", ""), c.status);
+    EXPECT_EQ(Keys(table_), (Pairs{{"本", "ほん"}}));
+    EXPECT_EQ(table_.tKeyNum(), 1);
+    EXPECT_EQ(Readings(table_), readings_before);
+  }
+}
+
+TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
+  Answers("<ResultSet><Result/></ResultSet>");
+  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", ""), "OK");
+  EXPECT_THAT(LastForm(),
+              ElementsAre(Pair("appid", kAppid), Pair("sentence", ""), Pair("grade", "")));
+  EXPECT_EQ(count_, 1);
+  EXPECT_TRUE(table_.tKanjiKey().empty());
+  EXPECT_EQ(table_.tKeyNum(), 0);
+}
+
+TEST_F(FuriganaClientTest, KeyTableRunningOutEndsTheWalkWithPairsKept) {
+  // Mono on with an empty key table: a two-kanji word cannot be split and cannot be read.
+  mono_ = true;
+  Answers(Answer(Word("を") + Word("漢字", "かんじ") + Word("に")));
+  EXPECT_EQ(client_->DownRuby("を漢字に", ""), "");
+  EXPECT_EQ(Readings(table_), (Pairs{{"を", "を"}}));
+}
+
+TEST(FuriganaClientNoServerTest, NeverThrowsToItsCaller) {
+  class ThrowingHttp : public HttpClient {
+   public:
+    std::string PostForm(const std::string&, const FormFields&,
+                         std::chrono::milliseconds) override {
+      throw std::runtime_error("transfer");
+    }
+  } http;
+  ReadingTable table;
+  int count = 0;
+  FuriganaClient client(
+      http, ServiceConfig(), table, [] { return false; }, [&count] { ++count; });
+  EXPECT_EQ(client.DownRuby("字", ""), "");
+  EXPECT_EQ(client.DownRubyMonoKey("字", ""), "");
+  EXPECT_EQ(count, 2);
+}
+
+TEST(PerKanjiSentenceTest, SlashBeforeEachKanji) {
+  EXPECT_EQ(PerKanjiSentence("漢字を読む"), "/漢/字/読");
+  EXPECT_EQ(PerKanjiSentence("𠮟るABC１２３"), "/𠮟");
+  EXPECT_EQ(PerKanjiSentence(""), "");
+  const std::u32string thousand(1000, U'字');
+  EXPECT_EQ(ToU32(PerKanjiSentence(ToUtf8(thousand))).size(), 2000u);
+}
+
+}  // namespace
+}  // namespace sorane

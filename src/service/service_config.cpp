@@ -1,0 +1,187 @@
+#include "service/service_config.h"
+
+#include <cstdlib>
+
+namespace sorane {
+namespace {
+
+bool IsAsciiAlnum(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool IsValidAppid(std::string_view appid) {
+  for (char c : appid) {
+    if (!IsAsciiAlnum(c) && c != '_' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// A message about the URL names it only where that is safe to show: not when it could carry
+// a password (user info), a query or a fragment, unprintable bytes, or the application ID.
+[[noreturn]] void BadUrl(std::string_view url, std::string_view appid, std::string_view reason) {
+  bool quotable = url.find_first_of("@?#") == std::string_view::npos &&
+                  (appid.empty() || url.find(appid) == std::string_view::npos);
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      quotable = false;
+    }
+  }
+  std::string message = quotable ? "service URL \"" + std::string(url) + "\"" : "the service URL";
+  message += ": ";
+  message += reason;
+  throw ServiceConfigError(message);
+}
+
+bool IsValidPort(std::string_view port) {
+  if (port.empty() || port.size() > 5) return false;
+  int value = 0;
+  for (char c : port) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= 65535;
+}
+
+// Returns the base URL with its scheme in lower case and without a trailing "/".
+std::string CheckBaseUrl(std::string_view url, std::string_view appid) {
+  if (url.empty()) BadUrl(url, appid, "is empty; give \"local\" or an http or https URL");
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      BadUrl(url, appid, "may hold only printable ASCII characters, no spaces");
+    }
+  }
+  const size_t scheme_end = url.find("://");
+  const std::string scheme =
+      scheme_end == std::string_view::npos ? "" : Lower(url.substr(0, scheme_end));
+  if (scheme != "http" && scheme != "https") {
+    BadUrl(url, appid, "must begin with http:// or https:// (or be \"local\")");
+  }
+  const std::string_view rest = url.substr(scheme_end + 3);
+  const size_t authority_end = rest.find_first_of("/?#");
+  const std::string_view authority = rest.substr(0, authority_end);
+  const std::string_view tail =
+      authority_end == std::string_view::npos ? "" : rest.substr(authority_end);
+  if (tail.find_first_of("?#") != std::string_view::npos) {
+    BadUrl(url, appid, "must not carry a query or a fragment");
+  }
+  if (!tail.empty() && tail != "/") {
+    BadUrl(url, appid, "must not carry a path: /FuriganaService/V1/furigana is added to the host");
+  }
+  if (authority.find('@') != std::string_view::npos) {
+    BadUrl(url, appid, "must not carry a user name or password");
+  }
+
+  std::string_view host = authority;
+  std::string_view port;
+  bool has_port = false;
+  if (!authority.empty() && authority.front() == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos) BadUrl(url, appid, "has an unclosed \"[\" in its host");
+    host = authority.substr(1, close - 1);
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') BadUrl(url, appid, "has text after its host");
+      has_port = true;
+      port = after.substr(1);
+    }
+    for (char c : host) {
+      if (!IsHexDigit(c) && c != ':' && c != '.') {
+        BadUrl(url, appid, "has an IPv6 host that holds more than hex digits, \":\" and \".\"");
+      }
+    }
+  } else {
+    const size_t colon = authority.find(':');
+    if (colon != std::string_view::npos) {
+      host = authority.substr(0, colon);
+      port = authority.substr(colon + 1);
+      has_port = true;
+    }
+    for (char c : host) {
+      if (!IsAsciiAlnum(c) && c != '-' && c != '.') {
+        BadUrl(url, appid,
+               "has a host that holds more than ASCII letters, digits, \"-\" and \".\"");
+      }
+    }
+  }
+  if (host.empty()) BadUrl(url, appid, "has no host");
+  if (has_port && !IsValidPort(port)) BadUrl(url, appid, "has a port that is not 1 to 65535");
+
+  std::string base = scheme + "://" + std::string(authority);
+  return base;
+}
+
+}  // namespace
+
+ServiceConfig ServiceConfig::Make(std::string_view service, std::string_view appid) {
+  if (!IsValidAppid(appid)) {
+    throw ServiceConfigError(
+        "the application ID may hold only ASCII letters, digits, \"_\", \"-\" and \".\"");
+  }
+  ServiceConfig config;
+  config.service_ = service == kLocal ? std::string(kLocal) : CheckBaseUrl(service, appid);
+  config.appid_ = appid;
+  return config;
+}
+
+std::string ServiceConfig::Endpoint() const {
+  if (IsLocal()) return std::string(kFuriganaPath);
+  return service_ + std::string(kFuriganaPath);
+}
+
+std::string ServiceConfig::Describe() const {
+  std::string text = IsLocal() ? "the built-in engine" : service_;
+  text += appid_.empty() ? ", no application ID" : ", application ID set";
+  return text;
+}
+
+std::optional<std::string> ReadEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+ServiceConfig ResolveServiceConfig(const ServiceOptions& command_line, const EnvReader& env) {
+  auto from_env = [&env](const char* name) -> std::optional<std::string> {
+    std::optional<std::string> value = env ? env(name) : std::nullopt;
+    if (value && value->empty()) return std::nullopt;
+    return value;
+  };
+  std::optional<std::string> appid = command_line.appid;
+  const char* appid_source = "--appid";
+  if (!appid) {
+    appid = from_env(kAppidVariable);
+    appid_source = kAppidVariable;
+  }
+  std::optional<std::string> service = command_line.service;
+  const char* service_source = "--service";
+  if (!service) {
+    service = from_env(kServiceUrlVariable);
+    service_source = kServiceUrlVariable;
+  }
+
+  const std::string appid_value = appid.value_or("");
+  if (!IsValidAppid(appid_value)) {
+    throw ServiceConfigError(std::string(appid_source) +
+                             ": the application ID may hold only ASCII letters, digits, \"_\", "
+                             "\"-\" and \".\"");
+  }
+  try {
+    return ServiceConfig::Make(service.value_or(std::string(ServiceConfig::kLocal)), appid_value);
+  } catch (const ServiceConfigError& error) {
+    throw ServiceConfigError(std::string(service_source) + ": " + error.what());
+  }
+}
+
+}  // namespace sorane

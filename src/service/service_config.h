@@ -1,0 +1,78 @@
+// Where the furigana service is and the application ID the tool gives it, from the command
+// line or the environment.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sorane {
+
+// A service URL or application ID that cannot be used. The message never holds the
+// application ID, so it may be shown as it is.
+class ServiceConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The service to ask, either the built-in engine ("local") or a remote host that speaks the
+// same protocol, and the application ID. Pitfall: appid() is a secret of the user's; never
+// write it to a log, a message or the screen (Describe() leaves it out).
+class ServiceConfig {
+ public:
+  // The service value that names the built-in engine.
+  static constexpr std::string_view kLocal = "local";
+  // The path of the furigana endpoint, added to a remote base URL.
+  static constexpr std::string_view kFuriganaPath = "/FuriganaService/V1/furigana";
+
+  // The built-in engine, no application ID.
+  ServiceConfig() = default;
+
+  // Checks `service` ("local", or a base URL: http or https, a host, an optional port, no path
+  // but an optional "/") and `appid` (ASCII letters, digits, "_", "-", "."; may be empty).
+  // Throws ServiceConfigError with a message that names the fault.
+  static ServiceConfig Make(std::string_view service, std::string_view appid);
+
+  // True for the built-in engine.
+  bool IsLocal() const { return service_ == kLocal; }
+  // "local", or the base URL with its scheme in lower case and without a trailing "/".
+  const std::string& service() const { return service_; }
+  // The application ID, sent as the form field appid; empty when none was given.
+  const std::string& appid() const { return appid_; }
+  // The URL the form is posted to: the base URL plus kFuriganaPath; for the built-in engine
+  // kFuriganaPath alone.
+  std::string Endpoint() const;
+  // One line for messages and logs: the service and whether an application ID is set.
+  std::string Describe() const;
+
+ private:
+  std::string service_{kLocal};
+  std::string appid_;
+};
+
+// The values given on a front end's command line (--service URL, --appid ID); nullopt when the
+// option was not given.
+struct ServiceOptions {
+  std::optional<std::string> service;
+  std::optional<std::string> appid;
+};
+
+// Reads one environment variable; nullopt when it is not set.
+using EnvReader = std::function<std::optional<std::string>(const char* name)>;
+
+// The process environment, through getenv.
+std::optional<std::string> ReadEnvironment(const char* name);
+
+// Environment variables read when the command line gives no value.
+inline constexpr const char* kServiceUrlVariable = "SORANE_SERVICE_URL";
+inline constexpr const char* kAppidVariable = "SORANE_APPID";
+
+// Resolves each value from the command line first, then the environment (an empty variable
+// counts as not set), else the built-in engine and no application ID. Throws
+// ServiceConfigError for a value that cannot be used.
+ServiceConfig ResolveServiceConfig(const ServiceOptions& command_line,
+                                   const EnvReader& env = ReadEnvironment);
+
+}  // namespace sorane

@@ -1,0 +1,134 @@
+#include "service/service_config.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace sorane {
+namespace {
+
+constexpr const char* kAppid = "dj00aiZpPUxxxxTestAppId0123456789-_.abcdefghijklmnopqrstuvwxyzAB";
+
+EnvReader Env(std::map<std::string, std::string> values) {
+  return [values](const char* name) -> std::optional<std::string> {
+    const auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(ServiceConfigTest, DefaultIsTheBuiltInEngine) {
+  const ServiceConfig config = ResolveServiceConfig({}, Env({}));
+  EXPECT_TRUE(config.IsLocal());
+  EXPECT_EQ(config.appid(), "");
+  EXPECT_EQ(config.Endpoint(), "/FuriganaService/V1/furigana");
+  EXPECT_TRUE(ServiceConfig().IsLocal());
+}
+
+TEST(ServiceConfigTest, CommandLineBeatsEnvironment) {
+  const EnvReader env =
+      Env({{"SORANE_SERVICE_URL", "http://env.example:81"}, {"SORANE_APPID", "env-id"}});
+  struct Case {
+    const char* name;
+    ServiceOptions options;
+    std::string service;
+    std::string appid;
+  };
+  const Case cases[] = {
+      {"environment only", {}, "http://env.example:81", "env-id"},
+      {"both from the command line",
+       {"https://cli.example", "cli-id"},
+       "https://cli.example",
+       "cli-id"},
+      {"service from the command line", {"local", std::nullopt}, "local", "env-id"},
+      {"empty appid on the command line is kept", {std::nullopt, ""}, "http://env.example:81", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServiceConfig config = ResolveServiceConfig(c.options, env);
+    EXPECT_EQ(config.service(), c.service);
+    EXPECT_EQ(config.appid(), c.appid);
+  }
+  // An empty variable counts as not set.
+  EXPECT_TRUE(
+      ResolveServiceConfig({}, Env({{"SORANE_SERVICE_URL", ""}, {"SORANE_APPID", ""}})).IsLocal());
+}
+
+TEST(ServiceConfigTest, AcceptedUrlsAndTheirEndpoints) {
+  struct Case {
+    const char* url;
+    const char* endpoint;
+  };
+  const Case cases[] = {
+      {"http://example.com", "http://example.com/FuriganaService/V1/furigana"},
+      {"https://example.com/", "https://example.com/FuriganaService/V1/furigana"},
+      {"HTTP://127.0.0.1:8080", "http://127.0.0.1:8080/FuriganaService/V1/furigana"},
+      {"http://[::1]:65535/", "http://[::1]:65535/FuriganaService/V1/furigana"},
+      {"https://jlp.yahooapis.jp", "https://jlp.yahooapis.jp/FuriganaService/V1/furigana"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ServiceConfig config = ServiceConfig::Make(c.url, kAppid);
+    EXPECT_FALSE(config.IsLocal());
+    EXPECT_EQ(config.Endpoint(), c.endpoint);
+  }
+}
+
+TEST(ServiceConfigTest, RejectedValuesNameTheFaultAndNeverTheAppid) {
+  struct Case {
+    const char* name;
+    ServiceOptions options;
+    const char* message_part;
+  };
+  const std::string appid = kAppid;
+  const Case cases[] = {
+      {"empty URL", {"", appid}, "--service: service URL \"\": is empty"},
+      {"other scheme", {"ftp://example.com", appid}, "must begin with http:// or https://"},
+      {"no scheme", {"example.com", appid}, "must begin with http://"},
+      {"path", {"http://example.com/FuriganaService/V1/furigana", appid}, "must not carry a path"},
+      {"query",
+       {"http://example.com/?appid=" + appid, appid},
+       "the service URL: must not carry a query"},
+      {"user info",
+       {"http://user:pw@example.com", appid},
+       "the service URL: must not carry a user"},
+      {"appid pasted as the URL", {appid, appid}, "the service URL: must begin with"},
+      {"no host", {"http://:80", appid}, "has no host"},
+      {"port zero", {"http://example.com:0", appid}, "port"},
+      {"port too large", {"http://example.com:65536", appid}, "port"},
+      {"port not a number", {"http://example.com:8o", appid}, "port"},
+      {"space", {"http://exa mple.com", appid}, "printable ASCII"},
+      {"host with underscore", {"http://ex_ample.com", appid}, "host"},
+      {"unclosed IPv6", {"http://[::1", appid}, "unclosed"},
+      {"bad appid", {"local", appid + "!"}, "--appid: the application ID may hold only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ResolveServiceConfig(c.options, Env({}));
+      ADD_FAILURE() << "accepted";
+    } catch (const ServiceConfigError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+      EXPECT_EQ(message.find(appid), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(ServiceConfigTest, EnvironmentFaultsNameTheVariable) {
+  try {
+    ResolveServiceConfig({}, Env({{"SORANE_SERVICE_URL", "gopher://x"}}));
+    ADD_FAILURE() << "accepted";
+  } catch (const ServiceConfigError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("SORANE_SERVICE_URL: ", 0), 0u) << error.what();
+  }
+}
+
+TEST(ServiceConfigTest, DescribeLeavesTheAppidOut) {
+  const ServiceConfig config = ServiceConfig::Make("https://example.com", kAppid);
+  EXPECT_EQ(config.Describe(), "https://example.com, application ID set");
+  EXPECT_EQ(ServiceConfig().Describe(), "the built-in engine, no application ID");
+}
+
+}  // namespace
+}  // namespace sorane

@@ -1,0 +1,89 @@
+// A cpp-httplib server on 127.0.0.1 and a free port for the tests of this folder. Register
+// handlers on server(), then Start(); the destructor stops it.
+#pragma once
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace sorane::testing {
+
+class TestServer {
+ public:
+  TestServer() {
+    // The tests talk to loopback only, never through a proxy from the environment.
+    setenv("no_proxy", "127.0.0.1", 1);
+    setenv("NO_PROXY", "127.0.0.1", 1);
+  }
+  ~TestServer() {
+    if (thread_.joinable()) {
+      server_.stop();
+      thread_.join();
+    }
+  }
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  httplib::Server& server() { return server_; }
+
+  // Binds a free port on 127.0.0.1 and serves on a thread of its own until destroyed.
+  void Start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  // "http://127.0.0.1:<port>", the base URL of the server.
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = -1;
+};
+
+// A port on 127.0.0.1 where nothing listens: bound once, never listened on, closed again.
+inline int ClosedPort() {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof(address);
+  int port = -1;
+  if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(sock);
+  return port;
+}
+
+// Splits an application/x-www-form-urlencoded body into its decoded fields, in order.
+inline std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& body) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  size_t start = 0;
+  while (start <= body.size() && !body.empty()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    const std::string field = body.substr(start, end - start);
+    const size_t eq = field.find('=');
+    const std::string name = field.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : field.substr(eq + 1);
+    fields.emplace_back(httplib::detail::decode_url(name, true),
+                        httplib::detail::decode_url(value, true));
+    start = end + 1;
+  }
+  return fields;
+}
+
+}  // namespace sorane::testing
