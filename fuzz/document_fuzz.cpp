@@ -1,0 +1,88 @@
+// The document bridge on arbitrary bytes: the document reader with its ruby notation, and
+// setruby with arbitrary lists. A document is refused exactly when it is not UTF-8; an
+// opened one is written back byte for byte; a refused hand-over changes nothing; an accepted
+// one leaves a document that reads back to the same item texts.
+//
+// Input: the document, then the item number and the five lists, separated by NUL bytes.
+// Missing pieces are empty.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/document_bridge.h"
+#include "reading/text.h"
+
+namespace {
+
+std::vector<std::string> Items(sorane::DocumentBridge& bridge) {
+  std::vector<std::string> items;
+  const int32_t count = std::stoi(bridge.getselectclass());
+  for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
+  return items;
+}
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  while (pieces.size() < 6) {
+    const size_t nul = input.find('\0', from);
+    if (nul == std::string_view::npos) break;
+    pieces.emplace_back(input.substr(from, nul - from));
+    from = nul + 1;
+  }
+  pieces.emplace_back(input.substr(from));
+  pieces.resize(7);
+  const std::string& document = pieces[0];
+
+  sorane::DocumentBridge bridge;
+  std::string_view body = document;
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  try {
+    bridge.Open(document);
+  } catch (const sorane::BridgeError&) {
+    Check(!sorane::IsValidUtf8(body));
+    return 0;
+  }
+  Check(sorane::IsValidUtf8(body));
+  Check(bridge.Text() == document);
+  const std::vector<std::string> items = Items(bridge);
+
+  // Every ruby written with "｜" reads back as the same text.
+  sorane::DocumentBridge aozora;
+  aozora.Open(bridge.Aozora());
+  Check(Items(aozora) == items);
+  Check(aozora.Aozora() == bridge.Aozora());
+  (void)bridge.Html("fuzz");
+
+  int32_t item = 1;
+  if (!pieces[1].empty() && pieces[1].size() < 4 &&
+      pieces[1].find_first_not_of("0123456789") == std::string::npos) {
+    item = std::stoi(pieces[1]);
+  }
+  try {
+    bridge.setruby(item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
+  } catch (const sorane::BridgeError&) {
+    Check(bridge.Text() == document);
+    Check(bridge.hand_overs().empty());
+    return 0;
+  }
+  Check(bridge.hand_overs().size() == 1);
+  Check(Items(bridge) == items);
+  // No new ruby: byte for byte what was opened.
+  if (pieces[4].find_first_not_of(',') == std::string::npos) Check(bridge.Text() == document);
+  sorane::DocumentBridge reread;
+  reread.Open(bridge.Text());
+  Check(Items(reread) == items);
+  Check(reread.Text() == bridge.Text());
+  Check(reread.Aozora() == bridge.Aozora());
+  return 0;
+}
