@@ -39,7 +39,13 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
     transfer->too_large = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
-  transfer->body.append(data, bytes);
+  // No exception may cross libcurl's C frames: running out of memory ends the transfer too.
+  try {
+    transfer->body.append(data, bytes);
+  } catch (...) {
+    transfer->too_large = true;
+    return 0;
+  }
   return bytes;
 }
 
