@@ -1,0 +1,78 @@
+#include "engine/dictionary.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace sorane {
+
+std::string FindDictionaryDir(std::string_view setting) {
+  if (!setting.empty()) return std::string(setting);
+  std::error_code ec;
+  for (const char* dir : kDefaultDictionaryDirs) {
+    if (std::filesystem::is_regular_file(std::filesystem::path(dir) / "dicrc", ec)) return dir;
+  }
+  return {};
+}
+
+std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text) {
+  std::string text(dicrc_text);
+  std::smatch m;
+  static const std::regex kUnidicKana(R"(^;\s*f\[(\d+)\]:\s*kana\s*$)", std::regex::multiline);
+  if (std::regex_search(text, m, kUnidicKana))
+    return DictionaryLayout{"unidic", static_cast<size_t>(std::stoul(m[1]))};
+  static const std::regex kIpadicYomi(R"(^node-format-yomi\s*=\s*%pS%f\[(\d+)\]\s*$)",
+                                      std::regex::multiline);
+  if (std::regex_search(text, m, kIpadicYomi))
+    return DictionaryLayout{"ipadic", static_cast<size_t>(std::stoul(m[1]))};
+  return std::nullopt;
+}
+
+std::vector<std::string_view> SplitFeatureFields(std::string_view feature, size_t max_fields,
+                                                 std::string& unquote_buffer) {
+  std::vector<std::string_view> fields;
+  unquote_buffer.clear();
+  // Unquoted fields point into `feature`; a quoted field with "" is copied into the buffer,
+  // which is sized up front so that views into it stay valid.
+  unquote_buffer.reserve(feature.size());
+  size_t i = 0;
+  while (fields.size() < max_fields) {
+    if (i < feature.size() && feature[i] == '"') {
+      size_t start = ++i;
+      bool doubled = false;
+      while (i < feature.size()) {
+        if (feature[i] == '"') {
+          if (i + 1 < feature.size() && feature[i + 1] == '"') {
+            doubled = true;
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      std::string_view raw = feature.substr(start, i - start);
+      if (doubled) {
+        size_t at = unquote_buffer.size();
+        for (size_t k = 0; k < raw.size(); ++k) {
+          unquote_buffer.push_back(raw[k]);
+          if (raw[k] == '"') ++k;
+        }
+        fields.emplace_back(unquote_buffer.data() + at, unquote_buffer.size() - at);
+      } else {
+        fields.push_back(raw);
+      }
+      if (i < feature.size()) ++i;  // closing quote
+      while (i < feature.size() && feature[i] != ',') ++i;
+    } else {
+      size_t end = feature.find(',', i);
+      if (end == std::string_view::npos) end = feature.size();
+      fields.push_back(feature.substr(i, end - i));
+      i = end;
+    }
+    if (i >= feature.size()) break;
+    ++i;  // comma
+  }
+  return fields;
+}
+
+}  // namespace sorane

@@ -1,0 +1,42 @@
+// Finding the MeCab dictionary and where its entries keep the reading as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorane {
+
+// The places searched when no dictionary is set: UniDic first, then IPADIC (UTF-8).
+inline constexpr const char* kDefaultDictionaryDirs[] = {
+    "/var/lib/mecab/dic/unidic",
+    "/usr/lib/x86_64-linux-gnu/mecab/dic/unidic",
+    "/usr/share/mecab/dic/unidic",
+    "/var/lib/mecab/dic/ipadic-utf8",
+    "/usr/lib/x86_64-linux-gnu/mecab/dic/ipadic-utf8",
+    "/usr/share/mecab/dic/ipadic-utf8",
+};
+
+// The dictionary folder to use: `setting` (the value of SORANE_MECAB_DICDIR) when it is not
+// empty, whether or not it exists, else the first of kDefaultDictionaryDirs holding a dicrc.
+// Empty when none is found.
+std::string FindDictionaryDir(std::string_view setting);
+
+// Where a dictionary's entries keep what the engine reads.
+struct DictionaryLayout {
+  std::string name;          // "unidic" or "ipadic"
+  size_t reading_field = 0;  // 0-based feature field of the reading as written
+};
+
+// Reads the layout from the dictionary's dicrc: UniDic lists its fields ("; f[20]: kana"), and
+// the kana field is the reading as written (never "pron", the pronunciation); IPADIC names its
+// reading field in its yomi output format ("%f[7]"). Nothing for other dictionaries.
+std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text);
+
+// Splits a MeCab feature string into its comma-separated fields; a field in double quotes may
+// hold commas, and "" inside it stands for one quote. Stops after `max_fields` fields.
+std::vector<std::string_view> SplitFeatureFields(std::string_view feature, size_t max_fields,
+                                                 std::string& unquote_buffer);
+
+}  // namespace sorane

@@ -1,0 +1,52 @@
+#include "engine/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sorane {
+namespace {
+
+TEST(DictionaryTest, LayoutFromDicrc) {
+  auto unidic = ReadDictionaryLayout("; f[9]:  pron\n; f[19]: type\n; f[20]: kana\n;\n");
+  ASSERT_TRUE(unidic.has_value());
+  EXPECT_EQ(unidic->name, "unidic");
+  EXPECT_EQ(unidic->reading_field, 20u);
+
+  auto ipadic = ReadDictionaryLayout("cost-factor = 800\nnode-format-yomi = %pS%f[7]\n");
+  ASSERT_TRUE(ipadic.has_value());
+  EXPECT_EQ(ipadic->name, "ipadic");
+  EXPECT_EQ(ipadic->reading_field, 7u);
+
+  EXPECT_FALSE(ReadDictionaryLayout("cost-factor = 800\n; f[9]: pron\n").has_value());
+}
+
+TEST(DictionaryTest, SettingWinsOverDefaultPlaces) {
+  EXPECT_EQ(FindDictionaryDir("/no/such/dictionary"), "/no/such/dictionary");
+}
+
+TEST(DictionaryTest, SplitsQuotedFeatureFields) {
+  std::string buffer;
+  struct Case {
+    const char* name;
+    std::string feature;
+    size_t max;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"plain", "名詞,普通名詞,,カンジ", 10, {"名詞", "普通名詞", "", "カンジ"}},
+      {"quoted comma", "a,\"動詞%F2@0,名詞%F1\",b", 10, {"a", "動詞%F2@0,名詞%F1", "b"}},
+      {"doubled quote", "\"x\"\"y\",z", 10, {"x\"y", "z"}},
+      {"empty quoted", "\"\",\"\",k", 10, {"", "", "k"}},
+      {"trailing comma", "a,", 10, {"a", ""}},
+      {"stops early", "a,b,c,d", 2, {"a", "b"}},
+      {"unterminated quote", "a,\"bc", 10, {"a", "bc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string_view> got = SplitFeatureFields(c.feature, c.max, buffer);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace sorane

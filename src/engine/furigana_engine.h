@@ -1,0 +1,80 @@
+// The built-in reading engine: the answers of the reading service, made offline over MeCab.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/answer_xml.h"
+#include "engine/dictionary.h"
+
+namespace MeCab {
+class Model;
+class Tagger;
+class Lattice;
+}  // namespace MeCab
+
+namespace sorane {
+
+// The grade of a request as a number: "" → 1 (every kanji gets its reading), "1".."8" as they
+// are. Nothing for any other text.
+std::optional<int> ParseGrade(std::string_view grade);
+
+// True when a word gets its reading at `grade` (as ParseGrade gives it): at 1 any kanji does;
+// at 2..7 a kanji taught in that school grade or later, or not taught at school; at 8 a kanji
+// outside the jouyou list. Characters read like kanji that have no grade (々 ヶ) count at 1 only.
+bool NeedsReadingAtGrade(std::u32string_view surface, int grade);
+
+// True for a per-kanji sentence: "/" before every character (/漢/字/読).
+bool IsPerKanjiSentence(std::u32string_view sentence);
+
+// The sentence as the engine reads it: each invalid UTF-8 sequence and each NUL becomes U+FFFD,
+// one character for one, so the surfaces of an answer spell exactly this text.
+std::u32string NormaliseSentence(std::string_view sentence);
+
+class FuriganaEngine {
+ public:
+  // Opens the MeCab dictionary in `dictionary_dir` (UniDic or IPADIC). On failure returns
+  // nullptr and says why in `error`.
+  static std::unique_ptr<FuriganaEngine> Open(const std::string& dictionary_dir,
+                                              std::string* error);
+
+  // Opens the dictionary named by `setting` (the SORANE_MECAB_DICDIR value; empty for the usual
+  // places, UniDic first).
+  static std::unique_ptr<FuriganaEngine> OpenFromSetting(std::string_view setting,
+                                                         std::string* error);
+
+  ~FuriganaEngine();
+  FuriganaEngine(const FuriganaEngine&) = delete;
+  FuriganaEngine& operator=(const FuriganaEngine&) = delete;
+
+  // The answer XML for `sentence` (UTF-8) at `grade` ("" or "1".."8"); an error answer for any
+  // other grade. Safe to call from many threads at once.
+  std::string Answer(std::string_view sentence, std::string_view grade) const;
+
+  // The words of the answer for a normalised sentence at a parsed grade.
+  std::vector<AnswerWord> Words(std::u32string_view sentence, int grade) const;
+
+  const std::string& dictionary_dir() const { return dictionary_dir_; }
+  const DictionaryLayout& layout() const { return layout_; }
+
+ private:
+  struct Worker;
+  class WorkerLease;
+
+  FuriganaEngine(std::string dictionary_dir, DictionaryLayout layout, MeCab::Model* model);
+
+  void AnalyseChunk(std::string_view utf8, int grade, Worker& worker,
+                    std::vector<AnswerWord>& words) const;
+
+  std::string dictionary_dir_;
+  DictionaryLayout layout_;
+  std::unique_ptr<MeCab::Model> model_;
+  mutable std::mutex pool_mutex_;
+  mutable std::vector<std::unique_ptr<Worker>> idle_workers_;
+};
+
+}  // namespace sorane

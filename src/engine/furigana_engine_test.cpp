@@ -1,0 +1,249 @@
+#include "engine/furigana_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/answer_reader_testing.h"
+#include "engine/kanji_table.h"
+#include "reading/text.h"
+
+namespace sorane {
+namespace {
+
+// The engine over UniDic, opened once for the whole test program.
+const FuriganaEngine& Unidic() {
+  static const std::unique_ptr<FuriganaEngine> engine = [] {
+    std::string error;
+    auto e = FuriganaEngine::Open("/var/lib/mecab/dic/unidic", &error);
+    if (!e) ADD_FAILURE() << error;
+    return e;
+  }();
+  return *engine;
+}
+
+testing::ReadPairs Pairs(const std::string& sentence, const std::string& grade = "") {
+  auto pairs = testing::ReadAnswerPairs(Unidic().Answer(sentence, grade));
+  EXPECT_TRUE(pairs.has_value()) << sentence;
+  return pairs.value_or(testing::ReadPairs{});
+}
+
+// The sentence as the client reads it back: each piece's reading, or the piece itself.
+std::string JoinedReading(const std::string& sentence, const std::string& grade = "") {
+  std::string out;
+  for (const auto& p : Pairs(sentence, grade)) out += p.second;
+  return out;
+}
+
+// The first word of the answer that has `surface`.
+AnswerWord WordOf(const std::string& sentence, const std::u32string& surface, int grade = 1) {
+  for (AnswerWord& w : Unidic().Words(ToU32(sentence), grade)) {
+    if (w.surface == surface) return w;
+  }
+  ADD_FAILURE() << "no word " << ToUtf8(surface) << " in " << sentence;
+  return {};
+}
+
+TEST(FuriganaEngineTest, UsesUnidicKanaField) {
+  EXPECT_EQ(Unidic().layout().name, "unidic");
+  EXPECT_EQ(Unidic().layout().reading_field, 20u);
+}
+
+TEST(FuriganaEngineTest, HardReadings) {
+  struct Case {
+    const char* text;
+    const char* reading;
+  } cases[] = {
+      {"一人", "ひとり"},     {"二人", "ふたり"},         {"三百", "さんびゃく"},
+      {"正しく", "ただしく"}, {"送り仮名", "おくりがな"}, {"今日", "きょう"},
+      {"大人", "おとな"},     {"東京", "とうきょう"},     {"漢字", "かんじ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(JoinedReading(c.text), c.reading);
+  }
+}
+
+TEST(FuriganaEngineTest, ReadsAsWrittenNotAsPronounced) {
+  // UniDic pronounces these きょー and とーきょー; the reading as written keeps う.
+  EXPECT_EQ(JoinedReading("今日は東京へ行く"), "きょうはとうきょうへいく");
+}
+
+TEST(FuriganaEngineTest, OkuriganaSubWords) {
+  struct Case {
+    const char* sentence;
+    std::u32string surface;
+    std::vector<ReadingPart> parts;
+  } cases[] = {
+      {"漢字交じり", U"交じり", {{U"交", U"ま"}, {U"じり", U"じり"}}},
+      {"読み書き", U"読み書き", {{U"読", U"よ"}, {U"み", U"み"}, {U"書", U"か"}, {U"き", U"き"}}},
+      {"思い出す", U"思い出す", {{U"思", U"おも"}, {U"い", U"い"}, {U"出", U"だ"}, {U"す", U"す"}}},
+      {"言い分", U"言い分", {{U"言", U"い"}, {U"い", U"い"}, {U"分", U"ぶん"}}},
+      {"渡り鳥", U"渡り鳥", {{U"渡", U"わた"}, {U"り", U"り"}, {U"鳥", U"どり"}}},
+      {"裏切る", U"裏切る", {{U"裏切", U"うらぎ"}, {U"る", U"る"}}},
+      {"正しく", U"正しく", {{U"正", U"ただ"}, {U"しく", U"しく"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    AnswerWord w = WordOf(c.sentence, c.surface);
+    EXPECT_EQ(w.parts, c.parts);
+  }
+  // The walk takes the sub-words of such a word, not its whole reading.
+  EXPECT_EQ(Pairs("読み書き"),
+            (testing::ReadPairs{{"読", "よ"}, {"み", "み"}, {"書", "か"}, {"き", "き"}}));
+}
+
+TEST(FuriganaEngineTest, WhatGetsAReading) {
+  struct Case {
+    const char* name;
+    const char* sentence;
+    const char* grade;
+    testing::ReadPairs want;
+  } cases[] = {
+      {"katakana at every grade", "タワー", "8", {{"タワー", "たわー"}}},
+      {"half-width katakana", "ｶﾞｽ", "8", {{"ｶﾞｽ", "がす"}}},
+      {"hiragana bare", "ひらがな", "", {{"ひらがな", "ひらがな"}}},
+      {"punctuation bare", "。", "", {{"。", "。"}}},
+      {"latin bare", "ab", "", {{"a", "a"}, {"b", "b"}}},
+      {"digits bare", "12", "", {{"1", "1"}, {"2", "2"}}},
+      {"unknown kanji word bare", "龘", "", {{"龘", "龘"}}},
+      {"漢字 at grade 3", "漢字", "3", {{"漢字", "かんじ"}}},
+      {"漢字 bare at grade 4", "漢字", "4", {{"漢字", "漢字"}}},
+      {"一般 leaves jouyou kanji bare", "一般", "8", {{"一般", "一般"}}},
+      {"中学生以上 reads jouyou beyond school", "一般", "7", {{"一般", "いっぱん"}}},
+      {"中学生以上 leaves elementary kanji bare", "漢字", "7", {{"漢字", "漢字"}}},
+      {"一般 reads kanji outside jouyou", "薔薇", "8", {{"薔薇", "ばら"}}},
+      {"全ルビ", "学校", "", {{"学校", "がっこう"}}},
+      {"grade 1 reads every kanji", "一", "1", {{"一", "いち"}}},
+      {"grade 2 leaves grade 1 bare", "一", "2", {{"一", "一"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Pairs(c.sentence, c.grade), c.want);
+  }
+}
+
+TEST(FuriganaEngineTest, BadGradeGivesErrorAnswer) {
+  for (const char* grade : {"0", "9", "10", "a", " 1"}) {
+    SCOPED_TRACE(grade);
+    EXPECT_NE(Unidic().Answer("漢字", grade).find("<Error><Message>"), std::string::npos);
+  }
+}
+
+TEST(FuriganaEngineTest, PerKanjiSentence) {
+  EXPECT_EQ(Pairs("/漢/字/読"),
+            (testing::ReadPairs{
+                {"/", "/"}, {"漢", "かん"}, {"/", "/"}, {"字", "じ"}, {"/", "/"}, {"読", "どく"}}));
+  // Each kanji keeps its reading whatever the grade, so the mono-ruby split can cut any word.
+  EXPECT_EQ(Pairs("/一", "8"), (testing::ReadPairs{{"/", "/"}, {"一", "いち"}}));
+  EXPECT_EQ(Pairs("/、/ヴ/々"),
+            (testing::ReadPairs{
+                {"/", "/"}, {"、", "、"}, {"/", "/"}, {"ヴ", "ゔ"}, {"/", "/"}, {"々", "々"}}));
+  EXPECT_TRUE(Pairs("").empty());
+}
+
+// The mono-ruby split cuts a word only when the per-kanji readings, joined, are as long as the
+// word's reading. Compound readings must pass that test for words read kanji by kanji and fail
+// it for words read as a whole. (bench/engine_reading_accuracy also tallies a wider table.)
+TEST(FuriganaEngineTest, PerKanjiReadingsFitTheLengthTest) {
+  struct Case {
+    const char* word;
+    bool per_kanji;  // true when the word is read kanji by kanji
+  } cases[] = {
+      {"東京", true},  {"学校", true},  {"図書館", true}, {"今日", false},
+      {"大人", false}, {"部屋", false}, {"果物", false},  {"眼鏡", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    size_t joined = 0;
+    for (char32_t k : ToU32(c.word)) joined += KanjiCompoundReading(k).size();
+    std::u32string reading = ToU32(JoinedReading(c.word));
+    EXPECT_EQ(joined == reading.size(), c.per_kanji) << ToUtf8(reading);
+  }
+}
+
+// The surfaces the walk reads back spell the sentence exactly, whatever it holds.
+TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += "吾輩は猫である。名前はまだ無い。\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"plain", "漢字を読む"},
+      {"spaces tabs breaks", " 漢字\tを  読む\n\nタワー\r\n。 "},
+      {"only spaces", "   "},
+      {"ideographic space", "東京\u3000大阪"},
+      {"half-width katakana", "ｱｲｳｴｵ ｶﾞｷﾞｸﾞ ﾊﾟﾋﾟﾌﾟ"},
+      {"emoji", "😀漢字👍🏽👨‍👩‍👧"},
+      {"combining marks", "e\u0301か\u3099漢\u0308"},
+      {"control characters", "漢\u0001字\u0007\u001B[0m\u007F\u0085\uFFFE\uFFFF"},
+      {"latin digits", "Hello, World! 123 ４５６ ＡＢＣ"},
+      {"markup", "<Word>&amp;</Word> \"'"},
+      {"outside the BMP", "𠮟る𠮟責"},
+      {"per-kanji shaped", "/ /\t/\n"},
+      {"slashes", "//漢/"},
+      {"nul", std::string("漢\0字", 7)},
+      {"invalid utf-8", "\xFF漢\xC3字\xE3\x81"},
+      {"long", long_text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* grade : {"", "8"}) {
+      auto pairs = testing::ReadAnswerPairs(Unidic().Answer(c.text, grade));
+      ASSERT_TRUE(pairs.has_value());
+      EXPECT_EQ(testing::JoinSurfaces(*pairs), ToUtf8(NormaliseSentence(c.text)));
+    }
+  }
+}
+
+TEST(FuriganaEngineTest, ManyThreadsGetTheSameAnswers) {
+  const std::string texts[] = {"漢字を読む", "思い出す", "東京タワー", "一人で二人"};
+  std::string want[4];
+  for (int i = 0; i < 4; ++i) want[i] = Unidic().Answer(texts[i], "");
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < 200; ++n) {
+        int i = (t + n) % 4;
+        if (Unidic().Answer(texts[i], "") != want[i]) ++mismatches[t];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+TEST(FuriganaEngineTest, IpadicReadingField) {
+  std::string error;
+  auto ipadic = FuriganaEngine::Open("/var/lib/mecab/dic/ipadic-utf8", &error);
+  ASSERT_TRUE(ipadic) << error;
+  EXPECT_EQ(ipadic->layout().name, "ipadic");
+  auto pairs = testing::ReadAnswerPairs(ipadic->Answer("漢字を読む", ""));
+  ASSERT_TRUE(pairs.has_value());
+  EXPECT_EQ(*pairs,
+            (testing::ReadPairs{{"漢字", "かんじ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
+}
+
+TEST(FuriganaEngineTest, OpenFailsClearly) {
+  std::string error;
+  EXPECT_EQ(FuriganaEngine::Open("/no/such/dictionary", &error), nullptr);
+  EXPECT_NE(error.find("/no/such/dictionary"), std::string::npos);
+  EXPECT_EQ(FuriganaEngine::OpenFromSetting("/no/such/dictionary", &error), nullptr);
+}
+
+TEST(FuriganaEngineTest, GradeParsing) {
+  EXPECT_EQ(ParseGrade(""), 1);
+  EXPECT_EQ(ParseGrade("1"), 1);
+  EXPECT_EQ(ParseGrade("8"), 8);
+  EXPECT_FALSE(ParseGrade("0").has_value());
+  EXPECT_FALSE(ParseGrade("9").has_value());
+  EXPECT_FALSE(ParseGrade("12").has_value());
+  EXPECT_TRUE(IsPerKanjiSentence(U"/漢/字"));
+  EXPECT_FALSE(IsPerKanjiSentence(U"/漢字"));
+  EXPECT_FALSE(IsPerKanjiSentence(U""));
+}
+
+}  // namespace
+}  // namespace sorane

@@ -1,0 +1,154 @@
+#include "engine/kana.h"
+
+#include <array>
+
+#include "reading/text.h"
+
+namespace sorane {
+namespace {
+
+// Romanisation of the hiragana block from U+3041 (ぁ) to U+3096 (ゖ), in code point order.
+constexpr std::array<std::string_view, 0x3096 - 0x3041 + 1> kRoman = {
+    "a",  "a",  "i",  "i",  "u",  "u",  "e",  "e",  "o",  "o",   // ぁあぃいぅうぇえぉお
+    "ka", "ga", "ki", "gi", "ku", "gu", "ke", "ge", "ko", "go",  // かがきぎくぐけげこご
+    "sa", "za", "si", "zi", "su", "zu", "se", "ze", "so", "zo",  // さざしじすずせぜそぞ
+    "ta", "da", "ti", "zi", "",   "tu", "zu", "te", "de", "to",  // ただちぢっつづてでと
+    "do", "na", "ni", "nu", "ne", "no", "ha", "ba", "pa", "hi",  // どなにぬねのはばぱひ
+    "bi", "pi", "hu", "bu", "pu", "he", "be", "pe", "ho", "bo",  // びぴふぶぷへべぺほぼ
+    "po", "ma", "mi", "mu", "me", "mo", "ya", "ya", "yu", "yu",  // ぽまみむめもゃやゅゆ
+    "yo", "yo", "ra", "ri", "ru", "re", "ro", "wa", "wa", "i",   // ょよらりるれろゎわゐ
+    "e",  "o",  "n",  "vu", "ka", "ke"};                         // ゑをんゔゕゖ
+
+constexpr char32_t kSmallTsu = U'っ';
+constexpr char32_t kN = U'ん';
+
+bool IsSmallY(char32_t c) { return c == U'ゃ' || c == U'ゅ' || c == U'ょ'; }
+bool IsSmallVowel(char32_t c) {
+  return c == U'ぁ' || c == U'ぃ' || c == U'ぅ' || c == U'ぇ' || c == U'ぉ';
+}
+
+std::string_view RomanOf(char32_t c) {
+  if (c < 0x3041 || c > 0x3096) return {};
+  return kRoman[c - 0x3041];
+}
+
+bool IsVowel(char c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
+
+// Half-width katakana U+FF66..U+FF9D as full-width katakana, in code point order.
+constexpr std::u32string_view kHalfWidthKatakana =
+    U"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモ"
+    U"ヤユヨラリルレロワン";
+
+char32_t HalfToFullKatakana(char32_t c) { return kHalfWidthKatakana[c - 0xFF66]; }
+
+// The voiced (or semi-voiced, when `semi`) form of a full-width katakana, or 0.
+char32_t Voiced(char32_t c, bool semi) {
+  if (semi) {
+    if (c >= U'ハ' && c <= U'ホ' && (c - U'ハ') % 3 == 0) return c + 2;
+    return 0;
+  }
+  if (c == U'ウ') return U'ヴ';
+  if ((c >= U'カ' && c <= U'チ' && (c - U'カ') % 2 == 0) ||
+      (c >= U'ツ' && c <= U'ト' && (c - U'ツ') % 2 == 0))
+    return c + 1;
+  if (c >= U'ハ' && c <= U'ホ' && (c - U'ハ') % 3 == 0) return c + 1;
+  return 0;
+}
+
+}  // namespace
+
+bool IsIdeograph(char32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F);
+}
+
+bool IsKanjiLike(char32_t c) {
+  return IsIdeograph(c) || c == U'々' || c == U'〆' || c == U'〇' || c == U'ヵ' || c == U'ヶ';
+}
+
+bool IsHiragana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == U'ゝ' || c == U'ゞ'; }
+
+bool IsKatakana(char32_t c) {
+  if (c == U'ヵ' || c == U'ヶ') return false;
+  return (c >= 0x30A1 && c <= 0x30FA) || c == U'ヽ' || c == U'ヾ' || (c >= 0xFF66 && c <= 0xFF9D);
+}
+
+bool IsKanaRunChar(char32_t c) {
+  return IsHiragana(c) || IsKatakana(c) || c == U'ー' || c == U'・' || c == 0xFF70 || c == 0xFF9E ||
+         c == 0xFF9F || c == 0x309B || c == 0x309C;
+}
+
+std::u32string ToHiragana(std::u32string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xFF66 && c <= 0xFF9D) {
+      c = HalfToFullKatakana(c);
+      if (i + 1 < text.size() && (text[i + 1] == 0xFF9E || text[i + 1] == 0xFF9F)) {
+        if (char32_t v = Voiced(c, text[i + 1] == 0xFF9F)) {
+          c = v;
+          ++i;
+        }
+      }
+    }
+    if (c == 0xFF9E) c = 0x309B;
+    if (c == 0xFF9F) c = 0x309C;
+    if ((c >= 0x30A1 && c <= 0x30F6) || c == U'ヽ' || c == U'ヾ') c -= 0x60;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string KunreiRoman(std::u32string_view hiragana) {
+  std::string out;
+  out.reserve(hiragana.size() * 2);
+  bool pending_tsu = false;
+  for (size_t i = 0; i < hiragana.size(); ++i) {
+    char32_t c = hiragana[i];
+    std::string syllable;
+    if (c == kSmallTsu) {
+      if (pending_tsu) out += "t";
+      pending_tsu = true;
+      continue;
+    }
+    if (c == kN) {
+      syllable = "n";
+      char32_t next = i + 1 < hiragana.size() ? hiragana[i + 1] : 0;
+      std::string_view next_roman = RomanOf(next);
+      if (!next_roman.empty() && (IsVowel(next_roman[0]) || next_roman[0] == 'y') && next != kN &&
+          next != kSmallTsu)
+        syllable += "'";
+    } else if (c == U'ー') {
+      syllable = "-";
+    } else if (std::string_view roman = RomanOf(c); !roman.empty()) {
+      syllable = roman;
+      char32_t next = i + 1 < hiragana.size() ? hiragana[i + 1] : 0;
+      if (IsSmallY(next) && syllable.size() >= 2 && syllable.back() == 'i') {
+        // き + ゃ → kya
+        syllable.pop_back();
+        syllable += RomanOf(next);
+        ++i;
+      } else if (IsSmallVowel(next) && syllable.size() >= 2) {
+        // ふ + ぁ → ha, て + ぃ → ti: the small vowel takes the place of the vowel.
+        syllable.pop_back();
+        syllable += RomanOf(next);
+        ++i;
+      }
+    } else {
+      AppendUtf8(std::u32string_view(&hiragana[i], 1), syllable);
+    }
+    if (pending_tsu) {
+      if (!syllable.empty() && !IsVowel(syllable[0]) && syllable[0] != '-' && syllable[0] != 'n')
+        out += syllable[0];
+      else
+        out += "t";
+      pending_tsu = false;
+    }
+    out += syllable;
+  }
+  if (pending_tsu) out += "t";
+  return out;
+}
+
+}  // namespace sorane
