@@ -24,9 +24,11 @@ constexpr const char* kHostName = "InDesign";
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The design values every control shares: the system font at size 10, plain, black text.
+// The size is in pixels: the control sizes are laid out for 10-pixel text, which is what
+// 10 points is on macOS (72 dpi); at 96 dpi 10 points would be 13 pixels and overflow them.
 void PrepareControl(QWidget* control, const char* name) {
   QFont font = QApplication::font();
-  font.setPointSize(10);
+  font.setPixelSize(10);
   font.setBold(false);
   font.setItalic(false);
   font.setUnderline(false);

@@ -272,7 +272,7 @@ TEST_F(Window1Test, ControlsInCreationOrderWithDesignValues) {
     EXPECT_TRUE(control->inherits(c.kind));
     EXPECT_EQ(control->geometry(), c.geometry);
     EXPECT_EQ(ControlText(control), c.text);
-    EXPECT_EQ(control->font().pointSize(), 10);
+    EXPECT_EQ(control->font().pixelSize(), 10);
     EXPECT_EQ(control->font().family(), QApplication::font().family());
     EXPECT_FALSE(control->font().bold() || control->font().italic() || control->font().underline());
     EXPECT_EQ(control->palette().color(QPalette::WindowText), QColor(0, 0, 0));

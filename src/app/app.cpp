@@ -1,0 +1,10 @@
+#include "app/app.h"
+
+namespace sorane {
+
+App::App(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName("sorane");
+  setOrganizationName("sorane");
+}
+
+}  // namespace sorane

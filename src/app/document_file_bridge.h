@@ -1,0 +1,37 @@
+// A document file as the host application of the window, read afresh for every command and
+// written back after every hand-over.
+#pragma once
+
+#include <filesystem>
+
+#include "bridge/document_bridge.h"
+
+namespace sorane {
+
+// Wraps DocumentBridge for a tool that stays open: each command sees the file as it is on
+// disk at that moment (edits made in an editor meanwhile included), and ruby reaches the file
+// as soon as it is set, the file replaced atomically. A file that cannot be read or written
+// is a BridgeError, and the file stays as it was.
+class DocumentFileBridge : public Bridge {
+ public:
+  explicit DocumentFileBridge(std::filesystem::path path) : path_(std::move(path)) {}
+
+  std::string frontAppli() override { return document_.frontAppli(); }
+  // Reads the file again, then counts its items.
+  std::string getselectclass() override;
+  std::string getselectcontents(int32_t item) override;
+  // Sets the ruby, then saves the document over the file.
+  void setruby(int32_t item, const std::string& start, const std::string& end,
+               const std::string& reading, const std::string& kind,
+               const std::string& overwrite) override;
+  // True when the file can be read as a document.
+  bool Activate() override;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  DocumentBridge document_;
+};
+
+}  // namespace sorane

@@ -1,0 +1,155 @@
+// sorane: the tool window. Reads the command line, builds the bridge and the reading service
+// the options name, opens the window and runs the event loop.
+#include <unistd.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/document_file_bridge.h"
+#include "app/menu_bar1.h"
+#include "app/no_host_bridge.h"
+#include "app/sorane_options.h"
+#include "bridge/script_bridge.h"
+#include "bridge/script_runner.h"
+#include "service/curl_http_client.h"
+#include "service/furigana_client.h"
+#include "service/service_config.h"
+#include "store/prefs_folder.h"
+#include "window/message_box.h"
+#include "window/window1.h"
+
+namespace {
+
+using namespace sorane;
+
+// The message box of a --screenshot run: nobody is there to close a modal box, so its text
+// goes to standard error instead.
+class StderrMessageBox : public MessageBox {
+ public:
+  void Show(const std::string& text) override { std::cerr << "sorane: " << text << "\n"; }
+};
+
+#ifdef Q_OS_MACOS
+// The host application's scripts: inside the application bundle, else in the source tree.
+std::filesystem::path ScriptsFolder() {
+  const std::filesystem::path bundled =
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
+      "Resources" / "scripts";
+  std::error_code error;
+  if (std::filesystem::is_directory(bundled, error)) return bundled;
+  return SORANE_BRIDGE_SCRIPTS_DIR;
+}
+#endif
+
+// Stands in for the built-in engine while it is not part of the build: every request
+// answers with an error, so the window shows the download error instead of doing nothing.
+class MissingEngineHttpClient : public HttpClient {
+ public:
+  std::string PostForm(const std::string&, const FormFields&, std::chrono::milliseconds) override {
+    return "<Error><Message>the built-in reading engine is not part of this "
+           "build</Message></Error>";
+  }
+};
+
+std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
+  if (config.IsLocal()) return std::make_unique<MissingEngineHttpClient>();
+  return std::make_unique<CurlHttpClient>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const SoraneOptionsResult parsed = ParseSoraneOptions(args);
+  if (!parsed.error.empty()) {
+    std::cerr << "sorane: " << parsed.error << "\n\n" << SoraneUsage();
+    return 2;
+  }
+  const SoraneOptions& options = parsed.options;
+  if (options.help) {
+    std::cout << SoraneUsage();
+    return 0;
+  }
+
+  ServiceConfig config;
+  try {
+    config = ResolveServiceConfig(ServiceOptions{options.service, options.appid});
+  } catch (const ServiceConfigError& error) {
+    std::cerr << "sorane: " << error.what() << "\n";
+    return 2;
+  }
+
+  // A screenshot needs no screen: without a display it is drawn offscreen.
+  if (options.screenshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  // The toolkit sees no arguments of ours: a document name never reads as a toolkit option.
+  int app_argc = 1;
+  char* app_argv[] = {argv[0], nullptr};
+  App app(app_argc, app_argv);
+
+  std::unique_ptr<Bridge> bridge;
+  std::unique_ptr<ScriptRunner> runner;
+  if (options.document) {
+    bridge = std::make_unique<DocumentFileBridge>(*options.document);
+  } else {
+#ifdef Q_OS_MACOS
+    runner = std::make_unique<ProcessScriptRunner>();
+    bridge = std::make_unique<ScriptBridge>(*runner, ScriptsFolder(), static_cast<int>(::getpid()));
+#else
+    bridge = std::make_unique<NoHostBridge>();
+#endif
+  }
+
+  const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
+  LookupFactory make_lookup = [&http, &config](ReadingTable& table,
+                                               std::function<bool()> mono_option,
+                                               std::function<void()> count_request) {
+    return std::make_unique<FuriganaClient>(*http, config, table, std::move(mono_option),
+                                            std::move(count_request));
+  };
+
+  const std::filesystem::path prefs = PreferencesFolder();
+  std::error_code ignored;
+  std::filesystem::create_directories(prefs, ignored);
+
+  QtMessageBox modal_box;
+  StderrMessageBox stderr_box;
+  MessageBox& message_box = options.screenshot ? static_cast<MessageBox&>(stderr_box)
+                                               : static_cast<MessageBox&>(modal_box);
+  SystemClock clock;
+  // Created before the window, as the application's menu bar; on macOS it stays the
+  // application's, elsewhere the window shows it.
+  auto* menu_bar = new MenuBar1();
+  Window1 window(Window1Deps{
+      .bridge = *bridge,
+      .make_lookup = std::move(make_lookup),
+      .clock = clock,
+      .message_box = message_box,
+      .prefs_folder = prefs,
+      .menu_bar = menu_bar,
+      .quit = {},
+  });
+  modal_box.set_parent(&window);
+#ifdef Q_OS_MACOS
+  std::unique_ptr<MenuBar1> owned_menu_bar(menu_bar);
+#endif
+
+  window.show();
+  window.Event_Open();
+
+  if (options.screenshot) {
+    const bool saved = window.grab().save(QString::fromStdString(*options.screenshot), "PNG");
+    if (!saved) std::cerr << "sorane: cannot write " << *options.screenshot << "\n";
+    return saved ? 0 : 1;
+  }
+  return app.exec();
+}

@@ -1,0 +1,20 @@
+// MenuBar1, the tool's menu bar: the File menu with the quit item, then the Edit menu.
+#pragma once
+
+#include <QMenuBar>
+
+namespace sorane {
+
+// Built whole by its constructor. The quit item is the toolkit's standard quit action and
+// quits the application; the Edit items carry shortcuts only, since the tool window has no
+// editable text. Every item, menu and separator has the object name of its row
+// ("FileQuit", "EditUndo", "UntitledMenu1", ...). Without a parent on macOS it is the
+// application's menu bar for every window.
+class MenuBar1 : public QMenuBar {
+  Q_OBJECT
+
+ public:
+  explicit MenuBar1(QWidget* parent = nullptr);
+};
+
+}  // namespace sorane

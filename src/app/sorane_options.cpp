@@ -1,0 +1,75 @@
+#include "app/sorane_options.h"
+
+#include <string_view>
+
+namespace sorane {
+
+SoraneOptionsResult ParseSoraneOptions(const std::vector<std::string>& args) {
+  SoraneOptionsResult result;
+  SoraneOptions& options = result.options;
+  const struct {
+    std::string_view name;
+    std::optional<std::string>* value;
+  } valued[] = {
+      {"--document", &options.document},
+      {"--service", &options.service},
+      {"--appid", &options.appid},
+      {"--screenshot", &options.screenshot},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    bool known = false;
+    for (const auto& option : valued) {
+      if (name != option.name) continue;
+      known = true;
+      if (equals != std::string::npos) {
+        *option.value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        *option.value = args[++i];
+      } else {
+        result.error = std::string(option.name) + " needs a value";
+        return result;
+      }
+      // Empty paths cannot name a file; the service values are checked where they are used.
+      if ((option.value == &options.document || option.value == &options.screenshot) &&
+          option.value->value().empty()) {
+        result.error = std::string(option.name) + " needs a file name";
+        return result;
+      }
+    }
+    if (!known) {
+      result.error = "unknown argument: " + arg;
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string SoraneUsage() {
+  return "usage: sorane [--document FILE] [--service URL|local] [--appid ID] "
+         "[--screenshot FILE.png]\n"
+         "\n"
+         "Opens the InDesignふりがなソラネ tool window.\n"
+         "\n"
+         "  --document FILE    a UTF-8 text document stands in for the host application: each\n"
+         "                     non-empty line is one selection item, and the ruby is written\n"
+         "                     back into the file as ｜base《reading》\n"
+         "  --service URL      the furigana service: \"local\" (the built-in engine, the\n"
+         "                     default) or the base URL of a V1-compatible host; else\n"
+         "                     $SORANE_SERVICE_URL\n"
+         "  --appid ID         the application ID sent to the service; else $SORANE_APPID\n"
+         "  --screenshot FILE  open the window as usual, save a PNG of it, and quit; runs on\n"
+         "                     the offscreen platform when there is no display\n"
+         "  --help             this text\n"
+         "\n"
+         "Settings and the daily count are kept in the preferences folder ($SORANE_PREFS_DIR,\n"
+         "else ~/Library/Preferences on macOS, else $XDG_CONFIG_HOME or ~/.config).\n";
+}
+
+}  // namespace sorane

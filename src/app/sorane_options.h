@@ -1,0 +1,35 @@
+// The command line of the sorane window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorane {
+
+struct SoraneOptions {
+  // A document on disk that stands in for the host application.
+  std::optional<std::string> document;
+  // The furigana service ("local" or a base URL) and the application ID; unset means the
+  // environment, then the built-in engine.
+  std::optional<std::string> service;
+  std::optional<std::string> appid;
+  // Save a PNG of the window once it has opened, then quit.
+  std::optional<std::string> screenshot;
+  bool help = false;
+};
+
+// The outcome of reading the command line: the options, or a message naming what is wrong.
+struct SoraneOptionsResult {
+  SoraneOptions options;
+  std::string error;  // empty when the command line is fine
+};
+
+// Reads the arguments after the program name. Each option with a value takes it as the next
+// argument or after "=" (--document=FILE); an option given twice keeps the last value.
+SoraneOptionsResult ParseSoraneOptions(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string SoraneUsage();
+
+}  // namespace sorane
