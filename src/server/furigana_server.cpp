@@ -1,0 +1,160 @@
+#include "server/furigana_server.h"
+
+#include <charconv>
+#include <thread>
+
+#include "engine/answer_xml.h"
+#include "engine/engine_http_client.h"
+
+namespace sorane {
+namespace {
+
+constexpr const char* kXmlType = "text/xml; charset=UTF-8";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string DecodeComponent(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
+               HexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+void SetError(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(RenderError(message), kXmlType);
+}
+
+}  // namespace
+
+std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  std::string_view host = text.substr(0, colon), port_text = text.substr(colon + 1);
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return std::nullopt;
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int port = -1;
+  auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (ec != std::errc() || end != port_text.data() + port_text.size() || port < 0 || port > 65535)
+    return std::nullopt;
+  return ListenAddress{std::string(host), port};
+}
+
+FormFields DecodeFormBody(std::string_view body) {
+  FormFields fields;
+  while (!body.empty()) {
+    size_t amp = body.find('&');
+    std::string_view pair = body.substr(0, amp);
+    body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+    if (pair.empty()) continue;
+    size_t eq = pair.find('=');
+    std::string_view name = pair.substr(0, eq);
+    std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    fields.emplace_back(DecodeComponent(name), DecodeComponent(value));
+  }
+  return fields;
+}
+
+FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
+                               size_t max_sentence_bytes, int threads)
+    : engine_(std::move(engine)), max_sentence_bytes_(max_sentence_bytes) {
+  size_t workers = threads > 0 ? static_cast<size_t>(threads)
+                               : std::max<size_t>(16, 2 * std::thread::hardware_concurrency());
+  server_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // A percent-encoded sentence takes up to three bytes for each of its bytes; the other fields
+  // are short. Bodies beyond this are not read at all.
+  const size_t max_body = max_sentence_bytes_ * 3 + 4096;
+  server_.set_payload_max_length(max_body);
+  // A kept-alive connection holds a worker; idle ones are let go soon.
+  server_.set_keep_alive_timeout(2);
+  server_.set_read_timeout(30, 0);
+  server_.set_write_timeout(30, 0);
+
+  server_.Get(kFuriganaPath, [this](const httplib::Request& req, httplib::Response& res) {
+    FormFields fields(req.params.begin(), req.params.end());
+    Answer(fields, res);
+  });
+  // The body is read here rather than by the library, whose own form reader refuses forms
+  // longer than 8 KiB (a sentence of about 900 kanji).
+  server_.Post(kFuriganaPath, [this, max_body](const httplib::Request& req, httplib::Response& res,
+                                               const httplib::ContentReader& reader) {
+    std::string body;
+    bool too_long = false;
+    bool read = reader([&](const char* data, size_t length) {
+      if (body.size() + length > max_body) {
+        too_long = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
+    if (too_long || !read) {
+      SetError(res, 400, too_long ? "the request is too long" : "the request body is incomplete");
+      res.set_header("Connection", "close");
+      return;
+    }
+    FormFields fields = DecodeFormBody(body);
+    fields.insert(fields.end(), req.params.begin(), req.params.end());
+    Answer(fields, res);
+  });
+  server_.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 413 || res.status == 414 || res.status == 431) {
+          SetError(res, 400, "the request is too long");
+        } else if (res.status == 404) {
+          SetError(res, 404, std::string("no such endpoint; the service is at ") + kFuriganaPath);
+        } else {
+          SetError(res, res.status, "the request cannot be answered");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+}
+
+FuriganaServer::~FuriganaServer() { Stop(); }
+
+void FuriganaServer::Answer(const FormFields& fields, httplib::Response& res) const {
+  std::string sentence, grade;
+  if (auto error = CheckFuriganaForm(fields, max_sentence_bytes_, &sentence, &grade)) {
+    SetError(res, 400, *error);
+    return;
+  }
+  try {
+    res.set_content(engine_->Answer(sentence, grade), kXmlType);
+  } catch (const std::exception&) {
+    SetError(res, 500, "the reading engine failed");
+  }
+}
+
+int FuriganaServer::Bind(const ListenAddress& address) {
+  if (address.port == 0) return server_.bind_to_any_port(address.host);
+  return server_.bind_to_port(address.host, address.port) ? address.port : -1;
+}
+
+bool FuriganaServer::Run() { return server_.listen_after_bind(); }
+
+void FuriganaServer::Stop() { server_.stop(); }
+
+bool FuriganaServer::IsRunning() const { return server_.is_running(); }
+
+}  // namespace sorane

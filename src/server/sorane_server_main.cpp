@@ -1,0 +1,104 @@
+// sorane-server: the built-in reading engine over HTTP, for the front ends' --service option.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "server/furigana_server.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--threads N]\n"
+    "\n"
+    "Answers the reading service's requests (POST or GET /FuriganaService/V1/furigana with\n"
+    "the fields appid, sentence and grade) with the built-in engine over MeCab.\n"
+    "\n"
+    "  --listen HOST:PORT  address to listen on (default 127.0.0.1:50505; port 0 picks a free\n"
+    "                      port, printed at start)\n"
+    "  --dicdir DIR        MeCab dictionary folder (default: $SORANE_MECAB_DICDIR, else UniDic,\n"
+    "                      else IPADIC in the usual Debian places)\n"
+    "  --threads N         worker threads (default: two per core, at least 16)\n"
+    "  --help              show this text\n"
+    "\n"
+    "Stops cleanly on SIGINT or SIGTERM. Front ends reach it with --service http://HOST:PORT\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "sorane-server: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sorane::ListenAddress address{sorane::kDefaultServerHost, sorane::kDefaultServerPort};
+  const char* env_dicdir = std::getenv("SORANE_MECAB_DICDIR");
+  std::string dicdir = env_dicdir ? env_dicdir : "";
+  int threads = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--listen") {
+      const char* v = value();
+      auto parsed = v ? sorane::ParseListenAddress(v) : std::nullopt;
+      if (!parsed) return Fail("--listen needs HOST:PORT, for example 127.0.0.1:50505");
+      address = *parsed;
+    } else if (arg == "--dicdir") {
+      const char* v = value();
+      if (!v || !*v) return Fail("--dicdir needs a folder");
+      dicdir = v;
+    } else if (arg == "--threads") {
+      const char* v = value();
+      threads = v ? std::atoi(v) : 0;
+      if (threads < 1 || threads > 1024) return Fail("--threads needs a number from 1 to 1024");
+    } else {
+      std::fputs(kUsage, stderr);
+      return Fail("unknown argument " + arg);
+    }
+  }
+
+  std::string error;
+  std::shared_ptr<const sorane::FuriganaEngine> engine =
+      sorane::FuriganaEngine::OpenFromSetting(dicdir, &error);
+  if (!engine) return Fail(error);
+
+  // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread,
+  // started after this, has them blocked.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  sorane::FuriganaServer server(engine, sorane::kServerMaxSentenceBytes, threads);
+  int port = server.Bind(address);
+  if (port < 0) {
+    return Fail("cannot listen on " + address.host + ":" + std::to_string(address.port));
+  }
+  std::thread stopper([&server, stop_signals] {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    // A signal that comes before the server runs stops it as soon as it does.
+    while (!server.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.Stop();
+  });
+  stopper.detach();
+
+  std::string shown_host =
+      address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+  std::printf("sorane-server: listening on http://%s:%d%s (dictionary %s)\n", shown_host.c_str(),
+              port, sorane::kFuriganaPath, engine->dictionary_dir().c_str());
+  std::fflush(stdout);
+  bool ok = server.Run();
+  std::printf("sorane-server: stopped\n");
+  std::fflush(stdout);
+  return ok ? 0 : 1;
+}
