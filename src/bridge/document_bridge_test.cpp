@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "store/atomic_file.h"
 
 namespace sorane {
@@ -216,6 +218,17 @@ TEST(DocumentBridgeTest, SaveReplacesTheFile) {
   EXPECT_EQ(saved, "｜東京《とうきょう》\n");
   EXPECT_THROW(bridge.Save(folder / "missing" / "doc.txt"), BridgeError);
   fs::remove_all(folder);
+}
+
+// The sample document shipped in examples/ opens, with its existing ruby read.
+TEST(DocumentBridgeTest, SampleDocumentOpens) {
+  const char* source = std::getenv("SORANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  DocumentBridge bridge;
+  bridge.OpenFile(fs::path(source) / "examples/sample.txt");
+  EXPECT_EQ(bridge.getselectclass(), "4");
+  EXPECT_EQ(bridge.getselectcontents(3).rfind("漢字とひらがな", 0), 0u);
+  EXPECT_NE(bridge.Aozora().find("｜漢字《かんじ》"), std::string::npos);
 }
 
 }  // namespace

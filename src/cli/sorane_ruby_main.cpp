@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -12,6 +13,8 @@
 #include "bridge/document_bridge.h"
 #include "cli/cli_options.h"
 #include "command/ruby_command.h"
+#include "engine/engine_http_client.h"
+#include "engine/furigana_engine.h"
 #include "reading/reading_table.h"
 #include "service/curl_http_client.h"
 #include "service/furigana_client.h"
@@ -138,13 +141,6 @@ int Run(const std::vector<std::string>& args) {
     Complain(error.what());
     return kExitUsage;
   }
-  if (config.IsLocal()) {
-    Complain(
-        "the built-in reading engine is not part of this build; give --service URL or "
-        "set SORANE_SERVICE_URL");
-    return kExitUsage;
-  }
-
   std::string bytes;
   if (!ReadInput(options.input, bytes)) {
     Complain("cannot read " +
@@ -160,18 +156,33 @@ int Run(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
-  // A remote service is rationed as in the window; the count is loaded before the first
-  // request and saved only by a command that ends with "OK".
+  // A remote service is rationed as in the window: the count is loaded before the first
+  // request and saved only by a command that ends with "OK". The built-in engine costs
+  // nothing and is not rationed.
   const SystemClock clock;
   DailyQuota quota(PreferencesFolder() / DailyQuota::kFileName, clock);
-  quota.Load();
   FileQuota file_quota(quota);
-  const RubyGates gates{&file_quota, true};
+  RubyGates gates{nullptr, false};
+  std::unique_ptr<HttpClient> http;
+  if (config.IsLocal()) {
+    const char* setting = std::getenv("SORANE_MECAB_DICDIR");
+    std::string error;
+    std::shared_ptr<const FuriganaEngine> engine =
+        FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+    if (!engine) {
+      Complain("the built-in reading engine cannot start: " + error);
+      return kExitStopped;
+    }
+    http = std::make_unique<EngineHttpClient>(std::move(engine));
+  } else {
+    quota.Load();
+    gates = RubyGates{&file_quota, true};
+    http = std::make_unique<CurlHttpClient>();
+  }
 
   ReadingTable table;
-  CurlHttpClient http;
   FuriganaClient lookup(
-      http, config, table, [&] { return options.ruby.mono; }, [&] { quota.CountRequest(); });
+      *http, config, table, [&] { return options.ruby.mono; }, [&] { quota.CountRequest(); });
 
   Progress progress;
   StderrHelpLine help_line(progress);

@@ -117,8 +117,8 @@ class SoraneRubyTest : public ::testing::Test {
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
-      if (name.rfind("SORANE_", 0) == 0 || name.find("proxy") != std::string::npos ||
-          name.find("PROXY") != std::string::npos) {
+      if (name == "SORANE_SERVICE_URL" || name == "SORANE_APPID" || name == "SORANE_PREFS_DIR" ||
+          name.find("proxy") != std::string::npos || name.find("PROXY") != std::string::npos) {
         continue;
       }
       env_strings.push_back(entry);
@@ -321,15 +321,18 @@ TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {
   EXPECT_TRUE(service_.sentences().empty());
 }
 
-#ifndef SORANE_HAVE_ENGINE
-// Without the built-in engine there is no default service.
-TEST_F(SoraneRubyTest, NoServiceIsAUsageError) {
-  const RunResult run = Run({}, "東京タワーへ行く\n");
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("--service"), std::string::npos) << run.err;
+// Without --service or SORANE_SERVICE_URL the built-in engine answers, and nothing rations it:
+// a count over the limit does not stop it and no count is saved.
+TEST_F(SoraneRubyTest, BuiltInEngineIsTheDefaultAndIsNotRationed) {
+  WriteCounterFile("101\n");
+  const RunResult run = Run({"--kana", "--format", "lists"}, "東京タワーへ行く\n");
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+  EXPECT_EQ(run.err, std::string(kStartText) + "\n");
+  EXPECT_EQ(CounterFile(), "101\n");
+  EXPECT_TRUE(service_.sentences().empty());
 }
-#endif
 
 TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {
   const RunResult run = Run({"--help"});
