@@ -1,10 +1,7 @@
 // sorane: the tool window. Reads the command line, builds the bridge and the reading service
 // the options name, opens the window and runs the event loop.
-#include <unistd.h>
 
-#include <QDir>
 #include <QPixmap>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -12,14 +9,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/document_file_bridge.h"
 #include "app/menu_bar1.h"
-#include "app/no_host_bridge.h"
 #include "app/sorane_options.h"
-#include "bridge/script_bridge.h"
+#include "app/wiring.h"
 #include "bridge/script_runner.h"
-#include "service/curl_http_client.h"
-#include "service/furigana_client.h"
 #include "service/service_config.h"
 #include "store/prefs_folder.h"
 #include "window/message_box.h"
@@ -47,21 +40,6 @@ std::filesystem::path ScriptsFolder() {
   return SORANE_BRIDGE_SCRIPTS_DIR;
 }
 #endif
-
-// Stands in for the built-in engine while it is not part of the build: every request
-// answers with an error, so the window shows the download error instead of doing nothing.
-class MissingEngineHttpClient : public HttpClient {
- public:
-  std::string PostForm(const std::string&, const FormFields&, std::chrono::milliseconds) override {
-    return "<Error><Message>the built-in reading engine is not part of this "
-           "build</Message></Error>";
-  }
-};
-
-std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
-  if (config.IsLocal()) return std::make_unique<MissingEngineHttpClient>();
-  return std::make_unique<CurlHttpClient>();
-}
 
 }  // namespace
 
@@ -96,26 +74,16 @@ int main(int argc, char** argv) {
   char* app_argv[] = {argv[0], nullptr};
   App app(app_argc, app_argv);
 
-  std::unique_ptr<Bridge> bridge;
-  std::unique_ptr<ScriptRunner> runner;
-  if (options.document) {
-    bridge = std::make_unique<DocumentFileBridge>(*options.document);
-  } else {
 #ifdef Q_OS_MACOS
-    runner = std::make_unique<ProcessScriptRunner>();
-    bridge = std::make_unique<ScriptBridge>(*runner, ScriptsFolder(), static_cast<int>(::getpid()));
+  ProcessScriptRunner script_runner;
+  ScriptRunner* runner = &script_runner;
+  const std::filesystem::path scripts = ScriptsFolder();
 #else
-    bridge = std::make_unique<NoHostBridge>();
+  ScriptRunner* runner = nullptr;
+  const std::filesystem::path scripts;
 #endif
-  }
-
+  const std::unique_ptr<Bridge> bridge = MakeBridge(options.document, runner, scripts);
   const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
-  LookupFactory make_lookup = [&http, &config](ReadingTable& table,
-                                               std::function<bool()> mono_option,
-                                               std::function<void()> count_request) {
-    return std::make_unique<FuriganaClient>(*http, config, table, std::move(mono_option),
-                                            std::move(count_request));
-  };
 
   const std::filesystem::path prefs = PreferencesFolder();
   std::error_code ignored;
@@ -131,7 +99,7 @@ int main(int argc, char** argv) {
   auto* menu_bar = new MenuBar1();
   Window1 window(Window1Deps{
       .bridge = *bridge,
-      .make_lookup = std::move(make_lookup),
+      .make_lookup = MakeLookupFactory(*http, config),
       .clock = clock,
       .message_box = message_box,
       .prefs_folder = prefs,

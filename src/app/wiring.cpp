@@ -1,0 +1,69 @@
+#include "app/wiring.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/document_file_bridge.h"
+#include "app/no_host_bridge.h"
+#include "bridge/script_bridge.h"
+#include "engine/engine_http_client.h"
+#include "engine/furigana_engine.h"
+#include "service/curl_http_client.h"
+#include "service/furigana_client.h"
+
+namespace sorane {
+namespace {
+
+// Opens the engine on first use, so that the window opens at once; a dictionary that cannot be
+// opened makes every request an error answer, and says why once on standard error.
+class LazyEngineHttpClient : public HttpClient {
+ public:
+  std::string PostForm(const std::string& url, const FormFields& fields,
+                       std::chrono::milliseconds idle_timeout) override {
+    if (!client_) {
+      std::string error;
+      const char* setting = std::getenv("SORANE_MECAB_DICDIR");
+      std::shared_ptr<const FuriganaEngine> engine =
+          FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+      if (!engine) std::cerr << "sorane: the built-in reading engine: " << error << "\n";
+      client_ = std::make_unique<EngineHttpClient>(std::move(engine), error);
+    }
+    return client_->PostForm(url, fields, idle_timeout);
+  }
+
+ private:
+  std::unique_ptr<EngineHttpClient> client_;
+};
+
+}  // namespace
+
+std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
+                                   const std::filesystem::path& scripts_folder) {
+  if (document) return std::make_unique<DocumentFileBridge>(*document);
+#ifdef __APPLE__
+  if (runner) {
+    return std::make_unique<ScriptBridge>(*runner, scripts_folder, static_cast<int>(::getpid()));
+  }
+#else
+  (void)runner;
+  (void)scripts_folder;
+#endif
+  return std::make_unique<NoHostBridge>();
+}
+
+std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
+  if (config.IsLocal()) return std::make_unique<LazyEngineHttpClient>();
+  return std::make_unique<CurlHttpClient>();
+}
+
+LookupFactory MakeLookupFactory(HttpClient& http, ServiceConfig config) {
+  return [&http, config](ReadingTable& table, std::function<bool()> mono_option,
+                         std::function<void()> count_request) {
+    return std::make_unique<FuriganaClient>(http, config, table, std::move(mono_option),
+                                            std::move(count_request));
+  };
+}
+
+}  // namespace sorane

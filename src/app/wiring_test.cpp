@@ -1,0 +1,98 @@
+#include "app/wiring.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+#include "app/app.h"
+#include "app/document_file_bridge.h"
+#include "app/no_host_bridge.h"
+#include "engine/furigana_engine.h"
+#include "service/curl_http_client.h"
+#include "store/atomic_file.h"
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "sorane_app_test";
+  static char* argv[] = {name, nullptr};
+  static App* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new App(argc, argv);
+  }();
+  (void)app;
+}
+
+TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
+  EXPECT_NE(dynamic_cast<DocumentFileBridge*>(MakeBridge("doc.txt", nullptr, {}).get()), nullptr);
+#ifndef __APPLE__
+  const std::unique_ptr<Bridge> none = MakeBridge(std::nullopt, nullptr, {});
+  EXPECT_NE(dynamic_cast<NoHostBridge*>(none.get()), nullptr);
+  EXPECT_FALSE(none->Activate());
+#endif
+  EXPECT_NE(dynamic_cast<CurlHttpClient*>(
+                MakeHttpClient(ServiceConfig::Make("http://127.0.0.1:9", "")).get()),
+            nullptr);
+  EXPECT_EQ(dynamic_cast<CurlHttpClient*>(MakeHttpClient(ServiceConfig()).get()), nullptr);
+}
+
+class RecordingMessageBox : public MessageBox {
+ public:
+  void Show(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+// The window over a document file and the built-in engine, as `sorane --document` starts it.
+TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
+  std::string error;
+  const char* setting = std::getenv("SORANE_MECAB_DICDIR");
+  if (!FuriganaEngine::OpenFromSetting(setting ? setting : "", &error)) {
+    GTEST_SKIP() << "no MeCab dictionary: " << error;
+  }
+  EnsureApplication();
+  const fs::path folder =
+      fs::path(::testing::TempDir()) / ("wiring_test_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path document = folder / "doc.txt";
+  std::ofstream(document) << "漢字を読む。\n";
+
+  const std::unique_ptr<Bridge> bridge = MakeBridge(document.string(), nullptr, {});
+  const ServiceConfig config;
+  const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
+  SystemClock clock;
+  RecordingMessageBox message_box;
+  {
+    Window1 window(Window1Deps{
+        .bridge = *bridge,
+        .make_lookup = MakeLookupFactory(*http, config),
+        .clock = clock,
+        .message_box = message_box,
+        .prefs_folder = folder,
+        .menu_bar = nullptr,
+        .quit = [] {},
+    });
+    window.show();
+    window.Event_Open();
+    QTest::mouseClick(window.ruby(), Qt::LeftButton);
+    EXPECT_EQ(window.ST1()->text().toStdString(), kStartText);
+    EXPECT_EQ(window.gMyCounter_num(), 1);
+  }
+  EXPECT_TRUE(message_box.texts.empty());
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(document, contents));
+  EXPECT_EQ(contents, "｜漢字《かんじ》を｜読《よ》む。\n");
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace sorane
