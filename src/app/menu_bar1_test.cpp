@@ -16,6 +16,10 @@
 #include "store/atomic_file.h"
 #include "window/window1.h"
 
+// The QApplication of a test binary lives until the process ends, and fontconfig's caches
+// with it; LeakSanitizer would report them as leaks of this binary.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace sorane {
 namespace {
 
