@@ -22,62 +22,148 @@ void AppendElement(std::string_view name, std::u32string_view text, std::string&
   out += '>';
 }
 
+void AppendRoman(std::u32string_view reading, std::string& out) {
+  std::string roman = KunreiRoman(reading);
+  bool plain = true;
+  for (char ch : roman)
+    plain = plain && ch > 0x20 && ch < 0x7F && ch != '&' && ch != '<' && ch != '>';
+  if (plain) {
+    out += "<Roman>";
+    out += roman;
+    out += "</Roman>";
+  } else {
+    AppendElement("Roman", ToU32(roman), out);
+  }
+}
+
 // Surface, and Furigana with Roman when there is a reading.
 void AppendReadingElements(std::u32string_view surface, std::u32string_view reading,
                            std::string& out) {
   AppendElement("Surface", surface, out);
   if (reading.empty()) return;
   AppendElement("Furigana", reading, out);
-  AppendElement("Roman", ToU32(KunreiRoman(reading)), out);
+  AppendRoman(reading, out);
 }
 
 }  // namespace
 
 void AppendXmlText(std::u32string_view text, std::string& out) {
   for (char32_t c : text) {
-    switch (c) {
-      case U'&':
+    if (c < 0x80) {
+      if (c > 0x20 && c != 0x7F && c != U'&' && c != U'<' && c != U'>') {
+        out.push_back(static_cast<char>(c));
+      } else if (c == U'&') {
         out += "&amp;";
-        break;
-      case U'<':
+      } else if (c == U'<') {
         out += "&lt;";
-        break;
-      case U'>':
+      } else if (c == U'>') {
         out += "&gt;";
-        break;
-      case 0:
-        AppendUtf8(U"\uFFFD", out);
-        break;
-      default:
-        if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
-          AppendCharRef(c, out);
-        } else {
-          AppendUtf8(std::u32string_view(&c, 1), out);
-        }
+      } else if (c == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD
+      } else {
+        AppendCharRef(c, out);
+      }
+    } else if (c <= 0x9F || c == 0xFFFE || c == 0xFFFF) {
+      AppendCharRef(c, out);
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c <= 0x10FFFF) {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out += "\xEF\xBF\xBD";
     }
   }
 }
 
-std::string RenderAnswer(const std::vector<AnswerWord>& words) {
-  std::string out =
+void AppendXmlTextUtf8(std::string_view text, std::string& out) {
+  size_t run = 0;  // start of the bytes not yet written
+  auto flush = [&](size_t end) { out.append(text.data() + run, end - run); };
+  for (size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      unsigned char b1 = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      if (b == 0xC2 && b1 <= 0x9F) {  // U+0080..U+009F
+        flush(i);
+        AppendCharRef(b1, out);
+        i += 2;
+        run = i;
+      } else if (b == 0xEF && b1 == 0xBF && i + 2 < text.size() &&
+                 (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {  // U+FFFE, U+FFFF
+        flush(i);
+        AppendCharRef(0xFFFE + (static_cast<unsigned char>(text[i + 2]) & 1), out);
+        i += 3;
+        run = i;
+      } else {
+        ++i;
+      }
+    } else if (b > 0x20 && b != 0x7F && b != '&' && b != '<' && b != '>') {
+      ++i;
+    } else {
+      flush(i);
+      char32_t c = b;
+      AppendXmlText(std::u32string_view(&c, 1), out);
+      run = ++i;
+    }
+  }
+  flush(text.size());
+}
+
+AnswerWriter::AnswerWriter(size_t size_hint) {
+  out_.reserve(128 + size_hint);
+  out_ +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<ResultSet xmlns=\"urn:yahoo:jp:jlp:FuriganaService\"><Result><WordList>";
-  for (const AnswerWord& w : words) {
-    out += "<Word>";
-    AppendReadingElements(w.surface, w.reading, out);
-    if (!w.reading.empty() && !w.parts.empty()) {
-      out += "<SubWordList>";
-      for (const ReadingPart& p : w.parts) {
-        out += "<SubWord>";
-        AppendReadingElements(p.surface, p.reading, out);
-        out += "</SubWord>";
-      }
-      out += "</SubWordList>";
+}
+
+void AnswerWriter::AddPlain(std::string_view surface) {
+  out_ += "<Word><Surface>";
+  AppendXmlTextUtf8(surface, out_);
+  out_ += "</Surface></Word>";
+}
+
+void AnswerWriter::AddReading(std::string_view surface, std::u32string_view reading,
+                              const std::vector<ReadingPart>& parts) {
+  out_ += "<Word><Surface>";
+  AppendXmlTextUtf8(surface, out_);
+  out_ += "</Surface>";
+  AppendElement("Furigana", reading, out_);
+  AppendRoman(reading, out_);
+  if (!parts.empty()) {
+    out_ += "<SubWordList>";
+    for (const ReadingPart& p : parts) {
+      out_ += "<SubWord>";
+      AppendReadingElements(p.surface, p.reading, out_);
+      out_ += "</SubWord>";
     }
-    out += "</Word>";
+    out_ += "</SubWordList>";
   }
-  out += "</WordList></Result></ResultSet>\n";
-  return out;
+  out_ += "</Word>";
+}
+
+std::string AnswerWriter::Finish() {
+  out_ += "</WordList></Result></ResultSet>\n";
+  return std::move(out_);
+}
+
+std::string RenderAnswer(const std::vector<AnswerWord>& words) {
+  AnswerWriter writer(words.size() * 96);
+  for (const AnswerWord& w : words) {
+    if (w.reading.empty()) {
+      writer.AddPlain(ToUtf8(w.surface));
+    } else {
+      writer.AddReading(ToUtf8(w.surface), w.reading, w.parts);
+    }
+  }
+  return writer.Finish();
 }
 
 std::string RenderError(std::string_view message) {

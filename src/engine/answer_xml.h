@@ -24,6 +24,25 @@ struct AnswerWord {
 // references. A NUL cannot be carried at all and is written as U+FFFD.
 void AppendXmlText(std::u32string_view text, std::string& out);
 
+// As AppendXmlText, for text that is well-formed UTF-8 without NUL.
+void AppendXmlTextUtf8(std::string_view text, std::string& out);
+
+// Writes an answer document word by word, so that a long answer is made without a word list.
+class AnswerWriter {
+ public:
+  explicit AnswerWriter(size_t size_hint = 0);
+  // A word without a reading; `surface` well-formed UTF-8 without NUL.
+  void AddPlain(std::string_view surface);
+  // A word with its reading (hiragana, not empty) and, when not empty, its parts.
+  void AddReading(std::string_view surface, std::u32string_view reading,
+                  const std::vector<ReadingPart>& parts);
+  // The whole document; the writer is spent.
+  std::string Finish();
+
+ private:
+  std::string out_;
+};
+
 // The whole answer document for `words`.
 std::string RenderAnswer(const std::vector<AnswerWord>& words);
 

@@ -75,4 +75,29 @@ std::vector<std::string_view> SplitFeatureFields(std::string_view feature, size_
   return fields;
 }
 
+std::string_view FeatureField(std::string_view feature, size_t index, std::string& buffer) {
+  size_t i = 0;
+  // Skips whole fields quickly; a quoted field may hold commas.
+  for (size_t field = 0; field < index; ++field) {
+    if (i < feature.size() && feature[i] == '"') {
+      ++i;
+      while (i < feature.size()) {
+        if (feature[i] == '"') {
+          if (i + 1 < feature.size() && feature[i + 1] == '"') {
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+    }
+    size_t comma = feature.find(',', i);
+    if (comma == std::string_view::npos) return {};
+    i = comma + 1;
+  }
+  std::vector<std::string_view> one = SplitFeatureFields(feature.substr(i), 1, buffer);
+  return one.empty() ? std::string_view() : one[0];
+}
+
 }  // namespace sorane

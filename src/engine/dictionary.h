@@ -39,4 +39,8 @@ std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text
 std::vector<std::string_view> SplitFeatureFields(std::string_view feature, size_t max_fields,
                                                  std::string& unquote_buffer);
 
+// The field at `index` (0-based) of a MeCab feature string, read as SplitFeatureFields does,
+// without splitting the rest; empty when the string has fewer fields. May point into `buffer`.
+std::string_view FeatureField(std::string_view feature, size_t index, std::string& buffer);
+
 }  // namespace sorane

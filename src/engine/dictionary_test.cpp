@@ -45,6 +45,10 @@ TEST(DictionaryTest, SplitsQuotedFeatureFields) {
     SCOPED_TRACE(c.name);
     std::vector<std::string_view> got = SplitFeatureFields(c.feature, c.max, buffer);
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.want);
+    for (size_t k = 0; k < c.want.size(); ++k) {
+      EXPECT_EQ(FeatureField(c.feature, k, buffer), c.want[k]) << "field " << k;
+    }
+    if (c.want.size() < c.max) EXPECT_EQ(FeatureField(c.feature, c.want.size(), buffer), "");
   }
 }
 

@@ -42,6 +42,35 @@ size_t ChunkEnd(std::string_view text) {
   return end;
 }
 
+// Decodes UTF-8 that is known to be well-formed (the normalised sentence), without checks.
+std::u32string DecodeWellFormed(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    char32_t c;
+    size_t len;
+    if (b < 0x80) {
+      c = b;
+      len = 1;
+    } else if (b < 0xE0) {
+      c = b & 0x1F;
+      len = 2;
+    } else if (b < 0xF0) {
+      c = b & 0x0F;
+      len = 3;
+    } else {
+      c = b & 0x07;
+      len = 4;
+    }
+    for (size_t k = 1; k < len && i + k < s.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<int> ParseGrade(std::string_view grade) {
@@ -50,14 +79,18 @@ std::optional<int> ParseGrade(std::string_view grade) {
   return std::nullopt;
 }
 
+bool KanjiNeedsReading(char32_t c, int grade) {
+  if (!IsKanjiLike(c)) return false;
+  if (grade <= 1) return true;
+  if (!IsIdeograph(c)) return false;
+  int g = KanjiGrade(c);
+  if (g == 0) g = 10;
+  return grade <= 7 ? g >= grade : g >= 9;
+}
+
 bool NeedsReadingAtGrade(std::u32string_view surface, int grade) {
   for (char32_t c : surface) {
-    if (!IsKanjiLike(c)) continue;
-    if (grade <= 1) return true;
-    if (!IsIdeograph(c)) continue;
-    int g = KanjiGrade(c);
-    if (g == 0) g = 10;
-    if (grade <= 7 ? g >= grade : g >= 9) return true;
+    if (KanjiNeedsReading(c, grade)) return true;
   }
   return false;
 }
@@ -160,15 +193,54 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromSetting(std::string_view
   return Open(dir, error);
 }
 
+namespace {
+
+// Receivers of the engine's words: straight into the answer, or into a word list.
+struct WriterSink {
+  AnswerWriter& writer;
+  void Plain(std::string_view surface) { writer.AddPlain(surface); }
+  void Reading(std::string_view surface, std::u32string_view reading,
+               const std::vector<ReadingPart>& parts) {
+    writer.AddReading(surface, reading, parts);
+  }
+};
+
+struct WordsSink {
+  std::vector<AnswerWord>& words;
+  void Plain(std::string_view surface) { words.push_back({DecodeWellFormed(surface), {}, {}}); }
+  void Reading(std::string_view surface, std::u32string_view reading,
+               const std::vector<ReadingPart>& parts) {
+    words.push_back({DecodeWellFormed(surface), std::u32string(reading), parts});
+  }
+};
+
+// Calls `fn` with each code point of well-formed UTF-8.
+template <class Fn>
+void ForEachCodePoint(std::string_view s, Fn fn) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    for (size_t k = 1; k < len && i + k < s.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    fn(c);
+    i += len;
+  }
+}
+
+}  // namespace
+
+template <class Sink>
 void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& worker,
-                                  std::vector<AnswerWord>& words) const {
+                                  Sink& sink) const {
   MeCab::Lattice& lattice = *worker.lattice;
   lattice.set_sentence(utf8.data(), utf8.size());
   const char* base = lattice.sentence();
   size_t done = 0;
   auto add_plain = [&](std::string_view text) {
-    if (!text.empty()) words.push_back({ToU32(text), {}, {}});
+    if (!text.empty()) sink.Plain(text);
   };
+  static const std::vector<ReadingPart> kNoParts;
   if (worker.tagger->parse(&lattice)) {
     for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
       if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
@@ -177,66 +249,90 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
       // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
       add_plain(utf8.substr(done, start - done));
       done = start + node->length;
-      AnswerWord word{ToU32(utf8.substr(start, node->length)), {}, {}};
-      bool kanji = false, katakana = false, all_kana = true;
-      for (char32_t c : word.surface) {
-        kanji = kanji || IsKanjiLike(c);
-        katakana = katakana || IsKatakana(c);
-        all_kana = all_kana && IsKanaRunChar(c);
-      }
-      if (kanji || (katakana && !all_kana)) {
-        std::u32string reading;
+      std::string_view surface = utf8.substr(start, node->length);
+      bool kanji = false, katakana = false, kana = false, all_kana = true, needed = false;
+      ForEachCodePoint(surface, [&](char32_t c) {
+        bool kanji_like = IsKanjiLike(c);
+        bool kana_run = !kanji_like && IsKanaRunChar(c);
+        kanji = kanji || kanji_like;
+        kana = kana || kana_run;
+        katakana = katakana || (kana_run && IsKatakana(c));
+        all_kana = all_kana && kana_run;
+        needed = needed || (kanji_like && KanjiNeedsReading(c, grade));
+      });
+      // The dictionary is asked only for words that get a reading at this grade.
+      std::u32string reading;
+      std::vector<ReadingPart> parts;
+      if (kanji ? needed : katakana && !all_kana) {
         if (node->stat != MECAB_UNK_NODE && node->feature) {
-          std::vector<std::string_view> fields =
-              SplitFeatureFields(node->feature, layout_.reading_field + 1, worker.unquote_buffer);
-          if (fields.size() > layout_.reading_field)
-            reading = DictionaryReading(fields[layout_.reading_field]);
+          reading = DictionaryReading(
+              FeatureField(node->feature, layout_.reading_field, worker.unquote_buffer));
         }
         if (kanji) {
-          if (!reading.empty() && NeedsReadingAtGrade(word.surface, grade)) {
-            word.reading = std::move(reading);
-            if (auto parts = AlignOkurigana(word.surface, word.reading)) {
-              word.parts = std::move(*parts);
+          if (kana && !reading.empty()) {
+            if (auto aligned = AlignOkurigana(DecodeWellFormed(surface), reading)) {
+              parts = std::move(*aligned);
             }
           }
-        } else {
-          word.reading = reading.empty() ? ToHiragana(word.surface) : std::move(reading);
+        } else if (reading.empty()) {
+          reading = ToHiragana(DecodeWellFormed(surface));
         }
       } else if (katakana) {
-        word.reading = ToHiragana(word.surface);
+        reading = ToHiragana(DecodeWellFormed(surface));
       }
-      if (word.reading == word.surface) word.reading.clear();
-      words.push_back(std::move(word));
+      if (reading.empty() || (!kanji && reading == DecodeWellFormed(surface))) {
+        sink.Plain(surface);
+      } else {
+        sink.Reading(surface, reading, parts.empty() ? kNoParts : parts);
+      }
     }
   }
   add_plain(utf8.substr(std::min(done, utf8.size())));
 }
 
+template <class Sink>
+void FuriganaEngine::Analyse(std::string_view utf8, int grade, Sink& sink) const {
+  WorkerLease lease(*this);
+  while (!utf8.empty()) {
+    size_t end = ChunkEnd(utf8);
+    AnalyseChunk(utf8.substr(0, end), grade, lease.worker(), sink);
+    utf8.remove_prefix(end);
+  }
+}
+
+namespace {
+
+// The per-kanji answer: "/" bare, each kanji with its compound reading.
+template <class Sink>
+void AnswerPerKanji(std::u32string_view sentence, Sink& sink) {
+  static const std::vector<ReadingPart> kNoParts;
+  for (size_t i = 0; i < sentence.size(); i += 2) {
+    sink.Plain("/");
+    std::u32string surface(1, sentence[i + 1]);
+    std::u32string reading;
+    if (IsIdeograph(surface[0])) {
+      reading = KanjiCompoundReading(surface[0]);
+    } else if (IsKatakana(surface[0])) {
+      reading = ToHiragana(surface);
+    }
+    std::string utf8 = ToUtf8(surface);
+    if (reading.empty() || reading == surface) {
+      sink.Plain(utf8);
+    } else {
+      sink.Reading(utf8, reading, kNoParts);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade) const {
   std::vector<AnswerWord> words;
+  WordsSink sink{words};
   if (IsPerKanjiSentence(sentence)) {
-    words.reserve(sentence.size());
-    for (size_t i = 0; i < sentence.size(); i += 2) {
-      words.push_back({U"/", {}, {}});
-      char32_t c = sentence[i + 1];
-      AnswerWord word{std::u32string(1, c), {}, {}};
-      if (IsIdeograph(c)) {
-        word.reading = KanjiCompoundReading(c);
-      } else if (IsKatakana(c)) {
-        word.reading = ToHiragana(word.surface);
-      }
-      if (word.reading == word.surface) word.reading.clear();
-      words.push_back(std::move(word));
-    }
-    return words;
-  }
-  std::string utf8 = ToUtf8(sentence);
-  WorkerLease lease(*this);
-  std::string_view rest = utf8;
-  while (!rest.empty()) {
-    size_t end = ChunkEnd(rest);
-    AnalyseChunk(rest.substr(0, end), grade, lease.worker(), words);
-    rest.remove_prefix(end);
+    AnswerPerKanji(sentence, sink);
+  } else {
+    Analyse(ToUtf8(sentence), grade, sink);
   }
   return words;
 }
@@ -244,7 +340,23 @@ std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int 
 std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view grade) const {
   std::optional<int> level = ParseGrade(grade);
   if (!level) return RenderError("grade must be empty or one of 1 to 8");
-  return RenderAnswer(Words(NormaliseSentence(sentence), *level));
+  std::string normalised;
+  if (!IsValidUtf8(sentence) || sentence.find('\0') != std::string_view::npos) {
+    normalised = ToUtf8(NormaliseSentence(sentence));
+    sentence = normalised;
+  }
+  AnswerWriter writer(sentence.size() * 12);
+  WriterSink sink{writer};
+  // A per-kanji sentence has an even number of characters, every other one "/".
+  if (!sentence.empty() && sentence[0] == '/') {
+    std::u32string text = ToU32(sentence);
+    if (IsPerKanjiSentence(text)) {
+      AnswerPerKanji(text, sink);
+      return writer.Finish();
+    }
+  }
+  Analyse(sentence, *level, sink);
+  return writer.Finish();
 }
 
 }  // namespace sorane

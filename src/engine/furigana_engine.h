@@ -28,7 +28,12 @@ std::optional<int> ParseGrade(std::string_view grade);
 // outside the jouyou list. Characters read like kanji that have no grade (々 ヶ) count at 1 only.
 bool NeedsReadingAtGrade(std::u32string_view surface, int grade);
 
-// True for a per-kanji sentence: "/" before every character (/漢/字/読).
+// NeedsReadingAtGrade for one character.
+bool KanjiNeedsReading(char32_t c, int grade);
+
+// True for a per-kanji sentence: "/" before every character (/漢/字/読). Per-kanji answers
+// give every kanji its compound reading whatever the grade, so that the mono-ruby split can cut
+// any word that has a reading.
 bool IsPerKanjiSentence(std::u32string_view sentence);
 
 // The sentence as the engine reads it: each invalid UTF-8 sequence and each NUL becomes U+FFFD,
@@ -67,8 +72,11 @@ class FuriganaEngine {
 
   FuriganaEngine(std::string dictionary_dir, DictionaryLayout layout, MeCab::Model* model);
 
-  void AnalyseChunk(std::string_view utf8, int grade, Worker& worker,
-                    std::vector<AnswerWord>& words) const;
+  // Hands each word of a normalised UTF-8 sentence to `sink` (Plain or Reading).
+  template <class Sink>
+  void Analyse(std::string_view utf8, int grade, Sink& sink) const;
+  template <class Sink>
+  void AnalyseChunk(std::string_view utf8, int grade, Worker& worker, Sink& sink) const;
 
   std::string dictionary_dir_;
   DictionaryLayout layout_;
