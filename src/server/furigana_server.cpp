@@ -87,6 +87,8 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
   server_.set_payload_max_length(max_body);
   // A kept-alive connection holds a worker; idle ones are let go soon.
   server_.set_keep_alive_timeout(2);
+  // Answers go out at once rather than waiting for the client's acknowledgement.
+  server_.set_tcp_nodelay(true);
   server_.set_read_timeout(30, 0);
   server_.set_write_timeout(30, 0);
 

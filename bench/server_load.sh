@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Load run of sorane-server on loopback: starts the server on a free 127.0.0.1 port, runs
+# CLIENTS clients for SECONDS seconds, prints requests per second and errors, stops the server.
+#
+# Usage: bench/server_load.sh [BUILD_DIR] [CLIENTS] [SECONDS]   (defaults: build/ 16 10)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+clients=${2:-16}
+seconds=${3:-10}
+server=$build/src/server/sorane-server
+load=$build/bench/sorane_server_load
+for tool in "$server" "$load"; do
+  if [ ! -x "$tool" ]; then
+    echo "server_load.sh: $tool is not built (cmake --build $build)" >&2
+    exit 1
+  fi
+done
+
+out=$(mktemp)
+"$server" --listen 127.0.0.1:0 >"$out" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -f "$out"' EXIT
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's|^sorane-server: listening on http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$out")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "server_load.sh: sorane-server did not start" >&2
+  exit 1
+fi
+status=0
+"$load" --port "$port" --clients "$clients" --seconds "$seconds" || status=$?
+kill -TERM "$pid"
+wait "$pid" || status=$?
+exit "$status"
