@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "store/full_disk_testing.h"
+
 namespace sorane {
 namespace {
 
@@ -96,6 +98,43 @@ TEST(DailyQuotaTest, SaveWritesOneLineAndAFailedSaveKeepsTheCount) {
   EXPECT_FALSE(elsewhere.Save(&error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(elsewhere.gMyCounter_num(), 1);
+  fs::remove_all(dir);
+}
+
+TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
+  const FixedClock clock(LocalNoon());
+  const fs::path dir = fs::temp_directory_path() / "sorane-quota-faults";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / DailyQuota::kFileName;
+  WriteWithTime(file, "37\n", LocalNoon());
+  // What a crash between writing the temporary and renaming it leaves behind.
+  WriteWithTime(dir / ".devezazocounter.pref.tmp-123-abc", "99", LocalNoon());
+
+  DailyQuota quota(file, clock);
+  quota.Load();
+  EXPECT_EQ(quota.gMyCounter_num(), 37);
+  quota.CountRequest();
+  std::string error;
+  bool saved = true;
+  {
+    testing::FullDisk full_disk;
+    saved = quota.Save(&error);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_NE(error.find(DailyQuota::kFileName), std::string::npos) << error;
+  EXPECT_EQ(quota.gMyCounter_num(), 38);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "37\n");
+  // Only the file and the stray: the failed save left no temporary of its own.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+  // The count in memory goes on and the next save writes it.
+  quota.CountRequest();
+  ASSERT_TRUE(quota.Save());
+  DailyQuota reread(file, clock);
+  reread.Load();
+  EXPECT_EQ(reread.gMyCounter_num(), 39);
   fs::remove_all(dir);
 }
 

@@ -1,12 +1,12 @@
 #include "store/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "store/atomic_file.h"
+#include "store/full_disk_testing.h"
 
 namespace sorane {
 namespace {
@@ -78,10 +78,7 @@ class SettingsFileTest : public ::testing::Test {
     fs::create_directories(folder_);
     file_ = folder_ / kSettingsFileName;
   }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;
   fs::path file_;
 };
@@ -107,15 +104,34 @@ TEST_F(SettingsFileTest, WriteIntoAMissingFolderFails) {
 }
 
 TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root can write into a read-only folder";
   std::ofstream(file_) << "300\n25\n4\n1\n0\n1\n0\n";
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
   std::string error;
-  EXPECT_FALSE(WriteSettingsFile(file_, Settings(1, 2, 3, true, true, true, true), &error));
-  EXPECT_FALSE(error.empty());
+  bool written = true;
+  {
+    testing::FullDisk full_disk;
+    written = WriteSettingsFile(file_, Settings(1, 2, 3, true, true, true, true), &error);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find(kSettingsFileName), std::string::npos) << error;
   std::string contents;
   ASSERT_TRUE(ReadWholeFile(file_, contents));
   EXPECT_EQ(contents, "300\n25\n4\n1\n0\n1\n0\n");
+  // The half-written temporary is gone too.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFileTest, StrayTemporaryFromAnInterruptedSaveIsIgnored) {
+  // A crash between writing the temporary and renaming it leaves both behind.
+  std::ofstream(file_) << "300\n250\n4\n1\n0\n1\n0\n";
+  const fs::path stray = folder_ / ".devezazo.pref.tmp-123-abc";
+  std::ofstream(stray) << "9";
+  EXPECT_EQ(ReadSettingsFile(file_), Settings(300, 250, 4, true, false, true, false));
+
+  ASSERT_TRUE(WriteSettingsFile(file_, Settings(500, 600, 8, false, true, false, true)));
+  EXPECT_EQ(ReadSettingsFile(file_), Settings(500, 600, 8, false, true, false, true));
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(stray, contents));
+  EXPECT_EQ(contents, "9");
 }
 
 }  // namespace
