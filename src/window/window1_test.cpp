@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "store/atomic_file.h"
+#include "store/full_disk_testing.h"
 #include "window/help_texts.h"
 
 // The QApplication of a test binary lives until the process ends, and fontconfig's caches
@@ -739,6 +741,106 @@ TEST_F(Window1Test, FailedSettingsWriteStillQuits) {
   window.close();
   EXPECT_EQ(quit_calls_, 1);
   EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), "<missing>");
+}
+
+// ---- preferences that cannot be written
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
+  const std::string settings = "300\n250\n4\n1\n0\n0\n0\n";
+  std::ofstream(prefs_ / "devezazo.pref") << settings;
+  WriteCounter("100\n", LocalNoon());
+  Window1& window = MakeWindow();
+  window.show();
+  window.Event_Open();
+  EXPECT_EQ(window.pos(), QPoint(300, 250));
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+
+  std::string first_help, second_help;
+  std::vector<std::string> calls;
+  {
+    testing::FullDisk full_disk;
+    // At the limit a command still runs; its count cannot be saved.
+    window.ruby_Action();
+    first_help = S(window.ST1()->text());
+    calls = lookup_->calls;
+    // The count in memory is over the limit now, so the next command is refused.
+    window.ruby_Action();
+    second_help = S(window.ST1()->text());
+    window.move(111, 99);
+    window.close();
+  }
+  EXPECT_EQ(first_help, kStartText);
+  EXPECT_EQ(calls.size(), 1u);
+  ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
+  EXPECT_EQ(second_help,
+            "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
+  EXPECT_EQ(lookup_->calls.size(), 1u);
+  EXPECT_EQ(window.gMyCounter_num(), 101);
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-1回使用できます。");
+  EXPECT_TRUE(message_box_.texts.empty());
+  EXPECT_EQ(quit_calls_, 1);
+  // Both files byte for byte as they were, and no half-written temporary beside them.
+  EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), settings);
+  EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "100\n");
+  EXPECT_EQ(FolderEntries(prefs_),
+            (std::vector<std::string>{"devezazo.pref", "devezazocounter.pref"}));
+}
+
+TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> make_folder;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path& base) { return base / "missing" / "prefs"; }},
+      {"a regular file",
+       [](const fs::path& base) {
+         std::ofstream(base / "prefs") << "not a folder\n";
+         return base / "prefs";
+       }},
+  };
+  const fs::path base = prefs_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs_ = c.make_folder(base);
+    quit_calls_ = 0;
+    bridge_.select_class = "101";
+    bridge_.contents.assign(101, "漢字");
+    Window1& window = MakeWindow();
+    window.show();
+    const QPoint place = window.pos();
+    window.Event_Open();
+    EXPECT_EQ(window.pos(), place);
+    EXPECT_EQ(window.POP1()->currentIndex(), 0);
+    EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
+
+    // 101 requests in one command: counted though not saved, and the next is refused.
+    window.ruby_Action();
+    EXPECT_EQ(window.gMyCounter_num(), 101);
+    EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-1回使用できます。");
+    lookup_->calls.clear();
+    window.ruby_Action();
+    EXPECT_TRUE(lookup_->calls.empty());
+    EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
+
+    window.close();
+    EXPECT_EQ(quit_calls_, 1);
+    EXPECT_TRUE(message_box_.texts.empty());
+    window_.reset();
+  }
+  EXPECT_EQ(ReadFile(base / "prefs"), "not a folder\n");
+  EXPECT_FALSE(fs::exists(base / "missing"));
+  EXPECT_EQ(FolderEntries(base), std::vector<std::string>{"prefs"});
+  prefs_ = base;
 }
 
 }  // namespace
