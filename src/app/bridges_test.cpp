@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "app/document_file_bridge.h"
 #include "app/no_host_bridge.h"
 #include "store/atomic_file.h"
+#include "store/full_disk_testing.h"
 
 namespace sorane {
 namespace {
@@ -58,6 +60,49 @@ TEST_F(DocumentFileBridgeTest, ReadsAfreshAndWritesEveryHandOver) {
   // A refused hand-over leaves the file as it was.
   EXPECT_THROW(bridge.setruby(1, "1,", "9,", "x,", "g,", "0"), BridgeError);
   EXPECT_EQ(Contents(), "漢字\n｜東京《とうきょう》\n");
+}
+
+TEST(DocumentFileBridgeFaultTest, FileThatCannotBeWrittenBackStaysAsItWas) {
+  char pattern[] = "/tmp/sorane-document-file-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  const fs::path file = folder / "doc.txt";
+  for (const bool full_disk : {false, true}) {
+    SCOPED_TRACE(full_disk ? "full disk" : "replaced by a folder");
+    fs::remove_all(file);
+    std::ofstream(file) << "漢字\n東京\n";
+    DocumentFileBridge bridge(file);
+    ASSERT_EQ(bridge.getselectclass(), "2");
+    if (!full_disk) {
+      // Replaced between the read and the write-back, by a folder that is not empty.
+      fs::remove(file);
+      fs::create_directories(file / "inside");
+    }
+    std::string message;
+    {
+      std::optional<testing::FullDisk> no_room;
+      if (full_disk) no_room.emplace();
+      try {
+        bridge.setruby(2, "1,", "2,", "とうきょう,", "g,", "0");
+      } catch (const BridgeError& error) {
+        message = error.what();
+      }
+    }
+    EXPECT_EQ(message.rfind("cannot ", 0), 0u) << message;
+    EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    if (full_disk) {
+      std::string contents;
+      ASSERT_TRUE(ReadWholeFile(file, contents));
+      EXPECT_EQ(contents, "漢字\n東京\n");
+      // The next command reads the file as it is, without the ruby that could not be saved.
+      EXPECT_EQ(bridge.getselectclass(), "2");
+      EXPECT_EQ(bridge.getselectcontents(2), "東京");
+    } else {
+      EXPECT_TRUE(fs::is_directory(file / "inside"));
+    }
+    // Nothing of the failed write is left beside the file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

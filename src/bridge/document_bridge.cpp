@@ -239,7 +239,7 @@ std::string DocumentBridge::Text() const {
 void DocumentBridge::Save(const std::filesystem::path& path) const {
   std::string error;
   if (!WriteFileAtomically(path, Text(), &error)) {
-    throw BridgeError("cannot write " + path.string() + ": " + error);
+    throw BridgeError(error);
   }
 }
 

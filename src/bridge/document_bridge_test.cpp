@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "store/atomic_file.h"
+#include "store/full_disk_testing.h"
 
 namespace sorane {
 namespace {
@@ -217,6 +220,43 @@ TEST(DocumentBridgeTest, SaveReplacesTheFile) {
   ASSERT_TRUE(ReadWholeFile(path, saved));
   EXPECT_EQ(saved, "｜東京《とうきょう》\n");
   EXPECT_THROW(bridge.Save(folder / "missing" / "doc.txt"), BridgeError);
+  fs::remove_all(folder);
+}
+
+TEST(DocumentBridgeTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
+  char pattern[] = "/tmp/sorane-document-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  const fs::path path = folder / "doc.txt";
+  ASSERT_TRUE(WriteFileAtomically(path, "東京\n漢字\n"));
+  // What a crash between writing the temporary and renaming it leaves behind.
+  ASSERT_TRUE(WriteFileAtomically(folder / ".doc.txt.tmp-123-abc", "｜東"));
+  DocumentBridge bridge;
+  bridge.OpenFile(path);
+  EXPECT_EQ(bridge.getselectclass(), "2");
+  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+
+  std::string message;
+  {
+    testing::FullDisk full_disk;
+    try {
+      bridge.Save(path);
+    } catch (const BridgeError& error) {
+      message = error.what();
+    }
+  }
+  EXPECT_EQ(message, "cannot write " + path.string() + ": " + std::strerror(EFBIG));
+  std::string saved;
+  ASSERT_TRUE(ReadWholeFile(path, saved));
+  EXPECT_EQ(saved, "東京\n漢字\n");
+  // The folder holds the document and the old stray, nothing of the failed save.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+  // A later save goes through, and the stray is still only a stray.
+  bridge.Save(path);
+  ASSERT_TRUE(ReadWholeFile(path, saved));
+  EXPECT_EQ(saved, "｜東京《とうきょう》\n漢字\n");
+  ASSERT_TRUE(ReadWholeFile(folder / ".doc.txt.tmp-123-abc", saved));
+  EXPECT_EQ(saved, "｜東");
   fs::remove_all(folder);
 }
 

@@ -115,7 +115,7 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
   }
   std::string error;
   if (!WriteFileAtomically(output, contents, &error)) {
-    Complain("cannot write " + output + ": " + error);
+    Complain(error);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,42 @@ TEST_F(SoraneRubyTest, FailuresWriteNothing) {
   }
   // Requests were made but the command did not end with "OK": the count stays unsaved.
   EXPECT_FALSE(fs::exists(prefs_ / "devezazocounter.pref"));
+}
+
+TEST_F(SoraneRubyTest, OutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    const char* name;
+    fs::path output;
+    const char* reason;
+  };
+  fs::create_directories(folder_ / "busy" / "inside");
+  WriteFile(folder_ / "plain", "a file\n");
+  const Case cases[] = {
+      {"into a missing folder", folder_ / "missing" / "out.txt", "No such file or directory"},
+      {"onto a folder", folder_ / "busy", "Is a directory"},
+      {"under a file", folder_ / "plain" / "out.txt", "Not a directory"},
+  };
+  const std::string input = "東京タワーへ行く\n";
+  const fs::path doc = Document("doc.txt", input);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run({"--service", service_.url(), "-o", c.output.string(), doc.string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("sorane-ruby: cannot "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.output.string() + ": " + c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(doc), input);
+  }
+  EXPECT_TRUE(fs::is_directory(folder_ / "busy" / "inside"));
+  EXPECT_EQ(ReadFile(folder_ / "plain"), "a file\n");
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+  // Nothing half-written beside the files: the test folder holds only what the test made.
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"busy", "doc.txt", "plain", "prefs", "stdin"}));
 }
 
 TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {

@@ -38,7 +38,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
 
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
-    SetError(error, "cannot create " + temporary.string(), errno);
+    // The temporary's name means nothing to the user; the folder is what failed.
+    SetError(error, "cannot write " + path.string(), errno);
     return false;
   }
   const char* data = contents.data();
