@@ -115,6 +115,7 @@ struct FuriganaEngine::Worker {
   std::unique_ptr<MeCab::Tagger> tagger;
   std::unique_ptr<MeCab::Lattice> lattice;
   std::string unquote_buffer;
+  std::string sentence;
 };
 
 // A worker taken from the engine's pool for one call, given back at its end: one tagger and
@@ -234,8 +235,10 @@ template <class Sink>
 void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& worker,
                                   Sink& sink) const {
   MeCab::Lattice& lattice = *worker.lattice;
-  lattice.set_sentence(utf8.data(), utf8.size());
-  const char* base = lattice.sentence();
+  // MeCab reads its input up to a NUL whatever length it is given: it gets a terminated copy.
+  worker.sentence.assign(utf8.data(), utf8.size());
+  lattice.set_sentence(worker.sentence.c_str(), worker.sentence.size());
+  const char* base = worker.sentence.c_str();
   size_t done = 0;
   auto add_plain = [&](std::string_view text) {
     if (!text.empty()) sink.Plain(text);

@@ -1,0 +1,70 @@
+// The built-in engine on arbitrary sentences and grades. Its answer always walks to its end
+// with the client's own answer walk ("OK"), every pair has a surface and a reading, and the
+// surfaces spell the sentence exactly (after the engine's one-for-one replacement of invalid
+// UTF-8 and NUL by U+FFFD). The first byte picks the grade ("" or "1".."8", and one bad
+// value that must give an error answer); the rest is the sentence.
+//
+// Needs a MeCab dictionary: $SORANE_MECAB_DICDIR, else UniDic, else IPADIC.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/answer_reader_testing.h"
+#include "engine/furigana_engine.h"
+#include "reading/text.h"
+#include "service/answer_walk.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+const sorane::FuriganaEngine& Engine() {
+  static std::unique_ptr<sorane::FuriganaEngine> engine = [] {
+    std::string error;
+    const char* setting = std::getenv("SORANE_MECAB_DICDIR");
+    auto e = sorane::FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+    if (!e) {
+      std::fprintf(stderr, "engine_answer_fuzz: %s\n", error.c_str());
+      std::abort();
+    }
+    return e;
+  }();
+  return *engine;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > 8192) return 0;
+  static const char* const kGrades[] = {"", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  const char* grade = kGrades[data[0] % 10];
+  std::string_view sentence(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string answer = Engine().Answer(sentence, grade);
+  if (grade[0] == '9') {
+    Check(answer.find("<Error>") != std::string::npos);
+    return 0;
+  }
+  Check(answer.find("<Error>") == std::string::npos);
+
+  std::string joined;
+  bool every_pair_whole = true;
+  sorane::AnswerReceiver receiver;
+  receiver.clear = [] {};
+  receiver.pair = [&](std::string_view surface, std::string_view reading) {
+    joined += surface;
+    every_pair_whole = every_pair_whole && !surface.empty() && !reading.empty();
+  };
+  Check(sorane::WalkAnswer(answer, receiver) == "OK");
+  Check(every_pair_whole);
+  const std::string want = sorane::ToUtf8(sorane::NormaliseSentence(sentence));
+  Check(joined == want);
+
+  // The test reader (used by the engine's own tests) agrees with the client's walk.
+  auto pairs = sorane::testing::ReadAnswerPairs(answer);
+  Check(pairs.has_value() && sorane::testing::JoinSurfaces(*pairs) == want);
+  return 0;
+}
