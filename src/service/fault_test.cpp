@@ -24,6 +24,19 @@ using sorane::testing::TestServer;
 constexpr std::chrono::milliseconds kShortIdle{1000};
 constexpr size_t kChunk = 64 * 1024;
 
+// AddressSanitizer keeps freed memory in quarantine, so peak memory says nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryMeans = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakMemoryMeans = false;
+#else
+constexpr bool kPeakMemoryMeans = true;
+#endif
+#else
+constexpr bool kPeakMemoryMeans = true;
+#endif
+
 long PeakRssKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -70,7 +83,9 @@ TEST(ServiceFaultTest, OversizedAndEndlessAnswersAreErrorsInBoundedMemory) {
     const long before = PeakRssKiB();
     EXPECT_EQ(DownRubyAt(server.BaseUrl(), kShortIdle), "error");
     // The client stops at its 16 MiB bound; allow for the allocator's doubling on top.
-    EXPECT_LT(PeakRssKiB() - before, 48 * 1024) << "peak memory grew by KiB";
+    if (kPeakMemoryMeans) {
+      EXPECT_LT(PeakRssKiB() - before, 48 * 1024) << "peak memory grew by KiB";
+    }
   }
 }
 
