@@ -30,7 +30,7 @@ class DocumentFileBridgeTest : public ::testing::Test {
             ("document_file_bridge_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   }
-  void TearDown() override { fs::remove(file_); }
+  void TearDown() override { fs::remove_all(file_); }
   std::string Contents() const {
     std::string contents;
     return ReadWholeFile(file_, contents) ? contents : "<missing>";
@@ -40,6 +40,10 @@ class DocumentFileBridgeTest : public ::testing::Test {
 
 TEST_F(DocumentFileBridgeTest, MissingFileDoesNotActivate) {
   DocumentFileBridge bridge(file_);
+  EXPECT_FALSE(bridge.Activate());
+  EXPECT_THROW(bridge.getselectclass(), BridgeError);
+  // A folder in the file's place is no empty document either.
+  fs::create_directories(file_);
   EXPECT_FALSE(bridge.Activate());
   EXPECT_THROW(bridge.getselectclass(), BridgeError);
 }

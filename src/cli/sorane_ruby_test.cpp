@@ -344,6 +344,7 @@ TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {
        {"--service", url, "-o", out.string(), "/nonexistent/doc.txt"},
        "",
        "/nonexistent/doc.txt"},
+      {"a folder", {"--service", url, "-o", out.string(), folder_.string()}, "", "cannot read"},
       {"not UTF-8", {"--service", url, "-o", out.string()}, "東京\n\xff\xfe\n", "line 2"},
       {"bad service URL", {"--service", "ftp://127.0.0.1/", "-o", out.string()}, "東京", ""},
   };

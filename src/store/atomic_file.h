@@ -14,7 +14,8 @@ namespace sorane {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::string* error = nullptr);
 
-// Reads a whole file. Returns false when it does not exist or cannot be read.
+// Reads a whole file. Returns false, leaving `contents` as it was, when it does not exist,
+// is a folder or cannot be read to its end.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& contents);
 
 }  // namespace sorane

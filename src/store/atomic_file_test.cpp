@@ -56,5 +56,15 @@ TEST_F(AtomicFileTest, StrayTemporaryFromAnEarlierCrashIsIgnored) {
   EXPECT_EQ(contents, "new\n");
 }
 
+TEST_F(AtomicFileTest, FolderIsNotAFileToRead) {
+  std::string contents = "kept";
+  EXPECT_FALSE(ReadWholeFile(dir_, contents));
+  EXPECT_FALSE(ReadWholeFile(dir_ / "missing", contents));
+  EXPECT_EQ(contents, "kept");
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "a.pref", std::string(200000, 'x')));
+  ASSERT_TRUE(ReadWholeFile(dir_ / "a.pref", contents));
+  EXPECT_EQ(contents, std::string(200000, 'x'));
+}
+
 }  // namespace
 }  // namespace sorane

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <string_view>
 
@@ -43,11 +42,9 @@ void DailyQuota::Load() {
     gMyCounter_num_ = 0;
     return;
   }
-  std::ifstream in(gMyCounter_);
-  if (!in) return;
-  std::string line;
-  std::getline(in, line);
-  gMyCounter_num_ = ParseCount(line);
+  std::string contents;
+  if (!ReadWholeFile(gMyCounter_, contents)) return;
+  gMyCounter_num_ = ParseCount(contents.substr(0, contents.find('\n')));
 }
 
 bool DailyQuota::Save(std::string* error) const {

@@ -135,6 +135,12 @@ TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   DailyQuota reread(file, clock);
   reread.Load();
   EXPECT_EQ(reread.gMyCounter_num(), 39);
+
+  // A folder in the file's place cannot be read: the count stays as it is.
+  fs::remove(file);
+  fs::create_directories(file / "inside");
+  reread.Load();
+  EXPECT_EQ(reread.gMyCounter_num(), 39);
   fs::remove_all(dir);
 }
 

@@ -85,6 +85,9 @@ class SettingsFileTest : public ::testing::Test {
 
 TEST_F(SettingsFileTest, MissingFileReadsAsNothing) {
   EXPECT_FALSE(ReadSettingsFile(file_).has_value());
+  // Nor does a folder in its place read as an empty file, which would move the window.
+  fs::create_directories(file_);
+  EXPECT_FALSE(ReadSettingsFile(file_).has_value());
 }
 
 TEST_F(SettingsFileTest, WriteThenReadRoundTrips) {
