@@ -18,18 +18,30 @@
 
 namespace {
 
-// A page of ordinary prose with kanji, kana, katakana, digits, punctuation and line breaks.
+// A page of ordinary prose with kanji, kana, katakana, digits, punctuation and line breaks,
+// no paragraph twice (about 4 KB).
 std::string SampleText() {
-  const char* paragraph =
-      "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした"
-      "所でニャーニャー泣いていた事だけは記憶している。\n"
-      "東京タワーの高さは三百三十三メートルで、一九五八年に完成した。今日は大人も子供も、"
-      "読み書きの練習をしてから図書館へ行く。\n"
-      "彼は思い出すように言い分を述べ、渡り鳥が南へ渡る季節になったと言った。"
-      "送り仮名の付け方は、正しく覚えておきたい。\n";
-  std::string text;
-  for (int i = 0; i < 8; ++i) text += paragraph;
-  return text;
+  return "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめし"
+         "た"
+         "所でニャーニャー泣いていた事だけは記憶している。\n"
+         "東京タワーの高さは三百三十三メートルで、一九五八年に完成した。今日は大人も子供も、"
+         "読み書きの練習をしてから図書館へ行く。\n"
+         "彼は思い出すように言い分を述べ、渡り鳥が南へ渡る季節になったと言った。"
+         "送り仮名の付け方は、正しく覚えておきたい。\n"
+         "週末は朝早く起きて、駅前のパン屋で焼きたてのクロワッサンを買うのが楽しみです。\n"
+         "会議の資料は金曜日までに共有フォルダへ保存し、担当者へメールで連絡してください。\n"
+         "台風の接近に伴い、沿岸部では高潮や土砂災害への警戒が呼びかけられている。\n"
+         "新しいスマートフォンは電池の持ちが良く、写真の画質も以前より格段に向上した。\n"
+         "祖母の家の庭には柿の木があり、秋になると縁側で干し柿を作るのが毎年の行事だった。\n"
+         "この薬は一日三回、食後に服用してください。眠気を催すことがありますので、"
+         "車の運転は避けてください。\n"
+         "図書委員会では、来月の読書週間に向けて推薦図書の一覧を作成しています。\n"
+         "山頂からの眺めは素晴らしく、遠くに富士山の姿をはっきりと望むことができた。\n"
+         "経済の先行きに対する不透明感から、株式市場では売り注文が優勢となった。\n"
+         "子供たちは川原で石を拾い、平たいものを選んで水切りの回数を競い合っていた。\n"
+         "留学生の交流会では、各国の料理が振る舞われ、和やかな雰囲気に包まれた。\n"
+         "古い寺の境内は静まり返り、苔むした石灯籠が木漏れ日に照らされていた。\n"
+         "プログラムの不具合を修正したところ、処理速度がおよそ二倍に改善された。\n";
 }
 
 const sorane::FuriganaEngine& Engine() {
@@ -75,6 +87,19 @@ void BM_EngineAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineAnswer)->Unit(benchmark::kMicrosecond);
 
+// The same without the words the engine keeps worked out between answers: every word of every
+// answer is worked out afresh (the first answer a worker ever gives).
+void BM_EngineAnswerCold(benchmark::State& state) {
+  const std::string text = SampleText();
+  for (auto _ : state) {
+    Engine().ForgetWords();
+    std::string answer = Engine().Answer(text, "");
+    benchmark::DoNotOptimize(answer.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EngineAnswerCold)->Unit(benchmark::kMicrosecond);
+
 // Keeps each benchmark's time per iteration for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -100,10 +125,14 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto mecab = reporter.times_.find("BM_MecabParse");
-  auto engine = reporter.times_.find("BM_EngineAnswer");
-  if (mecab != reporter.times_.end() && engine != reporter.times_.end() && engine->second > 0) {
-    std::printf("dictionary: %s\nengine speed / bare MeCab speed: %.1f%% (aim: 90%% or more)\n",
-                Engine().dictionary_dir().c_str(), 100.0 * mecab->second / engine->second);
+  if (mecab != reporter.times_.end()) {
+    std::printf("dictionary: %s\n", Engine().dictionary_dir().c_str());
+    for (const char* name : {"BM_EngineAnswer", "BM_EngineAnswerCold"}) {
+      auto engine = reporter.times_.find(name);
+      if (engine == reporter.times_.end() || engine->second <= 0) continue;
+      std::printf("%s speed / bare MeCab speed: %.1f%% (aim: 90%% or more)\n", name,
+                  100.0 * mecab->second / engine->second);
+    }
   }
   benchmark::Shutdown();
   return 0;

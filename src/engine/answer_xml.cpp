@@ -23,16 +23,16 @@ void AppendElement(std::string_view name, std::u32string_view text, std::string&
 }
 
 void AppendRoman(std::u32string_view reading, std::string& out) {
-  std::string roman = KunreiRoman(reading);
+  // Romanisation of hiragana and ー is plain ASCII; other characters pass through it and are
+  // escaped like any text.
   bool plain = true;
-  for (char ch : roman)
-    plain = plain && ch > 0x20 && ch < 0x7F && ch != '&' && ch != '<' && ch != '>';
+  for (char32_t c : reading) plain = plain && (IsHiragana(c) || c == U'ー');
   if (plain) {
     out += "<Roman>";
-    out += roman;
+    AppendKunreiRoman(reading, out);
     out += "</Roman>";
   } else {
-    AppendElement("Roman", ToU32(roman), out);
+    AppendElement("Roman", ToU32(KunreiRoman(reading)), out);
   }
 }
 
@@ -130,23 +130,28 @@ void AnswerWriter::AddPlain(std::string_view surface) {
   out_ += "</Surface></Word>";
 }
 
+void AppendReadingWord(std::string_view surface, std::u32string_view reading,
+                       const std::vector<ReadingPart>& parts, std::string& out) {
+  out += "<Word><Surface>";
+  AppendXmlTextUtf8(surface, out);
+  out += "</Surface>";
+  AppendElement("Furigana", reading, out);
+  AppendRoman(reading, out);
+  if (!parts.empty()) {
+    out += "<SubWordList>";
+    for (const ReadingPart& p : parts) {
+      out += "<SubWord>";
+      AppendReadingElements(p.surface, p.reading, out);
+      out += "</SubWord>";
+    }
+    out += "</SubWordList>";
+  }
+  out += "</Word>";
+}
+
 void AnswerWriter::AddReading(std::string_view surface, std::u32string_view reading,
                               const std::vector<ReadingPart>& parts) {
-  out_ += "<Word><Surface>";
-  AppendXmlTextUtf8(surface, out_);
-  out_ += "</Surface>";
-  AppendElement("Furigana", reading, out_);
-  AppendRoman(reading, out_);
-  if (!parts.empty()) {
-    out_ += "<SubWordList>";
-    for (const ReadingPart& p : parts) {
-      out_ += "<SubWord>";
-      AppendReadingElements(p.surface, p.reading, out_);
-      out_ += "</SubWord>";
-    }
-    out_ += "</SubWordList>";
-  }
-  out_ += "</Word>";
+  AppendReadingWord(surface, reading, parts, out_);
 }
 
 std::string AnswerWriter::Finish() {

@@ -27,6 +27,10 @@ void AppendXmlText(std::u32string_view text, std::string& out);
 // As AppendXmlText, for text that is well-formed UTF-8 without NUL.
 void AppendXmlTextUtf8(std::string_view text, std::string& out);
 
+// Appends one word with its reading (hiragana, not empty) and, when not empty, its parts.
+void AppendReadingWord(std::string_view surface, std::u32string_view reading,
+                       const std::vector<ReadingPart>& parts, std::string& out);
+
 // Writes an answer document word by word, so that a long answer is made without a word list.
 class AnswerWriter {
  public:
@@ -36,6 +40,8 @@ class AnswerWriter {
   // A word with its reading (hiragana, not empty) and, when not empty, its parts.
   void AddReading(std::string_view surface, std::u32string_view reading,
                   const std::vector<ReadingPart>& parts);
+  // A word already rendered by AppendReadingWord.
+  void AddRendered(std::string_view word_xml) { out_ += word_xml; }
   // The whole document; the writer is spent.
   std::string Finish();
 

@@ -100,4 +100,27 @@ std::string_view FeatureField(std::string_view feature, size_t index, std::strin
   return one.empty() ? std::string_view() : one[0];
 }
 
+std::string_view FeatureFieldOf(const char* feature, size_t index, std::string& buffer) {
+  const char* p = feature;
+  for (size_t field = 0; field < index; ++field) {
+    if (*p == '"') {
+      ++p;
+      while (*p && !(*p == '"' && p[1] != '"')) p += (*p == '"') ? 2 : 1;
+      if (*p) ++p;
+    }
+    while (*p && *p != ',') ++p;
+    if (!*p) return {};
+    ++p;
+  }
+  if (*p == '"') {
+    const char* end = p + 1;
+    while (*end && !(*end == '"' && end[1] != '"')) end += (*end == '"') ? 2 : 1;
+    while (*end && *end != ',') ++end;
+    return FeatureField(std::string_view(p, static_cast<size_t>(end - p)), 0, buffer);
+  }
+  const char* end = p;
+  while (*end && *end != ',') ++end;
+  return std::string_view(p, static_cast<size_t>(end - p));
+}
+
 }  // namespace sorane

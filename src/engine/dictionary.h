@@ -43,4 +43,7 @@ std::vector<std::string_view> SplitFeatureFields(std::string_view feature, size_
 // without splitting the rest; empty when the string has fewer fields. May point into `buffer`.
 std::string_view FeatureField(std::string_view feature, size_t index, std::string& buffer);
 
+// FeatureField for a NUL-terminated feature string (MeCab's), in one pass without strlen.
+std::string_view FeatureFieldOf(const char* feature, size_t index, std::string& buffer);
+
 }  // namespace sorane

@@ -47,8 +47,12 @@ TEST(DictionaryTest, SplitsQuotedFeatureFields) {
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.want);
     for (size_t k = 0; k < c.want.size(); ++k) {
       EXPECT_EQ(FeatureField(c.feature, k, buffer), c.want[k]) << "field " << k;
+      EXPECT_EQ(FeatureFieldOf(c.feature.c_str(), k, buffer), c.want[k]) << "field " << k;
     }
-    if (c.want.size() < c.max) EXPECT_EQ(FeatureField(c.feature, c.want.size(), buffer), "");
+    if (c.want.size() < c.max) {
+      EXPECT_EQ(FeatureField(c.feature, c.want.size(), buffer), "");
+      EXPECT_EQ(FeatureFieldOf(c.feature.c_str(), c.want.size(), buffer), "");
+    }
   }
 }
 

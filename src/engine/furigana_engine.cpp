@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/kana.h"
 #include "engine/kanji_table.h"
@@ -17,14 +18,26 @@ namespace {
 // many bytes, cut after a line break or a sentence end where there is one.
 constexpr size_t kChunkBytes = 16 * 1024;
 
+// Each worker keeps at most this many dictionary words worked out; then it starts afresh.
+constexpr size_t kMaxKeptWords = 100000;
+
 bool IsReadingChar(char32_t c) { return IsHiragana(c) || c == U'ー' || c == U'ゔ'; }
 
 // A reading from the dictionary, as hiragana; empty when the field holds no usable reading.
 std::u32string DictionaryReading(std::string_view field) {
   if (field.empty() || field == "*") return {};
-  std::u32string reading = ToHiragana(ToU32(field));
-  for (char32_t c : reading) {
+  std::u32string reading;
+  reading.reserve(field.size() / 3 + 1);
+  for (size_t i = 0; i < field.size();) {
+    unsigned char b = static_cast<unsigned char>(field[i]);
+    // Kana are three bytes; anything else is no reading this engine can use.
+    if ((b & 0xF0) != 0xE0 || i + 2 >= field.size()) return {};
+    char32_t c = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(field[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(field[i + 2]) & 0x3F);
+    if ((c >= 0x30A1 && c <= 0x30F6) || c == U'ヽ' || c == U'ヾ') c -= 0x60;
     if (!IsReadingChar(c) && !IsKatakana(c)) return {};
+    reading.push_back(c);
+    i += 3;
   }
   return reading;
 }
@@ -79,6 +92,19 @@ std::optional<int> ParseGrade(std::string_view grade) {
   return std::nullopt;
 }
 
+unsigned GradeMaskOf(char32_t c) {
+  if (!IsKanjiLike(c)) return 0;
+  unsigned mask = 1u << 1;
+  if (!IsIdeograph(c)) return mask;
+  int g = KanjiGrade(c);
+  if (g == 0) g = 10;
+  for (int grade = 2; grade <= 7; ++grade) {
+    if (g >= grade) mask |= 1u << grade;
+  }
+  if (g >= 9) mask |= 1u << 8;
+  return mask;
+}
+
 bool KanjiNeedsReading(char32_t c, int grade) {
   if (!IsKanjiLike(c)) return false;
   if (grade <= 1) return true;
@@ -111,7 +137,21 @@ std::u32string NormaliseSentence(std::string_view sentence) {
   return text;
 }
 
+// One word as the engine answers it, at every grade: bit g of grade_mask is set when the word
+// gets its reading at grade g (1..8). Kept per dictionary entry, so that a word met again is
+// not worked out again.
+struct FuriganaEngine::WordEntry {
+  std::string surface;
+  unsigned grade_mask = 0;
+  std::u32string reading;
+  std::vector<ReadingPart> parts;
+  std::string xml;  // the word rendered with its reading, made when it comes a second time
+  unsigned uses = 0;
+};
+
 struct FuriganaEngine::Worker {
+  // Words by their dictionary entry (MeCab's feature string); unknown words are not kept.
+  std::unordered_map<const char*, WordEntry> entries;
   std::unique_ptr<MeCab::Tagger> tagger;
   std::unique_ptr<MeCab::Lattice> lattice;
   std::string unquote_buffer;
@@ -197,23 +237,34 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromSetting(std::string_view
 namespace {
 
 // Receivers of the engine's words: straight into the answer, or into a word list.
+template <class Entry>
 struct WriterSink {
   AnswerWriter& writer;
   void Plain(std::string_view surface) { writer.AddPlain(surface); }
-  void Reading(std::string_view surface, std::u32string_view reading,
-               const std::vector<ReadingPart>& parts) {
-    writer.AddReading(surface, reading, parts);
+  void Reading(Entry& entry) {
+    // A word is rendered straight into the answer the first time, and kept rendered once it
+    // comes again.
+    if (!entry.xml.empty()) {
+      writer.AddRendered(entry.xml);
+    } else if (entry.uses++ == 0) {
+      writer.AddReading(entry.surface, entry.reading, entry.parts);
+    } else {
+      AppendReadingWord(entry.surface, entry.reading, entry.parts, entry.xml);
+      writer.AddRendered(entry.xml);
+    }
   }
 };
 
+template <class Entry>
 struct WordsSink {
   std::vector<AnswerWord>& words;
   void Plain(std::string_view surface) { words.push_back({DecodeWellFormed(surface), {}, {}}); }
-  void Reading(std::string_view surface, std::u32string_view reading,
-               const std::vector<ReadingPart>& parts) {
-    words.push_back({DecodeWellFormed(surface), std::u32string(reading), parts});
+  void Reading(Entry& entry) {
+    words.push_back({DecodeWellFormed(entry.surface), entry.reading, entry.parts});
   }
 };
+
+constexpr unsigned kEveryGrade = 0x1FE;  // bits 1..8
 
 // Calls `fn` with each code point of well-formed UTF-8.
 template <class Fn>
@@ -231,6 +282,49 @@ void ForEachCodePoint(std::string_view s, Fn fn) {
 
 }  // namespace
 
+void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature, bool unknown,
+                                  Worker& worker, WordEntry& entry) const {
+  entry.surface.assign(surface);
+  entry.grade_mask = 0;
+  entry.reading.clear();
+  entry.parts.clear();
+  entry.xml.clear();
+  entry.uses = 0;
+  bool kanji = false, katakana = false, kana = false, all_kana = true;
+  unsigned kanji_mask = 0;
+  ForEachCodePoint(surface, [&](char32_t c) {
+    bool kanji_like = IsKanjiLike(c);
+    bool kana_run = !kanji_like && IsKanaRunChar(c);
+    kanji = kanji || kanji_like;
+    kana = kana || kana_run;
+    katakana = katakana || (kana_run && IsKatakana(c));
+    all_kana = all_kana && kana_run;
+    if (kanji_like) kanji_mask |= GradeMaskOf(c);
+  });
+  if (kanji) {
+    if (kanji_mask == 0 || unknown || !feature) return;
+    entry.reading =
+        DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, worker.unquote_buffer));
+    if (entry.reading.empty()) return;
+    entry.grade_mask = kanji_mask;
+    if (kana) {
+      if (auto aligned = AlignOkurigana(DecodeWellFormed(surface), entry.reading)) {
+        entry.parts = std::move(*aligned);
+      }
+    }
+  } else if (katakana) {
+    // Katakana words carry their reading at every grade; one that mixes in other characters
+    // (Ｔシャツ) takes the dictionary's reading where there is one.
+    if (!all_kana && !unknown && feature) {
+      entry.reading =
+          DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, worker.unquote_buffer));
+    }
+    std::u32string as_written = DecodeWellFormed(surface);
+    if (entry.reading.empty()) entry.reading = ToHiragana(as_written);
+    if (entry.reading != as_written) entry.grade_mask = kEveryGrade;
+  }
+}
+
 template <class Sink>
 void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& worker,
                                   Sink& sink) const {
@@ -243,51 +337,36 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
   auto add_plain = [&](std::string_view text) {
     if (!text.empty()) sink.Plain(text);
   };
-  static const std::vector<ReadingPart> kNoParts;
-  if (worker.tagger->parse(&lattice)) {
-    for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
-      if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-      size_t start = static_cast<size_t>(node->surface - base);
-      if (start < done || start + node->length > utf8.size()) continue;
-      // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
-      add_plain(utf8.substr(done, start - done));
-      done = start + node->length;
-      std::string_view surface = utf8.substr(start, node->length);
-      bool kanji = false, katakana = false, kana = false, all_kana = true, needed = false;
-      ForEachCodePoint(surface, [&](char32_t c) {
-        bool kanji_like = IsKanjiLike(c);
-        bool kana_run = !kanji_like && IsKanaRunChar(c);
-        kanji = kanji || kanji_like;
-        kana = kana || kana_run;
-        katakana = katakana || (kana_run && IsKatakana(c));
-        all_kana = all_kana && kana_run;
-        needed = needed || (kanji_like && KanjiNeedsReading(c, grade));
-      });
-      // The dictionary is asked only for words that get a reading at this grade.
-      std::u32string reading;
-      std::vector<ReadingPart> parts;
-      if (kanji ? needed : katakana && !all_kana) {
-        if (node->stat != MECAB_UNK_NODE && node->feature) {
-          reading = DictionaryReading(
-              FeatureField(node->feature, layout_.reading_field, worker.unquote_buffer));
-        }
-        if (kanji) {
-          if (kana && !reading.empty()) {
-            if (auto aligned = AlignOkurigana(DecodeWellFormed(surface), reading)) {
-              parts = std::move(*aligned);
-            }
-          }
-        } else if (reading.empty()) {
-          reading = ToHiragana(DecodeWellFormed(surface));
-        }
-      } else if (katakana) {
-        reading = ToHiragana(DecodeWellFormed(surface));
-      }
-      if (reading.empty() || (!kanji && reading == DecodeWellFormed(surface))) {
-        sink.Plain(surface);
-      } else {
-        sink.Reading(surface, reading, parts.empty() ? kNoParts : parts);
-      }
+  if (!worker.tagger->parse(&lattice)) {
+    add_plain(utf8);
+    return;
+  }
+  if (worker.entries.size() > kMaxKeptWords) worker.entries.clear();
+  const unsigned grade_bit = 1u << grade;
+  WordEntry unknown_entry;
+  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    size_t start = static_cast<size_t>(node->surface - base);
+    if (start < done || start + node->length > utf8.size()) continue;
+    // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
+    add_plain(utf8.substr(done, start - done));
+    done = start + node->length;
+    std::string_view surface = utf8.substr(start, node->length);
+    WordEntry* entry = &unknown_entry;
+    bool unknown = node->stat == MECAB_UNK_NODE || !node->feature;
+    if (unknown) {
+      DescribeWord(surface, node->feature, true, worker, unknown_entry);
+    } else {
+      auto [it, added] = worker.entries.try_emplace(node->feature);
+      entry = &it->second;
+      // Entries that share a feature string may differ in surface (ABC, ＡＢＣ).
+      if (added || entry->surface != surface)
+        DescribeWord(surface, node->feature, false, worker, *entry);
+    }
+    if (entry->grade_mask & grade_bit) {
+      sink.Reading(*entry);
+    } else {
+      sink.Plain(surface);
     }
   }
   add_plain(utf8.substr(std::min(done, utf8.size())));
@@ -306,23 +385,25 @@ void FuriganaEngine::Analyse(std::string_view utf8, int grade, Sink& sink) const
 namespace {
 
 // The per-kanji answer: "/" bare, each kanji with its compound reading.
-template <class Sink>
+template <class Entry, class Sink>
 void AnswerPerKanji(std::u32string_view sentence, Sink& sink) {
-  static const std::vector<ReadingPart> kNoParts;
+  Entry entry;
   for (size_t i = 0; i < sentence.size(); i += 2) {
     sink.Plain("/");
     std::u32string surface(1, sentence[i + 1]);
-    std::u32string reading;
+    entry.reading.clear();
+    entry.xml.clear();
+    entry.uses = 0;
     if (IsIdeograph(surface[0])) {
-      reading = KanjiCompoundReading(surface[0]);
+      entry.reading = KanjiCompoundReading(surface[0]);
     } else if (IsKatakana(surface[0])) {
-      reading = ToHiragana(surface);
+      entry.reading = ToHiragana(surface);
     }
-    std::string utf8 = ToUtf8(surface);
-    if (reading.empty() || reading == surface) {
-      sink.Plain(utf8);
+    entry.surface = ToUtf8(surface);
+    if (entry.reading.empty() || entry.reading == surface) {
+      sink.Plain(entry.surface);
     } else {
-      sink.Reading(utf8, reading, kNoParts);
+      sink.Reading(entry);
     }
   }
 }
@@ -331,13 +412,18 @@ void AnswerPerKanji(std::u32string_view sentence, Sink& sink) {
 
 std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade) const {
   std::vector<AnswerWord> words;
-  WordsSink sink{words};
+  WordsSink<WordEntry> sink{words};
   if (IsPerKanjiSentence(sentence)) {
-    AnswerPerKanji(sentence, sink);
+    AnswerPerKanji<WordEntry>(sentence, sink);
   } else {
     Analyse(ToUtf8(sentence), grade, sink);
   }
   return words;
+}
+
+void FuriganaEngine::ForgetWords() const {
+  std::lock_guard<std::mutex> lock(pool_mutex_);
+  for (std::unique_ptr<Worker>& worker : idle_workers_) worker->entries.clear();
 }
 
 std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view grade) const {
@@ -348,13 +434,13 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
     normalised = ToUtf8(NormaliseSentence(sentence));
     sentence = normalised;
   }
-  AnswerWriter writer(sentence.size() * 12);
-  WriterSink sink{writer};
+  AnswerWriter writer(sentence.size() * 20);  // answers run about 19 times the text
+  WriterSink<WordEntry> sink{writer};
   // A per-kanji sentence has an even number of characters, every other one "/".
   if (!sentence.empty() && sentence[0] == '/') {
     std::u32string text = ToU32(sentence);
     if (IsPerKanjiSentence(text)) {
-      AnswerPerKanji(text, sink);
+      AnswerPerKanji<WordEntry>(text, sink);
       return writer.Finish();
     }
   }

@@ -31,6 +31,9 @@ bool NeedsReadingAtGrade(std::u32string_view surface, int grade);
 // NeedsReadingAtGrade for one character.
 bool KanjiNeedsReading(char32_t c, int grade);
 
+// The grades (bit g for grade g, 1..8) at which a character makes its word need a reading.
+unsigned GradeMaskOf(char32_t c);
+
 // True for a per-kanji sentence: "/" before every character (/漢/字/読). Per-kanji answers
 // give every kanji its compound reading whatever the grade, so that the mono-ruby split can cut
 // any word that has a reading.
@@ -63,11 +66,16 @@ class FuriganaEngine {
   // The words of the answer for a normalised sentence at a parsed grade.
   std::vector<AnswerWord> Words(std::u32string_view sentence, int grade) const;
 
+  // Drops the words the idle workers keep worked out (each worker keeps at most 100000 of its
+  // dictionary's words); for memory, and for benchmarks of the engine without them.
+  void ForgetWords() const;
+
   const std::string& dictionary_dir() const { return dictionary_dir_; }
   const DictionaryLayout& layout() const { return layout_; }
 
  private:
   struct Worker;
+  struct WordEntry;
   class WorkerLease;
 
   FuriganaEngine(std::string dictionary_dir, DictionaryLayout layout, MeCab::Model* model);
@@ -77,6 +85,9 @@ class FuriganaEngine {
   void Analyse(std::string_view utf8, int grade, Sink& sink) const;
   template <class Sink>
   void AnalyseChunk(std::string_view utf8, int grade, Worker& worker, Sink& sink) const;
+  // What the engine makes of one word at every grade.
+  void DescribeWord(std::string_view surface, const char* feature, bool unknown, Worker& worker,
+                    WordEntry& entry) const;
 
   std::string dictionary_dir_;
   DictionaryLayout layout_;

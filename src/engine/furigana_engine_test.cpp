@@ -233,6 +233,15 @@ TEST(FuriganaEngineTest, OpenFailsClearly) {
   EXPECT_EQ(FuriganaEngine::OpenFromSetting("/no/such/dictionary", &error), nullptr);
 }
 
+TEST(FuriganaEngineTest, GradeMaskAgreesWithTheGradeRule) {
+  for (char32_t c : std::u32string(U"一字漢般薔々ヶあア\U00020B9F龘")) {
+    for (int grade = 1; grade <= 8; ++grade) {
+      SCOPED_TRACE(ToUtf8(std::u32string(1, c)) + " at " + std::to_string(grade));
+      EXPECT_EQ((GradeMaskOf(c) >> grade) & 1, KanjiNeedsReading(c, grade) ? 1u : 0u);
+    }
+  }
+}
+
 TEST(FuriganaEngineTest, GradeParsing) {
   EXPECT_EQ(ParseGrade(""), 1);
   EXPECT_EQ(ParseGrade("1"), 1);

@@ -103,52 +103,50 @@ std::u32string ToHiragana(std::u32string_view text) {
 std::string KunreiRoman(std::u32string_view hiragana) {
   std::string out;
   out.reserve(hiragana.size() * 2);
+  AppendKunreiRoman(hiragana, out);
+  return out;
+}
+
+void AppendKunreiRoman(std::u32string_view hiragana, std::string& out) {
   bool pending_tsu = false;
+  // Writes one syllable: its first letter doubled after っ (t where there is no consonant).
+  auto put = [&](std::string_view head, std::string_view tail) {
+    if (pending_tsu) {
+      char first = head.empty() ? '\0' : head[0];
+      out += (first >= 'a' && first <= 'z' && !IsVowel(first) && first != 'n') ? first : 't';
+      pending_tsu = false;
+    }
+    out += head;
+    out += tail;
+  };
   for (size_t i = 0; i < hiragana.size(); ++i) {
     char32_t c = hiragana[i];
-    std::string syllable;
+    char32_t next = i + 1 < hiragana.size() ? hiragana[i + 1] : 0;
     if (c == kSmallTsu) {
       if (pending_tsu) out += "t";
       pending_tsu = true;
-      continue;
-    }
-    if (c == kN) {
-      syllable = "n";
-      char32_t next = i + 1 < hiragana.size() ? hiragana[i + 1] : 0;
+    } else if (c == kN) {
       std::string_view next_roman = RomanOf(next);
-      if (!next_roman.empty() && (IsVowel(next_roman[0]) || next_roman[0] == 'y') && next != kN &&
-          next != kSmallTsu)
-        syllable += "'";
+      bool apostrophe = !next_roman.empty() && (IsVowel(next_roman[0]) || next_roman[0] == 'y') &&
+                        next != kN && next != kSmallTsu;
+      put("n", apostrophe ? "'" : "");
     } else if (c == U'ー') {
-      syllable = "-";
+      put("-", "");
     } else if (std::string_view roman = RomanOf(c); !roman.empty()) {
-      syllable = roman;
-      char32_t next = i + 1 < hiragana.size() ? hiragana[i + 1] : 0;
-      if (IsSmallY(next) && syllable.size() >= 2 && syllable.back() == 'i') {
-        // き + ゃ → kya
-        syllable.pop_back();
-        syllable += RomanOf(next);
+      if (roman.size() >= 2 && ((IsSmallY(next) && roman.back() == 'i') || IsSmallVowel(next))) {
+        // き + ゃ → kya; ふ + ぁ → ha, て + ぃ → ti: the small kana takes the vowel's place.
+        put(roman.substr(0, roman.size() - 1), RomanOf(next));
         ++i;
-      } else if (IsSmallVowel(next) && syllable.size() >= 2) {
-        // ふ + ぁ → ha, て + ぃ → ti: the small vowel takes the place of the vowel.
-        syllable.pop_back();
-        syllable += RomanOf(next);
-        ++i;
+      } else {
+        put(roman, "");
       }
     } else {
-      AppendUtf8(std::u32string_view(&hiragana[i], 1), syllable);
+      std::string utf8;
+      AppendUtf8(std::u32string_view(&hiragana[i], 1), utf8);
+      put(utf8, "");
     }
-    if (pending_tsu) {
-      if (!syllable.empty() && !IsVowel(syllable[0]) && syllable[0] != '-' && syllable[0] != 'n')
-        out += syllable[0];
-      else
-        out += "t";
-      pending_tsu = false;
-    }
-    out += syllable;
   }
   if (pending_tsu) out += "t";
-  return out;
 }
 
 }  // namespace sorane

@@ -34,4 +34,7 @@ std::u32string ToHiragana(std::u32string_view text);
 // copied through as UTF-8. Never empty for a non-empty reading.
 std::string KunreiRoman(std::u32string_view hiragana);
 
+// Appends KunreiRoman(hiragana) to `out`.
+void AppendKunreiRoman(std::u32string_view hiragana, std::string& out);
+
 }  // namespace sorane
