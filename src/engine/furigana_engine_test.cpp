@@ -7,6 +7,7 @@
 #include "engine/answer_reader_testing.h"
 #include "engine/kanji_table.h"
 #include "reading/text.h"
+#include "service/answer_walk.h"
 
 namespace sorane {
 namespace {
@@ -190,9 +191,17 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* grade : {"", "8"}) {
-      auto pairs = testing::ReadAnswerPairs(Unidic().Answer(c.text, grade));
+      std::string answer = Unidic().Answer(c.text, grade);
+      const std::string want = ToUtf8(NormaliseSentence(c.text));
+      auto pairs = testing::ReadAnswerPairs(answer);
       ASSERT_TRUE(pairs.has_value());
-      EXPECT_EQ(testing::JoinSurfaces(*pairs), ToUtf8(NormaliseSentence(c.text)));
+      EXPECT_EQ(testing::JoinSurfaces(*pairs), want);
+      // The client's own walk reads the same.
+      std::string walked;
+      AnswerReceiver receiver{
+          [] {}, [&](std::string_view surface, std::string_view) { walked += surface; }};
+      EXPECT_EQ(WalkAnswer(answer, receiver), "OK");
+      EXPECT_EQ(walked, want);
     }
   }
 }
