@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kChunkBytes = 16 * 1024;
 
 // Each worker keeps at most this many dictionary words worked out; then it starts afresh.
-constexpr size_t kMaxKeptWords = 100000;
+constexpr size_t kMaxKeptWords = 20000;
 
 bool IsReadingChar(char32_t c) { return IsHiragana(c) || c == U'ー' || c == U'ゔ'; }
 

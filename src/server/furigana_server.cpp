@@ -1,5 +1,7 @@
 #include "server/furigana_server.h"
 
+#include <sys/socket.h>
+
 #include <charconv>
 #include <thread>
 
@@ -85,6 +87,12 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
   // are short. Bodies beyond this are not read at all.
   const size_t max_body = max_sentence_bytes_ * 3 + 4096;
   server_.set_payload_max_length(max_body);
+  // Without the library's SO_REUSEPORT a second server on a port in use fails to start instead
+  // of silently sharing the port; SO_REUSEADDR still allows a quick restart.
+  server_.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   // A kept-alive connection holds a worker; idle ones are let go soon.
   server_.set_keep_alive_timeout(2);
   // Answers go out at once rather than waiting for the client's acknowledgement.

@@ -126,6 +126,12 @@ TEST(FuriganaServerTest, ManyClientsAtOnce) {
   for (int g : good) EXPECT_EQ(g, 20);
 }
 
+TEST(FuriganaServerTest, PortInUseIsRefused) {
+  RunningServer first;
+  FuriganaServer second(Engine(), kServerMaxSentenceBytes, 1);
+  EXPECT_EQ(second.Bind({"127.0.0.1", first.port()}), -1);
+}
+
 TEST(FuriganaServerTest, ListenAddresses) {
   auto v4 = ParseListenAddress("127.0.0.1:50505");
   ASSERT_TRUE(v4);
