@@ -18,12 +18,18 @@ std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text
   std::string text(dicrc_text);
   std::smatch m;
   static const std::regex kUnidicKana(R"(^;\s*f\[(\d+)\]:\s*kana\s*$)", std::regex::multiline);
-  if (std::regex_search(text, m, kUnidicKana))
-    return DictionaryLayout{"unidic", static_cast<size_t>(std::stoul(m[1]))};
+  if (std::regex_search(text, m, kUnidicKana)) {
+    DictionaryLayout layout{"unidic", static_cast<size_t>(std::stoul(m[1])), {}, {}};
+    static const std::regex kGoshu(R"(^;\s*f\[(\d+)\]:\s*goshu\s*$)", std::regex::multiline);
+    static const std::regex kFType(R"(^;\s*f\[(\d+)\]:\s*fType\s*$)", std::regex::multiline);
+    if (std::regex_search(text, m, kGoshu)) layout.goshu_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kFType)) layout.final_change_field = std::stoul(m[1]);
+    return layout;
+  }
   static const std::regex kIpadicYomi(R"(^node-format-yomi\s*=\s*%pS%f\[(\d+)\]\s*$)",
                                       std::regex::multiline);
   if (std::regex_search(text, m, kIpadicYomi))
-    return DictionaryLayout{"ipadic", static_cast<size_t>(std::stoul(m[1]))};
+    return DictionaryLayout{"ipadic", static_cast<size_t>(std::stoul(m[1])), {}, {}};
   return std::nullopt;
 }
 

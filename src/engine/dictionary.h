@@ -27,6 +27,10 @@ std::string FindDictionaryDir(std::string_view setting);
 struct DictionaryLayout {
   std::string name;          // "unidic" or "ipadic"
   size_t reading_field = 0;  // 0-based feature field of the reading as written
+  // UniDic only: the word-origin field (goshu, 漢 for Sino-Japanese) and the final-change
+  // field (fType, チ促 for 一 that becomes いっ before a voiceless consonant).
+  std::optional<size_t> goshu_field;
+  std::optional<size_t> final_change_field;
 };
 
 // Reads the layout from the dictionary's dicrc: UniDic lists its fields ("; f[20]: kana"), and

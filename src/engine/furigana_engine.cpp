@@ -18,6 +18,38 @@ namespace {
 // many bytes, cut after a line break or a sentence end where there is one.
 constexpr size_t kChunkBytes = 16 * 1024;
 
+// Kinds of final change into っ: く before a k sound (六回 ろっかい); ち or つ before a k, s,
+// t or p sound (一回 いっかい, 八本 はっぽん); じゅう into じっ before those (十回 じっかい).
+constexpr int kSokuonBeforeK = 1;
+constexpr int kSokuonBeforeKstp = 2;
+constexpr int kSokuonJuu = 3;
+
+bool StartsWithSoundOf(std::u32string_view reading, std::u32string_view rows) {
+  if (reading.empty()) return false;
+  char32_t c = reading[0];
+  for (size_t i = 0; i < rows.size(); i += 2) {
+    if (c >= rows[i] && c <= rows[i + 1]) return true;
+  }
+  return false;
+}
+
+// The reading of a word that ends in っ before `next`, or nothing when it does not change.
+std::optional<std::u32string> SokuonReading(std::u32string_view reading, int kind,
+                                            std::u32string_view next) {
+  // Ranges of hiragana with a k sound, and with a k, s, t or p sound (unvoiced only).
+  static constexpr std::u32string_view kK = U"かかききくくけけここ";
+  static constexpr std::u32string_view kKstp =
+      U"かかききくくけけここささししすすせせそそたたちちつつててととぱぱぴぴぷぷぺぺぽぽ";
+  if (kind == kSokuonBeforeK && reading.ends_with(U"く") && StartsWithSoundOf(next, kK))
+    return std::u32string(reading.substr(0, reading.size() - 1)) + U"っ";
+  if (kind == kSokuonBeforeKstp && (reading.ends_with(U"ち") || reading.ends_with(U"つ")) &&
+      StartsWithSoundOf(next, kKstp))
+    return std::u32string(reading.substr(0, reading.size() - 1)) + U"っ";
+  if (kind == kSokuonJuu && reading.ends_with(U"じゅう") && StartsWithSoundOf(next, kKstp))
+    return std::u32string(reading.substr(0, reading.size() - 2)) + U"っ";
+  return std::nullopt;
+}
+
 // Each worker keeps at most this many dictionary words worked out; then it starts afresh.
 constexpr size_t kMaxKeptWords = 20000;
 
@@ -147,6 +179,10 @@ struct FuriganaEngine::WordEntry {
   std::vector<ReadingPart> parts;
   std::string xml;  // the word rendered with its reading, made when it comes a second time
   unsigned uses = 0;
+  // Sino-Japanese words: how the last kana turns into っ before a voiceless consonant
+  // (kSokuon...), and whether the word is one (so that it can follow such a word).
+  int sokuon = 0;
+  bool sino = false;
 };
 
 struct FuriganaEngine::Worker {
@@ -290,6 +326,8 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
   entry.parts.clear();
   entry.xml.clear();
   entry.uses = 0;
+  entry.sokuon = 0;
+  entry.sino = false;
   bool kanji = false, katakana = false, kana = false, all_kana = true;
   unsigned kanji_mask = 0;
   ForEachCodePoint(surface, [&](char32_t c) {
@@ -307,6 +345,16 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
         DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, worker.unquote_buffer));
     if (entry.reading.empty()) return;
     entry.grade_mask = kanji_mask;
+    if (layout_.goshu_field && layout_.final_change_field) {
+      entry.sino = FeatureFieldOf(feature, *layout_.goshu_field, worker.unquote_buffer) == "漢";
+      std::string_view change =
+          FeatureFieldOf(feature, *layout_.final_change_field, worker.unquote_buffer);
+      if (entry.sino && !kana) {
+        if (change == "ク促") entry.sokuon = kSokuonBeforeK;
+        if (change == "チ促" || change == "ツ促") entry.sokuon = kSokuonBeforeKstp;
+        if (change == "十促") entry.sokuon = kSokuonJuu;
+      }
+    }
     if (kana) {
       if (auto aligned = AlignOkurigana(DecodeWellFormed(surface), entry.reading)) {
         entry.parts = std::move(*aligned);
@@ -343,32 +391,68 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
   }
   if (worker.entries.size() > kMaxKeptWords) worker.entries.clear();
   const unsigned grade_bit = 1u << grade;
-  WordEntry unknown_entry;
-  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
-    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    size_t start = static_cast<size_t>(node->surface - base);
-    if (start < done || start + node->length > utf8.size()) continue;
-    // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
-    add_plain(utf8.substr(done, start - done));
-    done = start + node->length;
-    std::string_view surface = utf8.substr(start, node->length);
-    WordEntry* entry = &unknown_entry;
-    bool unknown = node->stat == MECAB_UNK_NODE || !node->feature;
-    if (unknown) {
-      DescribeWord(surface, node->feature, true, worker, unknown_entry);
-    } else {
-      auto [it, added] = worker.entries.try_emplace(node->feature);
-      entry = &it->second;
-      // Entries that share a feature string may differ in surface (ABC, ＡＢＣ).
-      if (added || entry->surface != surface)
-        DescribeWord(surface, node->feature, false, worker, *entry);
-    }
+  // A word is handed on once the word after it is known, since that one may change its last
+  // kana into っ (一 + 回 → いっ + かい).
+  WordEntry unknown_entry, changed_entry;
+  WordEntry* pending = nullptr;
+  std::string_view pending_surface;
+  auto emit = [&](WordEntry* entry, std::string_view surface) {
     if (entry->grade_mask & grade_bit) {
       sink.Reading(*entry);
     } else {
       sink.Plain(surface);
     }
+  };
+  auto flush = [&](const WordEntry* next) {
+    if (!pending) return;
+    std::optional<std::u32string> changed;
+    if (next && pending->sokuon && next->sino)
+      changed = SokuonReading(pending->reading, pending->sokuon, next->reading);
+    if (changed) {
+      changed_entry = *pending;
+      changed_entry.reading = std::move(*changed);
+      changed_entry.xml.clear();
+      changed_entry.uses = 0;
+      emit(&changed_entry, pending_surface);
+    } else {
+      emit(pending, pending_surface);
+    }
+    pending = nullptr;
+  };
+  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    size_t start = static_cast<size_t>(node->surface - base);
+    if (start < done || start + node->length > utf8.size()) continue;
+    std::string_view surface = utf8.substr(start, node->length);
+    WordEntry* entry = &unknown_entry;
+    bool unknown = node->stat == MECAB_UNK_NODE || !node->feature;
+    if (unknown) {
+      flush(nullptr);  // the unknown entry is about to be reused
+      DescribeWord(surface, node->feature, true, worker, unknown_entry);
+    } else {
+      auto [it, added] = worker.entries.try_emplace(node->feature);
+      entry = &it->second;
+      // Entries that share a feature string may differ in surface (ABC, ＡＢＣ).
+      if (added || entry->surface != surface) {
+        if (entry == pending) flush(nullptr);
+        DescribeWord(surface, node->feature, false, worker, *entry);
+      }
+    }
+    if (start > done) {
+      // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
+      flush(nullptr);
+      add_plain(utf8.substr(done, start - done));
+    }
+    flush(entry);
+    done = start + node->length;
+    if (entry == &unknown_entry) {
+      emit(entry, surface);
+    } else {
+      pending = entry;
+      pending_surface = surface;
+    }
   }
+  flush(nullptr);
   add_plain(utf8.substr(std::min(done, utf8.size())));
 }
 
