@@ -197,6 +197,7 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
       {"combining marks", "e\u0301か\u3099漢\u0308"},
       {"control characters", "漢\u0001字\u0007\u001B[0m\u007F\u0085\uFFFE\uFFFF"},
       {"latin digits", "Hello, World! 123 ４５６ ＡＢＣ"},
+      {"same word in two widths", "ABC ＡＢＣ ABC ＡＢＣ ｶﾀｶﾅ カタカナ ｶﾀｶﾅ"},
       {"markup", "<Word>&amp;</Word> \"'"},
       {"outside the BMP", "𠮟る𠮟責"},
       {"per-kanji shaped", "/ /\t/\n"},
