@@ -23,10 +23,20 @@ std::string TemporaryName(const std::filesystem::path& path) {
   return name.str();
 }
 
+// The file a write to `path` should replace: the target of a symbolic link, so that the link
+// itself survives (users link their settings and documents from elsewhere).
+std::filesystem::path ReplacedFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : target;
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+bool WriteFileAtomically(const std::filesystem::path& requested, std::string_view contents,
                          std::string* error) {
+  const std::filesystem::path path = ReplacedFile(requested);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::filesystem::path temporary = folder / TemporaryName(path);
 
@@ -38,7 +48,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     // The temporary's name means nothing to the user; the folder is what failed.
-    SetError(error, "cannot write " + path.string(), errno);
+    SetError(error, "cannot write " + requested.string(), errno);
     return false;
   }
   const char* data = contents.data();
@@ -50,7 +60,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
       const int err = errno;
       ::close(fd);
       ::unlink(temporary.c_str());
-      SetError(error, "cannot write " + path.string(), err);
+      SetError(error, "cannot write " + requested.string(), err);
       return false;
     }
     data += written;
@@ -59,13 +69,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     const int err = errno;
     ::unlink(temporary.c_str());
-    SetError(error, "cannot write " + path.string(), err);
+    SetError(error, "cannot write " + requested.string(), err);
     return false;
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temporary.c_str());
-    SetError(error, "cannot replace " + path.string(), err);
+    SetError(error, "cannot replace " + requested.string(), err);
     return false;
   }
   // Make the rename itself durable; a failure here leaves a valid file, so it is not an error.

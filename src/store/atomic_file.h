@@ -10,7 +10,8 @@ namespace sorane {
 // Writes `contents` to a temporary file in the folder of `path`, flushes it to disk, then
 // renames it over `path`, so readers see either the old file or the new one, never a mix.
 // On failure the old file is untouched, the temporary file is removed, `error` (when given)
-// says why in a whole sentence that names `path`, and the result is false.
+// says why in a whole sentence that names `path`, and the result is false. A symbolic link
+// stays a link: the file it points to is the one replaced.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::string* error = nullptr);
 

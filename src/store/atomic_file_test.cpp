@@ -46,6 +46,19 @@ TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndSaysWhy) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST_F(AtomicFileTest, SymbolicLinkStaysALink) {
+  fs::create_directories(dir_ / "elsewhere");
+  const fs::path target = dir_ / "elsewhere" / "a.pref";
+  ASSERT_TRUE(WriteFileAtomically(target, "old\n"));
+  const fs::path link = dir_ / "a.pref";
+  fs::create_symlink(fs::path("elsewhere") / "a.pref", link);
+  ASSERT_TRUE(WriteFileAtomically(link, "new\n"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(target, contents));
+  EXPECT_EQ(contents, "new\n");
+}
+
 TEST_F(AtomicFileTest, StrayTemporaryFromAnEarlierCrashIsIgnored) {
   const fs::path file = dir_ / "a.pref";
   ASSERT_TRUE(WriteFileAtomically(file, "old\n"));
