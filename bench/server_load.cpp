@@ -1,20 +1,108 @@
-// A bounded load run against sorane-server on loopback: N clients post reading requests for a
-// fixed time, each over one kept-alive connection, and the run prints requests per second and
-// errors (transfer failures and answers other than HTTP 200 with a word list).
+// A bounded load run against sorane-server on loopback: N clients send a mix of good and
+// malformed reading requests for a fixed time, each client over its own kept-alive connection,
+// and the run prints requests per second and what came back for each kind of request.
+//
+// A good request must be answered HTTP 200 with a word list, a malformed one HTTP 400 with an
+// <Error> answer. Anything else is a wrong answer, a 5xx is counted apart, and a request that
+// got no answer at all is lost. The run fails (exit 1) on any wrong, 5xx or lost answer.
 //
 // Usage: sorane_server_load --port PORT [--clients 16] [--seconds 10]
 // Only 127.0.0.1 is ever addressed.
 
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+constexpr const char* kPath = "/FuriganaService/V1/furigana";
+
+enum Kind {
+  kText,          // everyday sentences, every grade
+  kFreshText,     // sentences of random kanji and kana, so that the engine keeps meeting new words
+  kPerKanji,      // "/漢/字/読" sentences
+  kGet,           // a good request as GET
+  kNoSentence,    // form without a sentence
+  kBadGrade,      // grade outside "" and 1..8
+  kTooLong,       // sentence beyond the server's limit
+  kNotAForm,      // a body that is not a form at all
+  kKinds,
+};
+
+constexpr std::array<const char*, kKinds> kNames = {
+    "text", "fresh text", "per-kanji", "GET", "no sentence", "bad grade", "too long", "not a form"};
+
+bool Good(Kind kind) { return kind <= kGet; }
+
+struct Tally {
+  std::atomic<long> right{0}, wrong{0}, server_error{0}, lost{0};
+};
+
+std::string FreshSentence(std::mt19937& random) {
+  std::uniform_int_distribution<int> length(2, 40), kanji(0x4E00, 0x6FFF), hira(0x3041, 0x3093),
+      pick(0, 2);
+  std::u32string text;
+  for (int i = length(random); i > 0; --i) {
+    text.push_back(static_cast<char32_t>(pick(random) == 0 ? hira(random) : kanji(random)));
+  }
+  std::string out;
+  for (char32_t c : text) {  // all three-byte UTF-8
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+httplib::Result Send(httplib::Client& client, Kind kind, size_t n, std::mt19937& random) {
+  static const std::vector<std::string> sentences = {
+      "漢字を読む",
+      "東京タワーの高さは三百三十三メートルです。",
+      "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。",
+      "彼は思い出すように言い分を述べ、渡り鳥が南へ渡る季節になったと言った。",
+      "ＡＢＣとabc、１２３と123、😀と𠮟。",
+  };
+  static const char* const kGrades[] = {"", "1", "2", "3", "4", "5", "6", "7", "8"};
+  static const std::string too_long(70 * 1024, 'a');
+  const std::string grade = kGrades[n % 9];
+  switch (kind) {
+    case kText:
+      return client.Post(kPath, httplib::Params{{"appid", "load"},
+                                                {"sentence", sentences[n % sentences.size()]},
+                                                {"grade", grade}});
+    case kFreshText:
+      return client.Post(kPath, httplib::Params{{"sentence", FreshSentence(random)},
+                                                {"grade", grade}});
+    case kPerKanji:
+      return client.Post(kPath, httplib::Params{{"sentence", "/漢/字/読/東/京/大/人"},
+                                                {"grade", grade}});
+    case kGet:
+      return client.Get(std::string(kPath) + "?grade=" + grade + "&sentence=" +
+                        httplib::detail::encode_query_param(sentences[n % sentences.size()]));
+    case kNoSentence:
+      return client.Post(kPath, httplib::Params{{"appid", "load"}, {"grade", grade}});
+    case kBadGrade:
+      return client.Post(kPath, httplib::Params{{"sentence", "漢字"}, {"grade", n % 2 ? "9" : "x"}});
+    case kTooLong:
+      return client.Post(kPath, httplib::Params{{"sentence", too_long}});
+    case kNotAForm:
+      return client.Post(kPath, "<xml>not a form</xml>", "application/xml");
+    case kKinds:
+      break;
+  }
+  return client.Get("/");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int port = 0, clients = 16;
@@ -30,43 +118,53 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  const std::vector<std::string> sentences = {
-      "漢字を読む",
-      "東京タワーの高さは三百三十三メートルです。",
-      "/漢/字/読",
-      "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。",
-      "彼は思い出すように言い分を述べ、渡り鳥が南へ渡る季節になったと言った。",
-  };
-  std::atomic<long> ok{0}, errors{0};
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                       std::chrono::duration<double>(seconds));
+  std::array<Tally, kKinds> tallies;
   const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(seconds));
   std::vector<std::thread> threads;
   for (int t = 0; t < clients; ++t) {
     threads.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
       httplib::Client client("127.0.0.1", port);
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(30, 0);
-      for (size_t n = t; std::chrono::steady_clock::now() < end; ++n) {
-        static const char* const kGrades[] = {"", "1", "2", "3", "4", "5", "6", "7", "8"};
-        httplib::Params form = {{"appid", "load"},
-                                {"sentence", sentences[n % sentences.size()]},
-                                {"grade", kGrades[n % 9]}};
-        auto res = client.Post("/FuriganaService/V1/furigana", form);
-        if (res && res->status == 200 && res->body.find("<WordList>") != std::string::npos) {
-          ++ok;
+      // Two good requests in three, the malformed kinds in turn in between.
+      for (size_t n = static_cast<size_t>(t); std::chrono::steady_clock::now() < end; ++n) {
+        const Kind kind = n % 3 != 2 ? static_cast<Kind>(n / 3 % 4)
+                                     : static_cast<Kind>(kNoSentence + n / 3 % 4);
+        const httplib::Result res = Send(client, kind, n, random);
+        Tally& tally = tallies[kind];
+        if (!res) {
+          if (tally.lost++ < 3) {
+            std::fprintf(stderr, "lost %s request: %s\n", kNames[kind],
+                         httplib::to_string(res.error()).c_str());
+          }
+        } else if (res->status >= 500) {
+          ++tally.server_error;
+        } else if (Good(kind) ? res->status == 200 && res->body.find("<WordList>") != std::string::npos
+                              : res->status == 400 && res->body.find("<Error>") != std::string::npos) {
+          ++tally.right;
         } else {
-          ++errors;
+          ++tally.wrong;
         }
       }
     });
   }
   for (std::thread& th : threads) th.join();
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("load: %d clients for %.1f s: %ld requests, %.0f requests/s, %ld errors\n", clients,
-              elapsed, ok.load() + errors.load(), (ok.load() + errors.load()) / elapsed,
-              errors.load());
-  return errors.load() == 0 ? 0 : 1;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  long total = 0, failures = 0;
+  std::printf("%-12s %10s %8s %6s %6s\n", "request", "right", "wrong", "5xx", "lost");
+  for (int k = 0; k < kKinds; ++k) {
+    const Tally& tally = tallies[static_cast<size_t>(k)];
+    std::printf("%-12s %10ld %8ld %6ld %6ld\n", kNames[static_cast<size_t>(k)], tally.right.load(),
+                tally.wrong.load(), tally.server_error.load(), tally.lost.load());
+    total += tally.right + tally.wrong + tally.server_error + tally.lost;
+    failures += tally.wrong + tally.server_error + tally.lost;
+  }
+  std::printf("load: %d clients for %.1f s: %ld requests, %.0f requests/s, %ld failures\n",
+              clients, elapsed, total, total / elapsed, failures);
+  return failures == 0 ? 0 : 1;
 }

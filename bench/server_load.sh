@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Load run of sorane-server on loopback: starts the server on a free 127.0.0.1 port, runs
-# CLIENTS clients for SECONDS seconds, prints requests per second and errors, stops the server.
+# CLIENTS clients for SECONDS seconds with good and malformed requests, prints requests per
+# second, what came back, and the server's memory (peak, and resident after the first quarter
+# of the run against at its end, which should not grow with the number of requests), then
+# stops the server.
 #
 # Usage: bench/server_load.sh [BUILD_DIR] [CLIENTS] [SECONDS]   (defaults: build/ 16 10)
 set -euo pipefail
@@ -31,8 +34,17 @@ if [ -z "$port" ]; then
   echo "server_load.sh: sorane-server did not start" >&2
   exit 1
 fi
+rss_kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
+samples=$(mktemp)
+trap 'kill "$pid" 2>/dev/null || true; rm -f "$out" "$samples"' EXIT
+( while kill -0 "$pid" 2>/dev/null; do rss_kib VmRSS >>"$samples"; sleep 1; done ) &
 status=0
 "$load" --port "$port" --clients "$clients" --seconds "$seconds" || status=$?
+peak=$(rss_kib VmHWM)
+count=$(wc -l <"$samples")
+quarter=$(sed -n "$(( count / 4 > 0 ? count / 4 : 1 ))p" "$samples")
+last=$(tail -n 1 "$samples")
+echo "memory: peak $(( peak / 1024 )) MiB; resident $(( quarter / 1024 )) MiB after a quarter of the run, $(( last / 1024 )) MiB at its end"
 kill -TERM "$pid"
 wait "$pid" || status=$?
 exit "$status"

@@ -89,9 +89,10 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
   server_.set_payload_max_length(max_body);
   // Without the library's SO_REUSEPORT a second server on a port in use fails to start instead
   // of silently sharing the port; SO_REUSEADDR still allows a quick restart.
-  server_.set_socket_options([](socket_t sock) {
+  server_.set_socket_options([this](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    listen_socket_ = sock;
   });
   // A kept-alive connection holds a worker; idle ones are let go soon.
   server_.set_keep_alive_timeout(2);
@@ -157,8 +158,13 @@ void FuriganaServer::Answer(const FormFields& fields, httplib::Response& res) co
 }
 
 int FuriganaServer::Bind(const ListenAddress& address) {
-  if (address.port == 0) return server_.bind_to_any_port(address.host);
-  return server_.bind_to_port(address.host, address.port) ? address.port : -1;
+  const int port = address.port == 0 ? server_.bind_to_any_port(address.host)
+                   : server_.bind_to_port(address.host, address.port) ? address.port
+                                                                      : -1;
+  // The library listens with a queue of 5 connections; under a burst of clients the rest were
+  // dropped and their requests lost. Listening again on the same socket only widens the queue.
+  if (port >= 0 && listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
+  return port;
 }
 
 bool FuriganaServer::Run() { return server_.listen_after_bind(); }

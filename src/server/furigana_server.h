@@ -60,6 +60,7 @@ class FuriganaServer {
   std::shared_ptr<const FuriganaEngine> engine_;
   size_t max_sentence_bytes_;
   httplib::Server server_;
+  socket_t listen_socket_ = -1;  // the listening socket, once bound
 };
 
 }  // namespace sorane
