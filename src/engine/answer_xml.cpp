@@ -1,5 +1,8 @@
 #include "engine/answer_xml.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/kana.h"
 #include "reading/text.h"
 
@@ -84,6 +87,174 @@ void AppendXmlText(std::u32string_view text, std::string& out) {
   }
 }
 
+namespace {
+
+char* Put(std::string_view text, char* w) {
+  for (char ch : text) *w++ = ch;
+  return w;
+}
+
+char* PutCharRef(unsigned c, char* w) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + c % 10);
+    c /= 10;
+  } while (c != 0);
+  *w++ = '&';
+  *w++ = '#';
+  while (n > 0) *w++ = digits[--n];
+  *w++ = ';';
+  return w;
+}
+
+// The most bytes PutXmlTextUtf8 writes for one byte of text (a control character as &#127;).
+constexpr size_t kXmlTextMaxBytesPerByte = 6;
+
+// AppendXmlTextUtf8 into a buffer with room for kXmlTextMaxBytesPerByte bytes a byte of text.
+char* PutXmlTextUtf8(std::string_view text, char* w) {
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      unsigned char b1 = i + 1 < size ? static_cast<unsigned char>(text[i + 1]) : 0;
+      if (b == 0xC2 && b1 <= 0x9F) {  // U+0080..U+009F
+        w = PutCharRef(b1, w);
+        i += 2;
+      } else if (b == 0xEF && b1 == 0xBF && i + 2 < size &&
+                 (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {  // U+FFFE, U+FFFF
+        w = PutCharRef(0xFFFE + (static_cast<unsigned char>(text[i + 2]) & 1), w);
+        i += 3;
+      } else {
+        *w++ = static_cast<char>(b);
+        ++i;
+      }
+    } else if (b > 0x20 && b != 0x7F && b != '&' && b != '<' && b != '>') {
+      *w++ = static_cast<char>(b);
+      ++i;
+    } else {
+      if (b == '&') {
+        w = Put("&amp;", w);
+      } else if (b == '<') {
+        w = Put("&lt;", w);
+      } else if (b == '>') {
+        w = Put("&gt;", w);
+      } else if (b == 0) {
+        w = Put("\xEF\xBF\xBD", w);  // U+FFFD
+      } else {
+        w = PutCharRef(b, w);
+      }
+      ++i;
+    }
+  }
+  return w;
+}
+
+// Characters written as they are, each as its UTF-8: hiragana, katakana, kanji and the like
+// (what the words with readings are made of); nothing that is escaped.
+bool IsVerbatim(char32_t c) {
+  return (c >= 0xA0 && c < 0xD800) || (c >= 0xE000 && c < 0xFFFE) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool IsRomanPlain(char32_t c) { return IsHiragana(c) || c == U'ー'; }
+
+template <class Pred>
+bool AllOf(std::u32string_view text, Pred pred) {
+  for (char32_t c : text) {
+    if (!pred(c)) return false;
+  }
+  return true;
+}
+
+char* PutVerbatim(std::u32string_view text, char* w) {
+  for (char32_t c : text) {
+    if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *w++ = static_cast<char>(0xE0 | (c >> 12));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *w++ = static_cast<char>(0xF0 | (c >> 18));
+      *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return w;
+}
+
+// Furigana and Roman of a reading that IsRomanPlain holds for throughout.
+char* PutReading(std::u32string_view reading, char* w) {
+  w = Put("<Furigana>", w);
+  w = PutVerbatim(reading, w);
+  w = Put("</Furigana><Roman>", w);
+  w = PutKunreiRoman(reading, w);
+  return Put("</Roman>", w);
+}
+
+size_t ReadingBound(std::u32string_view reading) {
+  return 40 + reading.size() * (4 + kKunreiRomanMaxBytesPerChar) + 1;
+}
+
+// For the usual word (kana and kanji, readings in hiragana): the most bytes PutReadingWord
+// writes for it. Zero for any other word, which goes the general way.
+size_t VerbatimWordBound(std::string_view surface, std::u32string_view reading,
+                         const std::vector<ReadingPart>& parts) {
+  if (!AllOf(reading, IsRomanPlain)) return 0;
+  size_t bound = 48 + kXmlTextMaxBytesPerByte * surface.size() + ReadingBound(reading);
+  for (const ReadingPart& p : parts) {
+    if (!AllOf(p.surface, IsVerbatim) || !AllOf(p.reading, IsRomanPlain)) return 0;
+    bound += 48 + 4 * p.surface.size() + (p.reading.empty() ? 0 : ReadingBound(p.reading));
+  }
+  return bound;
+}
+
+// Writes a word that VerbatimWordBound accepts, within that many bytes.
+char* PutReadingWord(std::string_view surface, std::u32string_view reading,
+                     const std::vector<ReadingPart>& parts, char* w) {
+  w = Put("<Word><Surface>", w);
+  w = PutXmlTextUtf8(surface, w);
+  w = Put("</Surface>", w);
+  w = PutReading(reading, w);
+  if (!parts.empty()) {
+    w = Put("<SubWordList>", w);
+    for (const ReadingPart& p : parts) {
+      w = Put("<SubWord><Surface>", w);
+      w = PutVerbatim(p.surface, w);
+      w = Put("</Surface>", w);
+      if (!p.reading.empty()) w = PutReading(p.reading, w);
+      w = Put("</SubWord>", w);
+    }
+    w = Put("</SubWordList>", w);
+  }
+  return Put("</Word>", w);
+}
+
+// Any word, through the escaping of AppendXmlText.
+void AppendReadingWordInGeneral(std::string_view surface, std::u32string_view reading,
+                                const std::vector<ReadingPart>& parts, std::string& out) {
+  out += "<Word><Surface>";
+  AppendXmlTextUtf8(surface, out);
+  out += "</Surface>";
+  AppendElement("Furigana", reading, out);
+  AppendRoman(reading, out);
+  if (!parts.empty()) {
+    out += "<SubWordList>";
+    for (const ReadingPart& p : parts) {
+      out += "<SubWord>";
+      AppendReadingElements(p.surface, p.reading, out);
+      out += "</SubWord>";
+    }
+    out += "</SubWordList>";
+  }
+  out += "</Word>";
+}
+
+}  // namespace
+
 void AppendXmlTextUtf8(std::string_view text, std::string& out) {
   size_t run = 0;  // start of the bytes not yet written
   auto flush = [&](size_t end) { out.append(text.data() + run, end - run); };
@@ -117,45 +288,65 @@ void AppendXmlTextUtf8(std::string_view text, std::string& out) {
   flush(text.size());
 }
 
-AnswerWriter::AnswerWriter(size_t size_hint) {
-  out_.reserve(128 + size_hint);
-  out_ +=
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<ResultSet xmlns=\"urn:yahoo:jp:jlp:FuriganaService\"><Result><WordList>";
-}
-
-void AnswerWriter::AddPlain(std::string_view surface) {
-  out_ += "<Word><Surface>";
-  AppendXmlTextUtf8(surface, out_);
-  out_ += "</Surface></Word>";
-}
-
 void AppendReadingWord(std::string_view surface, std::u32string_view reading,
                        const std::vector<ReadingPart>& parts, std::string& out) {
-  out += "<Word><Surface>";
-  AppendXmlTextUtf8(surface, out);
-  out += "</Surface>";
-  AppendElement("Furigana", reading, out);
-  AppendRoman(reading, out);
-  if (!parts.empty()) {
-    out += "<SubWordList>";
-    for (const ReadingPart& p : parts) {
-      out += "<SubWord>";
-      AppendReadingElements(p.surface, p.reading, out);
-      out += "</SubWord>";
-    }
-    out += "</SubWordList>";
+  size_t bound = VerbatimWordBound(surface, reading, parts);
+  if (bound == 0) return AppendReadingWordInGeneral(surface, reading, parts, out);
+  size_t old = out.size();
+  out.resize(old + bound);
+  char* end = PutReadingWord(surface, reading, parts, out.data() + old);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+namespace {
+
+constexpr std::string_view kAnswerHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ResultSet xmlns=\"urn:yahoo:jp:jlp:FuriganaService\"><Result><WordList>";
+constexpr std::string_view kAnswerTail = "</WordList></Result></ResultSet>\n";
+
+}  // namespace
+
+AnswerWriter::AnswerWriter(size_t size_hint) {
+  out_.reserve(kAnswerHead.size() + 128 + size_hint);
+  out_ += kAnswerHead;
+}
+
+char* AnswerWriter::Room(size_t bytes) {
+  if (bytes <= sizeof(scratch_)) {
+    room_ = scratch_;
+  } else {
+    large_.resize(bytes);
+    room_ = large_.data();
   }
-  out += "</Word>";
+  return room_;
+}
+
+void AnswerWriter::Wrote(const char* end) { out_.append(room_, static_cast<size_t>(end - room_)); }
+
+void AnswerWriter::AddPlain(std::string_view surface) {
+  constexpr std::string_view kHead = "<Word><Surface>", kTail = "</Surface></Word>";
+  out_ += kHead;
+  AppendXmlTextUtf8(surface, out_);
+  out_ += kTail;
 }
 
 void AnswerWriter::AddReading(std::string_view surface, std::u32string_view reading,
                               const std::vector<ReadingPart>& parts) {
-  AppendReadingWord(surface, reading, parts, out_);
+  size_t bound = VerbatimWordBound(surface, reading, parts);
+  if (bound == 0) {
+    std::string word;
+    AppendReadingWordInGeneral(surface, reading, parts, word);
+    AddRendered(word);
+    return;
+  }
+  Wrote(PutReadingWord(surface, reading, parts, Room(bound)));
 }
 
+void AnswerWriter::AddRendered(std::string_view word_xml) { out_ += word_xml; }
+
 std::string AnswerWriter::Finish() {
-  out_ += "</WordList></Result></ResultSet>\n";
+  out_ += kAnswerTail;
   return std::move(out_);
 }
 

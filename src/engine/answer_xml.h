@@ -41,12 +41,20 @@ class AnswerWriter {
   void AddReading(std::string_view surface, std::u32string_view reading,
                   const std::vector<ReadingPart>& parts);
   // A word already rendered by AppendReadingWord.
-  void AddRendered(std::string_view word_xml) { out_ += word_xml; }
+  void AddRendered(std::string_view word_xml);
   // The whole document; the writer is spent.
   std::string Finish();
 
  private:
+  // A word is written into a buffer of at least `bytes` bytes without bounds checks, then
+  // appended to the answer in one piece (Wrote, with the end of what was written).
+  char* Room(size_t bytes);
+  void Wrote(const char* end);
+
   std::string out_;
+  char scratch_[1024];
+  std::string large_;  // for words longer than the scratch buffer
+  char* room_ = nullptr;
 };
 
 // The whole answer document for `words`.

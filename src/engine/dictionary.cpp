@@ -129,4 +129,55 @@ std::string_view FeatureFieldOf(const char* feature, size_t index, std::string& 
   return std::string_view(p, static_cast<size_t>(end - p));
 }
 
+void FeatureFieldsOf(const char* feature, const size_t* indices, size_t count,
+                     std::string_view* out, std::string& buffer) {
+  buffer.clear();
+  bool reserved = false;
+  const char* p = feature;
+  size_t k = 0;
+  for (size_t field = 0; k < count; ++field) {
+    const bool wanted = field == indices[k];
+    if (*p == '"') {
+      const char* start = p + 1;
+      const char* q = start;
+      bool doubled = false;
+      while (*q && !(*q == '"' && q[1] != '"')) {
+        if (*q == '"') {
+          doubled = true;
+          q += 2;
+        } else {
+          ++q;
+        }
+      }
+      if (wanted) {
+        if (!doubled) {
+          out[k] = std::string_view(start, static_cast<size_t>(q - start));
+        } else {
+          // Views into the buffer must stay valid: it is sized once, for the whole string.
+          if (!reserved) {
+            buffer.reserve(std::char_traits<char>::length(feature));
+            reserved = true;
+          }
+          size_t at = buffer.size();
+          for (const char* r = start; r < q; ++r) {
+            buffer.push_back(*r);
+            if (*r == '"') ++r;
+          }
+          out[k] = std::string_view(buffer.data() + at, buffer.size() - at);
+        }
+        ++k;
+      }
+      p = *q ? q + 1 : q;
+      while (*p && *p != ',') ++p;
+    } else {
+      const char* start = p;
+      while (*p && *p != ',') ++p;
+      if (wanted) out[k++] = std::string_view(start, static_cast<size_t>(p - start));
+    }
+    if (!*p) break;
+    ++p;
+  }
+  for (; k < count; ++k) out[k] = {};
+}
+
 }  // namespace sorane

@@ -50,4 +50,10 @@ std::string_view FeatureField(std::string_view feature, size_t index, std::strin
 // FeatureField for a NUL-terminated feature string (MeCab's), in one pass without strlen.
 std::string_view FeatureFieldOf(const char* feature, size_t index, std::string& buffer);
 
+// Several fields of a NUL-terminated feature string in one pass: out[k] becomes the field at
+// indices[k], read as FeatureField does; `indices` must be ascending. Fields past the end are
+// empty. The views may point into `buffer`, which is cleared first.
+void FeatureFieldsOf(const char* feature, const size_t* indices, size_t count,
+                     std::string_view* out, std::string& buffer);
+
 }  // namespace sorane

@@ -44,6 +44,8 @@ TEST(DictionaryTest, SplitsQuotedFeatureFields) {
       {"trailing comma", "a,", 10, {"a", ""}},
       {"stops early", "a,b,c,d", 2, {"a", "b"}},
       {"unterminated quote", "a,\"bc", 10, {"a", "bc"}},
+      {"two doubled quotes", "\"p\"\"q\",\"r\"\"\",s", 10, {"p\"q", "r\"", "s"}},
+      {"text after closing quote", "\"ab\"cd,e", 10, {"ab", "e"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,6 +54,25 @@ TEST(DictionaryTest, SplitsQuotedFeatureFields) {
     for (size_t k = 0; k < c.want.size(); ++k) {
       EXPECT_EQ(FeatureField(c.feature, k, buffer), c.want[k]) << "field " << k;
       EXPECT_EQ(FeatureFieldOf(c.feature.c_str(), k, buffer), c.want[k]) << "field " << k;
+    }
+    // All fields at once, and every pair, as FeatureFieldOf reads them one by one.
+    std::vector<size_t> all(c.want.size() + 1);
+    for (size_t k = 0; k < all.size(); ++k) all[k] = k;
+    std::vector<std::string_view> many(all.size());
+    FeatureFieldsOf(c.feature.c_str(), all.data(), all.size(), many.data(), buffer);
+    for (size_t k = 0; k < c.want.size(); ++k) EXPECT_EQ(many[k], c.want[k]) << "field " << k;
+    if (c.want.size() < c.max) {
+      EXPECT_EQ(many[c.want.size()], "");
+    }
+    for (size_t a = 0; a < all.size(); ++a) {
+      for (size_t b = a + 1; b < all.size(); ++b) {
+        size_t pair[] = {a, b};
+        std::string_view got_pair[2];
+        FeatureFieldsOf(c.feature.c_str(), pair, 2, got_pair, buffer);
+        std::string first(got_pair[0]), second(got_pair[1]);
+        EXPECT_EQ(first, FeatureFieldOf(c.feature.c_str(), a, buffer)) << a << "," << b;
+        EXPECT_EQ(second, FeatureFieldOf(c.feature.c_str(), b, buffer)) << a << "," << b;
+      }
     }
     if (c.want.size() < c.max) {
       EXPECT_EQ(FeatureField(c.feature, c.want.size(), buffer), "");

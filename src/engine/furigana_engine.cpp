@@ -2,6 +2,8 @@
 
 #include <mecab.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -124,7 +126,9 @@ std::optional<int> ParseGrade(std::string_view grade) {
   return std::nullopt;
 }
 
-unsigned GradeMaskOf(char32_t c) {
+namespace {
+
+unsigned ComputeGradeMask(char32_t c) {
   if (!IsKanjiLike(c)) return 0;
   unsigned mask = 1u << 1;
   if (!IsIdeograph(c)) return mask;
@@ -135,6 +139,27 @@ unsigned GradeMaskOf(char32_t c) {
   }
   if (g >= 9) mask |= 1u << 8;
   return mask;
+}
+
+// The grade masks of the main block of CJK ideographs, where nearly every kanji of a text is,
+// worked out once.
+constexpr char32_t kMaskTableFirst = 0x4E00, kMaskTableLast = 0x9FFF;
+
+const std::vector<std::uint16_t>& MaskTable() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(kMaskTableLast - kMaskTableFirst + 1);
+    for (char32_t c = kMaskTableFirst; c <= kMaskTableLast; ++c)
+      t[c - kMaskTableFirst] = static_cast<std::uint16_t>(ComputeGradeMask(c));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+unsigned GradeMaskOf(char32_t c) {
+  if (c >= kMaskTableFirst && c <= kMaskTableLast) return MaskTable()[c - kMaskTableFirst];
+  return ComputeGradeMask(c);
 }
 
 bool KanjiNeedsReading(char32_t c, int grade) {
@@ -157,6 +182,37 @@ bool IsPerKanjiSentence(std::u32string_view sentence) {
   if (sentence.empty() || sentence.size() % 2 != 0) return false;
   for (size_t i = 0; i < sentence.size(); i += 2) {
     if (sentence[i] != U'/') return false;
+  }
+  return true;
+}
+
+bool IsCleanUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  auto tail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  while (p < end) {
+    unsigned char b = *p;
+    if (b < 0x80) {
+      if (b == 0) return false;
+      ++p;
+    } else if (b < 0xC2) {
+      return false;
+    } else if (b < 0xE0) {
+      if (end - p < 2 || !tail(p[1])) return false;
+      p += 2;
+    } else if (b < 0xF0) {
+      if (end - p < 3 || !tail(p[1]) || !tail(p[2])) return false;
+      if (b == 0xE0 && p[1] < 0xA0) return false;   // overlong
+      if (b == 0xED && p[1] >= 0xA0) return false;  // surrogates
+      p += 3;
+    } else if (b < 0xF5) {
+      if (end - p < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3])) return false;
+      if (b == 0xF0 && p[1] < 0x90) return false;   // overlong
+      if (b == 0xF4 && p[1] >= 0x90) return false;  // above U+10FFFF
+      p += 4;
+    } else {
+      return false;
+    }
   }
   return true;
 }
@@ -192,6 +248,7 @@ struct FuriganaEngine::Worker {
   std::unique_ptr<MeCab::Lattice> lattice;
   std::string unquote_buffer;
   std::string sentence;
+  std::u32string surface_chars;  // the word being worked out, decoded
 };
 
 // A worker taken from the engine's pool for one call, given back at its end: one tagger and
@@ -225,7 +282,20 @@ class FuriganaEngine::WorkerLease {
 
 FuriganaEngine::FuriganaEngine(std::string dictionary_dir, DictionaryLayout layout,
                                MeCab::Model* model)
-    : dictionary_dir_(std::move(dictionary_dir)), layout_(std::move(layout)), model_(model) {}
+    : dictionary_dir_(std::move(dictionary_dir)), layout_(std::move(layout)), model_(model) {
+  // The feature fields DescribeWord reads, ascending, and where each of them lands.
+  std::vector<std::pair<size_t, size_t*>> wanted = {{layout_.reading_field, &reading_slot_}};
+  if (layout_.goshu_field && layout_.final_change_field) {
+    wanted.push_back({*layout_.goshu_field, &goshu_slot_});
+    wanted.push_back({*layout_.final_change_field, &final_change_slot_});
+  }
+  std::sort(wanted.begin(), wanted.end());
+  for (auto& [field, slot] : wanted) {
+    if (feature_fields_.empty() || feature_fields_.back() != field)
+      feature_fields_.push_back(field);
+    *slot = feature_fields_.size() - 1;
+  }
+}
 
 FuriganaEngine::~FuriganaEngine() = default;
 
@@ -330,7 +400,10 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
   entry.sino = false;
   bool kanji = false, katakana = false, kana = false, all_kana = true;
   unsigned kanji_mask = 0;
+  std::u32string& chars = worker.surface_chars;
+  chars.clear();
   ForEachCodePoint(surface, [&](char32_t c) {
+    chars.push_back(c);
     bool kanji_like = IsKanjiLike(c);
     bool kana_run = !kanji_like && IsKanaRunChar(c);
     kanji = kanji || kanji_like;
@@ -341,14 +414,16 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
   });
   if (kanji) {
     if (kanji_mask == 0 || unknown || !feature) return;
-    entry.reading =
-        DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, worker.unquote_buffer));
+    // The reading, and with UniDic the word origin and final change, in one pass.
+    std::string_view fields[3];
+    FeatureFieldsOf(feature, feature_fields_.data(), feature_fields_.size(), fields,
+                    worker.unquote_buffer);
+    entry.reading = DictionaryReading(fields[reading_slot_]);
     if (entry.reading.empty()) return;
     entry.grade_mask = kanji_mask;
     if (layout_.goshu_field && layout_.final_change_field) {
-      entry.sino = FeatureFieldOf(feature, *layout_.goshu_field, worker.unquote_buffer) == "漢";
-      std::string_view change =
-          FeatureFieldOf(feature, *layout_.final_change_field, worker.unquote_buffer);
+      entry.sino = fields[goshu_slot_] == "漢";
+      std::string_view change = fields[final_change_slot_];
       if (entry.sino && !kana) {
         if (change == "ク促") entry.sokuon = kSokuonBeforeK;
         if (change == "チ促" || change == "ツ促") entry.sokuon = kSokuonBeforeKstp;
@@ -356,7 +431,7 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
       }
     }
     if (kana) {
-      if (auto aligned = AlignOkurigana(DecodeWellFormed(surface), entry.reading)) {
+      if (auto aligned = AlignOkurigana(chars, entry.reading)) {
         entry.parts = std::move(*aligned);
       }
     }
@@ -367,9 +442,8 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
       entry.reading =
           DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, worker.unquote_buffer));
     }
-    std::u32string as_written = DecodeWellFormed(surface);
-    if (entry.reading.empty()) entry.reading = ToHiragana(as_written);
-    if (entry.reading != as_written) entry.grade_mask = kEveryGrade;
+    if (entry.reading.empty()) entry.reading = ToHiragana(chars);
+    if (entry.reading != chars) entry.grade_mask = kEveryGrade;
   }
 }
 
@@ -514,7 +588,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
   std::optional<int> level = ParseGrade(grade);
   if (!level) return RenderError("grade must be empty or one of 1 to 8");
   std::string normalised;
-  if (!IsValidUtf8(sentence) || sentence.find('\0') != std::string_view::npos) {
+  if (!IsCleanUtf8(sentence)) {
     normalised = ToUtf8(NormaliseSentence(sentence));
     sentence = normalised;
   }

@@ -39,6 +39,9 @@ unsigned GradeMaskOf(char32_t c);
 // any word that has a reading.
 bool IsPerKanjiSentence(std::u32string_view sentence);
 
+// True when `text` is well-formed UTF-8 without NUL, which the engine takes as it is.
+bool IsCleanUtf8(std::string_view text);
+
 // The sentence as the engine reads it: each invalid UTF-8 sequence and each NUL becomes U+FFFD,
 // one character for one, so the surfaces of an answer spell exactly this text.
 std::u32string NormaliseSentence(std::string_view sentence);
@@ -91,6 +94,10 @@ class FuriganaEngine {
 
   std::string dictionary_dir_;
   DictionaryLayout layout_;
+  // The feature fields read for a word with kanji (at most three, ascending) and the places of
+  // the reading, the word origin and the final change among them.
+  std::vector<size_t> feature_fields_;
+  size_t reading_slot_ = 0, goshu_slot_ = 0, final_change_slot_ = 0;
   std::unique_ptr<MeCab::Model> model_;
   mutable std::mutex pool_mutex_;
   mutable std::vector<std::unique_ptr<Worker>> idle_workers_;

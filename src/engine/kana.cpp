@@ -100,30 +100,65 @@ std::u32string ToHiragana(std::u32string_view text) {
   return out;
 }
 
+namespace {
+
+// Writes UTF-8 of one character at `w`; returns the end.
+char* PutUtf8(char32_t c, char* w) {
+  if (c < 0x80) {
+    *w++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *w++ = static_cast<char>(0xC0 | (c >> 6));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *w++ = static_cast<char>(0xE0 | (c >> 12));
+    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *w++ = static_cast<char>(0xF0 | (c >> 18));
+    *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return w;
+}
+
+char* PutText(std::string_view text, char* w) {
+  for (char ch : text) *w++ = ch;
+  return w;
+}
+
+}  // namespace
+
 std::string KunreiRoman(std::u32string_view hiragana) {
   std::string out;
-  out.reserve(hiragana.size() * 2);
   AppendKunreiRoman(hiragana, out);
   return out;
 }
 
 void AppendKunreiRoman(std::u32string_view hiragana, std::string& out) {
+  size_t old = out.size();
+  out.resize(old + kKunreiRomanMaxBytesPerChar * hiragana.size() + 1);
+  char* end = PutKunreiRoman(hiragana, out.data() + old);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* PutKunreiRoman(std::u32string_view hiragana, char* w) {
   bool pending_tsu = false;
   // Writes one syllable: its first letter doubled after っ (t where there is no consonant).
   auto put = [&](std::string_view head, std::string_view tail) {
     if (pending_tsu) {
       char first = head.empty() ? '\0' : head[0];
-      out += (first >= 'a' && first <= 'z' && !IsVowel(first) && first != 'n') ? first : 't';
+      *w++ = (first >= 'a' && first <= 'z' && !IsVowel(first) && first != 'n') ? first : 't';
       pending_tsu = false;
     }
-    out += head;
-    out += tail;
+    w = PutText(head, w);
+    w = PutText(tail, w);
   };
   for (size_t i = 0; i < hiragana.size(); ++i) {
     char32_t c = hiragana[i];
     char32_t next = i + 1 < hiragana.size() ? hiragana[i + 1] : 0;
     if (c == kSmallTsu) {
-      if (pending_tsu) out += "t";
+      if (pending_tsu) *w++ = 't';
       pending_tsu = true;
     } else if (c == kN) {
       std::string_view next_roman = RomanOf(next);
@@ -141,12 +176,13 @@ void AppendKunreiRoman(std::u32string_view hiragana, std::string& out) {
         put(roman, "");
       }
     } else {
-      std::string utf8;
-      AppendUtf8(std::u32string_view(&hiragana[i], 1), utf8);
-      put(utf8, "");
+      char utf8[4];
+      char* utf8_end = PutUtf8(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c, utf8);
+      put(std::string_view(utf8, static_cast<size_t>(utf8_end - utf8)), "");
     }
   }
-  if (pending_tsu) out += "t";
+  if (pending_tsu) *w++ = 't';
+  return w;
 }
 
 }  // namespace sorane

@@ -37,4 +37,11 @@ std::string KunreiRoman(std::u32string_view hiragana);
 // Appends KunreiRoman(hiragana) to `out`.
 void AppendKunreiRoman(std::u32string_view hiragana, std::string& out);
 
+// The most bytes KunreiRoman writes for one character; one byte more may close the text.
+inline constexpr size_t kKunreiRomanMaxBytesPerChar = 5;
+
+// Writes KunreiRoman(hiragana) at `out`, which must have room for
+// kKunreiRomanMaxBytesPerChar * hiragana.size() + 1 bytes; returns the end of what it wrote.
+char* PutKunreiRoman(std::u32string_view hiragana, char* out);
+
 }  // namespace sorane

@@ -52,10 +52,52 @@ class Aligner {
   std::vector<size_t> ends_;
 };
 
+// A kana-run character as hiragana, for text without half-width katakana (below U+FF00).
+char32_t FullWidthAsHiragana(char32_t c) {
+  return (c >= 0x30A1 && c <= 0x30F6) || c == U'ヽ' || c == U'ヾ' ? c - 0x60 : c;
+}
+
+// The common words of one kanji run and one kana run (読む, お茶) have one alignment only: the
+// kana run meets its own kana at its end of the reading and the kanji run takes the rest.
+// Nothing when the word is not of that shape; `done` tells whether this settled the answer.
+std::optional<std::vector<ReadingPart>> AlignTwoRuns(std::u32string_view surface,
+                                                     std::u32string_view reading, bool& done) {
+  done = false;
+  size_t cut = 0;  // where the second run starts
+  for (size_t i = 0; i < surface.size(); ++i) {
+    char32_t c = surface[i];
+    bool kanji = IsKanjiLike(c);
+    if (!kanji && (!IsKanaRunChar(c) || c >= 0xFF00)) return std::nullopt;
+    if (i > 0 && kanji != IsKanjiLike(surface[i - 1])) {
+      if (cut != 0) return std::nullopt;  // a third run
+      cut = i;
+    }
+  }
+  if (cut == 0) return std::nullopt;
+  done = true;
+  bool kanji_first = IsKanjiLike(surface[0]);
+  std::u32string_view kana = kanji_first ? surface.substr(cut) : surface.substr(0, cut);
+  if (reading.size() <= kana.size()) return std::nullopt;
+  size_t kana_at = kanji_first ? reading.size() - kana.size() : 0;
+  for (size_t k = 0; k < kana.size(); ++k) {
+    if (reading[kana_at + k] != FullWidthAsHiragana(kana[k])) return std::nullopt;
+  }
+  size_t reading_cut = kanji_first ? kana_at : kana.size();
+  std::vector<ReadingPart> parts(2);
+  parts[0].surface.assign(surface.substr(0, cut));
+  parts[0].reading.assign(reading.substr(0, reading_cut));
+  parts[1].surface.assign(surface.substr(cut));
+  parts[1].reading.assign(reading.substr(reading_cut));
+  return parts;
+}
+
 }  // namespace
 
 std::optional<std::vector<ReadingPart>> AlignOkurigana(std::u32string_view surface,
                                                        std::u32string_view reading) {
+  bool done = false;
+  std::optional<std::vector<ReadingPart>> two = AlignTwoRuns(surface, reading, done);
+  if (done) return two;
   std::vector<Run> runs;
   bool has_kanji = false, has_kana = false;
   for (size_t i = 0; i < surface.size();) {
