@@ -3,10 +3,12 @@
 
 #include <array>
 
+#include "bridge/bridge.h"
+
 namespace sorane {
 
 // The window title, also the name under which the tool itself is the frontmost application.
-inline constexpr const char* kWindowTitle = "InDesignふりがなソラネ";
+inline constexpr const char* kWindowTitle = kToolName;
 
 // The grade popup's items; the index is the grade level. The digits are full-width.
 inline constexpr std::array<const char*, 9> kGradeItems = {
