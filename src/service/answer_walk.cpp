@@ -99,7 +99,7 @@ std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver) {
   try {
     if (body.empty()) return kStatusError;
     // Both searches are case-sensitive: the service spells its error element and its refusal
-    // exactly so, and a reading or surface never holds these ASCII words.
+    // exactly so, and text inside a normal answer is escaped, so it never forms "<Error>".
     if (body.find("<Error>") != std::string_view::npos) {
       return body.find("Forbidden") != std::string_view::npos ? kStatusForbidden : kStatusError;
     }

@@ -26,15 +26,15 @@ constexpr size_t kChunk = 64 * 1024;
 
 // AddressSanitizer keeps freed memory in quarantine, so peak memory says nothing under it.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPeakMemoryMeans = false;
+constexpr bool kPeakMemoryIsTelling = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kPeakMemoryMeans = false;
+constexpr bool kPeakMemoryIsTelling = false;
 #else
-constexpr bool kPeakMemoryMeans = true;
+constexpr bool kPeakMemoryIsTelling = true;
 #endif
 #else
-constexpr bool kPeakMemoryMeans = true;
+constexpr bool kPeakMemoryIsTelling = true;
 #endif
 
 long PeakRssKiB() {
@@ -83,7 +83,7 @@ TEST(ServiceFaultTest, OversizedAndEndlessAnswersAreErrorsInBoundedMemory) {
     const long before = PeakRssKiB();
     EXPECT_EQ(DownRubyAt(server.BaseUrl(), kShortIdle), "error");
     // The client stops at its 16 MiB bound; allow for the allocator's doubling on top.
-    if (kPeakMemoryMeans) {
+    if (kPeakMemoryIsTelling) {
       EXPECT_LT(PeakRssKiB() - before, 48 * 1024) << "peak memory grew by KiB";
     }
   }
