@@ -19,17 +19,23 @@ std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text
   std::smatch m;
   static const std::regex kUnidicKana(R"(^;\s*f\[(\d+)\]:\s*kana\s*$)", std::regex::multiline);
   if (std::regex_search(text, m, kUnidicKana)) {
-    DictionaryLayout layout{"unidic", static_cast<size_t>(std::stoul(m[1])), {}, {}};
+    DictionaryLayout layout{"unidic", static_cast<size_t>(std::stoul(m[1])), {}, {}, {}, {}, {}};
     static const std::regex kGoshu(R"(^;\s*f\[(\d+)\]:\s*goshu\s*$)", std::regex::multiline);
     static const std::regex kFType(R"(^;\s*f\[(\d+)\]:\s*fType\s*$)", std::regex::multiline);
+    static const std::regex kPos1(R"(^;\s*f\[(\d+)\]:\s*pos1\s*$)", std::regex::multiline);
+    static const std::regex kIType(R"(^;\s*f\[(\d+)\]:\s*iType\s*$)", std::regex::multiline);
+    static const std::regex kIForm(R"(^;\s*f\[(\d+)\]:\s*iForm\s*$)", std::regex::multiline);
     if (std::regex_search(text, m, kGoshu)) layout.goshu_field = std::stoul(m[1]);
     if (std::regex_search(text, m, kFType)) layout.final_change_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kPos1)) layout.pos_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kIType)) layout.initial_change_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kIForm)) layout.initial_form_field = std::stoul(m[1]);
     return layout;
   }
   static const std::regex kIpadicYomi(R"(^node-format-yomi\s*=\s*%pS%f\[(\d+)\]\s*$)",
                                       std::regex::multiline);
   if (std::regex_search(text, m, kIpadicYomi))
-    return DictionaryLayout{"ipadic", static_cast<size_t>(std::stoul(m[1])), {}, {}};
+    return DictionaryLayout{"ipadic", static_cast<size_t>(std::stoul(m[1])), {}, {}, {}, {}, {}};
   return std::nullopt;
 }
 

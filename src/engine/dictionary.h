@@ -31,6 +31,12 @@ struct DictionaryLayout {
   // field (fType, チ促 for 一 that becomes いっ before a voiceless consonant).
   std::optional<size_t> goshu_field;
   std::optional<size_t> final_change_field;
+  // UniDic only: the first part-of-speech field (pos1; pos2 and pos3 follow it) and the
+  // initial-change fields (iType, ト濁 for 通り that can start voiced, どおり, inside a
+  // compound; iForm, 基本形 for an entry in its unvoiced form).
+  std::optional<size_t> pos_field;
+  std::optional<size_t> initial_change_field;
+  std::optional<size_t> initial_form_field;
 };
 
 // Reads the layout from the dictionary's dicrc: UniDic lists its fields ("; f[20]: kana"), and

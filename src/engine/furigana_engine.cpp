@@ -52,6 +52,36 @@ std::optional<std::u32string> SokuonReading(std::u32string_view reading, int kin
   return std::nullopt;
 }
 
+// The feature fields a word with kanji is read for.
+enum FeatureSlot : size_t {
+  kSlotReading,
+  kSlotGoshu,
+  kSlotFinalChange,
+  kSlotPos1,
+  kSlotInitialChange,
+  kSlotInitialForm,
+  kSlotCount
+};
+
+// The first kana of a native word in its voiced form inside a compound (通り → どおり): the
+// voiceless kana of the k, s, t and h rows take their voiced neighbour. Nothing for others.
+std::optional<std::u32string> VoicedReading(std::u32string_view reading) {
+  static constexpr std::u32string_view kVoiceless = U"かきくけこさしすせそたちつてとはひふへほ";
+  if (reading.empty() || kVoiceless.find(reading[0]) == std::u32string_view::npos)
+    return std::nullopt;
+  std::u32string voiced(reading);
+  voiced[0] += 1;  // が follows か, ば follows は, and so on
+  return voiced;
+}
+
+// True when UniDic's initial-change type says the word starts voiced in compounds with the
+// kana it starts with: "ト濁" for とおり.
+bool VoicesItsFirstKana(std::string_view initial_change, std::u32string_view reading) {
+  if (reading.empty()) return false;
+  std::u32string expected = {static_cast<char32_t>(reading[0] + 0x60), U'濁'};
+  return initial_change == ToUtf8(expected);
+}
+
 // Each worker keeps at most this many dictionary words worked out; then it starts afresh.
 constexpr size_t kMaxKeptWords = 20000;
 
@@ -239,6 +269,9 @@ struct FuriganaEngine::WordEntry {
   // (kSokuon...), and whether the word is one (so that it can follow such a word).
   int sokuon = 0;
   bool sino = false;
+  // A native noun in its unvoiced form that UniDic marks as starting voiced inside compounds
+  // (通り, とおり; 予定通り, よていどおり).
+  bool rendaku = false;
 };
 
 struct FuriganaEngine::Worker {
@@ -284,16 +317,22 @@ FuriganaEngine::FuriganaEngine(std::string dictionary_dir, DictionaryLayout layo
                                MeCab::Model* model)
     : dictionary_dir_(std::move(dictionary_dir)), layout_(std::move(layout)), model_(model) {
   // The feature fields DescribeWord reads, ascending, and where each of them lands.
-  std::vector<std::pair<size_t, size_t*>> wanted = {{layout_.reading_field, &reading_slot_}};
-  if (layout_.goshu_field && layout_.final_change_field) {
-    wanted.push_back({*layout_.goshu_field, &goshu_slot_});
-    wanted.push_back({*layout_.final_change_field, &final_change_slot_});
+  sound_changes_ = layout_.goshu_field && layout_.final_change_field && layout_.pos_field &&
+                   layout_.initial_change_field && layout_.initial_form_field;
+  std::vector<std::pair<size_t, size_t>> wanted = {{layout_.reading_field, kSlotReading}};
+  if (sound_changes_) {
+    wanted.push_back({*layout_.goshu_field, kSlotGoshu});
+    wanted.push_back({*layout_.final_change_field, kSlotFinalChange});
+    wanted.push_back({*layout_.pos_field, kSlotPos1});
+    wanted.push_back({*layout_.initial_change_field, kSlotInitialChange});
+    wanted.push_back({*layout_.initial_form_field, kSlotInitialForm});
   }
   std::sort(wanted.begin(), wanted.end());
+  slot_of_.assign(kSlotCount, 0);
   for (auto& [field, slot] : wanted) {
     if (feature_fields_.empty() || feature_fields_.back() != field)
       feature_fields_.push_back(field);
-    *slot = feature_fields_.size() - 1;
+    slot_of_[slot] = feature_fields_.size() - 1;
   }
 }
 
@@ -398,6 +437,7 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
   entry.uses = 0;
   entry.sokuon = 0;
   entry.sino = false;
+  entry.rendaku = false;
   bool kanji = false, katakana = false, kana = false, all_kana = true;
   unsigned kanji_mask = 0;
   std::u32string& chars = worker.surface_chars;
@@ -414,21 +454,27 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
   });
   if (kanji) {
     if (kanji_mask == 0 || unknown || !feature) return;
-    // The reading, and with UniDic the word origin and final change, in one pass.
-    std::string_view fields[3];
+    // The reading, and with UniDic the fields of its sound changes, in one pass.
+    std::string_view fields[kSlotCount];
     FeatureFieldsOf(feature, feature_fields_.data(), feature_fields_.size(), fields,
                     worker.unquote_buffer);
-    entry.reading = DictionaryReading(fields[reading_slot_]);
+    auto field = [&](FeatureSlot slot) { return fields[slot_of_[slot]]; };
+    entry.reading = DictionaryReading(field(kSlotReading));
     if (entry.reading.empty()) return;
     entry.grade_mask = kanji_mask;
-    if (layout_.goshu_field && layout_.final_change_field) {
-      entry.sino = fields[goshu_slot_] == "漢";
-      std::string_view change = fields[final_change_slot_];
+    if (sound_changes_) {
+      std::string_view goshu = field(kSlotGoshu);
+      entry.sino = goshu == "漢";
+      std::string_view change = field(kSlotFinalChange);
       if (entry.sino && !kana) {
         if (change == "ク促") entry.sokuon = kSokuonBeforeK;
         if (change == "チ促" || change == "ツ促") entry.sokuon = kSokuonBeforeKstp;
         if (change == "十促") entry.sokuon = kSokuonJuu;
       }
+      entry.rendaku = goshu == "和" && field(kSlotPos1) == "名詞" &&
+                      field(kSlotInitialForm) == "基本形" &&
+                      VoicesItsFirstKana(field(kSlotInitialChange), entry.reading) &&
+                      VoicedReading(entry.reading).has_value();
     }
     if (kana) {
       if (auto aligned = AlignOkurigana(chars, entry.reading)) {
@@ -445,6 +491,15 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
     if (entry.reading.empty()) entry.reading = ToHiragana(chars);
     if (entry.reading != chars) entry.grade_mask = kEveryGrade;
   }
+}
+
+bool FuriganaEngine::JoinsCompound(const char* feature, Worker& worker) const {
+  if (!sound_changes_ || !feature) return false;
+  const size_t pos = *layout_.pos_field;
+  const size_t indices[] = {pos, pos + 1, pos + 2};
+  std::string_view fields[3];
+  FeatureFieldsOf(feature, indices, 3, fields, worker.unquote_buffer);
+  return fields[0] == "名詞" && fields[1] == "普通名詞" && fields[2] != "副詞可能";
 }
 
 template <class Sink>
@@ -467,8 +522,10 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
   const unsigned grade_bit = 1u << grade;
   // A word is handed on once the word after it is known, since that one may change its last
   // kana into っ (一 + 回 → いっ + かい).
-  WordEntry unknown_entry, changed_entry;
+  WordEntry unknown_entry, changed_entry, voiced_entry;
   WordEntry* pending = nullptr;
+  // The dictionary word right before the current one, when nothing lies between them.
+  const MeCab::Node* previous = nullptr;
   std::string_view pending_surface;
   auto emit = [&](WordEntry* entry, std::string_view surface) {
     if (entry->grade_mask & grade_bit) {
@@ -516,8 +573,24 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
       // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
       flush(nullptr);
       add_plain(utf8.substr(done, start - done));
+      previous = nullptr;
     }
     flush(entry);
+    // Rendaku: a native noun that UniDic marks so starts voiced right after a common noun,
+    // as the second part of a compound (予定通り よていどおり, 子供部屋 こどもべや).
+    if (entry->rendaku && previous && JoinsCompound(previous->feature, worker)) {
+      voiced_entry = *entry;
+      voiced_entry.reading = *VoicedReading(entry->reading);
+      voiced_entry.parts.clear();
+      voiced_entry.xml.clear();
+      voiced_entry.uses = 0;
+      if (!entry->parts.empty()) {
+        if (auto aligned = AlignOkurigana(DecodeWellFormed(entry->surface), voiced_entry.reading))
+          voiced_entry.parts = std::move(*aligned);
+      }
+      entry = &voiced_entry;
+    }
+    previous = unknown ? nullptr : node;
     done = start + node->length;
     if (entry == &unknown_entry) {
       emit(entry, surface);

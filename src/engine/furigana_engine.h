@@ -88,16 +88,21 @@ class FuriganaEngine {
   void Analyse(std::string_view utf8, int grade, Sink& sink) const;
   template <class Sink>
   void AnalyseChunk(std::string_view utf8, int grade, Worker& worker, Sink& sink) const;
+  // True for a dictionary word after which a native noun starts voiced (a common noun that
+  // is not used as an adverb: 予定 in 予定通り).
+  bool JoinsCompound(const char* feature, Worker& worker) const;
   // What the engine makes of one word at every grade.
   void DescribeWord(std::string_view surface, const char* feature, bool unknown, Worker& worker,
                     WordEntry& entry) const;
 
   std::string dictionary_dir_;
   DictionaryLayout layout_;
-  // The feature fields read for a word with kanji (at most three, ascending) and the places of
-  // the reading, the word origin and the final change among them.
+  // The feature fields read for a word with kanji, ascending, and where each field the engine
+  // uses lands among them (kSlot... in the implementation).
   std::vector<size_t> feature_fields_;
-  size_t reading_slot_ = 0, goshu_slot_ = 0, final_change_slot_ = 0;
+  std::vector<size_t> slot_of_;
+  // The dictionary has what rendaku and the final change into っ need (UniDic).
+  bool sound_changes_ = false;
   std::unique_ptr<MeCab::Model> model_;
   mutable std::mutex pool_mutex_;
   mutable std::vector<std::unique_ptr<Worker>> idle_workers_;

@@ -82,6 +82,41 @@ TEST(FuriganaEngineTest, HardReadings) {
   }
 }
 
+TEST(FuriganaEngineTest, RendakuInsideCompounds) {
+  struct Case {
+    const char* text;
+    const char* reading;
+  } cases[] = {
+      // A native noun that UniDic marks as voicing starts voiced right after a common noun.
+      {"予定通り", "よていどおり"},
+      {"子供部屋", "こどもべや"},
+      {"改札口", "かいさつぐち"},
+      {"運動靴", "うんどうぐつ"},
+      {"学校帰り", "がっこうがえり"},
+      {"露天風呂", "ろてんぶろ"},
+      {"回転寿司", "かいてんずし"},
+      {"計画通りに進む", "けいかくどおりにすすむ"},
+      // Not after a numeral, a pronoun-like word, a verb, a particle, an adverbial noun or a
+      // space; and not for Sino-Japanese words.
+      {"二通り", "にとおり"},
+      {"その通り", "そのとおり"},
+      {"言った通り", "いったとおり"},
+      {"駅の口", "えきのくち"},
+      {"今日花を買う", "きょうはなをかう"},
+      {"予定 通り", "よてい とおり"},
+      {"自転車", "じてんしゃ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(JoinedReading(c.text), c.reading);
+  }
+  // The voiced reading is aligned with the okurigana like any other.
+  AnswerWord w = WordOf("予定通り", U"通り");
+  EXPECT_EQ(w.parts, (std::vector<ReadingPart>{{U"通", U"どお"}, {U"り", U"り"}}));
+  // The same word keeps its own reading where it stands alone, also when met again.
+  EXPECT_EQ(JoinedReading("予定通り。通り。予定通り"), "よていどおり。とおり。よていどおり");
+}
+
 TEST(FuriganaEngineTest, ReadsAsWrittenNotAsPronounced) {
   // UniDic pronounces these きょー and とーきょー; the reading as written keeps う.
   EXPECT_EQ(JoinedReading("今日は東京へ行く"), "きょうはとうきょうへいく");
