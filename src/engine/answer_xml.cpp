@@ -90,8 +90,8 @@ void AppendXmlText(std::u32string_view text, std::string& out) {
 namespace {
 
 char* Put(std::string_view text, char* w) {
-  for (char ch : text) *w++ = ch;
-  return w;
+  std::memcpy(w, text.data(), text.size());  // a few moves for the fixed tags
+  return w + text.size();
 }
 
 char* PutCharRef(unsigned c, char* w) {
