@@ -57,27 +57,6 @@ char32_t Voiced(char32_t c, bool semi) {
 
 }  // namespace
 
-bool IsIdeograph(char32_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F);
-}
-
-bool IsKanjiLike(char32_t c) {
-  return IsIdeograph(c) || c == U'々' || c == U'〆' || c == U'〇' || c == U'ヵ' || c == U'ヶ';
-}
-
-bool IsHiragana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == U'ゝ' || c == U'ゞ'; }
-
-bool IsKatakana(char32_t c) {
-  if (c == U'ヵ' || c == U'ヶ') return false;
-  return (c >= 0x30A1 && c <= 0x30FA) || c == U'ヽ' || c == U'ヾ' || (c >= 0xFF66 && c <= 0xFF9D);
-}
-
-bool IsKanaRunChar(char32_t c) {
-  return IsHiragana(c) || IsKatakana(c) || c == U'ー' || c == U'・' || c == 0xFF70 || c == 0xFF9E ||
-         c == 0xFF9F || c == 0x309B || c == 0x309C;
-}
-
 std::u32string ToHiragana(std::u32string_view text) {
   std::u32string out;
   out.reserve(text.size());

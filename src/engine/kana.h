@@ -8,21 +8,34 @@
 namespace sorane {
 
 // True for CJK ideographs (unified, extensions, compatibility), the ones with a school grade.
-bool IsIdeograph(char32_t c);
+inline bool IsIdeograph(char32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F);
+}
 
 // True for the characters that are read like kanji inside a word: ideographs and 々 〆 〇 ヵ ヶ.
 // ヵ and ヶ are counted here (一ヶ月), never as kana.
-bool IsKanjiLike(char32_t c);
+inline bool IsKanjiLike(char32_t c) {
+  return IsIdeograph(c) || c == U'々' || c == U'〆' || c == U'〇' || c == U'ヵ' || c == U'ヶ';
+}
 
 // True for hiragana letters (ぁ..ゖ, ゝ ゞ).
-bool IsHiragana(char32_t c);
+inline bool IsHiragana(char32_t c) {
+  return (c >= 0x3041 && c <= 0x3096) || c == U'ゝ' || c == U'ゞ';
+}
 
 // True for full-width katakana letters (ァ..ヺ, ヽ ヾ) and half-width katakana (ｦ..ﾝ). Not ヵ ヶ.
-bool IsKatakana(char32_t c);
+inline bool IsKatakana(char32_t c) {
+  if (c == U'ヵ' || c == U'ヶ') return false;
+  return (c >= 0x30A1 && c <= 0x30FA) || c == U'ヽ' || c == U'ヾ' || (c >= 0xFF66 && c <= 0xFF9D);
+}
 
 // True for the characters a kana run of a word may hold: hiragana, katakana, ー, ・ and the
 // (half-width) voicing marks.
-bool IsKanaRunChar(char32_t c);
+inline bool IsKanaRunChar(char32_t c) {
+  return IsHiragana(c) || IsKatakana(c) || c == U'ー' || c == U'・' || c == 0xFF70 || c == 0xFF9E ||
+         c == 0xFF9F || c == 0x309B || c == 0x309C;
+}
 
 // Full-width katakana become hiragana, half-width katakana become full-width hiragana (a voicing
 // mark joins the letter before it: ｶﾞ → が), everything else stays. ヷヸヹヺ have no hiragana
