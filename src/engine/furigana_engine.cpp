@@ -83,7 +83,7 @@ bool VoicesItsFirstKana(std::string_view initial_change, std::u32string_view rea
 }
 
 // Each worker keeps at most this many dictionary words worked out; then it starts afresh.
-constexpr size_t kMaxKeptWords = 20000;
+constexpr size_t kMaxKeptWords = 4096;
 
 bool IsReadingChar(char32_t c) { return IsHiragana(c) || c == U'ー' || c == U'ゔ'; }
 
