@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/app.h"
+#include "app/app_testing.h"
 #include "app/no_host_bridge.h"
 #include "store/atomic_file.h"
 #include "window/window1.h"
@@ -25,16 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "sorane_app_test";
-  static char* argv[] = {name, nullptr};
-  static App* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new App(argc, argv);
-  }();
-  (void)app;
-}
+using sorane::testing::EnsureApplication;
 
 std::string S(const QString& text) { return text.toStdString(); }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/app_testing.h"
 #include "app/document_file_bridge.h"
 #include "app/no_host_bridge.h"
 #include "engine/furigana_engine.h"
@@ -21,16 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "sorane_app_test";
-  static char* argv[] = {name, nullptr};
-  static App* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new App(argc, argv);
-  }();
-  (void)app;
-}
+using sorane::testing::EnsureApplication;
 
 TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_NE(dynamic_cast<DocumentFileBridge*>(MakeBridge("doc.txt", nullptr, {}).get()), nullptr);

@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_testing.h"
+
 namespace sorane {
 namespace {
 
-std::shared_ptr<const FuriganaEngine> Engine() {
-  static std::shared_ptr<const FuriganaEngine> engine = [] {
-    std::string error;
-    std::shared_ptr<const FuriganaEngine> e = FuriganaEngine::OpenFromSetting("", &error);
-    if (!e) ADD_FAILURE() << error;
-    return e;
-  }();
-  return engine;
-}
+std::shared_ptr<const FuriganaEngine> Engine() { return sorane::testing::SharedEngine(); }
 
 TEST(EngineHttpClientTest, AnswersTheFormLikeTheService) {
   EngineHttpClient client(Engine());

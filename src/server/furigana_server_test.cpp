@@ -8,18 +8,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/engine_testing.h"
+
 namespace sorane {
 namespace {
 
-std::shared_ptr<const FuriganaEngine> Engine() {
-  static std::shared_ptr<const FuriganaEngine> engine = [] {
-    std::string error;
-    std::shared_ptr<const FuriganaEngine> e = FuriganaEngine::OpenFromSetting("", &error);
-    if (!e) ADD_FAILURE() << error;
-    return e;
-  }();
-  return engine;
-}
+std::shared_ptr<const FuriganaEngine> Engine() { return sorane::testing::SharedEngine(); }
 
 // A server on a free loopback port, stopped at the end of the test.
 class RunningServer {
