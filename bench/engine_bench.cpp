@@ -47,8 +47,7 @@ std::string SampleText() {
 const sorane::FuriganaEngine& Engine() {
   static std::unique_ptr<sorane::FuriganaEngine> engine = [] {
     std::string error;
-    const char* setting = std::getenv("SORANE_MECAB_DICDIR");
-    auto e = sorane::FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+    auto e = sorane::FuriganaEngine::OpenFromEnvironment(&error);
     if (!e) {
       std::fprintf(stderr, "sorane_engine_bench: %s\n", error.c_str());
       std::exit(1);

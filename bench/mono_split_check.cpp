@@ -16,8 +16,7 @@
 
 int main() {
   std::string error;
-  const char* setting = std::getenv("SORANE_MECAB_DICDIR");
-  auto engine = sorane::FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+  auto engine = sorane::FuriganaEngine::OpenFromEnvironment(&error);
   if (!engine) {
     std::fprintf(stderr, "sorane_mono_split_check: %s\n", error.c_str());
     return 1;

@@ -25,8 +25,7 @@ void Check(bool condition) {
 const sorane::FuriganaEngine& Engine() {
   static std::unique_ptr<sorane::FuriganaEngine> engine = [] {
     std::string error;
-    const char* setting = std::getenv("SORANE_MECAB_DICDIR");
-    auto e = sorane::FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+    auto e = sorane::FuriganaEngine::OpenFromEnvironment(&error);
     if (!e) {
       std::fprintf(stderr, "engine_answer_fuzz: %s\n", error.c_str());
       std::abort();

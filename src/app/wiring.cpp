@@ -24,9 +24,7 @@ class LazyEngineHttpClient : public HttpClient {
                        std::chrono::milliseconds idle_timeout) override {
     if (!client_) {
       std::string error;
-      const char* setting = std::getenv("SORANE_MECAB_DICDIR");
-      std::shared_ptr<const FuriganaEngine> engine =
-          FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+      std::shared_ptr<const FuriganaEngine> engine = FuriganaEngine::OpenFromEnvironment(&error);
       if (!engine) std::cerr << "sorane: the built-in reading engine: " << error << "\n";
       client_ = std::make_unique<EngineHttpClient>(std::move(engine), error);
     }

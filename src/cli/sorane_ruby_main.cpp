@@ -165,10 +165,8 @@ int Run(const std::vector<std::string>& args) {
   RubyGates gates{nullptr, false};
   std::unique_ptr<HttpClient> http;
   if (config.IsLocal()) {
-    const char* setting = std::getenv("SORANE_MECAB_DICDIR");
     std::string error;
-    std::shared_ptr<const FuriganaEngine> engine =
-        FuriganaEngine::OpenFromSetting(setting ? setting : "", &error);
+    std::shared_ptr<const FuriganaEngine> engine = FuriganaEngine::OpenFromEnvironment(&error);
     if (!engine) {
       Complain("the built-in reading engine cannot start: " + error);
       return kExitStopped;

@@ -15,7 +15,7 @@ namespace sorane::testing {
 inline std::shared_ptr<const FuriganaEngine> SharedEngine() {
   static const std::shared_ptr<const FuriganaEngine> engine = [] {
     std::string error;
-    std::shared_ptr<const FuriganaEngine> opened = FuriganaEngine::OpenFromSetting("", &error);
+    std::shared_ptr<const FuriganaEngine> opened = FuriganaEngine::OpenFromEnvironment(&error);
     if (!opened) ADD_FAILURE() << error;
     return opened;
   }();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -377,6 +378,11 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromSetting(std::string_view
     return nullptr;
   }
   return Open(dir, error);
+}
+
+std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromEnvironment(std::string* error) {
+  const char* setting = std::getenv("SORANE_MECAB_DICDIR");
+  return OpenFromSetting(setting ? setting : "", error);
 }
 
 namespace {

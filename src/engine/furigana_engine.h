@@ -58,6 +58,9 @@ class FuriganaEngine {
   static std::unique_ptr<FuriganaEngine> OpenFromSetting(std::string_view setting,
                                                          std::string* error);
 
+  // OpenFromSetting with the SORANE_MECAB_DICDIR environment variable (unset: the usual places).
+  static std::unique_ptr<FuriganaEngine> OpenFromEnvironment(std::string* error);
+
   ~FuriganaEngine();
   FuriganaEngine(const FuriganaEngine&) = delete;
   FuriganaEngine& operator=(const FuriganaEngine&) = delete;
