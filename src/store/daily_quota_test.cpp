@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
 
 namespace sorane {
@@ -14,24 +15,8 @@ namespace fs = std::filesystem;
 using std::chrono::hours;
 using std::chrono::system_clock;
 
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(system_clock::time_point now) : now_(now) {}
-  system_clock::time_point Now() const override { return now_; }
-
- private:
-  system_clock::time_point now_;
-};
-
-// Noon today, local time, so that a day's shift never crosses a daylight-saving edge by hours.
-system_clock::time_point LocalNoon() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  tm.tm_hour = 12;
-  tm.tm_min = tm.tm_sec = 0;
-  return system_clock::from_time_t(std::mktime(&tm));
-}
+using sorane::testing::FixedClock;
+using sorane::testing::LocalNoon;
 
 void WriteWithTime(const fs::path& file, const std::string& contents,
                    system_clock::time_point when) {

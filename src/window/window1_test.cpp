@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "store/atomic_file.h"
+#include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
 #include "window/help_texts.h"
 
@@ -129,21 +130,8 @@ class FakeMessageBox : public MessageBox {
   std::vector<std::string> texts;
 };
 
-class FixedClock : public Clock {
- public:
-  system_clock::time_point Now() const override { return now; }
-  system_clock::time_point now;
-};
-
-// Noon today, local time, so that shifting by a day never crosses a daylight-saving edge.
-system_clock::time_point LocalNoon() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  tm.tm_hour = 12;
-  tm.tm_min = tm.tm_sec = 0;
-  return system_clock::from_time_t(std::mktime(&tm));
-}
+using sorane::testing::FixedClock;
+using sorane::testing::LocalNoon;
 
 std::string ReadFile(const fs::path& path) {
   std::string contents;
