@@ -7,12 +7,13 @@
 #include <benchmark/benchmark.h>
 #include <mecab.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/furigana_engine.h"
 
@@ -99,40 +100,67 @@ void BM_EngineAnswerCold(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineAnswerCold)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The median of repetitions when there are some, else the one run.
-    for (const Run& run : runs) {
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median ||
-          (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.function_name)))
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      if (median) medians_.insert(run.run_name.function_name);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
+// The engine's speed as a share of bare MeCab's, from paired rounds: each round times a bare
+// parse, a warm answer and a cold answer of the same text back to back, so that the load of a
+// shared machine falls on all three alike; the figure is the median of the rounds' ratios.
+struct PairedRatios {
+  double warm = 0, cold = 0;
 };
+
+PairedRatios MeasurePaired(int rounds) {
+  const std::string text = SampleText();
+  std::string arg0 = "bench", arg1 = "-d", arg2 = Engine().dictionary_dir();
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
+  std::unique_ptr<MeCab::Model> model(MeCab::createModel(3, argv));
+  std::unique_ptr<MeCab::Tagger> tagger(model->createTagger());
+  std::unique_ptr<MeCab::Lattice> lattice(model->createLattice());
+  using Clock = std::chrono::steady_clock;
+  // Each step runs once untimed first, so that each is timed with its own data in the caches,
+  // as a long run of one kind of work has them.
+  auto seconds = [](auto step) {
+    step();
+    auto start = Clock::now();
+    step();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  auto parse = [&] {
+    lattice->set_sentence(text.data(), text.size());
+    tagger->parse(lattice.get());
+    size_t bytes = 0;
+    for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next)
+      bytes += node->length;
+    benchmark::DoNotOptimize(bytes);
+  };
+  auto answer = [&] { benchmark::DoNotOptimize(Engine().Answer(text, "").size()); };
+  auto first_answer = [&] {
+    Engine().ForgetWords();
+    answer();
+  };
+  std::vector<double> warm, cold;
+  for (int round = 0; round < rounds; ++round) {
+    double mecab = seconds(parse);
+    double engine = seconds(answer);
+    double first = seconds(first_answer);
+    warm.push_back(mecab / engine);
+    cold.push_back(mecab / first);
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  return {median(warm), median(cold)};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto mecab = reporter.times_.find("BM_MecabParse");
-  if (mecab != reporter.times_.end()) {
-    std::printf("dictionary: %s\n", Engine().dictionary_dir().c_str());
-    for (const char* name : {"BM_EngineAnswer", "BM_EngineAnswerCold"}) {
-      auto engine = reporter.times_.find(name);
-      if (engine == reporter.times_.end() || engine->second <= 0) continue;
-      std::printf("%s speed / bare MeCab speed: %.1f%% (aim: 90%% or more)\n", name,
-                  100.0 * mecab->second / engine->second);
-    }
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  PairedRatios ratios = MeasurePaired(301);
+  std::printf("dictionary: %s\n", Engine().dictionary_dir().c_str());
+  std::printf("engine speed / bare MeCab speed, median of 301 paired rounds (aim: 90%% or more):\n");
+  std::printf("  warm (words met before, as in a running server): %.1f%%\n", 100.0 * ratios.warm);
+  std::printf("  cold (every word worked out afresh): %.1f%%\n", 100.0 * ratios.cold);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "engine/dictionary.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -138,88 +136,20 @@ std::string_view FeatureFieldOf(const char* feature, size_t index, std::string& 
   return std::string_view(p, static_cast<size_t>(end - p));
 }
 
-namespace {
-
-// The first comma in [p, end), or end; eight bytes at a time (a byte equal to ',' is found as a
-// zero byte of the word XOR ",,,,,,,,": the lowest flagged byte is always a true one).
-const char* FindComma(const char* p, const char* end) {
-  constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL, kOnes = 0x0101010101010101ULL,
-                          kHighs = 0x8080808080808080ULL;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    std::uint64_t x = word ^ kCommas;
-    std::uint64_t zero = (x - kOnes) & ~x & kHighs;
-    if (zero != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return p + (std::countr_zero(zero) >> 3);
-      } else {
-        return p + (std::countl_zero(zero) >> 3);
-      }
-    }
-    p += 8;
-  }
-  while (p < end && *p != ',') ++p;
-  return p;
-}
-
-// FeatureFieldsOf for a feature string without quotes, the usual kind: all commas found eight
-// bytes at a time. False on a machine that is not little-endian, where it does nothing.
-bool UnquotedFeatureFields(const char* feature, const char* end, const size_t* indices,
-                           size_t count, std::string_view* out) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL, kLows = 0x7F7F7F7F7F7F7F7FULL;
-  size_t field = 0, k = 0;
-  const char* start = feature;
-  // Ends the current field at `comma`; true once every wanted field is found.
-  auto close = [&](const char* comma) {
-    if (field == indices[k]) {
-      out[k++] = std::string_view(start, static_cast<size_t>(comma - start));
-      if (k == count) return true;
-    }
-    ++field;
-    start = comma + 1;
-    return false;
-  };
-  const char* p = feature;
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    std::uint64_t x = word ^ kCommas;
-    // The high bit of each byte that is zero in x, exactly (no borrow between bytes).
-    std::uint64_t commas = ~(((x & kLows) + kLows) | x | kLows);
-    for (; commas != 0; commas &= commas - 1) {
-      if (close(p + (std::countr_zero(commas) >> 3))) return true;
-    }
-  }
-  for (; p < end; ++p) {
-    if (*p == ',' && close(p)) return true;
-  }
-  if (close(end)) return true;
-  for (; k < count; ++k) out[k] = {};
-  return true;
-}
-
-}  // namespace
-
 void FeatureFieldsOf(const char* feature, const size_t* indices, size_t count,
                      std::string_view* out, std::string& buffer) {
   buffer.clear();
-  const char* const end = feature + std::char_traits<char>::length(feature);
-  if (count == 0) return;
-  if (!std::memchr(feature, '"', static_cast<size_t>(end - feature)) &&
-      UnquotedFeatureFields(feature, end, indices, count, out))
-    return;
-  bool reserved = false;
+  // One pass that stops after the last wanted field: the fields after it (UniDic has a third of
+  // its string there) are never read.
   const char* p = feature;
   size_t k = 0;
   for (size_t field = 0; k < count; ++field) {
     const bool wanted = field == indices[k];
-    if (p < end && *p == '"') {
+    if (*p == '"') {
       const char* start = p + 1;
       const char* q = start;
       bool doubled = false;
-      while (q < end && !(*q == '"' && q[1] != '"')) {
+      while (*q && !(*q == '"' && q[1] != '"')) {
         if (*q == '"') {
           doubled = true;
           q += 2;
@@ -232,10 +162,7 @@ void FeatureFieldsOf(const char* feature, const size_t* indices, size_t count,
           out[k] = std::string_view(start, static_cast<size_t>(q - start));
         } else {
           // Views into the buffer must stay valid: it is sized once, for the whole string.
-          if (!reserved) {
-            buffer.reserve(static_cast<size_t>(end - feature));
-            reserved = true;
-          }
+          if (buffer.capacity() < std::strlen(feature)) buffer.reserve(std::strlen(feature));
           size_t at = buffer.size();
           for (const char* r = start; r < q; ++r) {
             buffer.push_back(*r);
@@ -245,13 +172,14 @@ void FeatureFieldsOf(const char* feature, const size_t* indices, size_t count,
         }
         ++k;
       }
-      p = FindComma(q < end ? q + 1 : q, end);
+      p = *q ? q + 1 : q;
+      while (*p && *p != ',') ++p;
     } else {
       const char* start = p;
-      p = FindComma(p, end);
+      while (*p && *p != ',') ++p;
       if (wanted) out[k++] = std::string_view(start, static_cast<size_t>(p - start));
     }
-    if (p >= end) break;
+    if (!*p) break;
     ++p;
   }
   for (; k < count; ++k) out[k] = {};

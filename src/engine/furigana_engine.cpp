@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <sstream>
-#include <unordered_map>
 
 #include "engine/kana.h"
 #include "engine/kanji_table.h"
@@ -275,9 +275,67 @@ struct FuriganaEngine::WordEntry {
   bool rendaku = false;
 };
 
+namespace {
+
+// The words a worker has worked out, by dictionary entry (the address of MeCab's feature
+// string). Entries live in a deque, so a reference stays valid while the cache grows; clearing
+// keeps them, so that refilling reuses the memory their strings already hold instead of
+// allocating every word anew.
+template <class Entry>
+class WordCache {
+ public:
+  // The entry kept for `key`, and true when it was not kept: then its contents are stale and
+  // must be worked out.
+  std::pair<Entry*, bool> Find(const char* key) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.key == key) return {&entries_[slot.index], false};
+      if (!slot.key) {
+        if (used_ == entries_.size()) entries_.emplace_back();
+        slot = {key, used_};
+        return {&entries_[used_++], true};
+      }
+    }
+  }
+  size_t size() const { return used_; }
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    used_ = 0;
+  }
+
+ private:
+  struct Slot {
+    const char* key = nullptr;
+    size_t index = 0;
+  };
+  static size_t Hash(const char* key) {
+    return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >>
+                               17);
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (!slot.key) continue;
+      size_t at = Hash(slot.key) & mask;
+      while (slots_[at].key) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::deque<Entry> entries_;
+  size_t used_ = 0;
+  std::vector<Slot> slots_;  // open addressing, a power of two long, at most half full
+};
+
+}  // namespace
+
 struct FuriganaEngine::Worker {
-  // Words by their dictionary entry (MeCab's feature string); unknown words are not kept.
-  std::unordered_map<const char*, WordEntry> entries;
+  // Words by their dictionary entry; unknown words are not kept.
+  WordCache<WordEntry> entries;
   std::unique_ptr<MeCab::Tagger> tagger;
   std::unique_ptr<MeCab::Lattice> lattice;
   std::string unquote_buffer;
@@ -524,7 +582,7 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
     add_plain(utf8);
     return;
   }
-  if (worker.entries.size() > kMaxKeptWords) worker.entries.clear();
+  if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
   const unsigned grade_bit = 1u << grade;
   // A word is handed on once the word after it is known, since that one may change its last
   // kana into っ (一 + 回 → いっ + かい).
@@ -556,7 +614,15 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
     }
     pending = nullptr;
   };
+  // True after a word that was not kept: new words come in runs (a worker's first answers),
+  // and then the feature string of the word after next is fetched while this one is worked
+  // out, since those strings lie scattered over the dictionary.
+  bool meeting_new_words = true;
   for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    if (const MeCab::Node* ahead = node->next ? node->next->next : nullptr;
+        meeting_new_words && ahead && ahead->feature) {
+      for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead->feature + 64 * line);
+    }
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     size_t start = static_cast<size_t>(node->surface - base);
     if (start < done || start + node->length > utf8.size()) continue;
@@ -567,8 +633,9 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
       flush(nullptr);  // the unknown entry is about to be reused
       DescribeWord(surface, node->feature, true, worker, unknown_entry);
     } else {
-      auto [it, added] = worker.entries.try_emplace(node->feature);
-      entry = &it->second;
+      auto [kept, added] = worker.entries.Find(node->feature);
+      entry = kept;
+      meeting_new_words = added;
       // Entries that share a feature string may differ in surface (ABC, ＡＢＣ).
       if (added || entry->surface != surface) {
         if (entry == pending) flush(nullptr);
@@ -660,7 +727,7 @@ std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int 
 
 void FuriganaEngine::ForgetWords() const {
   std::lock_guard<std::mutex> lock(pool_mutex_);
-  for (std::unique_ptr<Worker>& worker : idle_workers_) worker->entries.clear();
+  for (std::unique_ptr<Worker>& worker : idle_workers_) worker->entries.Clear();
 }
 
 std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view grade) const {
