@@ -46,8 +46,7 @@ class RecordingMessageBox : public MessageBox {
 // The window over a document file and the built-in engine, as `sorane --document` starts it.
 TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
   std::string error;
-  const char* setting = std::getenv("SORANE_MECAB_DICDIR");
-  if (!FuriganaEngine::OpenFromSetting(setting ? setting : "", &error)) {
+  if (!FuriganaEngine::OpenFromEnvironment(&error)) {
     GTEST_SKIP() << "no MeCab dictionary: " << error;
   }
   EnsureApplication();

@@ -15,6 +15,19 @@ std::string FindDictionaryDir(std::string_view setting) {
   return {};
 }
 
+std::string FindCompoundDictionaryDir(std::string_view setting, std::string_view main_name) {
+  if (setting == kNoCompoundDictionary) return {};
+  if (!setting.empty()) return std::string(setting);
+  if (main_name != "unidic") return {};
+  std::error_code ec;
+  for (const char* dir : kDefaultDictionaryDirs) {
+    if (std::string_view(dir).find("ipadic") != std::string_view::npos &&
+        std::filesystem::is_regular_file(std::filesystem::path(dir) / "dicrc", ec))
+      return dir;
+  }
+  return {};
+}
+
 std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text) {
   std::string text(dicrc_text);
   std::smatch m;

@@ -23,6 +23,15 @@ inline constexpr const char* kDefaultDictionaryDirs[] = {
 // Empty when none is found.
 std::string FindDictionaryDir(std::string_view setting);
 
+// The value of the compound dictionary setting that turns the compound dictionary off.
+inline constexpr std::string_view kNoCompoundDictionary = "none";
+
+// The compound dictionary to read beside a main dictionary named `main_name` ("unidic" or
+// "ipadic"): none when `setting` (the value of SORANE_MECAB_COMPOUND_DICDIR) is "none";
+// `setting` itself when it is another non-empty value; else, beside UniDic, the first IPADIC
+// of kDefaultDictionaryDirs holding a dicrc. Empty for none.
+std::string FindCompoundDictionaryDir(std::string_view setting, std::string_view main_name);
+
 // Where a dictionary's entries keep what the engine reads.
 struct DictionaryLayout {
   std::string name;          // "unidic" or "ipadic"

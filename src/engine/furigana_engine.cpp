@@ -8,7 +8,9 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
+#include "engine/compounds.h"
 #include "engine/kana.h"
 #include "engine/kanji_table.h"
 #include "engine/okurigana.h"
@@ -73,6 +75,17 @@ std::optional<std::u32string> VoicedReading(std::u32string_view reading) {
   std::u32string voiced(reading);
   voiced[0] += 1;  // が follows か, ば follows は, and so on
   return voiced;
+}
+
+// The first kana of a word in its voiced form turned back into its voiceless neighbour
+// (がわ → かわ). Nothing when it does not start with a voiced kana of the k, s, t or h rows.
+std::optional<std::u32string> UnvoicedReading(std::u32string_view reading) {
+  static constexpr std::u32string_view kVoiced = U"がぎぐげござじずぜぞだぢづでどばびぶべぼ";
+  if (reading.empty() || kVoiced.find(reading[0]) == std::u32string_view::npos)
+    return std::nullopt;
+  std::u32string unvoiced(reading);
+  unvoiced[0] -= 1;
+  return unvoiced;
 }
 
 // True when UniDic's initial-change type says the word starts voiced in compounds with the
@@ -273,6 +286,9 @@ struct FuriganaEngine::WordEntry {
   // A native noun in its unvoiced form that UniDic marks as starting voiced inside compounds
   // (通り, とおり; 予定通り, よていどおり).
   bool rendaku = false;
+  // An entry in its voiced form, which only the second part of a compound takes (川 がわ in
+  // 川沿い かわぞい, read so when MeCab takes it for the whole word's second part).
+  bool voiced_form = false;
 };
 
 namespace {
@@ -333,6 +349,14 @@ class WordCache {
 
 }  // namespace
 
+// A compound word of the compound dictionary that stands for the short words [first, end) of
+// a run.
+struct FuriganaEngine::CompoundWord {
+  size_t first = 0;
+  size_t end = 0;
+  WordEntry entry;
+};
+
 struct FuriganaEngine::Worker {
   // Words by their dictionary entry; unknown words are not kept.
   WordCache<WordEntry> entries;
@@ -341,6 +365,18 @@ struct FuriganaEngine::Worker {
   std::string unquote_buffer;
   std::string sentence;
   std::u32string surface_chars;  // the word being worked out, decoded
+  // The words of the chunk being analysed, and the compound words that replace some of them
+  // (by the index of their first short word).
+  std::vector<const MeCab::Node*> nodes;
+  std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
+  // With a compound dictionary: its tagger, and the compound words found in each run of short
+  // words met, by the run's text and cuts.
+  std::unique_ptr<MeCab::Tagger> compound_tagger;
+  std::unique_ptr<MeCab::Lattice> compound_lattice;
+  std::unordered_map<std::string, std::vector<CompoundWord>> compounds;
+  std::string compound_key;
+  std::vector<TextSpan> word_spans, token_spans;
+  std::vector<const MeCab::Node*> tokens;
 };
 
 // A worker taken from the engine's pool for one call, given back at its end: one tagger and
@@ -359,6 +395,10 @@ class FuriganaEngine::WorkerLease {
       worker_ = std::make_unique<Worker>();
       worker_->tagger.reset(engine_.model_->createTagger());
       worker_->lattice.reset(engine_.model_->createLattice());
+      if (engine_.compound_model_) {
+        worker_->compound_tagger.reset(engine_.compound_model_->createTagger());
+        worker_->compound_lattice.reset(engine_.compound_model_->createLattice());
+      }
     }
   }
   ~WorkerLease() {
@@ -397,35 +437,67 @@ FuriganaEngine::FuriganaEngine(std::string dictionary_dir, DictionaryLayout layo
 
 FuriganaEngine::~FuriganaEngine() = default;
 
-std::unique_ptr<FuriganaEngine> FuriganaEngine::Open(const std::string& dictionary_dir,
-                                                     std::string* error) {
-  std::ifstream dicrc(dictionary_dir + "/dicrc");
+namespace {
+
+// The layout of the MeCab dictionary in `dir`, read from its dicrc; nothing, and why in
+// `error`, when it has none the engine can read.
+std::optional<DictionaryLayout> LayoutOf(const std::string& dir, std::string* error) {
+  std::ifstream dicrc(dir + "/dicrc");
   if (!dicrc) {
-    if (error) *error = "no MeCab dictionary in " + dictionary_dir + " (dicrc not found)";
-    return nullptr;
+    if (error) *error = "no MeCab dictionary in " + dir + " (dicrc not found)";
+    return std::nullopt;
   }
   std::stringstream text;
   text << dicrc.rdbuf();
   std::optional<DictionaryLayout> layout = ReadDictionaryLayout(text.str());
-  if (!layout) {
-    if (error)
-      *error = "the MeCab dictionary in " + dictionary_dir +
-               " is neither UniDic nor IPADIC (no reading field in its dicrc)";
-    return nullptr;
-  }
+  if (!layout && error)
+    *error = "the MeCab dictionary in " + dir +
+             " is neither UniDic nor IPADIC (no reading field in its dicrc)";
+  return layout;
+}
+
+// MeCab's model of the dictionary in `dir`; nothing, and why in `error`, when it cannot open.
+MeCab::Model* CreateModel(const std::string& dir, std::string* error) {
   // The argument form keeps a folder name with spaces whole.
-  std::string arg0 = "sorane", arg1 = "-d", arg2 = dictionary_dir;
+  std::string arg0 = "sorane", arg1 = "-d", arg2 = dir;
   char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
   MeCab::Model* model = MeCab::createModel(3, argv);
-  if (!model) {
-    if (error) *error = "MeCab cannot open " + dictionary_dir + ": " + MeCab::getLastError();
-    return nullptr;
-  }
-  return std::unique_ptr<FuriganaEngine>(
+  if (!model && error) *error = "MeCab cannot open " + dir + ": " + MeCab::getLastError();
+  return model;
+}
+
+}  // namespace
+
+std::unique_ptr<FuriganaEngine> FuriganaEngine::Open(const std::string& dictionary_dir,
+                                                     std::string* error) {
+  return Open(dictionary_dir, "", error);
+}
+
+std::unique_ptr<FuriganaEngine> FuriganaEngine::Open(const std::string& dictionary_dir,
+                                                     const std::string& compound_dir,
+                                                     std::string* error) {
+  std::optional<DictionaryLayout> layout = LayoutOf(dictionary_dir, error);
+  if (!layout) return nullptr;
+  MeCab::Model* model = CreateModel(dictionary_dir, error);
+  if (!model) return nullptr;
+  std::unique_ptr<FuriganaEngine> engine(
       new FuriganaEngine(dictionary_dir, std::move(*layout), model));
+  if (!compound_dir.empty()) {
+    std::optional<DictionaryLayout> compound_layout = LayoutOf(compound_dir, error);
+    MeCab::Model* compound_model = compound_layout ? CreateModel(compound_dir, error) : nullptr;
+    if (!compound_model) {
+      if (error) *error = "compound dictionary: " + *error;
+      return nullptr;
+    }
+    engine->compound_model_.reset(compound_model);
+    engine->compound_dir_ = compound_dir;
+    engine->compound_reading_field_ = compound_layout->reading_field;
+  }
+  return engine;
 }
 
 std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromSetting(std::string_view setting,
+                                                                std::string_view compound_setting,
                                                                 std::string* error) {
   std::string dir = FindDictionaryDir(setting);
   if (dir.empty()) {
@@ -435,12 +507,17 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromSetting(std::string_view
           "SORANE_MECAB_DICDIR";
     return nullptr;
   }
-  return Open(dir, error);
+  // Which compound dictionary goes with the main one depends on the main one's kind.
+  std::optional<DictionaryLayout> layout = LayoutOf(dir, error);
+  if (!layout) return nullptr;
+  return Open(dir, FindCompoundDictionaryDir(compound_setting, layout->name), error);
 }
 
 std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromEnvironment(std::string* error) {
   const char* setting = std::getenv("SORANE_MECAB_DICDIR");
-  return OpenFromSetting(setting ? setting : "", error);
+  const char* compound_setting = std::getenv("SORANE_MECAB_COMPOUND_DICDIR");
+  return OpenFromSetting(setting ? setting : "", compound_setting ? compound_setting : "",
+                         error);
 }
 
 namespace {
@@ -502,6 +579,7 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
   entry.sokuon = 0;
   entry.sino = false;
   entry.rendaku = false;
+  entry.voiced_form = false;
   bool kanji = false, katakana = false, kana = false, all_kana = true;
   unsigned kanji_mask = 0;
   std::u32string& chars = worker.surface_chars;
@@ -539,6 +617,8 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
                       field(kSlotInitialForm) == "基本形" &&
                       VoicesItsFirstKana(field(kSlotInitialChange), entry.reading) &&
                       VoicedReading(entry.reading).has_value();
+      entry.voiced_form = field(kSlotInitialForm) == "濁音形" &&
+                          UnvoicedReading(entry.reading).has_value();
     }
     if (kana) {
       if (auto aligned = AlignOkurigana(chars, entry.reading)) {
@@ -566,6 +646,139 @@ bool FuriganaEngine::JoinsCompound(const char* feature, Worker& worker) const {
   return fields[0] == "名詞" && fields[1] == "普通名詞" && fields[2] != "副詞可能";
 }
 
+bool FuriganaEngine::IsFunctionWord(const char* feature, Worker& worker) const {
+  if (!sound_changes_ || !feature) return false;
+  std::string_view pos1 = FeatureFieldOf(feature, *layout_.pos_field, worker.unquote_buffer);
+  return pos1 == "助詞" || pos1 == "助動詞" || pos1 == "補助記号" || pos1 == "記号" ||
+         pos1 == "空白";
+}
+
+namespace {
+
+// True when a word's UTF-8 may hold a kanji: a character from U+4000 to U+9FFF, one beyond the
+// BMP, 々, or one of CJK extension A (a quick test; the compound dictionary's words are checked
+// exactly).
+bool MayHoldKanji(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if ((b >= 0xE4 && b <= 0xE9) || b == 0xF0) return true;
+    if (b == 0xE3 && i + 2 < utf8.size()) {
+      unsigned char b1 = static_cast<unsigned char>(utf8[i + 1]);
+      if (b1 >= 0x90 || (b1 == 0x80 && static_cast<unsigned char>(utf8[i + 2]) == 0x85))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void FuriganaEngine::FindCompounds(std::string_view utf8, Worker& worker) const {
+  worker.compounds_here.clear();
+  if (!compound_model_) return;
+  const char* base = worker.sentence.c_str();
+  const std::vector<const MeCab::Node*>& nodes = worker.nodes;
+  // A run: dictionary words with kanji, one right after the other.
+  auto in_run = [&](size_t i) {
+    const MeCab::Node* node = nodes[i];
+    return node->stat == MECAB_NOR_NODE && node->feature &&
+           MayHoldKanji(std::string_view(node->surface, node->length));
+  };
+  for (size_t i = 0; i < nodes.size();) {
+    if (!in_run(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < nodes.size() && in_run(end) &&
+           nodes[end]->surface == nodes[end - 1]->surface + nodes[end - 1]->length)
+      ++end;
+    if (end - i >= 2) {
+      size_t begin = static_cast<size_t>(nodes[i]->surface - base);
+      for (CompoundWord& word : CompoundsOfRun(utf8.substr(begin), i, end, worker))
+        worker.compounds_here.push_back({i + word.first, &word});
+    }
+    i = end;
+  }
+}
+
+std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
+    std::string_view utf8, size_t first, size_t end, Worker& worker) const {
+  // The run's text with the length of each of its words, which its compounds depend on.
+  const MeCab::Node* const* words = worker.nodes.data() + first;
+  const size_t count = end - first;
+  size_t text_bytes = 0;
+  std::string& key = worker.compound_key;
+  key.clear();
+  for (size_t k = 0; k < count; ++k) {
+    text_bytes += words[k]->length;
+    key.append(reinterpret_cast<const char*>(&words[k]->length), sizeof words[k]->length);
+  }
+  std::string_view text = utf8.substr(0, text_bytes);
+  key.append(text);
+  auto [it, added] = worker.compounds.try_emplace(key);
+  std::vector<CompoundWord>& found = it->second;
+  if (!added) return found;
+
+  // The compound dictionary's words of the run, by themselves.
+  MeCab::Lattice& lattice = *worker.compound_lattice;
+  std::string run(text);  // NUL-terminated for MeCab
+  lattice.set_sentence(run.c_str(), run.size());
+  if (!worker.compound_tagger->parse(&lattice)) return found;
+  worker.word_spans.clear();
+  worker.token_spans.clear();
+  worker.tokens.clear();
+  for (size_t k = 0, at = 0; k < count; ++k) {
+    worker.word_spans.push_back({at, at + words[k]->length});
+    at += words[k]->length;
+  }
+  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    size_t at = static_cast<size_t>(node->surface - run.c_str());
+    worker.token_spans.push_back({at, at + node->length});
+    worker.tokens.push_back(node);
+  }
+  std::string& buffer = worker.unquote_buffer;
+  for (const CompoundMatch& match : MatchCompounds(worker.word_spans, worker.token_spans)) {
+    const MeCab::Node* token = worker.tokens[match.token];
+    if (token->stat != MECAB_NOR_NODE || !token->feature) continue;
+    std::u32string reading =
+        DictionaryReading(FeatureFieldOf(token->feature, compound_reading_field_, buffer));
+    if (reading.empty()) continue;
+    // Only a compound read otherwise than its parts replaces them: the short words keep the
+    // finer cut, which lets a grade give ruby to the part that needs it.
+    std::u32string parts_reading;
+    for (size_t k = match.first; k < match.end; ++k)
+      parts_reading +=
+          DictionaryReading(FeatureFieldOf(words[k]->feature, layout_.reading_field, buffer));
+    if (parts_reading == reading) continue;
+    size_t begin = worker.word_spans[match.first].begin;
+    std::string_view surface = text.substr(begin, worker.word_spans[match.end - 1].end - begin);
+    std::u32string chars = DecodeWellFormed(surface);
+    unsigned mask = 0;
+    bool kana = false;
+    for (char32_t c : chars) {
+      if (IsKanjiLike(c)) {
+        mask |= GradeMaskOf(c);
+      } else if (IsKanaRunChar(c)) {
+        kana = true;
+      }
+    }
+    if (mask == 0) continue;
+    CompoundWord& word = found.emplace_back();
+    word.first = match.first;
+    word.end = match.end;
+    word.entry.surface.assign(surface);
+    word.entry.grade_mask = mask;
+    word.entry.reading = std::move(reading);
+    if (kana) {
+      if (auto aligned = AlignOkurigana(chars, word.entry.reading))
+        word.entry.parts = std::move(*aligned);
+    }
+  }
+  return found;
+}
+
 template <class Sink>
 void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& worker,
                                   Sink& sink) const {
@@ -583,6 +796,19 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
     return;
   }
   if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
+  if (worker.compounds.size() > kMaxKeptWords) worker.compounds.clear();
+  // The words of the best path, each within the text and after the one before.
+  worker.nodes.clear();
+  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    size_t start = static_cast<size_t>(node->surface - base);
+    if (start < done || start + node->length > utf8.size()) continue;
+    done = start + node->length;
+    worker.nodes.push_back(node);
+  }
+  done = 0;
+  FindCompounds(utf8, worker);
+  auto next_compound = worker.compounds_here.begin();
   const unsigned grade_bit = 1u << grade;
   // A word is handed on once the word after it is known, since that one may change its last
   // kana into っ (一 + 回 → いっ + かい).
@@ -618,14 +844,30 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
   // and then the feature string of the word after next is fetched while this one is worked
   // out, since those strings lie scattered over the dictionary.
   bool meeting_new_words = true;
-  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
-    if (const MeCab::Node* ahead = node->next ? node->next->next : nullptr;
-        meeting_new_words && ahead && ahead->feature) {
-      for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead->feature + 64 * line);
+  const std::vector<const MeCab::Node*>& nodes = worker.nodes;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const MeCab::Node* node = nodes[i];
+    if (meeting_new_words && i + 2 < nodes.size() && nodes[i + 2]->feature) {
+      for (int line = 0; line < 3; ++line) __builtin_prefetch(nodes[i + 2]->feature + 64 * line);
     }
-    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     size_t start = static_cast<size_t>(node->surface - base);
-    if (start < done || start + node->length > utf8.size()) continue;
+    if (start > done) {
+      // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
+      flush(nullptr);
+      add_plain(utf8.substr(done, start - done));
+      previous = nullptr;
+    }
+    if (next_compound != worker.compounds_here.end() && next_compound->first == i) {
+      // A compound word stands for this word and the ones after it that it covers.
+      CompoundWord& compound = *next_compound->second;
+      ++next_compound;
+      flush(nullptr);
+      emit(&compound.entry, compound.entry.surface);
+      i += compound.end - compound.first - 1;
+      previous = nodes[i];
+      done = static_cast<size_t>(nodes[i]->surface - base) + nodes[i]->length;
+      continue;
+    }
     std::string_view surface = utf8.substr(start, node->length);
     WordEntry* entry = &unknown_entry;
     bool unknown = node->stat == MECAB_UNK_NODE || !node->feature;
@@ -642,18 +884,20 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
         DescribeWord(surface, node->feature, false, worker, *entry);
       }
     }
-    if (start > done) {
-      // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
-      flush(nullptr);
-      add_plain(utf8.substr(done, start - done));
-      previous = nullptr;
-    }
     flush(entry);
     // Rendaku: a native noun that UniDic marks so starts voiced right after a common noun,
     // as the second part of a compound (予定通り よていどおり, 子供部屋 こどもべや).
+    // And the other way: a word in its voiced form with nothing before it that it could be the
+    // second part of (the start of the text, a particle, a punctuation mark) starts voiceless.
+    std::optional<std::u32string> respelled;
     if (entry->rendaku && previous && JoinsCompound(previous->feature, worker)) {
+      respelled = VoicedReading(entry->reading);
+    } else if (entry->voiced_form && (!previous || IsFunctionWord(previous->feature, worker))) {
+      respelled = UnvoicedReading(entry->reading);
+    }
+    if (respelled) {
       voiced_entry = *entry;
-      voiced_entry.reading = *VoicedReading(entry->reading);
+      voiced_entry.reading = std::move(*respelled);
       voiced_entry.parts.clear();
       voiced_entry.xml.clear();
       voiced_entry.uses = 0;

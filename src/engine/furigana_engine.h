@@ -53,12 +53,22 @@ class FuriganaEngine {
   static std::unique_ptr<FuriganaEngine> Open(const std::string& dictionary_dir,
                                               std::string* error);
 
+  // The same with a compound dictionary in `compound_dir` (none when empty): where it knows a
+  // run of the main dictionary's short words as one word with another reading than its parts
+  // have (金曜日 きんようび, not 金曜 + 日 きんよう + ひ), the answer gives that word.
+  static std::unique_ptr<FuriganaEngine> Open(const std::string& dictionary_dir,
+                                              const std::string& compound_dir,
+                                              std::string* error);
+
   // Opens the dictionary named by `setting` (the SORANE_MECAB_DICDIR value; empty for the usual
-  // places, UniDic first).
+  // places, UniDic first) with the compound dictionary named by `compound_setting` (the
+  // SORANE_MECAB_COMPOUND_DICDIR value: a folder, "none", or empty for IPADIC beside UniDic).
   static std::unique_ptr<FuriganaEngine> OpenFromSetting(std::string_view setting,
+                                                         std::string_view compound_setting,
                                                          std::string* error);
 
-  // OpenFromSetting with the SORANE_MECAB_DICDIR environment variable (unset: the usual places).
+  // OpenFromSetting with the SORANE_MECAB_DICDIR and SORANE_MECAB_COMPOUND_DICDIR environment
+  // variables (unset: the usual places).
   static std::unique_ptr<FuriganaEngine> OpenFromEnvironment(std::string* error);
 
   ~FuriganaEngine();
@@ -77,11 +87,14 @@ class FuriganaEngine {
   void ForgetWords() const;
 
   const std::string& dictionary_dir() const { return dictionary_dir_; }
+  // Empty when the engine has no compound dictionary.
+  const std::string& compound_dictionary_dir() const { return compound_dir_; }
   const DictionaryLayout& layout() const { return layout_; }
 
  private:
   struct Worker;
   struct WordEntry;
+  struct CompoundWord;
   class WorkerLease;
 
   FuriganaEngine(std::string dictionary_dir, DictionaryLayout layout, MeCab::Model* model);
@@ -94,6 +107,14 @@ class FuriganaEngine {
   // True for a dictionary word after which a native noun starts voiced (a common noun that
   // is not used as an adverb: 予定 in 予定通り).
   bool JoinsCompound(const char* feature, Worker& worker) const;
+  // True for a particle, an auxiliary verb or a symbol: no compound starts with one of them.
+  bool IsFunctionWord(const char* feature, Worker& worker) const;
+  // Finds where the compound dictionary replaces short words of this chunk (the words of
+  // worker.nodes, from utf8) and lists them in worker.compounds_here.
+  void FindCompounds(std::string_view utf8, Worker& worker) const;
+  // The compound words of one run of short words, worked out once per worker.
+  std::vector<CompoundWord>& CompoundsOfRun(std::string_view utf8, size_t first,
+                                                  size_t end, Worker& worker) const;
   // What the engine makes of one word at every grade.
   void DescribeWord(std::string_view surface, const char* feature, bool unknown, Worker& worker,
                     WordEntry& entry) const;
@@ -107,6 +128,9 @@ class FuriganaEngine {
   // The dictionary has what rendaku and the final change into っ need (UniDic).
   bool sound_changes_ = false;
   std::unique_ptr<MeCab::Model> model_;
+  std::unique_ptr<MeCab::Model> compound_model_;
+  std::string compound_dir_;
+  size_t compound_reading_field_ = 0;
   mutable std::mutex pool_mutex_;
   mutable std::vector<std::unique_ptr<Worker>> idle_workers_;
 };

@@ -30,10 +30,17 @@ testing::ReadPairs Pairs(const std::string& sentence, const std::string& grade =
 }
 
 // The sentence as the client reads it back: each piece's reading, or the piece itself.
-std::string JoinedReading(const std::string& sentence, const std::string& grade = "") {
+std::string JoinedReadingOf(const FuriganaEngine& engine, const std::string& sentence,
+                            const std::string& grade = "") {
+  auto pairs = testing::ReadAnswerPairs(engine.Answer(sentence, grade));
+  EXPECT_TRUE(pairs.has_value()) << sentence;
   std::string out;
-  for (const auto& p : Pairs(sentence, grade)) out += p.second;
+  for (const auto& p : pairs.value_or(testing::ReadPairs{})) out += p.second;
   return out;
+}
+
+std::string JoinedReading(const std::string& sentence, const std::string& grade = "") {
+  return JoinedReadingOf(Unidic(), sentence, grade);
 }
 
 // The first word of the answer that has `surface`.
@@ -105,6 +112,10 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
       {"今日花を買う", "きょうはなをかう"},
       {"予定 通り", "よてい とおり"},
       {"自転車", "じてんしゃ"},
+      // A word in its voiced form with nothing before it to be the second part of starts
+      // voiceless; after a noun it keeps its voiced form.
+      {"川沿い", "かわぞい"},
+      {"線路沿い", "せんろぞい"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -115,6 +126,59 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
   EXPECT_EQ(w.parts, (std::vector<ReadingPart>{{U"通", U"どお"}, {U"り", U"り"}}));
   // The same word keeps its own reading where it stands alone, also when met again.
   EXPECT_EQ(JoinedReading("予定通り。通り。予定通り"), "よていどおり。とおり。よていどおり");
+}
+
+// The engine over UniDic with IPADIC as its compound dictionary, as the front ends open it.
+const FuriganaEngine& UnidicWithCompounds() {
+  static const std::unique_ptr<FuriganaEngine> engine = [] {
+    std::string error;
+    auto e = FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/var/lib/mecab/dic/ipadic-utf8",
+                                  &error);
+    if (!e) ADD_FAILURE() << error;
+    return e;
+  }();
+  return *engine;
+}
+
+TEST(FuriganaEngineTest, CompoundDictionaryReadsCompoundsWhole) {
+  auto pairs = [](const std::string& sentence, const std::string& grade = "") {
+    auto read = testing::ReadAnswerPairs(UnidicWithCompounds().Answer(sentence, grade));
+    EXPECT_TRUE(read.has_value()) << sentence;
+    return read.value_or(testing::ReadPairs{});
+  };
+  using P = testing::ReadPairs;
+  // UniDic cuts these into short words read 金曜 + 日 きんよう + ひ, 富士 + 山 ふじ + やま,
+  // 日本 + 語 にっぽん + ご.
+  EXPECT_EQ(pairs("金曜日に"), (P{{"金曜日", "きんようび"}, {"に", "に"}}));
+  EXPECT_EQ(pairs("富士山に登る"),
+            (P{{"富士山", "ふじさん"}, {"に", "に"}, {"登", "のぼ"}, {"る", "る"}}));
+  EXPECT_EQ(pairs("日本語を話す"),
+            (P{{"日本語", "にほんご"}, {"を", "を"}, {"話", "はな"}, {"す", "す"}}));
+  // A compound read as its parts are keeps the short words, so that a grade can leave the
+  // part it has taught bare (館 is taught in grade 3, 図書 in grade 2).
+  EXPECT_EQ(pairs("図書館"), (P{{"図書", "としょ"}, {"館", "かん"}}));
+  EXPECT_EQ(pairs("図書館", "3"), (P{{"図書", "図書"}, {"館", "かん"}}));
+  // The compound word gets its reading while any of its kanji is not yet taught (曜: grade 2).
+  EXPECT_EQ(pairs("金曜日", "2"), (P{{"金曜日", "きんようび"}}));
+  EXPECT_EQ(pairs("金曜日", "3"), (P{{"金曜日", "金曜日"}}));
+  // Met again, from the words the engine keeps, and between other words.
+  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "金曜日と金曜日、日本語。"),
+            "きんようびときんようび、にほんご。");
+  EXPECT_TRUE(Unidic().compound_dictionary_dir().empty());
+}
+
+TEST(FuriganaEngineTest, CompoundDictionarySetting) {
+  std::string error;
+  auto none = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/unidic", "none", &error);
+  ASSERT_TRUE(none) << error;
+  EXPECT_TRUE(none->compound_dictionary_dir().empty());
+  auto beside_unidic = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/unidic", "", &error);
+  ASSERT_TRUE(beside_unidic) << error;
+  EXPECT_EQ(beside_unidic->compound_dictionary_dir(), "/var/lib/mecab/dic/ipadic-utf8");
+  // IPADIC keeps its compounds whole itself.
+  auto ipadic = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/ipadic-utf8", "", &error);
+  ASSERT_TRUE(ipadic) << error;
+  EXPECT_TRUE(ipadic->compound_dictionary_dir().empty());
 }
 
 TEST(FuriganaEngineTest, ReadsAsWrittenNotAsPronounced) {
@@ -218,7 +282,7 @@ TEST(FuriganaEngineTest, PerKanjiReadingsFitTheLengthTest) {
 // The surfaces the walk reads back spell the sentence exactly, whatever it holds.
 TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
   std::string long_text;
-  for (int i = 0; i < 3000; ++i) long_text += "吾輩は猫である。名前はまだ無い。\n";
+  for (int i = 0; i < 3000; ++i) long_text += "吾輩は猫である。名前はまだ無い。金曜日\n";
   struct Case {
     const char* name;
     std::string text;
@@ -240,11 +304,13 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
       {"nul", std::string("漢\0字", 7)},
       {"invalid utf-8", "\xFF漢\xC3字\xE3\x81"},
       {"long", long_text},
+      {"compounds", "金曜日 富士山日本語\n図書館金曜日、"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* grade : {"", "8"}) {
-      std::string answer = Unidic().Answer(c.text, grade);
+    for (auto [engine, grade] : {std::pair{&Unidic(), ""}, {&Unidic(), "8"},
+                                 {&UnidicWithCompounds(), ""}, {&UnidicWithCompounds(), "3"}}) {
+      std::string answer = engine->Answer(c.text, grade);
       const std::string want = ToUtf8(NormaliseSentence(c.text));
       auto pairs = testing::ReadAnswerPairs(answer);
       ASSERT_TRUE(pairs.has_value());
@@ -292,7 +358,11 @@ TEST(FuriganaEngineTest, OpenFailsClearly) {
   std::string error;
   EXPECT_EQ(FuriganaEngine::Open("/no/such/dictionary", &error), nullptr);
   EXPECT_NE(error.find("/no/such/dictionary"), std::string::npos);
-  EXPECT_EQ(FuriganaEngine::OpenFromSetting("/no/such/dictionary", &error), nullptr);
+  EXPECT_EQ(FuriganaEngine::OpenFromSetting("/no/such/dictionary", "", &error), nullptr);
+  EXPECT_EQ(FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/no/such/compounds", &error),
+            nullptr);
+  EXPECT_NE(error.find("compound dictionary: "), std::string::npos) << error;
+  EXPECT_NE(error.find("/no/such/compounds"), std::string::npos) << error;
 }
 
 TEST(FuriganaEngineTest, GradeMaskAgreesWithTheGradeRule) {

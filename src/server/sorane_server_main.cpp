@@ -14,7 +14,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--threads N]\n"
+    "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--compound-dicdir DIR]\n"
+    "                     [--threads N]\n"
     "\n"
     "Answers the reading service's requests (POST or GET /FuriganaService/V1/furigana with\n"
     "the fields appid, sentence and grade) with the built-in engine over MeCab.\n"
@@ -23,6 +24,9 @@ constexpr const char* kUsage =
     "                      port, printed at start)\n"
     "  --dicdir DIR        MeCab dictionary folder (default: $SORANE_MECAB_DICDIR, else UniDic,\n"
     "                      else IPADIC in the usual Debian places)\n"
+    "  --compound-dicdir DIR  dictionary that keeps compounds whole, read where it knows a run\n"
+    "                      of UniDic's short words as one word (default:\n"
+    "                      $SORANE_MECAB_COMPOUND_DICDIR, else IPADIC beside UniDic; none: off)\n"
     "  --threads N         worker threads (default: two per core, at least 16)\n"
     "  --help              show this text\n"
     "\n"
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
   sorane::ListenAddress address{sorane::kDefaultServerHost, sorane::kDefaultServerPort};
   const char* env_dicdir = std::getenv("SORANE_MECAB_DICDIR");
   std::string dicdir = env_dicdir ? env_dicdir : "";
+  const char* env_compound_dicdir = std::getenv("SORANE_MECAB_COMPOUND_DICDIR");
+  std::string compound_dicdir = env_compound_dicdir ? env_compound_dicdir : "";
   int threads = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -55,6 +61,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || !*v) return Fail("--dicdir needs a folder");
       dicdir = v;
+    } else if (arg == "--compound-dicdir") {
+      const char* v = value();
+      if (!v || !*v) return Fail("--compound-dicdir needs a folder or none");
+      compound_dicdir = v;
     } else if (arg == "--threads") {
       const char* v = value();
       threads = v ? std::atoi(v) : 0;
@@ -67,7 +77,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   std::shared_ptr<const sorane::FuriganaEngine> engine =
-      sorane::FuriganaEngine::OpenFromSetting(dicdir, &error);
+      sorane::FuriganaEngine::OpenFromSetting(dicdir, compound_dicdir, &error);
   if (!engine) return Fail(error);
 
   // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread,
@@ -94,8 +104,12 @@ int main(int argc, char** argv) {
 
   std::string shown_host =
       address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
-  std::printf("sorane-server: listening on http://%s:%d%s (dictionary %s)\n", shown_host.c_str(),
-              port, sorane::kFuriganaPath, engine->dictionary_dir().c_str());
+  std::string compounds = engine->compound_dictionary_dir().empty()
+                              ? std::string()
+                              : ", compounds " + engine->compound_dictionary_dir();
+  std::printf("sorane-server: listening on http://%s:%d%s (dictionary %s%s)\n",
+              shown_host.c_str(), port, sorane::kFuriganaPath, engine->dictionary_dir().c_str(),
+              compounds.c_str());
   std::fflush(stdout);
   bool ok = server.Run();
   std::printf("sorane-server: stopped\n");
