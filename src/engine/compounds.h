@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,10 +23,13 @@ struct CompoundMatch {
   bool operator==(const CompoundMatch&) const = default;
 };
 
-// The second dictionary's words (`tokens`, in text order) that begin where a short word begins
-// and end where a short word ends, covering two short words or more; in text order. A token
-// that cuts into a short word matches nothing.
-std::vector<CompoundMatch> MatchCompounds(std::span<const TextSpan> words,
-                                          std::span<const TextSpan> tokens);
+// Chooses among the second dictionary's words (`tokens`, ordered by where they begin, the
+// preferred first among those that begin at one place) from the left: at each short word, the
+// first token that begins where it begins, ends where a short word ends, covers two short
+// words or more, and that `accept` takes; then on after it. A token that cuts into a short word
+// is never chosen.
+std::vector<CompoundMatch> MatchCompounds(
+    std::span<const TextSpan> words, std::span<const TextSpan> tokens,
+    const std::function<bool(const CompoundMatch&)>& accept);
 
 }  // namespace sorane

@@ -655,6 +655,15 @@ bool FuriganaEngine::IsFunctionWord(const char* feature, Worker& worker) const {
 
 namespace {
 
+// True when the part-of-speech fields of a feature string, from `pos_field` on, say 名詞 and
+// 固有名詞 (a proper noun), as both UniDic and IPADIC write them.
+bool IsProperNoun(const char* feature, size_t pos_field, std::string& buffer) {
+  const size_t indices[] = {pos_field, pos_field + 1};
+  std::string_view fields[2];
+  FeatureFieldsOf(feature, indices, 2, fields, buffer);
+  return fields[0] == "名詞" && fields[1] == "固有名詞";
+}
+
 // True when a word's UTF-8 may hold a kanji: a character from U+4000 to U+9FFF, one beyond the
 // BMP, 々, or one of CJK extension A (a quick test; the compound dictionary's words are checked
 // exactly).
@@ -679,10 +688,15 @@ void FuriganaEngine::FindCompounds(std::string_view utf8, Worker& worker) const 
   const char* base = worker.sentence.c_str();
   const std::vector<const MeCab::Node*>& nodes = worker.nodes;
   // A run: dictionary words with kanji, one right after the other.
-  auto in_run = [&](size_t i) {
+  auto kanji_word = [&](size_t i) {
     const MeCab::Node* node = nodes[i];
     return node->stat == MECAB_NOR_NODE && node->feature &&
            MayHoldKanji(std::string_view(node->surface, node->length));
+  };
+  auto in_run = [&](size_t i) {
+    const MeCab::Node* node = nodes[i];
+    return node->stat == MECAB_NOR_NODE && node->feature &&
+           (MayHoldKanji(std::string_view(node->surface, node->length)) || !IsFunctionWord(node->feature, worker));
   };
   for (size_t i = 0; i < nodes.size();) {
     if (!in_run(i)) {
@@ -690,10 +704,13 @@ void FuriganaEngine::FindCompounds(std::string_view utf8, Worker& worker) const 
       continue;
     }
     size_t end = i + 1;
+    bool any_kanji = kanji_word(i);
     while (end < nodes.size() && in_run(end) &&
-           nodes[end]->surface == nodes[end - 1]->surface + nodes[end - 1]->length)
+           nodes[end]->surface == nodes[end - 1]->surface + nodes[end - 1]->length) {
+      any_kanji = any_kanji || kanji_word(end);
       ++end;
-    if (end - i >= 2) {
+    }
+    if (end - i >= 2 && any_kanji) {
       size_t begin = static_cast<size_t>(nodes[i]->surface - base);
       for (CompoundWord& word : CompoundsOfRun(utf8.substr(begin), i, end, worker))
         worker.compounds_here.push_back({i + word.first, &word});
@@ -720,38 +737,63 @@ std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
   std::vector<CompoundWord>& found = it->second;
   if (!added) return found;
 
-  // The compound dictionary's words of the run, by themselves.
+  // The compound dictionary's words that begin where a word of the run begins.
   MeCab::Lattice& lattice = *worker.compound_lattice;
-  std::string run(text);  // NUL-terminated for MeCab
-  lattice.set_sentence(run.c_str(), run.size());
-  if (!worker.compound_tagger->parse(&lattice)) return found;
+  lattice.clear();
   worker.word_spans.clear();
   worker.token_spans.clear();
   worker.tokens.clear();
   for (size_t k = 0, at = 0; k < count; ++k) {
     worker.word_spans.push_back({at, at + words[k]->length});
+    // A compound begins with a kanji word (a kana word before one is read as it is).
+    if (k + 1 == count || !MayHoldKanji(std::string_view(words[k]->surface, words[k]->length))) {
+      at += words[k]->length;
+      continue;
+    }
+    for (const MeCab::Node* node =
+             compound_model_->lookup(text.data() + at, text.data() + text.size(), &lattice);
+         node; node = node->bnext) {
+      if (node->stat != MECAB_NOR_NODE || !node->feature) continue;
+      worker.tokens.push_back(node);
+    }
     at += words[k]->length;
   }
-  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
-    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    size_t at = static_cast<size_t>(node->surface - run.c_str());
+  // From each word the longest first; of the entries of one spelling only the likeliest (the
+  // lowest word cost), so that one which agrees with the short words (一時 いちじ) is not passed
+  // over for a rarer one (ひととき).
+  std::stable_sort(worker.tokens.begin(), worker.tokens.end(),
+                   [&](const MeCab::Node* a, const MeCab::Node* b) {
+                     if (a->surface != b->surface) return a->surface < b->surface;
+                     if (a->length != b->length) return a->length > b->length;
+                     return a->wcost < b->wcost;
+                   });
+  worker.tokens.erase(std::unique(worker.tokens.begin(), worker.tokens.end(),
+                                  [](const MeCab::Node* a, const MeCab::Node* b) {
+                                    return a->surface == b->surface && a->length == b->length;
+                                  }),
+                      worker.tokens.end());
+  for (const MeCab::Node* node : worker.tokens) {
+    size_t at = static_cast<size_t>(node->surface - text.data());
     worker.token_spans.push_back({at, at + node->length});
-    worker.tokens.push_back(node);
   }
   std::string& buffer = worker.unquote_buffer;
-  for (const CompoundMatch& match : MatchCompounds(worker.word_spans, worker.token_spans)) {
+  auto accept = [&](const CompoundMatch& match) {
     const MeCab::Node* token = worker.tokens[match.token];
-    if (token->stat != MECAB_NOR_NODE || !token->feature) continue;
+    // A name (a surname, a place) stands for short words only where they begin with a name:
+    // else 名内 (a place) would take the place of 名 + 内 in シンボル名内.
+    if (IsProperNoun(token->feature, 0, buffer) &&
+        !(sound_changes_ && IsProperNoun(words[match.first]->feature, *layout_.pos_field, buffer)))
+      return false;
     std::u32string reading =
         DictionaryReading(FeatureFieldOf(token->feature, compound_reading_field_, buffer));
-    if (reading.empty()) continue;
+    if (reading.empty()) return false;
     // Only a compound read otherwise than its parts replaces them: the short words keep the
     // finer cut, which lets a grade give ruby to the part that needs it.
     std::u32string parts_reading;
     for (size_t k = match.first; k < match.end; ++k)
       parts_reading +=
           DictionaryReading(FeatureFieldOf(words[k]->feature, layout_.reading_field, buffer));
-    if (parts_reading == reading) continue;
+    if (parts_reading == reading) return false;
     size_t begin = worker.word_spans[match.first].begin;
     std::string_view surface = text.substr(begin, worker.word_spans[match.end - 1].end - begin);
     std::u32string chars = DecodeWellFormed(surface);
@@ -764,7 +806,7 @@ std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
         kana = true;
       }
     }
-    if (mask == 0) continue;
+    if (mask == 0) return false;
     CompoundWord& word = found.emplace_back();
     word.first = match.first;
     word.end = match.end;
@@ -775,7 +817,9 @@ std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
       if (auto aligned = AlignOkurigana(chars, word.entry.reading))
         word.entry.parts = std::move(*aligned);
     }
-  }
+    return true;
+  };
+  MatchCompounds(worker.word_spans, worker.token_spans, accept);
   return found;
 }
 
