@@ -163,8 +163,8 @@ TEST(FuriganaEngineTest, CompoundDictionaryReadsCompoundsWhole) {
   EXPECT_EQ(pairs("金曜日", "3"), (P{{"金曜日", "金曜日"}}));
   // Of the entries of one spelling the likeliest decides: 一時 いちじ agrees with 一 + 時 and
   // keeps them (not ひととき, a rarer entry); 大文字 おおもじ replaces 大 + 文字 だい + もじ.
-  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "一時ファイルの大文字"),
-            "いちじふぁいるのおおもじ");
+  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "一時状態の大文字"),
+            "いちじじょうたいのおおもじ");
   // A name stands for short words only where they begin with one: 名内 is a place, but in
   // シンボル名内 it is 名 + 内, めい + ない.
   EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "シンボル名内に"), "しんぼるめいないに");
