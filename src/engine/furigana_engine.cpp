@@ -289,6 +289,9 @@ struct FuriganaEngine::WordEntry {
   // An entry in its voiced form, which only the second part of a compound takes (川 がわ in
   // 川沿い かわぞい, read so when MeCab takes it for the whole word's second part).
   bool voiced_form = false;
+  // A particle, an auxiliary verb or a symbol, which a compound never holds (worked out for
+  // words without kanji, with a compound dictionary only).
+  bool function_word = false;
 };
 
 namespace {
@@ -368,6 +371,7 @@ struct FuriganaEngine::Worker {
   // The words of the chunk being analysed, and the compound words that replace some of them
   // (by the index of their first short word).
   std::vector<const MeCab::Node*> nodes;
+  std::vector<WordEntry*> node_entries;  // each word's kept entry; null for unknown words
   std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
   // With a compound dictionary: its tagger, and the compound words found in each run of short
   // words met, by the run's text and cuts.
@@ -580,6 +584,7 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
   entry.sino = false;
   entry.rendaku = false;
   entry.voiced_form = false;
+  entry.function_word = false;
   bool kanji = false, katakana = false, kana = false, all_kana = true;
   unsigned kanji_mask = 0;
   std::u32string& chars = worker.surface_chars;
@@ -625,7 +630,11 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
         entry.parts = std::move(*aligned);
       }
     }
-  } else if (katakana) {
+    return;
+  }
+  if (compound_model_ && !unknown && feature)
+    entry.function_word = IsFunctionWord(feature, worker);
+  if (katakana) {
     // Katakana words carry their reading at every grade; one that mixes in other characters
     // (Ｔシャツ) takes the dictionary's reading where there is one.
     if (!all_kana && !unknown && feature) {
@@ -647,8 +656,10 @@ bool FuriganaEngine::JoinsCompound(const char* feature, Worker& worker) const {
 }
 
 bool FuriganaEngine::IsFunctionWord(const char* feature, Worker& worker) const {
-  if (!sound_changes_ || !feature) return false;
-  std::string_view pos1 = FeatureFieldOf(feature, *layout_.pos_field, worker.unquote_buffer);
+  if (!feature) return false;
+  // UniDic names where its parts of speech are; IPADIC has them first.
+  std::string_view pos1 =
+      FeatureFieldOf(feature, layout_.pos_field.value_or(0), worker.unquote_buffer);
   return pos1 == "助詞" || pos1 == "助動詞" || pos1 == "補助記号" || pos1 == "記号" ||
          pos1 == "空白";
 }
@@ -687,16 +698,17 @@ void FuriganaEngine::FindCompounds(std::string_view utf8, Worker& worker) const 
   if (!compound_model_) return;
   const char* base = worker.sentence.c_str();
   const std::vector<const MeCab::Node*>& nodes = worker.nodes;
-  // A run: dictionary words with kanji, one right after the other.
   auto kanji_word = [&](size_t i) {
     const MeCab::Node* node = nodes[i];
     return node->stat == MECAB_NOR_NODE && node->feature &&
            MayHoldKanji(std::string_view(node->surface, node->length));
   };
+  // A run: words of the dictionary one right after the other, none of them a particle, an
+  // auxiliary verb or a symbol, with kanji in one of them at least.
   auto in_run = [&](size_t i) {
-    const MeCab::Node* node = nodes[i];
-    return node->stat == MECAB_NOR_NODE && node->feature &&
-           (MayHoldKanji(std::string_view(node->surface, node->length)) || !IsFunctionWord(node->feature, worker));
+    const WordEntry* entry = worker.node_entries[i];
+    return entry && (MayHoldKanji(std::string_view(nodes[i]->surface, nodes[i]->length)) ||
+                     !entry->function_word);
   };
   for (size_t i = 0; i < nodes.size();) {
     if (!in_run(i)) {
@@ -841,14 +853,33 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
   }
   if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
   if (worker.compounds.size() > kMaxKeptWords) worker.compounds.clear();
-  // The words of the best path, each within the text and after the one before.
+  // The words of the best path, each within the text and after the one before, with the
+  // entries kept for them; a word met for the first time is worked out here.
   worker.nodes.clear();
+  worker.node_entries.clear();
+  // True after a word that was not kept: new words come in runs (a worker's first answers),
+  // and then the feature string of the word after next is fetched while this one is worked
+  // out, since those strings lie scattered over the dictionary.
+  bool meeting_new_words = true;
   for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    if (const MeCab::Node* ahead = node->next ? node->next->next : nullptr;
+        meeting_new_words && ahead && ahead->feature) {
+      for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead->feature + 64 * line);
+    }
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     size_t start = static_cast<size_t>(node->surface - base);
     if (start < done || start + node->length > utf8.size()) continue;
     done = start + node->length;
+    WordEntry* entry = nullptr;
+    if (node->stat != MECAB_UNK_NODE && node->feature) {
+      auto [kept, added] = worker.entries.Find(node->feature);
+      entry = kept;
+      meeting_new_words = added;
+      if (added)
+        DescribeWord(utf8.substr(start, node->length), node->feature, false, worker, *entry);
+    }
     worker.nodes.push_back(node);
+    worker.node_entries.push_back(entry);
   }
   done = 0;
   FindCompounds(utf8, worker);
@@ -884,16 +915,9 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
     }
     pending = nullptr;
   };
-  // True after a word that was not kept: new words come in runs (a worker's first answers),
-  // and then the feature string of the word after next is fetched while this one is worked
-  // out, since those strings lie scattered over the dictionary.
-  bool meeting_new_words = true;
   const std::vector<const MeCab::Node*>& nodes = worker.nodes;
   for (size_t i = 0; i < nodes.size(); ++i) {
     const MeCab::Node* node = nodes[i];
-    if (meeting_new_words && i + 2 < nodes.size() && nodes[i + 2]->feature) {
-      for (int line = 0; line < 3; ++line) __builtin_prefetch(nodes[i + 2]->feature + 64 * line);
-    }
     size_t start = static_cast<size_t>(node->surface - base);
     if (start > done) {
       // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
@@ -913,20 +937,16 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
       continue;
     }
     std::string_view surface = utf8.substr(start, node->length);
-    WordEntry* entry = &unknown_entry;
-    bool unknown = node->stat == MECAB_UNK_NODE || !node->feature;
+    WordEntry* entry = worker.node_entries[i];
+    bool unknown = !entry;
     if (unknown) {
       flush(nullptr);  // the unknown entry is about to be reused
       DescribeWord(surface, node->feature, true, worker, unknown_entry);
-    } else {
-      auto [kept, added] = worker.entries.Find(node->feature);
-      entry = kept;
-      meeting_new_words = added;
+      entry = &unknown_entry;
+    } else if (entry->surface != surface) {
       // Entries that share a feature string may differ in surface (ABC, ＡＢＣ).
-      if (added || entry->surface != surface) {
-        if (entry == pending) flush(nullptr);
-        DescribeWord(surface, node->feature, false, worker, *entry);
-      }
+      if (entry == pending) flush(nullptr);
+      DescribeWord(surface, node->feature, false, worker, *entry);
     }
     flush(entry);
     // Rendaku: a native noun that UniDic marks so starts voiced right after a common noun,
@@ -1015,7 +1035,10 @@ std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int 
 
 void FuriganaEngine::ForgetWords() const {
   std::lock_guard<std::mutex> lock(pool_mutex_);
-  for (std::unique_ptr<Worker>& worker : idle_workers_) worker->entries.Clear();
+  for (std::unique_ptr<Worker>& worker : idle_workers_) {
+    worker->entries.Clear();
+    worker->compounds.clear();
+  }
 }
 
 std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view grade) const {
