@@ -373,9 +373,8 @@ struct FuriganaEngine::Worker {
   std::vector<const MeCab::Node*> nodes;
   std::vector<WordEntry*> node_entries;  // each word's kept entry; null for unknown words
   std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
-  // With a compound dictionary: its tagger, and the compound words found in each run of short
-  // words met, by the run's text and cuts.
-  std::unique_ptr<MeCab::Tagger> compound_tagger;
+  // With a compound dictionary: a lattice for its lookups, and the compound words found in
+  // each run of short words met, by the run's text and cuts.
   std::unique_ptr<MeCab::Lattice> compound_lattice;
   std::unordered_map<std::string, std::vector<CompoundWord>> compounds;
   std::string compound_key;
@@ -399,10 +398,8 @@ class FuriganaEngine::WorkerLease {
       worker_ = std::make_unique<Worker>();
       worker_->tagger.reset(engine_.model_->createTagger());
       worker_->lattice.reset(engine_.model_->createLattice());
-      if (engine_.compound_model_) {
-        worker_->compound_tagger.reset(engine_.compound_model_->createTagger());
+      if (engine_.compound_model_)
         worker_->compound_lattice.reset(engine_.compound_model_->createLattice());
-      }
     }
   }
   ~WorkerLease() {
@@ -693,15 +690,13 @@ bool MayHoldKanji(std::string_view utf8) {
 
 }  // namespace
 
-void FuriganaEngine::FindCompounds(std::string_view utf8, Worker& worker) const {
+void FuriganaEngine::FindCompounds(Worker& worker) const {
   worker.compounds_here.clear();
   if (!compound_model_) return;
-  const char* base = worker.sentence.c_str();
   const std::vector<const MeCab::Node*>& nodes = worker.nodes;
   auto kanji_word = [&](size_t i) {
-    const MeCab::Node* node = nodes[i];
-    return node->stat == MECAB_NOR_NODE && node->feature &&
-           MayHoldKanji(std::string_view(node->surface, node->length));
+    return worker.node_entries[i] &&
+           MayHoldKanji(std::string_view(nodes[i]->surface, nodes[i]->length));
   };
   // A run: words of the dictionary one right after the other, none of them a particle, an
   // auxiliary verb or a symbol, with kanji in one of them at least.
@@ -723,8 +718,7 @@ void FuriganaEngine::FindCompounds(std::string_view utf8, Worker& worker) const 
       ++end;
     }
     if (end - i >= 2 && any_kanji) {
-      size_t begin = static_cast<size_t>(nodes[i]->surface - base);
-      for (CompoundWord& word : CompoundsOfRun(utf8.substr(begin), i, end, worker))
+      for (CompoundWord& word : CompoundsOfRun(i, end, worker))
         worker.compounds_here.push_back({i + word.first, &word});
     }
     i = end;
@@ -732,8 +726,9 @@ void FuriganaEngine::FindCompounds(std::string_view utf8, Worker& worker) const 
 }
 
 std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
-    std::string_view utf8, size_t first, size_t end, Worker& worker) const {
-  // The run's text with the length of each of its words, which its compounds depend on.
+    size_t first, size_t end, Worker& worker) const {
+  // What the run's compounds depend on: its text, and the dictionary entry and length of each
+  // of its words (an entry may be read otherwise in another context, 時 じ or とき).
   const MeCab::Node* const* words = worker.nodes.data() + first;
   const size_t count = end - first;
   size_t text_bytes = 0;
@@ -741,9 +736,11 @@ std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
   key.clear();
   for (size_t k = 0; k < count; ++k) {
     text_bytes += words[k]->length;
+    key.append(reinterpret_cast<const char*>(&words[k]->feature), sizeof words[k]->feature);
     key.append(reinterpret_cast<const char*>(&words[k]->length), sizeof words[k]->length);
   }
-  std::string_view text = utf8.substr(0, text_bytes);
+  // The words lie one after the other in the worker's copy of the chunk, which ends in a NUL.
+  std::string_view text(words[0]->surface, text_bytes);
   key.append(text);
   auto [it, added] = worker.compounds.try_emplace(key);
   std::vector<CompoundWord>& found = it->second;
@@ -757,7 +754,7 @@ std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
   worker.tokens.clear();
   for (size_t k = 0, at = 0; k < count; ++k) {
     worker.word_spans.push_back({at, at + words[k]->length});
-    // A compound begins with a kanji word (a kana word before one is read as it is).
+    // Compounds are looked up from the run's kanji words, never from its last word.
     if (k + 1 == count || !MayHoldKanji(std::string_view(words[k]->surface, words[k]->length))) {
       at += words[k]->length;
       continue;
@@ -882,7 +879,7 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, Worker& work
     worker.node_entries.push_back(entry);
   }
   done = 0;
-  FindCompounds(utf8, worker);
+  FindCompounds(worker);
   auto next_compound = worker.compounds_here.begin();
   const unsigned grade_bit = 1u << grade;
   // A word is handed on once the word after it is known, since that one may change its last

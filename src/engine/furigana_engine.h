@@ -109,12 +109,12 @@ class FuriganaEngine {
   bool JoinsCompound(const char* feature, Worker& worker) const;
   // True for a particle, an auxiliary verb or a symbol: no compound starts with one of them.
   bool IsFunctionWord(const char* feature, Worker& worker) const;
-  // Finds where the compound dictionary replaces short words of this chunk (the words of
-  // worker.nodes, from utf8) and lists them in worker.compounds_here.
-  void FindCompounds(std::string_view utf8, Worker& worker) const;
-  // The compound words of one run of short words, worked out once per worker.
-  std::vector<CompoundWord>& CompoundsOfRun(std::string_view utf8, size_t first,
-                                                  size_t end, Worker& worker) const;
+  // Finds where the compound dictionary replaces words of the chunk being analysed
+  // (worker.nodes) and lists them in worker.compounds_here.
+  void FindCompounds(Worker& worker) const;
+  // The compound words of the run of words [first, end) of worker.nodes, worked out once per
+  // worker.
+  std::vector<CompoundWord>& CompoundsOfRun(size_t first, size_t end, Worker& worker) const;
   // What the engine makes of one word at every grade.
   void DescribeWord(std::string_view surface, const char* feature, bool unknown, Worker& worker,
                     WordEntry& entry) const;
