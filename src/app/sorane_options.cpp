@@ -69,7 +69,10 @@ std::string SoraneUsage() {
          "  --help             this text\n"
          "\n"
          "Settings and the daily count are kept in the preferences folder ($SORANE_PREFS_DIR,\n"
-         "else ~/Library/Preferences on macOS, else $XDG_CONFIG_HOME or ~/.config).\n";
+         "else ~/Library/Preferences on macOS, else $XDG_CONFIG_HOME or ~/.config). The built-in\n"
+         "engine reads MeCab's dictionary from $SORANE_MECAB_DICDIR (default: UniDic, else\n"
+         "IPADIC) and compounds from $SORANE_MECAB_COMPOUND_DICDIR (default: IPADIC beside\n"
+         "UniDic; \"none\" for none).\n";
 }
 
 }  // namespace sorane

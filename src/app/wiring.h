@@ -20,8 +20,8 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
                                    const std::filesystem::path& scripts_folder);
 
 // The transfer to the reading service: the built-in engine, opened at the first request (the
-// dictionary from $SORANE_MECAB_DICDIR, else the usual places), for "local"; libcurl for a
-// remote host.
+// dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
+// places), for "local"; libcurl for a remote host.
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config);
 
 // Makes the window's reading service client over `http` (which must outlive the window).

@@ -31,6 +31,10 @@ std::string UsageText() {
          "  -o FILE           write to FILE, replaced atomically (default: standard output)\n"
          "  --help            show this text\n"
          "\n"
+         "The built-in engine reads MeCab's dictionary from $SORANE_MECAB_DICDIR (default: UniDic,\n"
+         "else IPADIC) and compounds from $SORANE_MECAB_COMPOUND_DICDIR (default: IPADIC beside\n"
+         "UniDic; \"none\" for none).\n"
+         "\n"
          "Exit status: 0 done; 1 stopped at a limit or a failure, or not every lookup answered "
          "OK;\n"
          "2 usage error or unreadable input.\n";
