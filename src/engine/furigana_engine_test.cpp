@@ -333,21 +333,23 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
 }
 
 TEST(FuriganaEngineTest, ManyThreadsGetTheSameAnswers) {
-  const std::string texts[] = {"漢字を読む", "思い出す", "東京タワー", "一人で二人"};
-  std::string want[4];
-  for (int i = 0; i < 4; ++i) want[i] = Unidic().Answer(texts[i], "");
-  std::vector<std::thread> threads;
-  std::vector<int> mismatches(8, 0);
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&, t] {
-      for (int n = 0; n < 200; ++n) {
-        int i = (t + n) % 4;
-        if (Unidic().Answer(texts[i], "") != want[i]) ++mismatches[t];
-      }
-    });
+  const std::string texts[] = {"漢字を読む", "思い出す", "東京タワー", "一人で二人金曜日"};
+  for (const FuriganaEngine* engine : {&Unidic(), &UnidicWithCompounds()}) {
+    std::string want[4];
+    for (int i = 0; i < 4; ++i) want[i] = engine->Answer(texts[i], "");
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        for (int n = 0; n < 200; ++n) {
+          int i = (t + n) % 4;
+          if (engine->Answer(texts[i], "") != want[i]) ++mismatches[t];
+        }
+      });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int m : mismatches) EXPECT_EQ(m, 0);
   }
-  for (std::thread& th : threads) th.join();
-  for (int m : mismatches) EXPECT_EQ(m, 0);
 }
 
 TEST(FuriganaEngineTest, IpadicReadingField) {
