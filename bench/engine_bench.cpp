@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   PairedRatios ratios = MeasurePaired(301);
   std::printf("dictionary: %s\n", Engine().dictionary_dir().c_str());
-  std::printf("engine speed / bare MeCab speed, median of 301 paired rounds (aim: 90%% or more):\n");
+  std::printf(
+      "engine speed / bare MeCab speed, median of 301 paired rounds (aim: 90%% or more):\n");
   std::printf("  warm (words met before, as in a running server): %.1f%%\n", 100.0 * ratios.warm);
   std::printf("  cold (every word worked out afresh): %.1f%%\n", 100.0 * ratios.cold);
   benchmark::Shutdown();

@@ -28,8 +28,8 @@ struct CompoundMatch {
 // first token that begins where it begins, ends where a short word ends, covers two short
 // words or more, and that `accept` takes; then on after it. A token that cuts into a short word
 // is never chosen.
-std::vector<CompoundMatch> MatchCompounds(
-    std::span<const TextSpan> words, std::span<const TextSpan> tokens,
-    const std::function<bool(const CompoundMatch&)>& accept);
+std::vector<CompoundMatch> MatchCompounds(std::span<const TextSpan> words,
+                                          std::span<const TextSpan> tokens,
+                                          const std::function<bool(const CompoundMatch&)>& accept);
 
 }  // namespace sorane

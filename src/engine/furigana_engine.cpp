@@ -81,8 +81,7 @@ std::optional<std::u32string> VoicedReading(std::u32string_view reading) {
 // (がわ → かわ). Nothing when it does not start with a voiced kana of the k, s, t or h rows.
 std::optional<std::u32string> UnvoicedReading(std::u32string_view reading) {
   static constexpr std::u32string_view kVoiced = U"がぎぐげござじずぜぞだぢづでどばびぶべぼ";
-  if (reading.empty() || kVoiced.find(reading[0]) == std::u32string_view::npos)
-    return std::nullopt;
+  if (reading.empty() || kVoiced.find(reading[0]) == std::u32string_view::npos) return std::nullopt;
   std::u32string unvoiced(reading);
   unvoiced[0] -= 1;
   return unvoiced;
@@ -517,8 +516,7 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromSetting(std::string_view
 std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromEnvironment(std::string* error) {
   const char* setting = std::getenv("SORANE_MECAB_DICDIR");
   const char* compound_setting = std::getenv("SORANE_MECAB_COMPOUND_DICDIR");
-  return OpenFromSetting(setting ? setting : "", compound_setting ? compound_setting : "",
-                         error);
+  return OpenFromSetting(setting ? setting : "", compound_setting ? compound_setting : "", error);
 }
 
 namespace {
@@ -619,8 +617,8 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
                       field(kSlotInitialForm) == "基本形" &&
                       VoicesItsFirstKana(field(kSlotInitialChange), entry.reading) &&
                       VoicedReading(entry.reading).has_value();
-      entry.voiced_form = field(kSlotInitialForm) == "濁音形" &&
-                          UnvoicedReading(entry.reading).has_value();
+      entry.voiced_form =
+          field(kSlotInitialForm) == "濁音形" && UnvoicedReading(entry.reading).has_value();
     }
     if (kana) {
       if (auto aligned = AlignOkurigana(chars, entry.reading)) {
@@ -629,8 +627,7 @@ void FuriganaEngine::DescribeWord(std::string_view surface, const char* feature,
     }
     return;
   }
-  if (compound_model_ && !unknown && feature)
-    entry.function_word = IsFunctionWord(feature, worker);
+  if (compound_model_ && !unknown && feature) entry.function_word = IsFunctionWord(feature, worker);
   if (katakana) {
     // Katakana words carry their reading at every grade; one that mixes in other characters
     // (Ｔシャツ) takes the dictionary's reading where there is one.
@@ -725,8 +722,8 @@ void FuriganaEngine::FindCompounds(Worker& worker) const {
   }
 }
 
-std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(
-    size_t first, size_t end, Worker& worker) const {
+std::vector<FuriganaEngine::CompoundWord>& FuriganaEngine::CompoundsOfRun(size_t first, size_t end,
+                                                                          Worker& worker) const {
   // What the run's compounds depend on: its text, and the dictionary entry and length of each
   // of its words (an entry may be read otherwise in another context, 時 じ or とき).
   const MeCab::Node* const* words = worker.nodes.data() + first;

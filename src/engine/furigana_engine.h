@@ -57,8 +57,7 @@ class FuriganaEngine {
   // run of the main dictionary's short words as one word with another reading than its parts
   // have (金曜日 きんようび, not 金曜 + 日 きんよう + ひ), the answer gives that word.
   static std::unique_ptr<FuriganaEngine> Open(const std::string& dictionary_dir,
-                                              const std::string& compound_dir,
-                                              std::string* error);
+                                              const std::string& compound_dir, std::string* error);
 
   // Opens the dictionary named by `setting` (the SORANE_MECAB_DICDIR value; empty for the usual
   // places, UniDic first) with the compound dictionary named by `compound_setting` (the

@@ -132,8 +132,8 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
 const FuriganaEngine& UnidicWithCompounds() {
   static const std::unique_ptr<FuriganaEngine> engine = [] {
     std::string error;
-    auto e = FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/var/lib/mecab/dic/ipadic-utf8",
-                                  &error);
+    auto e =
+        FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/var/lib/mecab/dic/ipadic-utf8", &error);
     if (!e) ADD_FAILURE() << error;
     return e;
   }();
@@ -315,8 +315,10 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (auto [engine, grade] : {std::pair{&Unidic(), ""}, {&Unidic(), "8"},
-                                 {&UnidicWithCompounds(), ""}, {&UnidicWithCompounds(), "3"}}) {
+    for (auto [engine, grade] : {std::pair{&Unidic(), ""},
+                                 {&Unidic(), "8"},
+                                 {&UnidicWithCompounds(), ""},
+                                 {&UnidicWithCompounds(), "3"}}) {
       std::string answer = engine->Answer(c.text, grade);
       const std::string want = ToUtf8(NormaliseSentence(c.text));
       auto pairs = testing::ReadAnswerPairs(answer);
