@@ -1,8 +1,9 @@
 // Throughput of the built-in engine's Answer against a bare MeCab parse of the same text with
 // the same dictionary, in the same run. Prints the engine's speed as a share of MeCab's.
 //
-// Usage: sorane_engine_bench [google benchmark flags, e.g. --benchmark_repetitions=9] (dictionary:
-// $SORANE_MECAB_DICDIR, else UniDic, else IPADIC)
+// Usage: sorane_engine_bench [google benchmark flags, e.g. --benchmark_filter=none for the paired
+// rounds alone] (dictionaries: $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, as the
+// front ends read them)
 
 #include <benchmark/benchmark.h>
 #include <mecab.h>
@@ -58,21 +59,35 @@ const sorane::FuriganaEngine& Engine() {
   return *engine;
 }
 
-void BM_MecabParse(benchmark::State& state) {
-  const std::string text = SampleText();
-  std::string arg0 = "bench", arg1 = "-d", arg2 = Engine().dictionary_dir();
-  char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
-  std::unique_ptr<MeCab::Model> model(MeCab::createModel(3, argv));
-  std::unique_ptr<MeCab::Tagger> tagger(model->createTagger());
-  std::unique_ptr<MeCab::Lattice> lattice(model->createLattice());
-  for (auto _ : state) {
-    lattice->set_sentence(text.data(), text.size());
-    tagger->parse(lattice.get());
+// A bare MeCab parse over the engine's dictionary, walking the best path and nothing more.
+class BareMecab {
+ public:
+  BareMecab() {
+    std::string arg0 = "bench", arg1 = "-d", arg2 = Engine().dictionary_dir();
+    char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
+    model_.reset(MeCab::createModel(3, argv));
+    tagger_.reset(model_->createTagger());
+    lattice_.reset(model_->createLattice());
+  }
+  void Parse(const std::string& text) {
+    lattice_->set_sentence(text.data(), text.size());
+    tagger_->parse(lattice_.get());
     size_t bytes = 0;
-    for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next)
+    for (const MeCab::Node* node = lattice_->bos_node(); node; node = node->next)
       bytes += node->length;
     benchmark::DoNotOptimize(bytes);
   }
+
+ private:
+  std::unique_ptr<MeCab::Model> model_;
+  std::unique_ptr<MeCab::Tagger> tagger_;
+  std::unique_ptr<MeCab::Lattice> lattice_;
+};
+
+void BM_MecabParse(benchmark::State& state) {
+  const std::string text = SampleText();
+  BareMecab mecab;
+  for (auto _ : state) mecab.Parse(text);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_MecabParse)->Unit(benchmark::kMicrosecond);
@@ -109,11 +124,7 @@ struct PairedRatios {
 
 PairedRatios MeasurePaired(int rounds) {
   const std::string text = SampleText();
-  std::string arg0 = "bench", arg1 = "-d", arg2 = Engine().dictionary_dir();
-  char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
-  std::unique_ptr<MeCab::Model> model(MeCab::createModel(3, argv));
-  std::unique_ptr<MeCab::Tagger> tagger(model->createTagger());
-  std::unique_ptr<MeCab::Lattice> lattice(model->createLattice());
+  BareMecab mecab;
   using Clock = std::chrono::steady_clock;
   // Each step runs once untimed first, so that each is timed with its own data in the caches,
   // as a long run of one kind of work has them.
@@ -123,14 +134,7 @@ PairedRatios MeasurePaired(int rounds) {
     step();
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
-  auto parse = [&] {
-    lattice->set_sentence(text.data(), text.size());
-    tagger->parse(lattice.get());
-    size_t bytes = 0;
-    for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next)
-      bytes += node->length;
-    benchmark::DoNotOptimize(bytes);
-  };
+  auto parse = [&] { mecab.Parse(text); };
   auto answer = [&] { benchmark::DoNotOptimize(Engine().Answer(text, "").size()); };
   auto first_answer = [&] {
     Engine().ForgetWords();
@@ -138,11 +142,11 @@ PairedRatios MeasurePaired(int rounds) {
   };
   std::vector<double> warm, cold;
   for (int round = 0; round < rounds; ++round) {
-    double mecab = seconds(parse);
+    double bare = seconds(parse);
     double engine = seconds(answer);
     double first = seconds(first_answer);
-    warm.push_back(mecab / engine);
-    cold.push_back(mecab / first);
+    warm.push_back(bare / engine);
+    cold.push_back(bare / first);
   }
   auto median = [](std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -157,7 +161,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   PairedRatios ratios = MeasurePaired(301);
-  std::printf("dictionary: %s\n", Engine().dictionary_dir().c_str());
+  const std::string& compounds = Engine().compound_dictionary_dir();
+  std::printf("dictionary: %s, compounds: %s\n", Engine().dictionary_dir().c_str(),
+              compounds.empty() ? "none" : compounds.c_str());
   std::printf(
       "engine speed / bare MeCab speed, median of 301 paired rounds (aim: 90%% or more):\n");
   std::printf("  warm (words met before, as in a running server): %.1f%%\n", 100.0 * ratios.warm);
