@@ -95,7 +95,8 @@ bool VoicesItsFirstKana(std::string_view initial_change, std::u32string_view rea
   return initial_change == ToUtf8(expected);
 }
 
-// Each worker keeps at most this many dictionary words worked out; then it starts afresh.
+// Each worker keeps at most this many dictionary words, and as many compound runs, worked out;
+// then it starts afresh.
 constexpr size_t kMaxKeptWords = 4096;
 
 bool IsReadingChar(char32_t c) { return IsHiragana(c) || c == U'ー' || c == U'ゔ'; }

@@ -81,8 +81,8 @@ class FuriganaEngine {
   // The words of the answer for a normalised sentence at a parsed grade.
   std::vector<AnswerWord> Words(std::u32string_view sentence, int grade) const;
 
-  // Drops the words the idle workers keep worked out (each worker keeps at most 4096 of its
-  // dictionary's words); for memory, and for benchmarks of the engine without them.
+  // Drops the words and compound runs the idle workers keep worked out (each worker keeps at
+  // most 4096 of each); for memory, and for benchmarks of the engine without them.
   void ForgetWords() const;
 
   const std::string& dictionary_dir() const { return dictionary_dir_; }
