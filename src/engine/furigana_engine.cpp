@@ -692,28 +692,29 @@ void FuriganaEngine::FindCompounds(Worker& worker) const {
   worker.compounds_here.clear();
   if (!compound_model_) return;
   const std::vector<const MeCab::Node*>& nodes = worker.nodes;
-  auto kanji_word = [&](size_t i) {
-    return worker.node_entries[i] &&
-           MayHoldKanji(std::string_view(nodes[i]->surface, nodes[i]->length));
-  };
   // A run: words of the dictionary one right after the other, none of them a particle, an
-  // auxiliary verb or a symbol, with kanji in one of them at least.
-  auto in_run = [&](size_t i) {
+  // auxiliary verb or a symbol; it is looked up when it has two words or more, one with kanji.
+  enum Kind { kOutside, kKana, kKanji };
+  auto kind = [&](size_t i) {
     const WordEntry* entry = worker.node_entries[i];
-    return entry && (MayHoldKanji(std::string_view(nodes[i]->surface, nodes[i]->length)) ||
-                     !entry->function_word);
+    if (!entry) return kOutside;
+    if (MayHoldKanji(std::string_view(nodes[i]->surface, nodes[i]->length))) return kKanji;
+    return entry->function_word ? kOutside : kKana;
   };
   for (size_t i = 0; i < nodes.size();) {
-    if (!in_run(i)) {
+    Kind first = kind(i);
+    if (first == kOutside) {
       ++i;
       continue;
     }
     size_t end = i + 1;
-    bool any_kanji = kanji_word(i);
-    while (end < nodes.size() && in_run(end) &&
-           nodes[end]->surface == nodes[end - 1]->surface + nodes[end - 1]->length) {
-      any_kanji = any_kanji || kanji_word(end);
-      ++end;
+    bool any_kanji = first == kKanji;
+    for (; end < nodes.size() &&
+           nodes[end]->surface == nodes[end - 1]->surface + nodes[end - 1]->length;
+         ++end) {
+      Kind next = kind(end);
+      if (next == kOutside) break;
+      any_kanji = any_kanji || next == kKanji;
     }
     if (end - i >= 2 && any_kanji) {
       for (CompoundWord& word : CompoundsOfRun(i, end, worker))
