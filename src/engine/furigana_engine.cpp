@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "engine/compounds.h"
-#include "engine/kana.h"
+#include "reading/kana.h"
 #include "engine/kanji_table.h"
 #include "engine/okurigana.h"
 #include "reading/text.h"
@@ -551,20 +551,6 @@ struct WordsSink {
 };
 
 constexpr unsigned kEveryGrade = 0x1FE;  // bits 1..8
-
-// Calls `fn` with each code point of well-formed UTF-8.
-template <class Fn>
-void ForEachCodePoint(std::string_view s, Fn fn) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-    for (size_t k = 1; k < len && i + k < s.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    fn(c);
-    i += len;
-  }
-}
 
 }  // namespace
 

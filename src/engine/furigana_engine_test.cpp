@@ -396,7 +396,7 @@ TEST(FuriganaEngineTest, GradeMaskOfEveryCommonIdeograph) {
 
 TEST(FuriganaEngineTest, CleanUtf8AgreesWithTheValidator) {
   auto agree = [](const std::string& bytes) {
-    bool want = IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos;
+    bool want = IsWellFormedUtf8(bytes) && bytes.find('\0') == std::string::npos;
     return IsCleanUtf8(bytes) == want;
   };
   std::vector<std::string> samples = {
