@@ -91,7 +91,7 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
 
 class FakeLookup : public FuriganaLookup {
  public:
-  std::string DownRuby(const std::string&, const std::string&) override { return kStatusOK; }
+  std::string DownRuby(const std::string&, const std::string&, bool) override { return kStatusOK; }
   std::string DownRubyMonoKey(const std::string&, const std::string&) override { return kStatusOK; }
 };
 
@@ -112,11 +112,12 @@ class StartedWindowTest : public ::testing::Test {
     fs::remove_all(prefs_);
     fs::create_directories(prefs_);
     menu_bar_ = new MenuBar1();
+    quota_.emplace(prefs_ / DailyQuota::kFileName, clock_);
     window_ = std::make_unique<Window1>(Window1Deps{
         .bridge = bridge_,
-        .make_lookup = [](ReadingTable&, std::function<bool()>,
-                          std::function<void()>) { return std::make_unique<FakeLookup>(); },
-        .clock = clock_,
+        .lookup = lookup_,
+        .table = table_,
+        .quota = *quota_,
         .message_box = message_box_,
         .prefs_folder = prefs_,
         .menu_bar = menu_bar_,
@@ -148,7 +149,10 @@ class StartedWindowTest : public ::testing::Test {
   QAction* Item(const char* name) const { return menu_bar_->findChild<QAction*>(name); }
 
   NoHostBridge bridge_;
+  FakeLookup lookup_;
+  ReadingTable table_;
   SystemClock clock_;
+  std::optional<DailyQuota> quota_;
   RecordingMessageBox message_box_;
   fs::path prefs_;
   MenuBar1* menu_bar_ = nullptr;

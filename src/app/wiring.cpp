@@ -11,7 +11,6 @@
 #include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
-#include "service/furigana_client.h"
 
 namespace sorane {
 namespace {
@@ -54,14 +53,6 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
   if (config.IsLocal()) return std::make_unique<LazyEngineHttpClient>();
   return std::make_unique<CurlHttpClient>();
-}
-
-LookupFactory MakeLookupFactory(HttpClient& http, ServiceConfig config) {
-  return [&http, config](ReadingTable& table, std::function<bool()> mono_option,
-                         std::function<void()> count_request) {
-    return std::make_unique<FuriganaClient>(http, config, table, std::move(mono_option),
-                                            std::move(count_request));
-  };
 }
 
 }  // namespace sorane

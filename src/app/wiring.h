@@ -10,7 +10,6 @@
 #include "bridge/script_runner.h"
 #include "service/http_client.h"
 #include "service/service_config.h"
-#include "window/window1.h"
 
 namespace sorane {
 
@@ -23,8 +22,5 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
 // dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
 // places), for "local"; libcurl for a remote host.
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config);
-
-// Makes the window's reading service client over `http` (which must outlive the window).
-LookupFactory MakeLookupFactory(HttpClient& http, ServiceConfig config);
 
 }  // namespace sorane

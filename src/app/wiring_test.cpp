@@ -15,7 +15,9 @@
 #include "app/no_host_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
+#include "service/furigana_client.h"
 #include "store/atomic_file.h"
+#include "window/window1.h"
 
 namespace sorane {
 namespace {
@@ -61,12 +63,16 @@ TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
   const ServiceConfig config;
   const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
   SystemClock clock;
+  DailyQuota quota(folder / DailyQuota::kFileName, clock);
+  ReadingTable table;
+  FuriganaClient lookup(*http, config, table, [&quota] { quota.CountRequest(); });
   RecordingMessageBox message_box;
   {
     Window1 window(Window1Deps{
         .bridge = *bridge,
-        .make_lookup = MakeLookupFactory(*http, config),
-        .clock = clock,
+        .lookup = lookup,
+        .table = table,
+        .quota = quota,
         .message_box = message_box,
         .prefs_folder = folder,
         .menu_bar = nullptr,

@@ -179,8 +179,7 @@ int Run(const std::vector<std::string>& args) {
   }
 
   ReadingTable table;
-  FuriganaClient lookup(
-      *http, config, table, [&] { return options.ruby.mono; }, [&] { quota.CountRequest(); });
+  FuriganaClient lookup(*http, config, table, [&quota] { quota.CountRequest(); });
 
   Progress progress;
   StderrHelpLine help_line(progress);

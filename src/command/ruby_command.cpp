@@ -55,7 +55,7 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
     }
     RubyOutcome outcome{};
     if (options.mono && stops(lookup_.DownRubyMonoKey(text, grade), outcome)) return outcome;
-    status = lookup_.DownRuby(text, grade);
+    status = lookup_.DownRuby(text, grade, options.mono);
     if (stops(status, outcome)) return outcome;
 
     const RubyLists lists = BuildRubyLists(table_, options.kana, options.alpha, options.mono);

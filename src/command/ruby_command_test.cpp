@@ -58,8 +58,8 @@ class FakeLookup : public FuriganaLookup {
   FakeLookup(Log& log, ReadingTable& table, int32_t& requests)
       : log_(log), table_(table), requests_(requests) {}
 
-  std::string DownRuby(const std::string& text, const std::string& grade) override {
-    log_.push_back("DownRuby " + text + " [" + grade + "]");
+  std::string DownRuby(const std::string& text, const std::string& grade, bool mono) override {
+    log_.push_back("DownRuby " + text + " [" + grade + "]" + (mono ? " mono" : ""));
     ++requests_;
     const std::string status = Next();
     if (status == kStatusOK || status.empty()) {
@@ -178,7 +178,7 @@ TEST_F(RubyCommandTest, MonoLooksUpSingleKanjiFirstAndSendsGradeZeroAsEmpty) {
   lookup.statuses = {"OK", "OK", "error"};
   EXPECT_EQ(Run("2", {"山", "川"}, options), RubyOutcome::kError);
   EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
-                               "DownRuby 山 []", "setruby 1 1, 1, よみ, m, 0",
+                               "DownRuby 山 [] mono", "setruby 1 1, 1, よみ, m, 0",
                                "getselectcontents 2", "DownRubyMonoKey 川 []"));
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kDownloadErrorMessage, true)));
   EXPECT_EQ(requests, 3);
@@ -228,8 +228,9 @@ TEST_F(RubyCommandTest, EmptyStatusGoesOnButEndsWithoutResetOrSave) {
   mono.mono = true;
   lookup.statuses = {""};
   EXPECT_EQ(Run("1", {"山"}, mono), RubyOutcome::kDone);
-  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
-                               "DownRuby 山 []", "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
+  EXPECT_THAT(log,
+              ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
+                          "DownRuby 山 [] mono", "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
 }
 
 TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {

@@ -9,12 +9,10 @@
 namespace sorane {
 
 FuriganaClient::FuriganaClient(HttpClient& http, ServiceConfig config, ReadingTable& table,
-                               std::function<bool()> mono_option,
                                std::function<void()> count_request)
     : http_(http),
       config_(std::move(config)),
       table_(table),
-      mono_option_(std::move(mono_option)),
       count_request_(std::move(count_request)) {}
 
 std::string PerKanjiSentence(const std::string& text) {
@@ -32,13 +30,12 @@ std::string FuriganaClient::Post(const std::string& sentence, const std::string&
   return http_.PostForm(config_.Endpoint(), form, idle_timeout_);
 }
 
-std::string FuriganaClient::DownRuby(const std::string& text, const std::string& grade) {
+std::string FuriganaClient::DownRuby(const std::string& text, const std::string& grade, bool mono) {
   try {
     const std::string answer = Post(text, grade);
     AnswerReceiver receiver;
     receiver.clear = [this] { table_.ClearReadings(); };
-    receiver.pair = [this](std::string_view surface, std::string_view reading) {
-      const bool mono = mono_option_ && mono_option_();
+    receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
       table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
     };
     return WalkAnswer(answer, receiver);

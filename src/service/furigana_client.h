@@ -20,15 +20,15 @@ class FuriganaClient : public FuriganaLookup {
   // How long a transfer may go without a byte sent or received.
   static constexpr std::chrono::milliseconds kIdleTimeout{30000};
 
-  // `mono_option` is read anew for every pair handed to SetKanjiAry; `count_request` adds one
-  // to the day's request count. All references must outlive the client.
+  // `count_request` adds one to the day's request count. All references must outlive the
+  // client.
   FuriganaClient(HttpClient& http, ServiceConfig config, ReadingTable& table,
-                 std::function<bool()> mono_option, std::function<void()> count_request);
+                 std::function<void()> count_request);
 
   // Sends `text` unchanged; on a normal answer empties the reading table and refills it
-  // through SetKanjiAry. "error" and "Forbidden" leave it as it was; "" leaves it as far as
-  // the walk got. Never throws.
-  std::string DownRuby(const std::string& text, const std::string& grade) override;
+  // through SetKanjiAry, with `mono` for every pair. "error" and "Forbidden" leave it as it
+  // was; "" leaves it as far as the walk got. Never throws.
+  std::string DownRuby(const std::string& text, const std::string& grade, bool mono) override;
 
   // Sends "/" before each character that Delkana leaves of `text` (漢字を読む: "/漢/字/読"); on
   // a normal answer empties the key table, sets tKeyNum to 0 and refills it through
@@ -44,7 +44,6 @@ class FuriganaClient : public FuriganaLookup {
   HttpClient& http_;
   ServiceConfig config_;
   ReadingTable& table_;
-  std::function<bool()> mono_option_;
   std::function<void()> count_request_;
   std::chrono::milliseconds idle_timeout_ = kIdleTimeout;
 };

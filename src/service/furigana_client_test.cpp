@@ -66,8 +66,7 @@ class FuriganaClientTest : public ::testing::Test {
                           });
     server_.Start();
     client_ = std::make_unique<FuriganaClient>(
-        http_, ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { return mono_; },
-        [this] { ++count_; });
+        http_, ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { ++count_; });
     client_->set_idle_timeout(std::chrono::milliseconds(1000));
   }
 
@@ -89,7 +88,6 @@ class FuriganaClientTest : public ::testing::Test {
   int count_when_received_ = -1;
 
   std::atomic<int> count_{0};
-  bool mono_ = false;
   ReadingTable table_;
   CurlHttpClient http_;
   std::unique_ptr<FuriganaClient> client_;
@@ -160,7 +158,7 @@ TEST_F(FuriganaClientTest, DownRubyStatusesAndReadingTable) {
     table_.ClearReadings();
     table_.SetKanjiAry(U"前", U"まえ", false);
     Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRuby("漢字を", "1"), c.status);
+    EXPECT_EQ(client_->DownRuby("漢字を", "1", false), c.status);
     EXPECT_EQ(Readings(table_), c.table);
   }
 }
@@ -170,7 +168,7 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
   const std::string sentence = "A&B=C+D E\n𠮟る";
   for (const std::string grade : {"", "8"}) {
     SCOPED_TRACE("grade \"" + grade + "\"");
-    EXPECT_EQ(client_->DownRuby(sentence, grade), "OK");
+    EXPECT_EQ(client_->DownRuby(sentence, grade, false), "OK");
     EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", sentence),
                                         Pair("grade", grade)));
   }
@@ -178,14 +176,14 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
 
 TEST_F(FuriganaClientTest, EveryCallCountsOneRequestBeforeSending) {
   Answers(Answer(Word("字", "じ")));
-  EXPECT_EQ(client_->DownRuby("字", ""), "OK");
+  EXPECT_EQ(client_->DownRuby("字", "", false), "OK");
   EXPECT_EQ(count_, 1);
   EXPECT_EQ(count_when_received_, 1);
   EXPECT_EQ(client_->DownRubyMonoKey("字", ""), "OK");
   EXPECT_EQ(count_, 2);
   EXPECT_EQ(count_when_received_, 2);
   Answers("");
-  EXPECT_EQ(client_->DownRuby("字", ""), "error");
+  EXPECT_EQ(client_->DownRuby("字", "", false), "error");
   EXPECT_EQ(count_, 3);
 }
 
@@ -196,11 +194,11 @@ TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
   ReadingTable table;
   table.SetKanjiAry(U"前", U"まえ", false);
   int count = 0;
-  FuriganaClient client(
-      http, ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid), table,
-      [] { return false; }, [&count] { ++count; });
+  FuriganaClient client(http,
+                        ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid),
+                        table, [&count] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("字", ""), "error");
+  EXPECT_EQ(client.DownRuby("字", "", false), "error");
   EXPECT_EQ(client.DownRubyMonoKey("字", ""), "error");
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Readings(table), (Pairs{{"前", "まえ"}}));
@@ -233,10 +231,9 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   CurlHttpClient http;
   ReadingTable table;
   table.SetKanjiAry(U"前", U"まえ", false);
-  FuriganaClient client(
-      http, ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] { return false; }, [] {});
+  FuriganaClient client(http, ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] {});
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("漢字", ""), "");
+  EXPECT_EQ(client.DownRuby("漢字", "", false), "");
   EXPECT_TRUE(table.tKanji().empty());
   {
     std::lock_guard lock(mutex);
@@ -260,13 +257,12 @@ TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
   EXPECT_EQ(table_.tKeyNum(), 0);
 
   // With the option on, DownRuby then splits words by the key table.
-  mono_ = true;
   Answers(Answer(Word("漢字", "かんじ") + Word("を") +
                  "<Word><Surface>読む</Surface><Furigana>よむ</Furigana><Roman>yomu</Roman>"
                  "<SubWordList><SubWord><Surface>読</Surface><Furigana>よ</Furigana>"
                  "<Roman>yo</Roman></SubWord><SubWord><Surface>む</Surface></SubWord>"
                  "</SubWordList></Word>"));
-  EXPECT_EQ(client_->DownRuby("漢字を読む", "2"), "OK");
+  EXPECT_EQ(client_->DownRuby("漢字を読む", "2", /*mono=*/true), "OK");
   EXPECT_EQ(Readings(table_),
             (Pairs{{"漢", "かん"}, {"字", "じ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
 }
@@ -308,9 +304,8 @@ TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
 
 TEST_F(FuriganaClientTest, KeyTableRunningOutEndsTheWalkWithPairsKept) {
   // Mono on with an empty key table: a two-kanji word cannot be split and cannot be read.
-  mono_ = true;
   Answers(Answer(Word("を") + Word("漢字", "かんじ") + Word("に")));
-  EXPECT_EQ(client_->DownRuby("を漢字に", ""), "");
+  EXPECT_EQ(client_->DownRuby("を漢字に", "", /*mono=*/true), "");
   EXPECT_EQ(Readings(table_), (Pairs{{"を", "を"}}));
 }
 
@@ -324,9 +319,8 @@ TEST(FuriganaClientNoServerTest, NeverThrowsToItsCaller) {
   } http;
   ReadingTable table;
   int count = 0;
-  FuriganaClient client(
-      http, ServiceConfig(), table, [] { return false; }, [&count] { ++count; });
-  EXPECT_EQ(client.DownRuby("字", ""), "");
+  FuriganaClient client(http, ServiceConfig(), table, [&count] { ++count; });
+  EXPECT_EQ(client.DownRuby("字", "", false), "");
   EXPECT_EQ(client.DownRubyMonoKey("字", ""), "");
   EXPECT_EQ(count, 2);
 }

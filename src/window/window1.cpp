@@ -67,8 +67,10 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
       bridge_(deps.bridge),
       message_box_(deps.message_box),
       quit_(deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); }),
+      table_(deps.table),
       gMyPref_(deps.prefs_folder / kSettingsFileName),
-      quota_(deps.prefs_folder / DailyQuota::kFileName, deps.clock) {
+      quota_(deps.quota),
+      command_(bridge_, deps.lookup, table_, *this, RubyGates{.quota = this, .length_gate = true}) {
   // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
   // parent is the application's own, at the top of the screen.
 #ifndef Q_OS_MACOS
@@ -93,11 +95,6 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
   content_->setMaximumSize(kMaxSide, kMaxSide);
   setCentralWidget(content_);
   CreateControls();
-
-  lookup_ = deps.make_lookup(
-      table_, [this] { return cbmono_->isChecked(); }, [this] { quota_.CountRequest(); });
-  command_ = std::make_unique<RubyCommand>(bridge_, *lookup_, table_, *this,
-                                           RubyGates{.quota = this, .length_gate = true});
 
   // Size the window so that the content area, below a menu bar shown in the window, is
   // 160 x 179; the limits keep the same room for the menu bar.
@@ -185,7 +182,7 @@ void Window1::Timer1_Action() {
 
 void Window1::ruby_Action() {
   try {
-    command_->ruby_Action(Options());
+    command_.ruby_Action(Options());
   } catch (const BridgeError& error) {
     message_box_.Show(error.what());
   } catch (const std::exception& error) {

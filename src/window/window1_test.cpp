@@ -95,12 +95,12 @@ class FakeBridge : public Bridge {
 // The reading service: every text reads as one word 漢字/かんじ, each lookup counts a request.
 class FakeLookup : public FuriganaLookup {
  public:
-  FakeLookup(ReadingTable& table, std::function<bool()> mono, std::function<void()> count)
-      : table_(table), mono_(std::move(mono)), count_(std::move(count)) {}
+  FakeLookup(ReadingTable& table, std::function<void()> count)
+      : table_(table), count_(std::move(count)) {}
 
-  std::string DownRuby(const std::string& text, const std::string& grade) override {
+  std::string DownRuby(const std::string& text, const std::string& grade, bool mono) override {
     count_();
-    calls.push_back("DownRuby " + text + " grade=" + grade + " mono=" + (mono_() ? "1" : "0"));
+    calls.push_back("DownRuby " + text + " grade=" + grade + " mono=" + (mono ? "1" : "0"));
     table_.ClearReadings();
     table_.SetKanjiAry(U"漢字", U"かんじ", false);
     return status;
@@ -116,7 +116,6 @@ class FakeLookup : public FuriganaLookup {
 
  private:
   ReadingTable& table_;
-  std::function<bool()> mono_;
   std::function<void()> count_;
 };
 
@@ -154,16 +153,17 @@ class Window1Test : public ::testing::Test {
     fs::remove_all(prefs_);
   }
 
+  // A new window with a new table, lookup and count over the preferences folder as it is now.
   Window1& MakeWindow() {
+    window_.reset();
+    table_.emplace();
+    quota_.emplace(prefs_ / DailyQuota::kFileName, clock_);
+    lookup_.emplace(*table_, [this] { quota_->CountRequest(); });
     window_ = std::make_unique<Window1>(Window1Deps{
         .bridge = bridge_,
-        .make_lookup =
-            [this](ReadingTable& table, std::function<bool()> mono, std::function<void()> count) {
-              auto lookup = std::make_unique<FakeLookup>(table, std::move(mono), std::move(count));
-              lookup_ = lookup.get();
-              return lookup;
-            },
-        .clock = clock_,
+        .lookup = *lookup_,
+        .table = *table_,
+        .quota = *quota_,
         .message_box = message_box_,
         .prefs_folder = prefs_,
         .menu_bar = nullptr,
@@ -195,8 +195,10 @@ class Window1Test : public ::testing::Test {
   FakeBridge bridge_;
   FakeMessageBox message_box_;
   FixedClock clock_;
-  FakeLookup* lookup_ = nullptr;
   fs::path prefs_;
+  std::optional<ReadingTable> table_;
+  std::optional<DailyQuota> quota_;
+  std::optional<FakeLookup> lookup_;
   int quit_calls_ = 0;
   std::unique_ptr<Window1> window_;
 };
