@@ -91,8 +91,8 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
 
 class FakeLookup : public FuriganaLookup {
  public:
-  std::string DownRuby(const std::string&, const std::string&, bool) override { return kStatusOK; }
-  std::string DownRubyMonoKey(const std::string&, const std::string&) override { return kStatusOK; }
+  std::string DownRuby(const std::string&, Grade, bool) override { return kStatusOK; }
+  std::string DownRubyMonoKey(const std::string&, Grade) override { return kStatusOK; }
 };
 
 class RecordingMessageBox : public MessageBox {

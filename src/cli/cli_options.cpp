@@ -74,10 +74,9 @@ CliParse ParseCliArguments(const std::vector<std::string>& args) {
       options.ruby.mono = true;
     } else if (arg == "--grade") {
       if (!value(text)) return Fail("--grade needs a value 0..8");
-      if (text.size() != 1 || text[0] < '0' || text[0] > '8') {
-        return Fail("--grade takes 0..8, not \"" + text + "\"");
-      }
-      options.ruby.grade = text[0] - '0';
+      const std::optional<Grade> grade = Grade::FromDigit(text);
+      if (!grade) return Fail("--grade takes 0..8, not \"" + text + "\"");
+      options.ruby.grade = *grade;
     } else if (arg == "--service") {
       if (!value(text) || text.empty()) return Fail("--service needs a URL or \"local\"");
       options.service = text;

@@ -9,7 +9,7 @@ TEST(CliOptionsTest, Defaults) {
   const CliParse parse = ParseCliArguments({});
   ASSERT_TRUE(parse.ok);
   const CliOptions& o = parse.options;
-  EXPECT_EQ(o.ruby.grade, 0);
+  EXPECT_EQ(o.ruby.grade.index(), 0);
   EXPECT_FALSE(o.ruby.kana || o.ruby.alpha || o.ruby.overwrite || o.ruby.mono || o.help);
   EXPECT_FALSE(o.service.has_value());
   EXPECT_FALSE(o.appid.has_value());
@@ -24,7 +24,7 @@ TEST(CliOptionsTest, EveryOption) {
        "http://127.0.0.1:8080", "--appid", "", "--format", "lists", "-o", "out.txt"});
   ASSERT_TRUE(parse.ok) << parse.error;
   const CliOptions& o = parse.options;
-  EXPECT_EQ(o.ruby.grade, 8);
+  EXPECT_EQ(o.ruby.grade.index(), 8);
   EXPECT_TRUE(o.ruby.kana && o.ruby.alpha && o.ruby.overwrite && o.ruby.mono);
   EXPECT_EQ(o.service, "http://127.0.0.1:8080");
   EXPECT_EQ(o.appid, "");
@@ -52,7 +52,7 @@ TEST(CliOptionsTest, ValuesAndFiles) {
     SCOPED_TRACE(c.name);
     const CliParse parse = ParseCliArguments(c.args);
     ASSERT_TRUE(parse.ok) << parse.error;
-    EXPECT_EQ(parse.options.ruby.grade, c.grade);
+    EXPECT_EQ(parse.options.ruby.grade.index(), c.grade);
     EXPECT_EQ(parse.options.format, c.format);
     EXPECT_EQ(parse.options.input, c.input);
   }

@@ -7,8 +7,6 @@
 
 namespace sorane {
 
-std::string GradeValue(int grade) { return grade == 0 ? std::string() : std::to_string(grade); }
-
 int32_t ParseItemCount(const std::string& text) {
   int32_t count = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
@@ -17,7 +15,6 @@ int32_t ParseItemCount(const std::string& text) {
 }
 
 RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
-  const std::string grade = GradeValue(options.grade);
   const std::string overwrite = options.overwrite ? "1" : "0";
 
   const int32_t count = ParseItemCount(bridge_.getselectclass());
@@ -54,8 +51,9 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
       return RubyOutcome::kTooLong;
     }
     RubyOutcome outcome{};
-    if (options.mono && stops(lookup_.DownRubyMonoKey(text, grade), outcome)) return outcome;
-    status = lookup_.DownRuby(text, grade, options.mono);
+    if (options.mono && stops(lookup_.DownRubyMonoKey(text, options.grade), outcome))
+      return outcome;
+    status = lookup_.DownRuby(text, options.grade, options.mono);
     if (stops(status, outcome)) return outcome;
 
     const RubyLists lists = BuildRubyLists(table_, options.kana, options.alpha, options.mono);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bridge/bridge.h"
+#include "reading/grade.h"
 #include "reading/reading_table.h"
 #include "service/furigana_lookup.h"
 
@@ -14,7 +15,7 @@ namespace sorane {
 
 // The window's controls as the command reads them.
 struct RubyOptions {
-  int grade = 0;           // selected index of the grade popup, 0..8
+  Grade grade;             // the grade popup's level
   bool kana = false;       // ruby on katakana too
   bool alpha = false;      // ruby on Latin letters too
   bool overwrite = false;  // replace ruby already there
@@ -95,9 +96,6 @@ class RubyCommand {
   RubyGates gates_;
   std::function<void(int32_t, int32_t)> progress_;
 };
-
-// "" for grade index 0, else the index in decimal.
-std::string GradeValue(int grade);
 
 // The leading decimal number of the item-count text; 0 when it does not begin with one.
 int32_t ParseItemCount(const std::string& text);

@@ -58,8 +58,8 @@ class FakeLookup : public FuriganaLookup {
   FakeLookup(Log& log, ReadingTable& table, int32_t& requests)
       : log_(log), table_(table), requests_(requests) {}
 
-  std::string DownRuby(const std::string& text, const std::string& grade, bool mono) override {
-    log_.push_back("DownRuby " + text + " [" + grade + "]" + (mono ? " mono" : ""));
+  std::string DownRuby(const std::string& text, Grade grade, bool mono) override {
+    log_.push_back("DownRuby " + text + " [" + grade.FormField() + "]" + (mono ? " mono" : ""));
     ++requests_;
     const std::string status = Next();
     if (status == kStatusOK || status.empty()) {
@@ -73,8 +73,8 @@ class FakeLookup : public FuriganaLookup {
     }
     return status;
   }
-  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override {
-    log_.push_back("DownRubyMonoKey " + text + " [" + grade + "]");
+  std::string DownRubyMonoKey(const std::string& text, Grade grade) override {
+    log_.push_back("DownRubyMonoKey " + text + " [" + grade.FormField() + "]");
     ++requests_;
     return Next();
   }
@@ -161,7 +161,7 @@ TEST_F(RubyCommandTest, QuotaGateRefusesOnlyAboveTheLimit) {
 
 TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
   RubyOptions options;
-  options.grade = 8;
+  options.grade = *Grade::FromIndex(8);
   options.overwrite = true;
   EXPECT_EQ(Run("3", {"山", "川", "空"}, options), RubyOutcome::kDone);
   EXPECT_THAT(log,
@@ -249,10 +249,7 @@ TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
 }
 
-TEST(RubyCommandValuesTest, GradeValueAndItemCount) {
-  EXPECT_EQ(GradeValue(0), "");
-  EXPECT_EQ(GradeValue(1), "1");
-  EXPECT_EQ(GradeValue(8), "8");
+TEST(RubyCommandValuesTest, ItemCount) {
   EXPECT_EQ(ParseItemCount("3"), 3);
   EXPECT_EQ(ParseItemCount("12 items"), 12);
   EXPECT_EQ(ParseItemCount(""), 0);

@@ -24,13 +24,14 @@ std::string PerKanjiSentence(const std::string& text) {
   return ToUtf8(sentence);
 }
 
-std::string FuriganaClient::Post(const std::string& sentence, const std::string& grade) {
+std::string FuriganaClient::Post(const std::string& sentence, Grade grade) {
   if (count_request_) count_request_();
-  const FormFields form = {{"appid", config_.appid()}, {"sentence", sentence}, {"grade", grade}};
+  const FormFields form = {
+      {"appid", config_.appid()}, {"sentence", sentence}, {"grade", grade.FormField()}};
   return http_.PostForm(config_.Endpoint(), form, idle_timeout_);
 }
 
-std::string FuriganaClient::DownRuby(const std::string& text, const std::string& grade, bool mono) {
+std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono) {
   try {
     const std::string answer = Post(text, grade);
     AnswerReceiver receiver;
@@ -44,7 +45,7 @@ std::string FuriganaClient::DownRuby(const std::string& text, const std::string&
   }
 }
 
-std::string FuriganaClient::DownRubyMonoKey(const std::string& text, const std::string& grade) {
+std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {
   try {
     const std::string sentence = PerKanjiSentence(text);
     const std::string answer = Post(sentence, grade);

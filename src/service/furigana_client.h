@@ -28,18 +28,18 @@ class FuriganaClient : public FuriganaLookup {
   // Sends `text` unchanged; on a normal answer empties the reading table and refills it
   // through SetKanjiAry, with `mono` for every pair. "error" and "Forbidden" leave it as it
   // was; "" leaves it as far as the walk got. Never throws.
-  std::string DownRuby(const std::string& text, const std::string& grade, bool mono) override;
+  std::string DownRuby(const std::string& text, Grade grade, bool mono) override;
 
   // Sends "/" before each character that Delkana leaves of `text` (漢字を読む: "/漢/字/読"); on
   // a normal answer empties the key table, sets tKeyNum to 0 and refills it through
   // SetKanjiKeyAry. Statuses and table handling as DownRuby. Never throws.
-  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override;
+  std::string DownRubyMonoKey(const std::string& text, Grade grade) override;
 
   // Changes the idle time-out of later requests (tests use a second or two).
   void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
 
  private:
-  std::string Post(const std::string& sentence, const std::string& grade);
+  std::string Post(const std::string& sentence, Grade grade);
 
   HttpClient& http_;
   ServiceConfig config_;

@@ -158,7 +158,7 @@ TEST_F(FuriganaClientTest, DownRubyStatusesAndReadingTable) {
     table_.ClearReadings();
     table_.SetKanjiAry(U"前", U"まえ", false);
     Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRuby("漢字を", "1", false), c.status);
+    EXPECT_EQ(client_->DownRuby("漢字を", *Grade::FromIndex(1), false), c.status);
     EXPECT_EQ(Readings(table_), c.table);
   }
 }
@@ -168,7 +168,7 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
   const std::string sentence = "A&B=C+D E\n𠮟る";
   for (const std::string grade : {"", "8"}) {
     SCOPED_TRACE("grade \"" + grade + "\"");
-    EXPECT_EQ(client_->DownRuby(sentence, grade, false), "OK");
+    EXPECT_EQ(client_->DownRuby(sentence, *Grade::FromFormField(grade), false), "OK");
     EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", sentence),
                                         Pair("grade", grade)));
   }
@@ -176,14 +176,14 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
 
 TEST_F(FuriganaClientTest, EveryCallCountsOneRequestBeforeSending) {
   Answers(Answer(Word("字", "じ")));
-  EXPECT_EQ(client_->DownRuby("字", "", false), "OK");
+  EXPECT_EQ(client_->DownRuby("字", Grade(), false), "OK");
   EXPECT_EQ(count_, 1);
   EXPECT_EQ(count_when_received_, 1);
-  EXPECT_EQ(client_->DownRubyMonoKey("字", ""), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("字", Grade()), "OK");
   EXPECT_EQ(count_, 2);
   EXPECT_EQ(count_when_received_, 2);
   Answers("");
-  EXPECT_EQ(client_->DownRuby("字", "", false), "error");
+  EXPECT_EQ(client_->DownRuby("字", Grade(), false), "error");
   EXPECT_EQ(count_, 3);
 }
 
@@ -198,8 +198,8 @@ TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
                         ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid),
                         table, [&count] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("字", "", false), "error");
-  EXPECT_EQ(client.DownRubyMonoKey("字", ""), "error");
+  EXPECT_EQ(client.DownRuby("字", Grade(), false), "error");
+  EXPECT_EQ(client.DownRubyMonoKey("字", Grade()), "error");
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Readings(table), (Pairs{{"前", "まえ"}}));
 }
@@ -233,7 +233,7 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   table.SetKanjiAry(U"前", U"まえ", false);
   FuriganaClient client(http, ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] {});
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("漢字", "", false), "");
+  EXPECT_EQ(client.DownRuby("漢字", Grade(), false), "");
   EXPECT_TRUE(table.tKanji().empty());
   {
     std::lock_guard lock(mutex);
@@ -250,7 +250,7 @@ TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
 
   Answers(Answer(Word("/") + Word("漢", "かん") + Word("/") + Word("字", "じ") + Word("/") +
                  Word("読", "よ")));
-  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", "2"), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", *Grade::FromIndex(2)), "OK");
   EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", "/漢/字/読"),
                                       Pair("grade", "2")));
   EXPECT_EQ(Keys(table_), (Pairs{{"漢", "かん"}, {"字", "じ"}, {"読", "よ"}}));
@@ -262,7 +262,7 @@ TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
                  "<SubWordList><SubWord><Surface>読</Surface><Furigana>よ</Furigana>"
                  "<Roman>yo</Roman></SubWord><SubWord><Surface>む</Surface></SubWord>"
                  "</SubWordList></Word>"));
-  EXPECT_EQ(client_->DownRuby("漢字を読む", "2", /*mono=*/true), "OK");
+  EXPECT_EQ(client_->DownRuby("漢字を読む", *Grade::FromIndex(2), /*mono=*/true), "OK");
   EXPECT_EQ(Readings(table_),
             (Pairs{{"漢", "かん"}, {"字", "じ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
 }
@@ -285,7 +285,7 @@ TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRubyMonoKey("本", ""), c.status);
+    EXPECT_EQ(client_->DownRubyMonoKey("本", Grade()), c.status);
     EXPECT_EQ(Keys(table_), (Pairs{{"本", "ほん"}}));
     EXPECT_EQ(table_.tKeyNum(), 1);
     EXPECT_EQ(Readings(table_), readings_before);
@@ -294,7 +294,7 @@ TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
 
 TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
   Answers("<ResultSet><Result/></ResultSet>");
-  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", ""), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", Grade()), "OK");
   EXPECT_THAT(LastForm(),
               ElementsAre(Pair("appid", kAppid), Pair("sentence", ""), Pair("grade", "")));
   EXPECT_EQ(count_, 1);
@@ -305,7 +305,7 @@ TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
 TEST_F(FuriganaClientTest, KeyTableRunningOutEndsTheWalkWithPairsKept) {
   // Mono on with an empty key table: a two-kanji word cannot be split and cannot be read.
   Answers(Answer(Word("を") + Word("漢字", "かんじ") + Word("に")));
-  EXPECT_EQ(client_->DownRuby("を漢字に", "", /*mono=*/true), "");
+  EXPECT_EQ(client_->DownRuby("を漢字に", Grade(), /*mono=*/true), "");
   EXPECT_EQ(Readings(table_), (Pairs{{"を", "を"}}));
 }
 
@@ -320,8 +320,8 @@ TEST(FuriganaClientNoServerTest, NeverThrowsToItsCaller) {
   ReadingTable table;
   int count = 0;
   FuriganaClient client(http, ServiceConfig(), table, [&count] { ++count; });
-  EXPECT_EQ(client.DownRuby("字", "", false), "");
-  EXPECT_EQ(client.DownRubyMonoKey("字", ""), "");
+  EXPECT_EQ(client.DownRuby("字", Grade(), false), "");
+  EXPECT_EQ(client.DownRubyMonoKey("字", Grade()), "");
   EXPECT_EQ(count, 2);
 }
 

@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
+#include "reading/grade.h"
 #include "window/help_texts.h"
 
 namespace sorane {
@@ -194,9 +196,9 @@ void Window1::ruby_Action() {
 void Window1::ruby_MouseEnter() { SetST1(kRubyHelp, false); }
 
 void Window1::POP1_MouseEnter() {
-  const int index = POP1_->currentIndex();
-  if (index < 0 || index >= static_cast<int>(kGradeHelp.size())) return;
-  SetST1(kGradeHelp[static_cast<size_t>(index)], false);
+  if (const std::optional<Grade> grade = Grade::FromIndex(POP1_->currentIndex())) {
+    SetST1(kGradeHelp[static_cast<size_t>(grade->index())], false);
+  }
 }
 
 void Window1::ST2_MouseEnter() { SetST1(kST2Help, false); }
@@ -250,7 +252,7 @@ void Window1::Setlimittext() { st_counter_->setText(Q(quota_.LimitText())); }
 
 RubyOptions Window1::Options() const {
   return RubyOptions{
-      .grade = std::max(0, POP1_->currentIndex()),
+      .grade = Grade::FromIndex(POP1_->currentIndex()).value_or(Grade()),
       .kana = cbkana_->isChecked(),
       .alpha = cbalpha_->isChecked(),
       .overwrite = cbruby_->isChecked(),
@@ -263,7 +265,7 @@ WindowSettings Window1::CurrentSettings() const {
   return WindowSettings{
       .left = pos().x(),
       .top = pos().y(),
-      .grade = options.grade,
+      .grade = options.grade.index(),
       .kana = options.kana,
       .alpha = options.alpha,
       .overwrite = options.overwrite,

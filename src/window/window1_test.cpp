@@ -98,16 +98,17 @@ class FakeLookup : public FuriganaLookup {
   FakeLookup(ReadingTable& table, std::function<void()> count)
       : table_(table), count_(std::move(count)) {}
 
-  std::string DownRuby(const std::string& text, const std::string& grade, bool mono) override {
+  std::string DownRuby(const std::string& text, Grade grade, bool mono) override {
     count_();
-    calls.push_back("DownRuby " + text + " grade=" + grade + " mono=" + (mono ? "1" : "0"));
+    calls.push_back("DownRuby " + text + " grade=" + grade.FormField() +
+                    " mono=" + (mono ? "1" : "0"));
     table_.ClearReadings();
     table_.SetKanjiAry(U"漢字", U"かんじ", false);
     return status;
   }
-  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override {
+  std::string DownRubyMonoKey(const std::string& text, Grade grade) override {
     count_();
-    calls.push_back("DownRubyMonoKey " + text + " grade=" + grade);
+    calls.push_back("DownRubyMonoKey " + text + " grade=" + grade.FormField());
     return kStatusOK;
   }
 
