@@ -48,24 +48,24 @@ std::filesystem::path ScriptsFolder() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const SoraneOptionsResult parsed = ParseSoraneOptions(args);
-  if (!parsed.error.empty()) {
-    std::cerr << "sorane: " << parsed.error << "\n\n" << SoraneUsage();
+  const Result<SoraneOptions> parsed = ParseSoraneOptions(args);
+  if (!parsed) {
+    std::cerr << "sorane: " << parsed.description() << "\n\n" << SoraneUsage();
     return 2;
   }
-  const SoraneOptions& options = parsed.options;
+  const SoraneOptions& options = *parsed;
   if (options.help) {
     std::cout << SoraneUsage();
     return 0;
   }
 
-  ServiceConfig config;
-  try {
-    config = ResolveServiceConfig(ServiceOptions{options.service, options.appid});
-  } catch (const ServiceConfigError& error) {
-    std::cerr << "sorane: " << error.what() << "\n";
+  const Result<ServiceConfig> resolved =
+      ResolveServiceConfig(ServiceOptions{options.service, options.appid});
+  if (!resolved) {
+    std::cerr << "sorane: " << resolved.description() << "\n";
     return 2;
   }
+  const ServiceConfig& config = *resolved;
 
   // A screenshot needs no screen: without a display it is drawn offscreen.
   if (options.screenshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&

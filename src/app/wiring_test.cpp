@@ -34,7 +34,7 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_FALSE(none->Activate());
 #endif
   EXPECT_NE(dynamic_cast<CurlHttpClient*>(
-                MakeHttpClient(ServiceConfig::Make("http://127.0.0.1:9", "")).get()),
+                MakeHttpClient(*ServiceConfig::Make("http://127.0.0.1:9", "")).get()),
             nullptr);
   EXPECT_EQ(dynamic_cast<CurlHttpClient*>(MakeHttpClient(ServiceConfig()).get()), nullptr);
 }

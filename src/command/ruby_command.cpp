@@ -1,6 +1,7 @@
 #include "command/ruby_command.h"
 
 #include <charconv>
+#include <exception>
 
 #include "command/ruby_lists.h"
 #include "reading/text.h"
@@ -12,6 +13,15 @@ int32_t ParseItemCount(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
   (void)end;
   return error == std::errc() ? count : 0;
+}
+
+Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options) {
+  try {
+    return command.ruby_Action(options);
+  } catch (const std::exception& error) {
+    // BridgeError included: its text is already the message for the user.
+    return Failure{error.what()};
+  }
 }
 
 RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "bridge/bridge.h"
 #include "reading/grade.h"
 #include "reading/reading_table.h"
@@ -96,6 +97,13 @@ class RubyCommand {
   RubyGates gates_;
   std::function<void(int32_t, int32_t)> progress_;
 };
+
+// The front ends' one error handler around ruby_Action: the outcome, or a failure whose
+// description is what stopped the run, for the window's message box or sorane-ruby's standard
+// error. That is a BridgeError (the host application cannot be reached or refuses a hand-over)
+// or any other std::exception (no memory left, a fault of the program), which would otherwise
+// end the tool.
+Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options);
 
 // The leading decimal number of the item-count text; 0 when it does not begin with one.
 int32_t ParseItemCount(const std::string& text);

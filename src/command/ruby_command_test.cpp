@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ class FakeLookup : public FuriganaLookup {
   std::string DownRuby(const std::string& text, Grade grade, bool mono) override {
     log_.push_back("DownRuby " + text + " [" + grade.FormField() + "]" + (mono ? " mono" : ""));
     ++requests_;
+    if (throws) throw std::logic_error("lookup fault");
     const std::string status = Next();
     if (status == kStatusOK || status.empty()) {
       table_.ClearReadings();
@@ -81,6 +83,7 @@ class FakeLookup : public FuriganaLookup {
 
   std::deque<std::string> statuses;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> answers;
+  bool throws = false;  // DownRuby throws, as a fault of the program would
 
  private:
   std::string Next() {
@@ -238,6 +241,26 @@ TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {
   EXPECT_THROW(Run("2", {"山", "川"}), BridgeError);
   EXPECT_EQ(log.back(), "getselectcontents 2");
   for (const std::string& entry : log) EXPECT_NE(entry.rfind("Save_counter", 0), 0u);
+}
+
+TEST_F(RubyCommandTest, RunRubyActionReportsWhatStopsTheRun) {
+  bridge_.emplace(log, "2", std::vector<std::string>{"山", "川"});
+  RubyCommand command(*bridge_, lookup, table, help, RubyGates{&quota, true});
+  const Result<RubyOutcome> done = RunRubyAction(command, {});
+  ASSERT_TRUE(done) << done.description();
+  EXPECT_EQ(*done, RubyOutcome::kDone);
+
+  bridge_->fail_on_item = 2;
+  const Result<RubyOutcome> bridge_failed = RunRubyAction(command, {});
+  EXPECT_FALSE(bridge_failed);
+  EXPECT_EQ(bridge_failed.description(), "the script cannot be run");
+
+  // A fault below the command (here a lookup that throws) is reported the same way.
+  bridge_->fail_on_item = 0;
+  lookup.throws = true;
+  const Result<RubyOutcome> faulted = RunRubyAction(command, {});
+  EXPECT_FALSE(faulted);
+  EXPECT_EQ(faulted.description(), "lookup fault");
 }
 
 TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {

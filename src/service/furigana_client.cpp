@@ -32,32 +32,24 @@ std::string FuriganaClient::Post(const std::string& sentence, Grade grade) {
 }
 
 std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono) {
-  try {
-    const std::string answer = Post(text, grade);
-    AnswerReceiver receiver;
-    receiver.clear = [this] { table_.ClearReadings(); };
-    receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
-      table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
-    };
-    return WalkAnswer(answer, receiver);
-  } catch (...) {
-    return "";
-  }
+  const std::string answer = Post(text, grade);
+  AnswerReceiver receiver;
+  receiver.clear = [this] { table_.ClearReadings(); };
+  receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
+    table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
+  };
+  return WalkAnswer(answer, receiver);
 }
 
 std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {
-  try {
-    const std::string sentence = PerKanjiSentence(text);
-    const std::string answer = Post(sentence, grade);
-    AnswerReceiver receiver;
-    receiver.clear = [this] { table_.ClearKeys(); };
-    receiver.pair = [this](std::string_view surface, std::string_view reading) {
-      table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
-    };
-    return WalkAnswer(answer, receiver);
-  } catch (...) {
-    return "";
-  }
+  const std::string sentence = PerKanjiSentence(text);
+  const std::string answer = Post(sentence, grade);
+  AnswerReceiver receiver;
+  receiver.clear = [this] { table_.ClearKeys(); };
+  receiver.pair = [this](std::string_view surface, std::string_view reading) {
+    table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
+  };
+  return WalkAnswer(answer, receiver);
 }
 
 }  // namespace sorane

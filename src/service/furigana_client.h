@@ -27,12 +27,12 @@ class FuriganaClient : public FuriganaLookup {
 
   // Sends `text` unchanged; on a normal answer empties the reading table and refills it
   // through SetKanjiAry, with `mono` for every pair. "error" and "Forbidden" leave it as it
-  // was; "" leaves it as far as the walk got. Never throws.
+  // was; "" leaves it as far as the walk got. Throws as FuriganaLookup says.
   std::string DownRuby(const std::string& text, Grade grade, bool mono) override;
 
   // Sends "/" before each character that Delkana leaves of `text` (漢字を読む: "/漢/字/読"); on
   // a normal answer empties the key table, sets tKeyNum to 0 and refills it through
-  // SetKanjiKeyAry. Statuses and table handling as DownRuby. Never throws.
+  // SetKanjiKeyAry. Statuses, table handling and throws as DownRuby.
   std::string DownRubyMonoKey(const std::string& text, Grade grade) override;
 
   // Changes the idle time-out of later requests (tests use a second or two).

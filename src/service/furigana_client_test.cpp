@@ -66,7 +66,7 @@ class FuriganaClientTest : public ::testing::Test {
                           });
     server_.Start();
     client_ = std::make_unique<FuriganaClient>(
-        http_, ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { ++count_; });
+        http_, *ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { ++count_; });
     client_->set_idle_timeout(std::chrono::milliseconds(1000));
   }
 
@@ -195,7 +195,7 @@ TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
   table.SetKanjiAry(U"前", U"まえ", false);
   int count = 0;
   FuriganaClient client(http,
-                        ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid),
+                        *ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid),
                         table, [&count] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
   EXPECT_EQ(client.DownRuby("字", Grade(), false), "error");
@@ -231,7 +231,7 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   CurlHttpClient http;
   ReadingTable table;
   table.SetKanjiAry(U"前", U"まえ", false);
-  FuriganaClient client(http, ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] {});
+  FuriganaClient client(http, *ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] {});
   client.set_idle_timeout(std::chrono::milliseconds(1000));
   EXPECT_EQ(client.DownRuby("漢字", Grade(), false), "");
   EXPECT_TRUE(table.tKanji().empty());
@@ -309,7 +309,9 @@ TEST_F(FuriganaClientTest, KeyTableRunningOutEndsTheWalkWithPairsKept) {
   EXPECT_EQ(Readings(table_), (Pairs{{"を", "を"}}));
 }
 
-TEST(FuriganaClientNoServerTest, NeverThrowsToItsCaller) {
+TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
+  // A transfer that throws breaks its own contract: that is no status of the service, so it
+  // reaches the front end's error handler instead of reading as an answer not walked.
   class ThrowingHttp : public HttpClient {
    public:
     std::string PostForm(const std::string&, const FormFields&,
@@ -320,8 +322,8 @@ TEST(FuriganaClientNoServerTest, NeverThrowsToItsCaller) {
   ReadingTable table;
   int count = 0;
   FuriganaClient client(http, ServiceConfig(), table, [&count] { ++count; });
-  EXPECT_EQ(client.DownRuby("字", Grade(), false), "");
-  EXPECT_EQ(client.DownRubyMonoKey("字", Grade()), "");
+  EXPECT_THROW(client.DownRuby("字", Grade(), false), std::runtime_error);
+  EXPECT_THROW(client.DownRubyMonoKey("字", Grade()), std::runtime_error);
   EXPECT_EQ(count, 2);
 }
 

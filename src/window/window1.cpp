@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 #include "reading/grade.h"
@@ -183,14 +182,8 @@ void Window1::Timer1_Action() {
 }
 
 void Window1::ruby_Action() {
-  try {
-    command_.ruby_Action(Options());
-  } catch (const BridgeError& error) {
-    message_box_.Show(error.what());
-  } catch (const std::exception& error) {
-    // Nothing below should throw anything else; if it does, say so rather than end the tool.
-    message_box_.Show(error.what());
-  }
+  const Result<RubyOutcome> run = RunRubyAction(command_, Options());
+  if (!run) message_box_.Show(run.description());
 }
 
 void Window1::ruby_MouseEnter() { SetST1(kRubyHelp, false); }
