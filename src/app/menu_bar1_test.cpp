@@ -13,7 +13,7 @@
 
 #include "app/app.h"
 #include "app/app_testing.h"
-#include "app/no_host_bridge.h"
+#include "bridge/no_host_bridge.h"
 #include "store/atomic_file.h"
 #include "window/window1.h"
 

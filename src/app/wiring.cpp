@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/document_file_bridge.h"
-#include "app/no_host_bridge.h"
+#include "bridge/document_file_bridge.h"
+#include "bridge/no_host_bridge.h"
 #include "bridge/script_bridge.h"
 #include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"

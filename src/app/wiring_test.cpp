@@ -11,8 +11,8 @@
 
 #include "app/app.h"
 #include "app/app_testing.h"
-#include "app/document_file_bridge.h"
-#include "app/no_host_bridge.h"
+#include "bridge/document_file_bridge.h"
+#include "bridge/no_host_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
 #include "service/furigana_client.h"
