@@ -14,7 +14,9 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "bridge/no_host_bridge.h"
+#include "service/furigana_lookup_testing.h"
 #include "store/atomic_file.h"
+#include "window/message_box_testing.h"
 #include "window/window1.h"
 
 // The QApplication of a test binary lives until the process ends, and fontconfig's caches
@@ -89,17 +91,8 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
   }
 }
 
-class FakeLookup : public FuriganaLookup {
- public:
-  std::string DownRuby(const std::string&, Grade, bool) override { return kStatusOK; }
-  std::string DownRubyMonoKey(const std::string&, Grade) override { return kStatusOK; }
-};
-
-class RecordingMessageBox : public MessageBox {
- public:
-  void Show(const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
-};
+using sorane::testing::FakeLookup;
+using sorane::testing::RecordingMessageBox;
 
 // The window as main() builds it, with the menu bar and the toolkit's own quit.
 class StartedWindowTest : public ::testing::Test {
@@ -149,8 +142,8 @@ class StartedWindowTest : public ::testing::Test {
   QAction* Item(const char* name) const { return menu_bar_->findChild<QAction*>(name); }
 
   NoHostBridge bridge_;
-  FakeLookup lookup_;
   ReadingTable table_;
+  FakeLookup lookup_{table_};
   SystemClock clock_;
   std::optional<DailyQuota> quota_;
   RecordingMessageBox message_box_;

@@ -17,6 +17,7 @@
 #include "service/curl_http_client.h"
 #include "service/furigana_client.h"
 #include "store/atomic_file.h"
+#include "window/message_box_testing.h"
 #include "window/window1.h"
 
 namespace sorane {
@@ -39,11 +40,7 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_EQ(dynamic_cast<CurlHttpClient*>(MakeHttpClient(ServiceConfig()).get()), nullptr);
 }
 
-class RecordingMessageBox : public MessageBox {
- public:
-  void Show(const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
-};
+using sorane::testing::RecordingMessageBox;
 
 // The window over a document file and the built-in engine, as `sorane --document` starts it.
 TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
