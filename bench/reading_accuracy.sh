@@ -4,12 +4,14 @@
 # prints how the per-kanji readings serve the mono-ruby split.
 #
 # Usage: bench/reading_accuracy.sh [WORDS.tsv] [BUILD_DIR] [--misses]
-#   WORDS.tsv defaults to ../shared/data/dev-word-readings.tsv beside the work tree,
+#   WORDS.tsv defaults to dev-word-readings.tsv in $SORANE_DEV_DATA, else in ../shared/data
+#   from the repository's root (the development sets are kept out of the repository),
 #   BUILD_DIR to build/ (needs sorane-ruby and the bench tools built).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-tsv=${1:-$here/../../shared/data/dev-word-readings.tsv}
-build=${2:-$here/../build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+data=${SORANE_DEV_DATA:-$root/../shared/data}
+tsv=${1:-$data/dev-word-readings.tsv}
+build=${2:-$root/build}
 misses=${3:-}
 
 ruby=$build/src/cli/sorane-ruby
@@ -22,7 +24,7 @@ for tool in "$ruby" "$score" "$mono"; do
   fi
 done
 if [ ! -r "$tsv" ]; then
-  echo "reading_accuracy.sh: cannot read the word list $tsv" >&2
+  echo "reading_accuracy.sh: cannot read the word list $tsv (give WORDS.tsv or set SORANE_DEV_DATA)" >&2
   exit 1
 fi
 
