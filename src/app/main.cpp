@@ -13,10 +13,7 @@
 #include "app/sorane_options.h"
 #include "app/wiring.h"
 #include "bridge/script_runner.h"
-#include "reading/reading_table.h"
-#include "service/furigana_client.h"
 #include "service/service_config.h"
-#include "store/daily_quota.h"
 #include "store/prefs_folder.h"
 #include "window/message_box.h"
 #include "window/window1.h"
@@ -96,24 +93,14 @@ int main(int argc, char** argv) {
   StderrMessageBox stderr_box;
   MessageBox& message_box = options.screenshot ? static_cast<MessageBox&>(stderr_box)
                                                : static_cast<MessageBox&>(modal_box);
-  // The reading table the client fills, and the day's request count it adds to.
   SystemClock clock;
-  DailyQuota quota(prefs / DailyQuota::kFileName, clock);
-  ReadingTable table;
-  FuriganaClient lookup(*http, config, table, [&quota] { quota.CountRequest(); });
+  WindowReading reading(*http, config, prefs, clock);
+  Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, prefs);
   // Created before the window, as the application's menu bar; on macOS it stays the
   // application's, elsewhere the window shows it.
   auto* menu_bar = new MenuBar1();
-  Window1 window(Window1Deps{
-      .bridge = *bridge,
-      .lookup = lookup,
-      .table = table,
-      .quota = quota,
-      .message_box = message_box,
-      .prefs_folder = prefs,
-      .menu_bar = menu_bar,
-      .quit = {},
-  });
+  deps.menu_bar = menu_bar;
+  Window1 window(std::move(deps));
   modal_box.set_parent(&window);
 #ifdef Q_OS_MACOS
   std::unique_ptr<MenuBar1> owned_menu_bar(menu_bar);

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using sorane::testing::EnsureApplication;
+using sorane::testing::EnsureApp;
 
 std::string S(const QString& text) { return text.toStdString(); }
 
@@ -61,7 +61,7 @@ void ExpectRows(const std::vector<Row>& actual, const std::vector<Row>& expected
 }
 
 TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
-  EnsureApplication();
+  EnsureApp();
   MenuBar1 menu_bar;
   const QList<QAction*> menus = menu_bar.actions();
   ASSERT_EQ(menus.size(), 2);
@@ -98,7 +98,7 @@ using sorane::testing::RecordingMessageBox;
 class StartedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    EnsureApp();
     prefs_ = fs::path(::testing::TempDir()) /
              ("menu_bar1_test_" + std::to_string(::getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());

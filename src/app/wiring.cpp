@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "bridge/document_file_bridge.h"
 #include "bridge/no_host_bridge.h"
@@ -53,6 +54,25 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
   if (config.IsLocal()) return std::make_unique<LazyEngineHttpClient>();
   return std::make_unique<CurlHttpClient>();
+}
+
+WindowReading::WindowReading(HttpClient& http, ServiceConfig config,
+                             const std::filesystem::path& prefs_folder, const Clock& clock)
+    : quota(prefs_folder / DailyQuota::kFileName, clock),
+      lookup(http, std::move(config), table, [this] { quota.CountRequest(); }) {}
+
+Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
+                           const std::filesystem::path& prefs_folder) {
+  return Window1Deps{
+      .bridge = bridge,
+      .lookup = reading.lookup,
+      .table = reading.table,
+      .quota = reading.quota,
+      .message_box = message_box,
+      .prefs_folder = prefs_folder,
+      .menu_bar = nullptr,
+      .quit = {},
+  };
 }
 
 }  // namespace sorane

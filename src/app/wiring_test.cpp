@@ -15,7 +15,6 @@
 #include "bridge/no_host_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
-#include "service/furigana_client.h"
 #include "store/atomic_file.h"
 #include "window/message_box_testing.h"
 #include "window/window1.h"
@@ -25,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using sorane::testing::EnsureApplication;
+using sorane::testing::EnsureApp;
 
 TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_NE(dynamic_cast<DocumentFileBridge*>(MakeBridge("doc.txt", nullptr, {}).get()), nullptr);
@@ -48,7 +47,7 @@ TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
   if (!FuriganaEngine::OpenFromEnvironment(&error)) {
     GTEST_SKIP() << "no MeCab dictionary: " << error;
   }
-  EnsureApplication();
+  EnsureApp();
   const fs::path folder =
       fs::path(::testing::TempDir()) / ("wiring_test_" + std::to_string(::getpid()));
   fs::remove_all(folder);
@@ -60,21 +59,12 @@ TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
   const ServiceConfig config;
   const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
   SystemClock clock;
-  DailyQuota quota(folder / DailyQuota::kFileName, clock);
-  ReadingTable table;
-  FuriganaClient lookup(*http, config, table, [&quota] { quota.CountRequest(); });
+  WindowReading reading(*http, config, folder, clock);
   RecordingMessageBox message_box;
   {
-    Window1 window(Window1Deps{
-        .bridge = *bridge,
-        .lookup = lookup,
-        .table = table,
-        .quota = quota,
-        .message_box = message_box,
-        .prefs_folder = folder,
-        .menu_bar = nullptr,
-        .quit = [] {},
-    });
+    Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, folder);
+    deps.quit = [] {};
+    Window1 window(std::move(deps));
     window.show();
     window.Event_Open();
     QTest::mouseClick(window.ruby(), Qt::LeftButton);

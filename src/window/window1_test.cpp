@@ -24,6 +24,7 @@
 #include "store/atomic_file.h"
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
+#include "window/application_testing.h"
 #include "window/help_texts.h"
 #include "window/message_box_testing.h"
 
@@ -38,17 +39,7 @@ namespace fs = std::filesystem;
 using std::chrono::hours;
 using std::chrono::system_clock;
 
-// One QApplication for the whole binary, on the offscreen platform unless told otherwise.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "sorane_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
+using sorane::testing::EnsureApplication;
 
 std::string S(const QString& text) { return text.toStdString(); }
 
