@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/numerals_table.h"
 
@@ -333,9 +334,28 @@ struct CounterMatch {
   std::u32string_view suffix_reading[2];
 };
 
+// The counter rows ordered by their first character, made once.
+const std::vector<const CounterRow*>& RowsByFirstChar() {
+  static const std::vector<const CounterRow*> rows = [] {
+    std::vector<const CounterRow*> v;
+    for (const CounterRow& row : numerals::CounterRows()) v.push_back(&row);
+    std::stable_sort(v.begin(), v.end(), [](const CounterRow* a, const CounterRow* b) {
+      return a->surface[0] < b->surface[0];
+    });
+    return v;
+  }();
+  return rows;
+}
+
 CounterMatch MatchCounter(std::u32string_view text) {
   CounterMatch m;
-  for (const CounterRow& row : numerals::CounterRows()) {
+  if (text.empty()) return m;
+  const char32_t first = KanaMatches(U'か', text[0]) ? U'か' : text[0];
+  const auto& rows = RowsByFirstChar();
+  auto it = std::lower_bound(rows.begin(), rows.end(), first,
+                             [](const CounterRow* r, char32_t c) { return r->surface[0] < c; });
+  for (; it != rows.end() && (*it)->surface[0] == first; ++it) {
+    const CounterRow& row = **it;
     if (row.surface.size() > m.length && StartsWithCounter(text, row.surface)) {
       m.row = &row;
       m.length = row.surface.size();
