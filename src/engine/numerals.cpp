@@ -52,29 +52,11 @@ struct Number {
   const Element& Last() const { return elements[size - 1]; }
 };
 
+// 一..九 as 1..9, else -1.
 int DigitOf(char32_t c) {
-  switch (c) {
-    case U'一':
-      return 1;
-    case U'二':
-      return 2;
-    case U'三':
-      return 3;
-    case U'四':
-      return 4;
-    case U'五':
-      return 5;
-    case U'六':
-      return 6;
-    case U'七':
-      return 7;
-    case U'八':
-      return 8;
-    case U'九':
-      return 9;
-    default:
-      return -1;
-  }
+  constexpr std::u32string_view kDigits = U"一二三四五六七八九";
+  const size_t i = kDigits.find(c);
+  return i == std::u32string_view::npos ? -1 : static_cast<int>(i) + 1;
 }
 
 // 十 百 千 as 1 2 3, else 0.
@@ -203,30 +185,12 @@ std::u32string_view DigitReading(int d, const DigitForms& forms) {
   return kDigits[d];
 }
 
+// The reading of each part but a digit, in the order of Part.
 std::u32string_view PartReading(Part p) {
-  switch (p) {
-    case Part::kZero:
-      return U"れい";
-    case Part::kTen:
-      return U"じゅう";
-    case Part::kHundred:
-      return U"ひゃく";
-    case Part::kThousand:
-      return U"せん";
-    case Part::kMan:
-      return U"まん";
-    case Part::kOku:
-      return U"おく";
-    case Part::kCho:
-      return U"ちょう";
-    case Part::kNan:
-      return U"なん";
-    case Part::kSuu:
-      return U"すう";
-    case Part::kDigit:
-      break;
-  }
-  return U"";
+  static constexpr std::u32string_view kReadings[] = {
+      U"", U"れい", U"じゅう", U"ひゃく", U"せん", U"まん", U"おく", U"ちょう", U"なん", U"すう",
+  };
+  return kReadings[static_cast<size_t>(p)];
 }
 
 // How each unit changes with the element before it: 三百 さんびゃく, 六百 ろっぴゃく, 一千
@@ -382,108 +346,95 @@ CounterMatch MatchCounter(std::u32string_view text) {
   return m;
 }
 
-// The reading of a number followed by a counter (or of a number alone, with `row` null).
+// The reading of a number and its counter as one word, where one applies (一人 ひとり, 二人
+// ふたり, 一日 ついたち, 二十日 はつか, 二十歳 はたち); empty where the two are read apart.
+std::u32string_view JoinedReading(const Number& n, const CounterMatch& m,
+                                  const CountContext& context) {
+  if (!n.has_value) return {};
+  switch (m.row->kind) {
+    case CounterKind::kPeople:
+      return n.value == 1 ? U"ひとり" : n.value == 2 ? U"ふたり" : U"";
+    case CounterKind::kDay:
+      // 一日 is the first of the month only after a month and with no suffix (一日目 いちにちめ,
+      // 一日中 いちにちじゅう); 二十日 is はつか as a date and as twenty days alike (二十日間).
+      if (n.value == 1 && context.after_month && m.suffixes == 0) return U"ついたち";
+      return n.value == 20 ? U"はつか" : U"";
+    case CounterKind::kAge:
+      return n.value == 20 && m.suffixes == 0 ? U"はたち" : U"";
+    default:
+      return {};
+  }
+}
+
+// The reading of the number `n` (written in `number_length` characters) followed by the
+// counter `m`.
 std::optional<CountedReading> Read(const Number& n, const CounterMatch& m, size_t number_length,
-                                   std::u32string_view numerals, const CountContext& context) {
-  CountedReading r;
-  r.reading.reserve(numerals.size() * 5 + 16);
+                                   bool is_ten, const CountContext& context) {
   const CounterRow& row = *m.row;
   const Element& last = n.Last();
-  const bool single_digit = n.size == 1 && last.part == Part::kDigit;
   const uint64_t value = n.has_value ? n.value : 0;
-  size_t number_reading = 0;  // characters of r.reading over the number; 0 when joined
-  std::u32string_view counter = row.reading;
-  bool plain_number = false;  // the counter changes nothing (a fraction's ぶん)
+  CountedReading r;
+  r.reading.reserve(number_length * 5 + 16);
 
-  switch (row.kind) {
-    case CounterKind::kTsu:
-      if (!single_digit) return std::nullopt;
-      r.reading.append(numerals::NativeTsu()[last.digit]);
-      number_reading = r.reading.size();
-      r.reading.append(counter);
-      break;
-    case CounterKind::kPeople:
-      if (single_digit && last.digit <= 2) {
-        r.reading.append(last.digit == 1 ? U"ひとり" : U"ふたり");
+  const std::u32string_view joined = JoinedReading(n, m, context);
+  size_t number_reading = 0;  // characters of r.reading over the number alone
+  if (!joined.empty()) {
+    r.reading.append(joined);
+  } else {
+    std::u32string_view native;  // the number's native form (ひと, ふつ)
+    DigitForms forms = row.forms;
+    Sound sound = row.sound;
+    std::u32string_view counter = row.reading;
+    switch (row.kind) {
+      case CounterKind::kTsu:
+        if (value < 1 || value > 9) return std::nullopt;
+        native = numerals::NativeTsu()[value];
         break;
-      }
-      [[fallthrough]];
-    case CounterKind::kPlain:
-    default:
-      AppendNumber(n, row.forms, r.reading);
-      number_reading = r.reading.size();
-      AppendJoined(r.reading, last, row.sound, counter);
-      break;
-    case CounterKind::kAge:
-      if (n.has_value && value == 20 && m.suffixes == 0) {
-        r.reading.append(U"はたち");
+      case CounterKind::kMonth:
+        if (n.has_value ? value < 1 || value > 12 : last.part != Part::kNan) return std::nullopt;
         break;
-      }
-      AppendNumber(n, row.forms, r.reading);
-      number_reading = r.reading.size();
-      AppendJoined(r.reading, last, row.sound, counter);
-      break;
-    case CounterKind::kMonth:
-      if (n.has_value ? (value < 1 || value > 12) : last.part != Part::kNan) return std::nullopt;
-      AppendNumber(n, row.forms, r.reading);
-      number_reading = r.reading.size();
-      r.reading.append(counter);
-      break;
-    case CounterKind::kDay: {
-      // 一日 is the first of the month only after a month and with no suffix (一日目 いちにちめ);
-      // 二十日 is はつか as a date and as twenty days alike (二十日間 はつかかん).
-      if (!n.has_value) {
-        AppendNumber(n, row.forms, r.reading);
-        number_reading = r.reading.size();
-        r.reading.append(last.part == Part::kSuu ? U"じつ" : U"にち");  // 数日 すうじつ
-      } else if (value == 1 && context.after_month && m.suffixes == 0) {
-        r.reading.append(U"ついたち");
-      } else if (value == 20) {
-        r.reading.append(U"はつか");
-      } else if (value >= 2 && value <= 10) {
-        r.reading.append(numerals::NativeDays()[value]);
-        number_reading = r.reading.size();
-        r.reading.append(U"か");
-      } else if (value > 10 && last.part == Part::kDigit && last.digit == 4) {
-        // 十四日, 二十四日, 百四日: じゅうよっか, にじゅうよっか.
-        AppendNumber(n, DigitForms{U"よっ"}, r.reading);
-        number_reading = r.reading.size();
-        r.reading.append(U"か");
-      } else {
-        AppendNumber(n, row.forms, r.reading);
-        number_reading = r.reading.size();
-        r.reading.append(counter);
-      }
-      break;
+      case CounterKind::kDay:
+        if (value >= 2 && value <= 10) {
+          native = numerals::NativeDays()[value];
+          counter = U"か";
+        } else if (value > 10 && last.part == Part::kDigit && last.digit == 4) {
+          forms.four = U"よっ";  // 十四日 じゅうよっか, 二十四日 にじゅうよっか, 百四日
+          counter = U"か";
+        } else if (last.part == Part::kSuu) {
+          counter = U"じつ";  // 数日 すうじつ
+        }
+        break;
+      case CounterKind::kMinute:
+        // 分 before の and a number is a fraction (三分の一 さんぶんのいち); 十分 with no sign
+        // of time around it is the word "enough" (時間は十分ある). Both read ぶん with no
+        // sound change.
+        if (m.suffixes == 0 && (context.fraction_follows ||
+                                (is_ten && !context.after_hour && !context.duration_follows))) {
+          forms = DigitForms{};
+          sound = Sound{};
+          counter = U"ぶん";
+        }
+        break;
+      default:
+        break;
     }
-    case CounterKind::kMinute:
-      // 分 before の and a number is a fraction (三分の一 さんぶんのいち); 十分 with no sign of
-      // time around it is the word "enough" (時間は十分ある じゅうぶん). Both read ぶん with no
-      // sound change.
-      if ((context.fraction_follows && m.suffixes == 0) ||
-          (numerals == U"十" && m.suffixes == 0 && !context.after_hour &&
-           !context.duration_follows)) {
-        counter = U"ぶん";
-        plain_number = true;
-      }
-      AppendNumber(n, plain_number ? DigitForms{} : row.forms, r.reading);
-      number_reading = r.reading.size();
-      if (plain_number) {
-        r.reading.append(counter);
-      } else {
-        AppendJoined(r.reading, last, row.sound, counter);
-      }
-      break;
+    if (native.empty()) {
+      AppendNumber(n, forms, r.reading);
+    } else {
+      r.reading.append(native);
+    }
+    number_reading = r.reading.size();
+    AppendJoined(r.reading, last, sound, counter);
   }
   const size_t counter_end = r.reading.size();
   const size_t counter_length = row.surface.size();
   for (std::u32string_view s : m.suffix_reading) r.reading.append(s);
 
-  if (number_reading == 0) {
-    r.pieces[r.piece_count++] = {number_length + counter_length, counter_end};
-  } else {
+  if (joined.empty()) {
     r.pieces[r.piece_count++] = {number_length, number_reading};
     r.pieces[r.piece_count++] = {counter_length, counter_end - number_reading};
+  } else {
+    r.pieces[r.piece_count++] = {number_length + counter_length, counter_end};
   }
   if (m.length > counter_length) {
     r.pieces[r.piece_count++] = {m.length - counter_length, r.reading.size() - counter_end};
@@ -522,7 +473,7 @@ std::optional<CountedReading> ReadCounted(std::u32string_view numerals, std::u32
   if (!ParseNumber(numerals, true, n)) return std::nullopt;
   const CounterMatch m = MatchCounter(counter);
   if (m.row == nullptr || m.length != counter.size()) return std::nullopt;
-  return Read(n, m, numerals.size(), numerals, context);
+  return Read(n, m, numerals.size(), numerals == U"十", context);
 }
 
 size_t CounterLength(std::u32string_view text) { return MatchCounter(text).length; }

@@ -7,9 +7,12 @@
 // them 名詞,数詞; 何 and 数 are among them) is one number; CounterLength over the text after it
 // says whether a counter follows and how far it reaches, so the words it covers join the
 // number. UniDic sometimes gives the whole as one word (一人, 二人, 一日, 十分 the adverb):
-// NumeralLength cuts such a surface into its number and its counter. The few readings that
-// depend on the words around the number come in as CountContext, which the engine fills in
-// from the neighbouring words.
+// NumeralLength cuts such a surface into its number and its counter. Such a word already has
+// the dictionary's reading, which may be another word's (一行 いっこう "a party", 一足 ひとあし);
+// the engine takes ReadCounted's reading for it only where a CountContext fact decides
+// (一日 after a month, 十分 before a word of duration). The few readings that depend on the
+// words around the number come in as CountContext, which the engine fills in from the
+// neighbouring words.
 //
 // Choices where two readings are both in use (each the one school material and broadcast
 // style give first): 10 before a geminating counter is じゅっ (じゅっぽん, じゅっかい), not
@@ -96,8 +99,9 @@ std::optional<CountedReading> ReadCounted(std::u32string_view numerals, std::u32
                                           const CountContext& context = {});
 
 // How many characters at the start of `text` are a counter and its suffix, the longest that
-// matches (日間 over 日, か月 and ヶ月, 年生, 番目, 時間目); 0 when none starts there. The engine
-// joins the words this covers to the number, and only when it ends at a word boundary.
+// matches (日間 over 日, か月 and ヶ月, 年生, 番目, 時間目); 0 when none starts there. Hand it
+// the words after the number up to a word boundary: they are the counter when it covers them
+// whole (十日|中国 gives 2 for 日中, which ends inside 中国, so only 日 is the counter).
 size_t CounterLength(std::u32string_view text);
 
 // True when `word` (the dictionary form of the word after a counted number) makes the count an

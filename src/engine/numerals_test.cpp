@@ -116,6 +116,7 @@ TEST(NumeralsTest, RefusesWhatIsNotOneNumber) {
       "１２",
       "一二三四五六七八九〇一二三四五六七",
       "〇万",
+      "\U00020B9F",
   };
   for (const char* c : cases) EXPECT_EQ(Number(c), "-") << c;
 }
@@ -377,6 +378,7 @@ TEST(NumeralsTest, RefusesWhatIsNotANumberAndItsCounter) {
       {"数", "月", "-"},
       {"一", "時中", "-"},
       {"一", "分目", "-"},
+      {"一", "\U00020B9F", "-"},
   });
 }
 
