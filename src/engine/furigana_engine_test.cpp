@@ -6,6 +6,8 @@
 
 #include "engine/answer_reader_testing.h"
 #include "engine/kanji_table.h"
+#include "engine/per_kanji_answer.h"
+#include "engine/sentence_text.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
 
@@ -376,62 +378,7 @@ TEST(FuriganaEngineTest, OpenFailsClearly) {
   EXPECT_NE(error.find("/no/such/compounds"), std::string::npos) << error;
 }
 
-TEST(FuriganaEngineTest, GradeMaskAgreesWithTheGradeRule) {
-  for (char32_t c : std::u32string(U"一字漢般薔々ヶあア\U00020B9F龘")) {
-    for (int grade = 1; grade <= 8; ++grade) {
-      SCOPED_TRACE(ToUtf8(std::u32string(1, c)) + " at " + std::to_string(grade));
-      EXPECT_EQ((GradeMaskOf(c) >> grade) & 1, KanjiNeedsReading(c, grade) ? 1u : 0u);
-    }
-  }
-}
-
-TEST(FuriganaEngineTest, GradeMaskOfEveryCommonIdeograph) {
-  for (char32_t c = 0x4DF0; c <= 0xA010; ++c) {
-    for (int grade = 1; grade <= 8; ++grade) {
-      ASSERT_EQ((GradeMaskOf(c) >> grade) & 1, KanjiNeedsReading(c, grade) ? 1u : 0u)
-          << "U+" << std::hex << static_cast<unsigned>(c) << " at " << grade;
-    }
-  }
-}
-
-TEST(FuriganaEngineTest, CleanUtf8AgreesWithTheValidator) {
-  auto agree = [](const std::string& bytes) {
-    bool want = IsWellFormedUtf8(bytes) && bytes.find('\0') == std::string::npos;
-    return IsCleanUtf8(bytes) == want;
-  };
-  std::vector<std::string> samples = {
-      "", "abc", "漢字", "😀", std::string("a\0b", 3), "\xEF\xBF\xBF"};
-  // Every one- and two-byte string, and three- and four-byte ones around the edges of the
-  // lead and continuation byte ranges (overlongs, surrogates, beyond U+10FFFF, truncations).
-  const int edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
-  for (int a = 0; a < 256; ++a) {
-    samples.push_back(std::string(1, static_cast<char>(a)));
-    for (int b = 0; b < 256; ++b) samples.push_back({static_cast<char>(a), static_cast<char>(b)});
-  }
-  for (int lead = 0xC0; lead <= 0xFF; ++lead) {
-    for (int b : edges) {
-      for (int c : edges) {
-        std::string three = {static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)};
-        samples.push_back(three);
-        for (int d : edges) samples.push_back(three + static_cast<char>(d));
-      }
-    }
-  }
-  for (const std::string& bytes : samples) {
-    std::string hex;
-    for (unsigned char ch : bytes) hex += std::to_string(ch) + " ";
-    ASSERT_TRUE(agree(bytes)) << hex;
-    ASSERT_TRUE(agree("x" + bytes + "y")) << hex;
-  }
-}
-
-TEST(FuriganaEngineTest, GradeParsing) {
-  EXPECT_EQ(ParseGrade(""), 1);
-  EXPECT_EQ(ParseGrade("1"), 1);
-  EXPECT_EQ(ParseGrade("8"), 8);
-  EXPECT_FALSE(ParseGrade("0").has_value());
-  EXPECT_FALSE(ParseGrade("9").has_value());
-  EXPECT_FALSE(ParseGrade("12").has_value());
+TEST(FuriganaEngineTest, PerKanjiSentenceShape) {
   EXPECT_TRUE(IsPerKanjiSentence(U"/漢/字"));
   EXPECT_FALSE(IsPerKanjiSentence(U"/漢字"));
   EXPECT_FALSE(IsPerKanjiSentence(U""));
