@@ -30,5 +30,32 @@ TEST(KanjiTableTest, GradesAndReadings) {
   EXPECT_EQ(KanjiCompoundReading(U'あ'), U"");
 }
 
+TEST(KanjiTableTest, OnAndKunReadingsWithoutOkurigana) {
+  struct Case {
+    char32_t kanji;
+    std::u32string_view on;
+    std::u32string_view kun;
+  } cases[] = {
+      {U'生', U"せい しょう",
+       U"い う うま うまれ お は き なま な む"},  // い.きる, い.かす: い once
+      {U'人', U"じん にん", U"ひと"},              // suffixes -り, -と left out
+      {U'手', U"しゅ ず", U"て た"},               // prefix mark of た- dropped
+      {U'畑', U"", U"はた はたけ"},
+      {U'\U00020B9F', U"しつ しち か", U"しか"},  // 𠮟, outside the BMP
+      {U'あ', U"", U""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.kanji));
+    EXPECT_EQ(KanjiReadingsOf(c.kanji).on, c.on);
+    EXPECT_EQ(KanjiReadingsOf(c.kanji).kun, c.kun);
+  }
+}
+
+TEST(KanjiTableTest, SplitReadings) {
+  EXPECT_EQ(SplitReadings(U"かん けん"), (std::vector<std::u32string_view>{U"かん", U"けん"}));
+  EXPECT_EQ(SplitReadings(U"ひと"), (std::vector<std::u32string_view>{U"ひと"}));
+  EXPECT_TRUE(SplitReadings(U"").empty());
+}
+
 }  // namespace
 }  // namespace sorane
