@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Mono ruby of the built-in engine through sorane-ruby: puts ruby on each word of the list with
+# --mono at grade 0 and prints split right / group right / missed / wrong (see
+# sorane_mono_split_check); then the time of --mono against the same run without it on a longer
+# text (CORPUS, by default examples/sample.txt repeated to about 1 MB), best of three runs each.
+#
+# Usage: bench/mono_accuracy.sh [WORDS.tsv] [BUILD_DIR] [--list] [CORPUS]
+#   WORDS.tsv defaults to ../shared/data/dev-mono-words.tsv beside the work tree,
+#   BUILD_DIR to build/ (needs sorane-ruby and sorane_mono_split_check built);
+#   --list (or "") prints each word that is not right.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+tsv=${1:-$here/../../shared/data/dev-mono-words.tsv}
+build=${2:-$here/../build}
+list=${3:-}
+corpus=${4:-}
+
+ruby=$build/src/cli/sorane-ruby
+check=$build/bench/sorane_mono_split_check
+for tool in "$ruby" "$check"; do
+  if [ ! -x "$tool" ]; then
+    echo "mono_accuracy.sh: $tool is not built (cmake --build $build)" >&2
+    exit 1
+  fi
+done
+if [ ! -r "$tsv" ]; then
+  echo "mono_accuracy.sh: cannot read the word list $tsv" >&2
+  exit 1
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+grep -v '^#' "$tsv" | cut -f1 >"$tmp/words.txt"
+"$ruby" --service local --grade 0 --mono --format lists "$tmp/words.txt" >"$tmp/lists.txt" \
+  2>"$tmp/status.txt"
+"$check" "$tsv" "$tmp/lists.txt" $list
+
+if [ -z "$corpus" ]; then
+  corpus=$tmp/corpus.txt
+  : >"$corpus"
+  while [ "$(wc -c <"$corpus")" -lt 1000000 ]; do
+    cat "$here/../examples/sample.txt" >>"$corpus"
+  done
+fi
+# Best of three: the CPU seconds (user + system) of one run.
+best_cpu() {
+  local best=""
+  for _ in 1 2 3; do
+    local t
+    t=$( { TIMEFORMAT='%U %S'; time "$ruby" --service local "$@" "$corpus" >/dev/null 2>&1; } 2>&1 |
+      awk '{ print $1 + $2 }')
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+  done
+  echo "$best"
+}
+plain=$(best_cpu)
+mono=$(best_cpu --mono)
+awk -v p="$plain" -v m="$mono" -v bytes="$(wc -c <"$corpus")" 'BEGIN {
+  printf "time on %d bytes: %.2f s without --mono, %.2f s with it (%.2f times)\n", bytes, p, m, m / p
+}'
