@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "engine/kanji_table.h"
+#include "reading/kana.h"
 #include "reading/sound_changes.h"
 
 namespace sorane {
@@ -100,6 +101,52 @@ std::optional<std::vector<std::u32string>> AlignWithKanjiTable(std::u32string_vi
     if (c != U'々') base = c;
   }
   return AlignKanjiReadings(surface, reading, candidates);
+}
+
+namespace {
+
+// The key of a character that no alignment gave one.
+std::u32string FallbackKey(char32_t c) {
+  if (IsIdeograph(c)) {
+    const std::u32string_view reading = KanjiCompoundReading(c);
+    if (!reading.empty()) return std::u32string(reading);
+  } else if (IsKatakana(c)) {
+    return ToHiragana(std::u32string_view(&c, 1));
+  }
+  return std::u32string(1, c);
+}
+
+// Appends the keys of one run of a word: kanji with their pieces, else each its fallback.
+void AddKeys(std::u32string_view surface, std::u32string_view reading,
+             std::vector<std::u32string>& keys) {
+  if (!reading.empty() && surface.size() == 1 && IsKanjiLike(surface[0])) {
+    keys.emplace_back(reading);
+    return;
+  }
+  if (!reading.empty() && surface.size() > 1) {
+    if (auto pieces = AlignWithKanjiTable(surface, reading)) {
+      for (std::u32string& piece : *pieces) keys.push_back(std::move(piece));
+      return;
+    }
+  }
+  for (char32_t c : surface) keys.push_back(FallbackKey(c));
+}
+
+}  // namespace
+
+std::vector<std::u32string> PerKanjiKeys(const std::vector<AnswerWord>& words) {
+  std::vector<std::u32string> keys;
+  for (const AnswerWord& word : words) {
+    if (word.parts.empty()) {
+      AddKeys(word.surface, word.reading, keys);
+      continue;
+    }
+    for (const ReadingPart& part : word.parts) {
+      const bool kanji = !part.surface.empty() && IsKanjiLike(part.surface.front());
+      AddKeys(part.surface, kanji ? part.reading : U"", keys);
+    }
+  }
+  return keys;
 }
 
 }  // namespace sorane

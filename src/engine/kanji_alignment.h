@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/answer_xml.h"
+
 namespace sorane {
 
 // Cuts `reading` into one non-empty piece per character of `surface`, where each piece is one of
@@ -28,5 +30,13 @@ std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before);
 // AlignKanjiReadings with KanjiCandidates for every character of `surface`.
 std::optional<std::vector<std::u32string>> AlignWithKanjiTable(std::u32string_view surface,
                                                                std::u32string_view reading);
+
+// The key of every character that `words` spell, one per character, for the answer to a
+// per-kanji request: the engine reads the request's characters as text, and each kanji gets the
+// piece of its word's reading that AlignWithKanjiTable gives it (a one-kanji word or part: its
+// whole reading). A kanji of a word read as a whole gets its compound reading, which the mono
+// split then rejects, so that the word keeps one ruby; katakana get their hiragana. Characters
+// without a reading get themselves.
+std::vector<std::u32string> PerKanjiKeys(const std::vector<AnswerWord>& words);
 
 }  // namespace sorane

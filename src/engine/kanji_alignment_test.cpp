@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "reading/reading_table.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -97,6 +98,64 @@ TEST(AlignKanjiReadingsTest, LongRunIsAligned) {
   const auto pieces = AlignWithKanjiTable(surface, reading);
   ASSERT_TRUE(pieces);
   EXPECT_EQ(pieces->size(), 40u);
+}
+
+std::string Keys(const std::vector<AnswerWord>& words) {
+  std::string out;
+  for (const std::u32string& key : PerKanjiKeys(words)) {
+    if (!out.empty()) out += ' ';
+    out += ToUtf8(key);
+  }
+  return out;
+}
+
+AnswerWord Word(const char* surface, const char* reading) {
+  return {ToU32(surface), ToU32(reading), {}};
+}
+
+TEST(PerKanjiKeysTest, EachKanjiGetsItsPieceOfTheWord) {
+  EXPECT_EQ(Keys({Word("学校", "がっこう"), Word("行", "い")}), "がっ こう い");
+  EXPECT_EQ(Keys({Word("図書", "としょ"), Word("館", "かん")}), "と しょ かん");
+  // Read as a whole: each kanji gets its compound reading.
+  EXPECT_EQ(Keys({Word("今日", "きょう")}), "こん にち");
+  EXPECT_EQ(Keys({Word("二人", "ふたり")}), "に じん");
+  // No reading, katakana, and a word with kana parts.
+  EXPECT_EQ(Keys({Word("「", ""), Word("ヴ", "ゔ"), Word("𠮟", "")}), "「 ゔ しつ");
+  AnswerWord tea{U"お茶屋", U"おちゃや", {{U"お", U"お"}, {U"茶屋", U"ちゃや"}}};
+  EXPECT_EQ(Keys({tea}), "お ちゃ や");
+  EXPECT_EQ(Keys({}), "");
+}
+
+// The keys the per-kanji answer gives, put through the mono split: words read kanji by kanji
+// are cut, words read as a whole keep one ruby.
+TEST(PerKanjiKeysTest, MonoSplitTakesTrueSplitsOnly) {
+  struct Case {
+    const char* word;
+    const char* reading;
+    const char* entries;
+  } cases[] = {
+      {"東京", "とうきょう", "東:とう 京:きょう"}, {"学校", "がっこう", "学:がっ 校:こう"},
+      {"手綱", "たづな", "手:た 綱:づな"},         {"一生", "いっしょう", "一:いっ 生:しょう"},
+      {"靴屋", "くつや", "靴:くつ 屋:や"},         {"今日", "きょう", "今日:きょう"},
+      {"大人", "おとな", "大人:おとな"},           {"部屋", "へや", "部屋:へや"},
+      {"果物", "くだもの", "果物:くだもの"},       {"眼鏡", "めがね", "眼鏡:めがね"},
+      {"二人", "ふたり", "二人:ふたり"},           {"時計", "とけい", "時計:とけい"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ReadingTable table;
+    const std::u32string word = ToU32(c.word);
+    const std::vector<std::u32string> keys = PerKanjiKeys({Word(c.word, c.reading)});
+    ASSERT_EQ(keys.size(), word.size());
+    for (size_t i = 0; i < word.size(); ++i) table.SetKanjiKeyAry(word.substr(i, 1), keys[i]);
+    table.SetKanjiAry(word, ToU32(c.reading), /*mono=*/true);
+    std::string entries;
+    for (size_t i = 0; i < table.tKanji().size(); ++i) {
+      if (!entries.empty()) entries += ' ';
+      entries += ToUtf8(table.tKanji()[i]) + ":" + ToUtf8(table.tFurigana()[i]);
+    }
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 }  // namespace
