@@ -88,6 +88,7 @@ std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before) {
   const KanjiReadings readings = KanjiReadingsOf(c);
   std::vector<std::u32string_view> out = SplitReadings(readings.on);
   for (std::u32string_view kun : SplitReadings(readings.kun)) out.push_back(kun);
+  for (std::u32string_view noun : SplitReadings(readings.noun)) out.push_back(noun);
   return out;
 }
 

@@ -22,9 +22,9 @@ std::optional<std::vector<std::u32string>> AlignKanjiReadings(
     std::u32string_view surface, std::u32string_view reading,
     std::span<const std::vector<std::u32string_view>> candidates);
 
-// The readings a character of a word may take, from the kanji table: its on readings, then its
-// kun readings; 々 takes those of `before` (the character before it, 0 for none), ヶ and ヵ read
-// か or こ. Empty for a character the table does not list.
+// The readings a character of a word may take, from the kanji table: its on readings, its kun
+// readings, then the noun forms of its verbs (引 ひき); 々 takes those of `before` (the character
+// before it, 0 for none), ヶ and ヵ read か or こ. Empty for a character the table does not list.
 std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before);
 
 // AlignKanjiReadings with KanjiCandidates for every character of `surface`.

@@ -8,12 +8,13 @@ namespace sorane {
 namespace kanji_data {
 
 // Defined in the generated kanji_table_data.cpp, sorted by code. A row's on readings stand at
-// kReadingText[readings], on_size characters, and its kun readings right after them.
+// kReadingText[readings], on_size characters, its kun readings right after them, then its noun
+// forms.
 struct KanjiRow {
   char32_t code;
   std::uint8_t grade;
   std::uint32_t readings;
-  std::uint16_t on_size, kun_size;
+  std::uint16_t on_size, kun_size, noun_size;
 };
 extern const std::size_t kKanjiRowCount;
 extern const KanjiRow kKanjiRows[];
@@ -45,8 +46,9 @@ KanjiReadings KanjiReadingsOf(char32_t c) {
   const kanji_data::KanjiRow* row = Find(c);
   if (!row) return {};
   const std::u32string_view text(kanji_data::kReadingText + row->readings,
-                                 row->on_size + row->kun_size);
-  return {text.substr(0, row->on_size), text.substr(row->on_size)};
+                                 row->on_size + row->kun_size + row->noun_size);
+  return {text.substr(0, row->on_size), text.substr(row->on_size, row->kun_size),
+          text.substr(row->on_size + row->kun_size)};
 }
 
 std::vector<std::u32string_view> SplitReadings(std::u32string_view list) {

@@ -14,10 +14,14 @@ int KanjiGrade(char32_t c);
 
 // A kanji's readings in hiragana without okurigana (生 kun い, う, は, き, なま ...), each once,
 // in KANJIDIC2's order, separated by " ". Kun readings KANJIDIC2 marks as suffixes only (人 -り)
-// are not among them. Both empty for a character KANJIDIC2 does not list.
+// are not among them. All empty for a character KANJIDIC2 does not list.
 struct KanjiReadings {
   std::u32string_view on;
   std::u32string_view kun;
+  // The forms its verb kun readings take in a compound noun whose writing leaves the okurigana
+  // out (引 ひき of ひ.く in 割引, 立 たて of た.てる in 積立), where they are not kun readings
+  // too.
+  std::u32string_view noun;
 };
 KanjiReadings KanjiReadingsOf(char32_t c);
 

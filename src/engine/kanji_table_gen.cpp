@@ -4,8 +4,9 @@
 // Dictionary Research and Development Group (EDRDG), used under the Creative Commons
 // Attribution-ShareAlike 4.0 licence. The generated file keeps only, per kanji, its <grade> and
 // its ja_on and ja_kun readings in hiragana, without okurigana (the part after "."), each once,
-// in KANJIDIC2's order. Kun readings marked as suffixes ("-り" of 人, used in 一人 and 二人 only)
-// are left out; the prefix mark of "た-" is dropped and the reading kept.
+// in KANJIDIC2's order, and the noun forms of its verb kun readings (ひ.く → ひき, see NounForm).
+// Kun readings marked as suffixes ("-り" of 人, used in 一人 and 二人 only) are left out; the
+// prefix mark of "た-" is dropped and the reading kept.
 //
 // Usage: sorane_kanji_table_gen KANJIDIC2.xml.gz OUTPUT.cpp
 
@@ -24,7 +25,7 @@ namespace {
 struct Entry {
   char32_t code;
   int grade;
-  std::vector<std::u32string> on, kun;
+  std::vector<std::u32string> on, kun, noun;
 };
 
 bool ReadGzip(const char* path, std::string& out) {
@@ -51,16 +52,59 @@ std::u32string Decode(const std::string& s) {
   return out;
 }
 
+// Katakana to hiragana, all else as it is.
+std::u32string Hiragana(std::u32string r) {
+  for (char32_t& c : r) {
+    if (c >= 0x30A1 && c <= 0x30F6) c -= 0x60;
+  }
+  return r;
+}
+
 // Katakana to hiragana; drops the okurigana marker "." and what follows, and the affix marks "-".
 std::u32string CleanReading(const std::u32string& r) {
   std::u32string out;
-  for (char32_t c : r) {
+  for (char32_t c : Hiragana(r)) {
     if (c == U'.') break;
     if (c == U'-') continue;
-    if (c >= 0x30A1 && c <= 0x30F6) c -= 0x60;
     out.push_back(c);
   }
   return out;
+}
+
+// The form a verb's kun reading takes as the first or last part of a compound noun, where the
+// okurigana is left out of the writing (割引 わり + びき, 受付 うけ + つけ, 積立 つみ + たて): the
+// stem with the okurigana in its continuative form. ひ.く → ひき, ほ.す → ほし, し.まる → しまり,
+// た.てる → たて; a reading listed in that form already (と.り) stays as it is. Empty for a reading
+// without okurigana and for adjectives (たか.い: the stem alone, たか, serves).
+std::u32string NounForm(const std::u32string& r) {
+  std::u32string stem, okurigana;
+  bool after_dot = false;
+  for (char32_t c : r) {
+    if (c == U'.') {
+      after_dot = true;
+    } else if (c != U'-') {
+      (after_dot ? okurigana : stem).push_back(c);
+    }
+  }
+  if (stem.empty() || okurigana.empty()) return {};
+  static constexpr std::u32string_view kURow = U"うくぐすつぬぶむる";
+  static constexpr std::u32string_view kIRow = U"いきぎしちにびみり";
+  static constexpr std::u32string_view kIOrERow =
+      U"いきぎしじちぢにひびぴみりえけげせぜてでねへべぺめれ";
+  const char32_t last = okurigana.back();
+  if (last == U'い') return {};
+  std::u32string word = stem + okurigana;
+  if (last == U'る' && okurigana.size() >= 2 &&
+      kIOrERow.find(okurigana[okurigana.size() - 2]) != std::u32string_view::npos) {
+    word.pop_back();  // a verb of one row: た.てる → たて
+    return word;
+  }
+  const size_t at = kURow.find(last);
+  if (at != std::u32string_view::npos) {
+    word.back() = kIRow[at];
+    return word;
+  }
+  return kIOrERow.find(last) != std::u32string_view::npos ? word : std::u32string();
 }
 
 void AddOnce(std::vector<std::u32string>& list, std::u32string reading) {
@@ -105,15 +149,23 @@ int main(int argc, char** argv) {
   for (pugi::xml_node ch : doc.child("kanjidic2").children("character")) {
     std::u32string literal = Decode(ch.child_value("literal"));
     if (literal.size() != 1) continue;
-    Entry e{literal[0], std::atoi(ch.child("misc").child_value("grade")), {}, {}};
+    Entry e{literal[0], std::atoi(ch.child("misc").child_value("grade")), {}, {}, {}};
     for (pugi::xml_node rm : ch.child("reading_meaning").children("rmgroup")) {
       for (pugi::xml_node r : rm.children("reading")) {
         const std::string type = r.attribute("r_type").value();
         const std::u32string text = Decode(r.child_value());
         if (type == "ja_on") AddOnce(e.on, CleanReading(text));
-        if (type == "ja_kun" && !text.starts_with(U'-')) AddOnce(e.kun, CleanReading(text));
+        if (type == "ja_kun" && !text.starts_with(U'-')) {
+          AddOnce(e.kun, CleanReading(text));
+          AddOnce(e.noun, NounForm(Hiragana(text)));
+        }
       }
     }
+    // A noun form that is also a plain reading adds nothing.
+    std::erase_if(e.noun, [&e](const std::u32string& r) {
+      return std::find(e.kun.begin(), e.kun.end(), r) != e.kun.end() ||
+             std::find(e.on.begin(), e.on.end(), r) != e.on.end();
+    });
     if (e.grade == 0 && e.on.empty() && e.kun.empty()) continue;
     entries.push_back(std::move(e));
   }
@@ -131,7 +183,7 @@ int main(int argc, char** argv) {
       "#include <cstdint>\n#include <string_view>\n\n"
       "namespace sorane::kanji_data {\n\n"
       "struct KanjiRow {\n  char32_t code;\n  std::uint8_t grade;\n"
-      "  std::uint32_t readings;\n  std::uint16_t on_size, kun_size;\n};\n\n",
+      "  std::uint32_t readings;\n  std::uint16_t on_size, kun_size, noun_size;\n};\n\n",
       f);
   // Every row's on readings and then its kun readings, back to back in one text; a row points
   // at its part by offset and sizes.
@@ -141,13 +193,14 @@ int main(int argc, char** argv) {
     offsets.push_back(text.size());
     text += Joined(e.on);
     text += Joined(e.kun);
+    text += Joined(e.noun);
   }
   std::fprintf(f, "extern const std::size_t kKanjiRowCount = %zu;\n", entries.size());
   std::fputs("extern const KanjiRow kKanjiRows[] = {\n", f);
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    std::fprintf(f, "  {0x%X, %d, %zu, %zu, %zu},\n", static_cast<unsigned>(e.code), e.grade,
-                 offsets[i], Joined(e.on).size(), Joined(e.kun).size());
+    std::fprintf(f, "  {0x%X, %d, %zu, %zu, %zu, %zu},\n", static_cast<unsigned>(e.code), e.grade,
+                 offsets[i], Joined(e.on).size(), Joined(e.kun).size(), Joined(e.noun).size());
   }
   std::fputs("};\n\nextern const char32_t kReadingText[] =\n", f);
   for (size_t i = 0; i < entries.size(); ++i) {
