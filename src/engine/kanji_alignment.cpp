@@ -4,7 +4,7 @@
 
 #include "engine/kanji_table.h"
 #include "reading/kana.h"
-#include "reading/sound_changes.h"
+#include "reading/split_check.h"
 
 namespace sorane {
 namespace {

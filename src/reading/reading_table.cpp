@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "reading/characters.h"
-#include "reading/sound_changes.h"
+#include "reading/split_check.h"
 
 namespace sorane {
 

@@ -1,7 +1,7 @@
-// The regular sound changes a kanji's reading goes through inside a word, and the test that
-// decides whether a word's reading, cut into one piece per kanji, really is read kanji by kanji.
-// The mono-ruby split and the engine's per-kanji alignment both go by it, so that a piece the
-// split accepts is always one the alignment could have given.
+// The split check of mono ruby: the regular sound changes a kanji's reading goes through inside
+// a word, and the test that decides whether a word's reading, cut into one piece per kanji,
+// really is read kanji by kanji. The mono-ruby split and the engine's per-kanji alignment both
+// go by it, so that a piece the split accepts is always one the alignment could have given.
 #pragma once
 
 #include <span>

@@ -1,4 +1,4 @@
-#include "reading/sound_changes.h"
+#include "reading/split_check.h"
 
 namespace sorane {
 namespace {
