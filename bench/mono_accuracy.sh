@@ -2,7 +2,9 @@
 # Mono ruby of the built-in engine through sorane-ruby: puts ruby on each word of the list with
 # --mono at grade 0 and prints split right / group right / missed / wrong (see
 # sorane_mono_split_check); then the time of --mono against the same run without it on a longer
-# text (CORPUS, by default examples/sample.txt repeated to about 1 MB), best of three runs each.
+# text, best of three runs each: CORPUS, else the Japanese message catalogues of this machine
+# (/usr/share/locale/ja, read with msgunfmt; about 1.5 MB of varied text here), else
+# examples/sample.txt repeated to about 1 MB.
 #
 # Usage: bench/mono_accuracy.sh [WORDS.tsv] [BUILD_DIR] [--list] [CORPUS]
 #   WORDS.tsv defaults to ../shared/data/dev-mono-words.tsv beside the work tree,
@@ -38,17 +40,30 @@ grep -v '^#' "$tsv" | cut -f1 >"$tmp/words.txt"
 if [ -z "$corpus" ]; then
   corpus=$tmp/corpus.txt
   : >"$corpus"
-  while [ "$(wc -c <"$corpus")" -lt 1000000 ]; do
-    cat "$here/../examples/sample.txt" >>"$corpus"
-  done
+  if command -v msgunfmt >/dev/null; then
+    for mo in /usr/share/locale/ja/LC_MESSAGES/*.mo; do
+      msgunfmt "$mo" >"$tmp/po" 2>/dev/null || continue
+      grep -q 'charset=UTF-8' "$tmp/po" || continue
+      grep -a '^msgstr' "$tmp/po" | sed 's/^msgstr "//; s/"$//; s/\\n/\n/g' >>"$corpus" || true
+    done
+  fi
+  if [ "$(wc -c <"$corpus")" -lt 100000 ]; then
+    : >"$corpus"
+    while [ "$(wc -c <"$corpus")" -lt 1000000 ]; do
+      cat "$here/../examples/sample.txt" >>"$corpus"
+    done
+  fi
 fi
 # Best of three: the CPU seconds (user + system) of one run.
 best_cpu() {
-  local best=""
+  local best="" t
   for _ in 1 2 3; do
-    local t
-    t=$( { TIMEFORMAT='%U %S'; time "$ruby" --service local "$@" "$corpus" >/dev/null 2>&1; } 2>&1 |
-      awk '{ print $1 + $2 }')
+    if ! t=$( { TIMEFORMAT='%U %S'; time "$ruby" --service local "$@" "$corpus" >/dev/null \
+      2>"$tmp/err"; } 2>&1); then
+      echo "mono_accuracy.sh: sorane-ruby $* failed on $corpus: $(head -c 300 "$tmp/err")" >&2
+      exit 1
+    fi
+    t=$(awk '{ print $1 + $2 }' <<<"$t")
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
   done
   echo "$best"

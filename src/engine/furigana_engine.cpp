@@ -165,11 +165,18 @@ void FuriganaEngine::Analyse(std::string_view utf8, int grade, WordSink& sink) c
   }
 }
 
+std::vector<AnswerWord> FuriganaEngine::PerKanjiWords(std::u32string_view sentence) const {
+  std::vector<AnswerWord> words;
+  WordListSink sink(words);
+  Analyse(ToUtf8(PerKanjiText(sentence)), 1, sink);
+  return words;
+}
+
 std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade) const {
   std::vector<AnswerWord> words;
   WordListSink sink(words);
   if (IsPerKanjiSentence(sentence)) {
-    AnswerPerKanji(sentence, sink);
+    AnswerPerKanji(sentence, PerKanjiWords(sentence), sink);
   } else {
     Analyse(ToUtf8(sentence), grade, sink);
   }
@@ -197,7 +204,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
   if (!sentence.empty() && sentence[0] == '/') {
     std::u32string text = ToU32(sentence);
     if (IsPerKanjiSentence(text)) {
-      AnswerPerKanji(text, sink);
+      AnswerPerKanji(text, PerKanjiWords(text), sink);
       return writer.Finish();
     }
   }

@@ -78,6 +78,8 @@ class FuriganaEngine {
   FuriganaEngine(std::unique_ptr<MecabDictionary> dictionary,
                  std::unique_ptr<MecabDictionary> compounds);
 
+  // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
+  std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
   // Hands each word of a normalised UTF-8 sentence to `sink`.
   void Analyse(std::string_view utf8, int grade, WordSink& sink) const;
   void AnalyseChunk(std::string_view utf8, int grade, EngineWorker& worker, WordSink& sink) const;

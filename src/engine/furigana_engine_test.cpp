@@ -5,11 +5,12 @@
 #include <thread>
 
 #include "engine/answer_reader_testing.h"
-#include "engine/kanji_table.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/sentence_text.h"
+#include "reading/reading_table.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
+#include "service/furigana_client.h"
 
 namespace sorane {
 namespace {
@@ -257,9 +258,10 @@ TEST(FuriganaEngineTest, BadGradeGivesErrorAnswer) {
 }
 
 TEST(FuriganaEngineTest, PerKanjiSentence) {
+  // The characters are read as text (漢字 + 読), each kanji answered with its piece.
   EXPECT_EQ(Pairs("/漢/字/読"),
             (testing::ReadPairs{
-                {"/", "/"}, {"漢", "かん"}, {"/", "/"}, {"字", "じ"}, {"/", "/"}, {"読", "どく"}}));
+                {"/", "/"}, {"漢", "かん"}, {"/", "/"}, {"字", "じ"}, {"/", "/"}, {"読", "よみ"}}));
   // Each kanji keeps its reading whatever the grade, so the mono-ruby split can cut any word.
   EXPECT_EQ(Pairs("/一", "8"), (testing::ReadPairs{{"/", "/"}, {"一", "いち"}}));
   EXPECT_EQ(Pairs("/、/ヴ/々"),
@@ -268,23 +270,43 @@ TEST(FuriganaEngineTest, PerKanjiSentence) {
   EXPECT_TRUE(Pairs("").empty());
 }
 
-// The mono-ruby split cuts a word only when the per-kanji readings, joined, are as long as the
-// word's reading. Compound readings must pass that test for words read kanji by kanji and fail
-// it for words read as a whole. (bench/engine_reading_accuracy also tallies a wider table.)
-TEST(FuriganaEngineTest, PerKanjiReadingsFitTheLengthTest) {
+// The whole mono-ruby road over the engine: the per-kanji answer fills the key table, the
+// answer for the text fills the reading table through the split. Words read kanji by kanji are
+// cut into the pieces they have; words read as a whole keep one ruby.
+TEST(FuriganaEngineTest, MonoSplitOverTheEngine) {
   struct Case {
-    const char* word;
-    bool per_kanji;  // true when the word is read kanji by kanji
+    const char* text;
+    const char* entries;  // the entries whose surface differs from their reading
   } cases[] = {
-      {"東京", true},  {"学校", true},  {"図書館", true}, {"今日", false},
-      {"大人", false}, {"部屋", false}, {"果物", false},  {"眼鏡", false},
+      {"東京タワーへ行く", "東:とう 京:きょう タワー:たわー 行:い"},
+      {"学校の図書館で", "学:がっ 校:こう 図:と 書:しょ 館:かん"},
+      {"手綱と火花と一生", "手:た 綱:づな 火:ひ 花:ばな 一:いっ 生:しょう"},
+      {"靴屋の小屋", "靴:くつ 屋:や 小:こ 屋:や"},
+      {"今日は大人と部屋で果物を", "今日:きょう 大人:おとな 部屋:へや 果物:くだもの"},
+      {"二人の時計と眼鏡", "二人:ふたり 時計:とけい 眼鏡:めがね"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.word);
-    size_t joined = 0;
-    for (char32_t k : ToU32(c.word)) joined += KanjiCompoundReading(k).size();
-    std::u32string reading = ToU32(JoinedReading(c.word));
-    EXPECT_EQ(joined == reading.size(), c.per_kanji) << ToUtf8(reading);
+    SCOPED_TRACE(c.text);
+    ReadingTable table;
+    const std::string keys = Unidic().Answer(PerKanjiSentence(c.text), "");
+    ASSERT_EQ(WalkAnswer(keys, {[&] { table.ClearKeys(); },
+                                [&](std::string_view s, std::string_view r) {
+                                  table.SetKanjiKeyAry(ToU32(s), ToU32(r));
+                                }}),
+              "OK");
+    ASSERT_EQ(WalkAnswer(Unidic().Answer(c.text, ""),
+                         {[&] { table.ClearReadings(); },
+                          [&](std::string_view s, std::string_view r) {
+                            table.SetKanjiAry(ToU32(s), ToU32(r), /*mono=*/true);
+                          }}),
+              "OK");
+    std::string entries;
+    for (size_t i = 0; i < table.tKanji().size(); ++i) {
+      if (table.tKanji()[i] == table.tFurigana()[i]) continue;
+      if (!entries.empty()) entries += ' ';
+      entries += ToUtf8(table.tKanji()[i]) + ":" + ToUtf8(table.tFurigana()[i]);
+    }
+    EXPECT_EQ(entries, c.entries);
   }
 }
 

@@ -3,8 +3,6 @@
 #include <climits>
 
 #include "engine/kanji_table.h"
-#include "reading/kana.h"
-#include "reading/split_check.h"
 
 namespace sorane {
 namespace {
@@ -14,13 +12,14 @@ namespace {
 // after it), which prunes the search; the whole cut is then tested in its real context.
 class Search {
  public:
-  Search(std::u32string_view reading, std::span<const std::vector<std::u32string_view>> candidates)
-      : reading_(reading), candidates_(candidates) {
+  Search(std::u32string_view reading, std::span<const std::vector<std::u32string_view>> candidates,
+         PieceContext outer)
+      : reading_(reading), candidates_(candidates), outer_(outer) {
     keys_.reserve(candidates.size());
     pieces_.reserve(candidates.size());
   }
 
-  std::optional<std::vector<std::u32string>> Run() {
+  std::optional<std::vector<KanjiPiece>> Run() {
     Visit(0, 0);
     if (best_changes_ == INT_MAX) return std::nullopt;
     return std::move(best_);
@@ -34,7 +33,8 @@ class Search {
       if (p == reading_.size()) Consider();
       return;
     }
-    const PieceContext lenient{i > 0 ? U'っ' : char32_t{0}, i + 1 < n ? U'か' : char32_t{0}};
+    const PieceContext lenient{i > 0 || outer_.before ? U'っ' : char32_t{0},
+                               i + 1 < n || outer_.after ? U'か' : char32_t{0}};
     for (std::u32string_view key : candidates_[i]) {
       if (key.empty() || key.size() > reading_.size() - p) continue;
       const std::u32string_view piece = reading_.substr(p, key.size());
@@ -52,15 +52,19 @@ class Search {
     for (size_t k = 0; k < keys_.size(); ++k) {
       for (size_t j = 0; j < keys_[k].size(); ++j) changes += keys_[k][j] != pieces_[k][j];
     }
-    if (changes >= best_changes_ || !PiecesFitKeys(keys_, pieces_)) return;
+    if (changes >= best_changes_ || !PiecesFitKeys(keys_, pieces_, outer_)) return;
     best_changes_ = changes;
-    best_.assign(pieces_.begin(), pieces_.end());
+    best_.clear();
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      best_.push_back({std::u32string(pieces_[k]), std::u32string(keys_[k])});
+    }
   }
 
   std::u32string_view reading_;
   std::span<const std::vector<std::u32string_view>> candidates_;
+  PieceContext outer_;
   std::vector<std::u32string_view> keys_, pieces_;
-  std::vector<std::u32string> best_;
+  std::vector<KanjiPiece> best_;
   int best_changes_ = INT_MAX;
   // Bounds the search on a long run of kanji with many readings each; real words need a few
   // dozen steps.
@@ -69,14 +73,14 @@ class Search {
 
 }  // namespace
 
-std::optional<std::vector<std::u32string>> AlignKanjiReadings(
+std::optional<std::vector<KanjiPiece>> AlignKanjiReadings(
     std::u32string_view surface, std::u32string_view reading,
-    std::span<const std::vector<std::u32string_view>> candidates) {
+    std::span<const std::vector<std::u32string_view>> candidates, PieceContext outer) {
   if (surface.empty() || surface.size() != candidates.size()) return std::nullopt;
   for (const auto& list : candidates) {
     if (list.empty()) return std::nullopt;
   }
-  return Search(reading, candidates).Run();
+  return Search(reading, candidates, outer).Run();
 }
 
 std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before) {
@@ -92,8 +96,9 @@ std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before) {
   return out;
 }
 
-std::optional<std::vector<std::u32string>> AlignWithKanjiTable(std::u32string_view surface,
-                                                               std::u32string_view reading) {
+std::optional<std::vector<KanjiPiece>> AlignWithKanjiTable(std::u32string_view surface,
+                                                           std::u32string_view reading,
+                                                           PieceContext outer) {
   std::vector<std::vector<std::u32string_view>> candidates;
   candidates.reserve(surface.size());
   char32_t base = 0;  // the last character that is not 々
@@ -101,53 +106,7 @@ std::optional<std::vector<std::u32string>> AlignWithKanjiTable(std::u32string_vi
     candidates.push_back(KanjiCandidates(c, base));
     if (c != U'々') base = c;
   }
-  return AlignKanjiReadings(surface, reading, candidates);
-}
-
-namespace {
-
-// The key of a character that no alignment gave one.
-std::u32string FallbackKey(char32_t c) {
-  if (IsIdeograph(c)) {
-    const std::u32string_view reading = KanjiCompoundReading(c);
-    if (!reading.empty()) return std::u32string(reading);
-  } else if (IsKatakana(c)) {
-    return ToHiragana(std::u32string_view(&c, 1));
-  }
-  return std::u32string(1, c);
-}
-
-// Appends the keys of one run of a word: kanji with their pieces, else each its fallback.
-void AddKeys(std::u32string_view surface, std::u32string_view reading,
-             std::vector<std::u32string>& keys) {
-  if (!reading.empty() && surface.size() == 1 && IsKanjiLike(surface[0])) {
-    keys.emplace_back(reading);
-    return;
-  }
-  if (!reading.empty() && surface.size() > 1) {
-    if (auto pieces = AlignWithKanjiTable(surface, reading)) {
-      for (std::u32string& piece : *pieces) keys.push_back(std::move(piece));
-      return;
-    }
-  }
-  for (char32_t c : surface) keys.push_back(FallbackKey(c));
-}
-
-}  // namespace
-
-std::vector<std::u32string> PerKanjiKeys(const std::vector<AnswerWord>& words) {
-  std::vector<std::u32string> keys;
-  for (const AnswerWord& word : words) {
-    if (word.parts.empty()) {
-      AddKeys(word.surface, word.reading, keys);
-      continue;
-    }
-    for (const ReadingPart& part : word.parts) {
-      const bool kanji = !part.surface.empty() && IsKanjiLike(part.surface.front());
-      AddKeys(part.surface, kanji ? part.reading : U"", keys);
-    }
-  }
-  return keys;
+  return AlignKanjiReadings(surface, reading, candidates, outer);
 }
 
 }  // namespace sorane

@@ -9,18 +9,27 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/answer_xml.h"
+#include "reading/split_check.h"
 
 namespace sorane {
 
+// One kanji's part of a word's reading: the piece it has there (がっ of 学校), and the candidate
+// reading that piece is or changes from (がく).
+struct KanjiPiece {
+  std::u32string piece;
+  std::u32string key;
+  bool operator==(const KanjiPiece&) const = default;
+};
+
 // Cuts `reading` into one non-empty piece per character of `surface`, where each piece is one of
 // that character's `candidates` (candidates[i] for surface[i]) or a regular sound change of it
-// in its place in the word, as PiecesFitKeys accepts. Of several cuts, the one with the fewest
-// changed kana wins, then the first in candidate order. Nothing when the sizes of `surface` and
-// `candidates` differ, a character has no candidate, or no cut fits.
-std::optional<std::vector<std::u32string>> AlignKanjiReadings(
+// in its place in the word, as PiecesFitKeys accepts with `outer`, the kana around the word
+// ({} for a word on its own). Of several cuts, the one with the fewest changed kana wins, then
+// the first in candidate order. Nothing when the sizes of `surface` and `candidates` differ, a
+// character has no candidate, or no cut fits.
+std::optional<std::vector<KanjiPiece>> AlignKanjiReadings(
     std::u32string_view surface, std::u32string_view reading,
-    std::span<const std::vector<std::u32string_view>> candidates);
+    std::span<const std::vector<std::u32string_view>> candidates, PieceContext outer = {});
 
 // The readings a character of a word may take, from the kanji table: its on readings, its kun
 // readings, then the noun forms of its verbs (引 ひき); 々 takes those of `before` (the character
@@ -28,15 +37,8 @@ std::optional<std::vector<std::u32string>> AlignKanjiReadings(
 std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before);
 
 // AlignKanjiReadings with KanjiCandidates for every character of `surface`.
-std::optional<std::vector<std::u32string>> AlignWithKanjiTable(std::u32string_view surface,
-                                                               std::u32string_view reading);
-
-// The key of every character that `words` spell, one per character, for the answer to a
-// per-kanji request: the engine reads the request's characters as text, and each kanji gets the
-// piece of its word's reading that AlignWithKanjiTable gives it (a one-kanji word or part: its
-// whole reading). A kanji of a word read as a whole gets its compound reading, which the mono
-// split then rejects, so that the word keeps one ruby; katakana get their hiragana. Characters
-// without a reading get themselves.
-std::vector<std::u32string> PerKanjiKeys(const std::vector<AnswerWord>& words);
+std::optional<std::vector<KanjiPiece>> AlignWithKanjiTable(std::u32string_view surface,
+                                                           std::u32string_view reading,
+                                                           PieceContext outer = {});
 
 }  // namespace sorane

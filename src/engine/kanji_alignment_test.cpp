@@ -4,19 +4,29 @@
 
 #include <string>
 
-#include "reading/reading_table.h"
 #include "reading/text.h"
 
 namespace sorane {
 namespace {
 
 // Pieces joined by "|", or "none".
-std::string Shown(const std::optional<std::vector<std::u32string>>& pieces) {
+std::string Shown(const std::optional<std::vector<KanjiPiece>>& pieces) {
   if (!pieces) return "none";
   std::string out;
-  for (const std::u32string& piece : *pieces) {
+  for (const KanjiPiece& piece : *pieces) {
     if (!out.empty()) out += '|';
-    out += ToUtf8(piece);
+    out += ToUtf8(piece.piece);
+  }
+  return out;
+}
+
+// The keys of the pieces, joined by "|", or "none".
+std::string KeysOf(const std::optional<std::vector<KanjiPiece>>& pieces) {
+  if (!pieces) return "none";
+  std::string out;
+  for (const KanjiPiece& piece : *pieces) {
+    if (!out.empty()) out += '|';
+    out += ToUtf8(piece.key);
   }
   return out;
 }
@@ -95,70 +105,22 @@ TEST(AlignKanjiReadingsTest, FewestChangesThenCandidateOrder) {
   }
 }
 
+TEST(AlignWithKanjiTableTest, KeysAreTheReadingsThePiecesChangeFrom) {
+  EXPECT_EQ(KeysOf(AlignWithKanjiTable(U"学校", U"がっこう")), "がく|こう");
+  EXPECT_EQ(KeysOf(AlignWithKanjiTable(U"一本", U"いっぽん")), "いち|ほん");
+  EXPECT_EQ(KeysOf(AlignWithKanjiTable(U"割引", U"わりびき")), "わり|ひき");
+  // A word read after another word may start voiced or end in っ there.
+  EXPECT_EQ(KeysOf(AlignWithKanjiTable(U"小屋", U"ごや")), "none");
+  EXPECT_EQ(KeysOf(AlignWithKanjiTable(U"小屋", U"ごや", {U'や', 0})), "こ|や");
+  EXPECT_EQ(KeysOf(AlignWithKanjiTable(U"一", U"いっ", {0, U'か'})), "いち");
+}
+
 TEST(AlignKanjiReadingsTest, LongRunIsAligned) {
   std::u32string surface(40, U'東'), reading;
   for (int i = 0; i < 40; ++i) reading += U"とう";
   const auto pieces = AlignWithKanjiTable(surface, reading);
   ASSERT_TRUE(pieces);
   EXPECT_EQ(pieces->size(), 40u);
-}
-
-std::string Keys(const std::vector<AnswerWord>& words) {
-  std::string out;
-  for (const std::u32string& key : PerKanjiKeys(words)) {
-    if (!out.empty()) out += ' ';
-    out += ToUtf8(key);
-  }
-  return out;
-}
-
-AnswerWord Word(const char* surface, const char* reading) {
-  return {ToU32(surface), ToU32(reading), {}};
-}
-
-TEST(PerKanjiKeysTest, EachKanjiGetsItsPieceOfTheWord) {
-  EXPECT_EQ(Keys({Word("学校", "がっこう"), Word("行", "い")}), "がっ こう い");
-  EXPECT_EQ(Keys({Word("図書", "としょ"), Word("館", "かん")}), "と しょ かん");
-  // Read as a whole: each kanji gets its compound reading.
-  EXPECT_EQ(Keys({Word("今日", "きょう")}), "こん にち");
-  EXPECT_EQ(Keys({Word("二人", "ふたり")}), "に じん");
-  // No reading, katakana, and a word with kana parts.
-  EXPECT_EQ(Keys({Word("「", ""), Word("ヴ", "ゔ"), Word("𠮟", "")}), "「 ゔ しつ");
-  AnswerWord tea{U"お茶屋", U"おちゃや", {{U"お", U"お"}, {U"茶屋", U"ちゃや"}}};
-  EXPECT_EQ(Keys({tea}), "お ちゃ や");
-  EXPECT_EQ(Keys({}), "");
-}
-
-// The keys the per-kanji answer gives, put through the mono split: words read kanji by kanji
-// are cut, words read as a whole keep one ruby.
-TEST(PerKanjiKeysTest, MonoSplitTakesTrueSplitsOnly) {
-  struct Case {
-    const char* word;
-    const char* reading;
-    const char* entries;
-  } cases[] = {
-      {"東京", "とうきょう", "東:とう 京:きょう"}, {"学校", "がっこう", "学:がっ 校:こう"},
-      {"手綱", "たづな", "手:た 綱:づな"},         {"一生", "いっしょう", "一:いっ 生:しょう"},
-      {"靴屋", "くつや", "靴:くつ 屋:や"},         {"今日", "きょう", "今日:きょう"},
-      {"大人", "おとな", "大人:おとな"},           {"部屋", "へや", "部屋:へや"},
-      {"果物", "くだもの", "果物:くだもの"},       {"眼鏡", "めがね", "眼鏡:めがね"},
-      {"二人", "ふたり", "二人:ふたり"},           {"時計", "とけい", "時計:とけい"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.word);
-    ReadingTable table;
-    const std::u32string word = ToU32(c.word);
-    const std::vector<std::u32string> keys = PerKanjiKeys({Word(c.word, c.reading)});
-    ASSERT_EQ(keys.size(), word.size());
-    for (size_t i = 0; i < word.size(); ++i) table.SetKanjiKeyAry(word.substr(i, 1), keys[i]);
-    table.SetKanjiAry(word, ToU32(c.reading), /*mono=*/true);
-    std::string entries;
-    for (size_t i = 0; i < table.tKanji().size(); ++i) {
-      if (!entries.empty()) entries += ' ';
-      entries += ToUtf8(table.tKanji()[i]) + ":" + ToUtf8(table.tFurigana()[i]);
-    }
-    EXPECT_EQ(entries, c.entries);
-  }
 }
 
 }  // namespace

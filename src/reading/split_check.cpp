@@ -46,10 +46,10 @@ bool IsKeyOrSoundChange(std::u32string_view key, std::u32string_view piece, Piec
 }
 
 bool PiecesFitKeys(std::span<const std::u32string_view> keys,
-                   std::span<const std::u32string_view> pieces) {
+                   std::span<const std::u32string_view> pieces, PieceContext outer) {
   if (keys.empty() || keys.size() != pieces.size()) return false;
   for (size_t i = 0; i < keys.size(); ++i) {
-    PieceContext context;
+    PieceContext context{i == 0 ? outer.before : 0, i + 1 == keys.size() ? outer.after : 0};
     if (i > 0 && !pieces[i - 1].empty()) context.before = pieces[i - 1].back();
     if (i + 1 < pieces.size() && !pieces[i + 1].empty()) context.after = pieces[i + 1].front();
     if (!IsKeyOrSoundChange(keys[i], pieces[i], context)) return false;

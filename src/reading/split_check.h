@@ -24,8 +24,10 @@ struct PieceContext {
 bool IsKeyOrSoundChange(std::u32string_view key, std::u32string_view piece, PieceContext context);
 
 // True when there are as many pieces as keys (at least one) and every piece passes
-// IsKeyOrSoundChange against its key, in the context of its neighbouring pieces.
+// IsKeyOrSoundChange against its key, in the context of its neighbouring pieces. `outer` is
+// what stands around the word: the mono split takes a word on its own ({}), so that its first
+// piece is never voiced and its last never ends in a っ of the word's own making.
 bool PiecesFitKeys(std::span<const std::u32string_view> keys,
-                   std::span<const std::u32string_view> pieces);
+                   std::span<const std::u32string_view> pieces, PieceContext outer = {});
 
 }  // namespace sorane

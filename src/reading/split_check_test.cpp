@@ -83,6 +83,17 @@ TEST(PiecesFitKeysTest, CountsMustAgreeAndNoKeyIsEmpty) {
   EXPECT_TRUE(PiecesFitKeys(one, one));
 }
 
+TEST(PiecesFitKeysTest, WhatStandsAroundTheWord) {
+  const std::u32string_view keys[] = {U"こ", U"や"};
+  const std::u32string_view voiced[] = {U"ご", U"や"};
+  EXPECT_FALSE(PiecesFitKeys(keys, voiced));
+  EXPECT_TRUE(PiecesFitKeys(keys, voiced, {U'や', 0}));  // 靴屋 + 小屋, read as one run
+  const std::u32string_view one[] = {U"いち"};
+  const std::u32string_view geminated[] = {U"いっ"};
+  EXPECT_FALSE(PiecesFitKeys(one, geminated));
+  EXPECT_TRUE(PiecesFitKeys(one, geminated, {0, U'か'}));
+}
+
 TEST(IsKeyOrSoundChangeTest, ContextDecides) {
   // The same key and piece, accepted or not by what stands around them.
   EXPECT_FALSE(IsKeyOrSoundChange(U"ほん", U"ぽん", {U'い', 0}));
