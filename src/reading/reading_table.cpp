@@ -64,9 +64,10 @@ void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
 
   // Walk the split without touching the tables: each character takes the key entry its search
   // finds (or the one the walk stands at) and as many kana of the reading as that key has.
-  std::vector<std::u32string_view> keys, pieces;
-  keys.reserve(surface.size());
-  pieces.reserve(surface.size());
+  std::vector<std::u32string_view>& keys = split_keys_;
+  std::vector<std::u32string_view>& pieces = split_pieces_;
+  keys.clear();
+  pieces.clear();
   int64_t walk = c;
   if (joined_length == reading.size()) {
     size_t p = 0;

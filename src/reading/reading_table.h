@@ -70,6 +70,8 @@ class ReadingTable {
   // Length of the longest key surface: a longer text cannot match, so the search for a whole
   // word, which usually finds nothing, needs no scan to the end of the key table.
   size_t longest_key_ = 0;
+  // The keys and pieces of the split SetKanjiAry is checking, kept to spare an allocation a word.
+  std::vector<std::u32string_view> split_keys_, split_pieces_;
 };
 
 }  // namespace sorane
