@@ -28,6 +28,15 @@ struct ListsCase {
   const char* kind;
 };
 
+void ExpectLists(const ListsCase& c) {
+  SCOPED_TRACE(c.name);
+  const RubyLists lists = BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono);
+  EXPECT_EQ(lists.start, c.start);
+  EXPECT_EQ(lists.end, c.end);
+  EXPECT_EQ(lists.reading, c.reading);
+  EXPECT_EQ(lists.kind, c.kind);
+}
+
 TEST(BuildRubyListsTest, Cases) {
   const std::vector<std::pair<const char*, const char*>> tower = {
       {"東京", "とうきょう"}, {"タワー", "たわー"}, {"へ", "へ"}, {"行", "い"}, {"く", "く"}};
@@ -104,14 +113,7 @@ TEST(BuildRubyListsTest, Cases) {
        "ほん,",
        "g,"},
   };
-  for (const ListsCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RubyLists lists = BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono);
-    EXPECT_EQ(lists.start, c.start);
-    EXPECT_EQ(lists.end, c.end);
-    EXPECT_EQ(lists.reading, c.reading);
-    EXPECT_EQ(lists.kind, c.kind);
-  }
+  for (const ListsCase& c : cases) ExpectLists(c);
 }
 
 // Half-width katakana are katakana entries; a letter with its sound mark is one letter, so no
@@ -158,14 +160,7 @@ TEST(BuildRubyListsTest, HalfWidthKatakana) {
        "は,い,",
        "m,m,"},
   };
-  for (const ListsCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RubyLists lists = BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono);
-    EXPECT_EQ(lists.start, c.start);
-    EXPECT_EQ(lists.end, c.end);
-    EXPECT_EQ(lists.reading, c.reading);
-    EXPECT_EQ(lists.kind, c.kind);
-  }
+  for (const ListsCase& c : cases) ExpectLists(c);
 }
 
 TEST(BuildRubyListsTest, MonoSplitComesOutAsPerCharacterRuby) {

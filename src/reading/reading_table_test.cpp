@@ -74,6 +74,16 @@ TEST(SetKanjiAryTest, Cases) {
       {"character outside the BMP counts once", "𠮟:しっ 責:せき", "", "𠮟責", "しっせき", true,
        "𠮟:しっ 責:せき", 2, false},
       {"empty surface moves nothing", "東:とう", "", "", "x", true, ":x", 0, false},
+      // 京 is found at index 3, not at 1 where the joined lengths were taken: the cut and the
+      // check both go by the entry found.
+      {"piece checked against the key its search finds", "東:とう 西:きょう 南:なん 京:きょう", "",
+       "東京", "とうきょう", true, "東:とう 京:きょう", 4, false},
+      {"piece cut by the key its search finds", "東:とう 西:さい 南:なん 京:きょう", "", "東京",
+       "とうさい", true, "東京:とうさい", 1, false},
+      // The second 学 is found further on than the split stands, so 校 reads past the end. Its
+      // pieces cannot all be checked, so none is added.
+      {"split that runs off the key table adds none of the word",
+       "小:しょう 学:がく 校:こう 学:まな", "学", "学学校", "がくまなこう", true, "", 4, true},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,33 +99,6 @@ TEST(SetKanjiAryTest, Cases) {
     EXPECT_EQ(Entries(table), c.entries);
     EXPECT_EQ(table.tKeyNum(), c.key_num);
   }
-}
-
-TEST(SetKanjiAryTest, SplitThatRunsOffTheKeyTableAddsNoneOfTheWord) {
-  // The second 学 is found further on than the split stands, so 校 reads past the end. Its
-  // pieces cannot all be checked, so none is added; the entries before the word stay.
-  ReadingTable table;
-  FillKeys(table, "小:しょう 学:がく 校:こう 学:まな");
-  table.SetKanjiAry(U"小", U"しょう", true);
-  EXPECT_THROW(table.SetKanjiAry(U"学学校", U"がくまなこう", true), KeyTableOutOfRange);
-  EXPECT_EQ(Entries(table), "小:しょう");
-  EXPECT_EQ(table.tKeyNum(), 4);
-}
-
-TEST(SetKanjiAryTest, PieceIsCheckedAgainstTheKeyItsSearchFinds) {
-  // 京 is found at index 3, not at 1 where the joined lengths were taken: the cut and the check
-  // both go by the entry found, きょう, so the split holds.
-  ReadingTable table;
-  FillKeys(table, "東:とう 西:さい 南:なん 京:きょう");
-  table.SetKanjiAry(U"東京", U"とうさい", true);
-  EXPECT_EQ(Entries(table), "東京:とうさい");
-  EXPECT_EQ(table.tKeyNum(), 1);
-  table.ClearReadings();
-  table.ClearKeys();
-  FillKeys(table, "東:とう 西:きょう 南:なん 京:きょう");
-  table.SetKanjiAry(U"東京", U"とうきょう", true);
-  EXPECT_EQ(Entries(table), "東:とう 京:きょう");
-  EXPECT_EQ(table.tKeyNum(), 4);
 }
 
 TEST(SetKanjiAryTest, SameWordTwiceUsesTheNextOccurrence) {
