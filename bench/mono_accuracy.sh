@@ -7,13 +7,15 @@
 # examples/sample.txt repeated to about 1 MB.
 #
 # Usage: bench/mono_accuracy.sh [WORDS.tsv] [BUILD_DIR] [--list] [CORPUS]
-#   WORDS.tsv defaults to ../shared/data/dev-mono-words.tsv beside the work tree,
+#   WORDS.tsv defaults to dev-mono-words.tsv in $SORANE_DEV_DATA, else in ../shared/data
+#   from the repository's root (the development sets are kept out of the repository),
 #   BUILD_DIR to build/ (needs sorane-ruby and sorane_mono_split_check built);
 #   --list (or "") prints each word that is not right.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-tsv=${1:-$here/../../shared/data/dev-mono-words.tsv}
-build=${2:-$here/../build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+data=${SORANE_DEV_DATA:-$root/../shared/data}
+tsv=${1:-$data/dev-mono-words.tsv}
+build=${2:-$root/build}
 list=${3:-}
 corpus=${4:-}
 
@@ -26,7 +28,7 @@ for tool in "$ruby" "$check"; do
   fi
 done
 if [ ! -r "$tsv" ]; then
-  echo "mono_accuracy.sh: cannot read the word list $tsv" >&2
+  echo "mono_accuracy.sh: cannot read the word list $tsv (give WORDS.tsv or set SORANE_DEV_DATA)" >&2
   exit 1
 fi
 
@@ -50,7 +52,7 @@ if [ -z "$corpus" ]; then
   if [ "$(wc -c <"$corpus")" -lt 100000 ]; then
     : >"$corpus"
     while [ "$(wc -c <"$corpus")" -lt 1000000 ]; do
-      cat "$here/../examples/sample.txt" >>"$corpus"
+      cat "$root/examples/sample.txt" >>"$corpus"
     done
   fi
 fi
