@@ -697,11 +697,13 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
   EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-1回使用できます。");
   EXPECT_TRUE(message_box_.texts.empty());
   EXPECT_EQ(quit_calls_, 1);
-  // Both files byte for byte as they were, and no half-written temporary beside them.
+  // Both files byte for byte as they were, and no half-written temporary beside them; only the
+  // counter's lock file is new.
   EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), settings);
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "100\n");
   EXPECT_EQ(FolderEntries(prefs_),
-            (std::vector<std::string>{"devezazo.pref", "devezazocounter.pref"}));
+            (std::vector<std::string>{".devezazocounter.pref.lock", "devezazo.pref",
+                                      "devezazocounter.pref"}));
 }
 
 TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
