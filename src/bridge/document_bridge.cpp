@@ -123,7 +123,8 @@ void DocumentBridge::Open(std::string_view bytes) {
 
 void DocumentBridge::OpenFile(const std::filesystem::path& path) {
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) throw BridgeError("cannot read " + path.string());
+  std::string error;
+  if (!ReadWholeFile(path, bytes, kMaxDocumentBytes, &error)) throw BridgeError(error);
   try {
     Open(bytes);
   } catch (const BridgeError& error) {

@@ -45,7 +45,8 @@ class DocumentBridge : public Bridge {
   // Opens a document from its bytes. Throws BridgeError, keeping the document open before,
   // when the bytes are not valid UTF-8; the message names the first bad line.
   void Open(std::string_view bytes);
-  // Reads and opens a file; BridgeError when it cannot be read or is not UTF-8.
+  // Reads and opens a file of at most kMaxDocumentBytes; BridgeError, saying why, when it
+  // cannot be read, is larger or is not UTF-8.
   void OpenFile(const std::filesystem::path& path);
   bool is_open() const { return open_; }
 

@@ -260,6 +260,19 @@ TEST(DocumentBridgeTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   fs::remove_all(folder);
 }
 
+// A document is read up to 256 MiB: a device without end is refused, not held in memory.
+TEST(DocumentBridgeTest, OpenFileStopsAtTheDocumentBound) {
+  DocumentBridge bridge;
+  std::string message;
+  try {
+    bridge.OpenFile("/dev/zero");
+  } catch (const BridgeError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, "cannot read /dev/zero: larger than 256 MiB");
+  EXPECT_FALSE(bridge.is_open());
+}
+
 // The sample document shipped in examples/ opens, with its existing ruby read.
 TEST(DocumentBridgeTest, SampleDocumentOpens) {
   const char* source = std::getenv("SORANE_SOURCE_DIR");
