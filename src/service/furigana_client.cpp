@@ -25,6 +25,7 @@ std::string PerKanjiSentence(const std::string& text) {
 }
 
 std::string FuriganaClient::Post(const std::string& sentence, Grade grade) {
+  last_problem_ = "no answer";
   if (count_request_) count_request_();
   const FormFields form = {
       {"appid", config_.appid()}, {"sentence", sentence}, {"grade", grade.FormField()}};
@@ -38,7 +39,9 @@ std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool 
   receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
     table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
   };
-  return WalkAnswer(answer, receiver);
+  const std::string status = WalkAnswer(answer, receiver);
+  last_problem_ = AnswerProblem(answer, status);
+  return status;
 }
 
 std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {
@@ -49,7 +52,9 @@ std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade
   receiver.pair = [this](std::string_view surface, std::string_view reading) {
     table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
   };
-  return WalkAnswer(answer, receiver);
+  const std::string status = WalkAnswer(answer, receiver);
+  last_problem_ = AnswerProblem(answer, status);
+  return status;
 }
 
 }  // namespace sorane
