@@ -10,9 +10,8 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
     std::string_view name;
     std::optional<std::string>* value;
   } valued[] = {
-      {"--document", &options.document},
-      {"--service", &options.service},
-      {"--appid", &options.appid},
+      {"--document", &options.document},     {"--service", &options.service},
+      {"--appid", &options.appid},           {"--time-limit", &options.time_limit},
       {"--screenshot", &options.screenshot},
   };
   for (size_t i = 0; i < args.size(); ++i) {
@@ -47,7 +46,7 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
 
 std::string SoraneUsage() {
   return "usage: sorane [--document FILE] [--service URL|local] [--appid ID] "
-         "[--screenshot FILE.png]\n"
+         "[--time-limit SECONDS] [--screenshot FILE.png]\n"
          "\n"
          "Opens the InDesignふりがなソラネ tool window.\n"
          "\n"
@@ -58,6 +57,8 @@ std::string SoraneUsage() {
          "                     default) or the base URL of a V1-compatible host; else\n"
          "                     $SORANE_SERVICE_URL\n"
          "  --appid ID         the application ID sent to the service; else $SORANE_APPID\n"
+         "  --time-limit S     longest time one request to a remote service may take, in\n"
+         "                     seconds (1..86400); else $SORANE_TIME_LIMIT, else 120\n"
          "  --screenshot FILE  open the window as usual, save a PNG of it, and quit; runs on\n"
          "                     the offscreen platform when there is no display\n"
          "  --help             this text\n"

@@ -53,7 +53,7 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
 
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
   if (config.IsLocal()) return std::make_unique<LazyEngineHttpClient>();
-  return std::make_unique<CurlHttpClient>();
+  return std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
 }
 
 WindowReading::WindowReading(HttpClient& http, ServiceConfig config,

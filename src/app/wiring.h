@@ -25,7 +25,7 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
 
 // The transfer to the reading service: the built-in engine, opened at the first request (the
 // dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
-// places), for "local"; libcurl for a remote host.
+// places), for "local"; libcurl for a remote host, with the configuration's time limit.
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config);
 
 // The window's reading side: the reading table, the day's request count in the preferences

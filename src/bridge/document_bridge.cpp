@@ -136,6 +136,11 @@ std::string DocumentBridge::frontAppli() { return kToolName; }
 
 std::string DocumentBridge::getselectclass() { return std::to_string(items_.size()); }
 
+int32_t DocumentBridge::LineOfItem(int32_t item) const {
+  if (item < 1 || static_cast<size_t>(item) > items_.size()) return 0;
+  return static_cast<int32_t>(items_[static_cast<size_t>(item) - 1] + 1);
+}
+
 DocumentBridge::Line& DocumentBridge::ItemLine(int32_t item) {
   if (item < 1 || static_cast<size_t>(item) > items_.size()) {
     throw BridgeError("the document has no item " + std::to_string(item) + " (it has " +

@@ -61,6 +61,10 @@ class DocumentBridge : public Bridge {
   // True when a document is open.
   bool Activate() override;
 
+  // The line number, from 1, of selection item `item`, for messages; 0 for an item outside
+  // 1..count.
+  int32_t LineOfItem(int32_t item) const;
+
   // The document with its ruby, as Save writes it.
   std::string Text() const;
   // Replaces `path` atomically with Text(); BridgeError (old file intact) on failure.

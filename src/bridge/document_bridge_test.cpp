@@ -29,6 +29,12 @@ TEST(DocumentBridgeTest, NonEmptyLinesAreTheItemsWithoutNotation) {
   EXPECT_EQ(bridge.getselectcontents(3), "最後");
   EXPECT_THROW(bridge.getselectcontents(0), BridgeError);
   EXPECT_THROW(bridge.getselectcontents(4), BridgeError);
+  // Where each item is, for messages: the lines 1, 3 and 5.
+  EXPECT_EQ(bridge.LineOfItem(1), 1);
+  EXPECT_EQ(bridge.LineOfItem(2), 3);
+  EXPECT_EQ(bridge.LineOfItem(3), 5);
+  EXPECT_EQ(bridge.LineOfItem(0), 0);
+  EXPECT_EQ(bridge.LineOfItem(4), 0);
   EXPECT_EQ(bridge.frontAppli(), kToolName);
   EXPECT_TRUE(bridge.Activate());
 }

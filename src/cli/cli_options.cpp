@@ -18,6 +18,8 @@ std::string UsageText() {
          "  --service URL     reading service base URL, or \"local\" for the built-in engine\n"
          "                    (default: $SORANE_SERVICE_URL, else local)\n"
          "  --appid ID        application ID for the service (default: $SORANE_APPID)\n"
+         "  --time-limit S    longest time one request to a remote service may take, in\n"
+         "                    seconds, 1..86400 (default: $SORANE_TIME_LIMIT, else 120)\n"
          "  --format F        aozora (default), html or lists\n"
          "  -o FILE           write to FILE, replaced atomically (default: standard output)\n"
          "  --help            show this text\n"
@@ -74,6 +76,9 @@ Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--appid") {
       if (!value(text)) return Failure{"--appid needs a value"};
       options.appid = text;
+    } else if (arg == "--time-limit") {
+      if (!value(text)) return Failure{"--time-limit needs a number of seconds"};
+      options.time_limit = text;
     } else if (arg == "--format") {
       if (!value(text)) return Failure{"--format needs aozora, html or lists"};
       if (text == "aozora") {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,30 +63,73 @@ class StderrHelpLine : public HelpLine {
   Progress& progress_;
 };
 
-// The day's request count in the preferences folder; Save_counter also shows what is left.
+// The day's request count in the preferences folder, for a remote service. Each request is
+// saved as it is counted, so that a run that fails, is stopped or is killed keeps its count;
+// Save_counter, at the end of a run that ends with "OK", shows what is left. A count that
+// cannot be saved is said once and changes nothing else: the ruby is the user's all the same.
 class FileQuota : public RequestQuota {
  public:
   explicit FileQuota(DailyQuota& quota) : quota_(quota) {}
-  int32_t gMyCounter_num() const override { return quota_.gMyCounter_num(); }
-  int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
-  void Save_counter() override {
+
+  void Load() {
     std::error_code ignored;
     std::filesystem::create_directories(quota_.gMyCounter().parent_path(), ignored);
     std::string error;
-    if (!quota_.Save(&error)) Complain("cannot save the request count: " + error);
+    quota_.Load(&error);
+    if (!error.empty()) Complain(error);
+  }
+  void CountRequest() {
+    quota_.CountRequest();
+    Save();
+  }
+
+  int32_t gMyCounter_num() const override { return quota_.gMyCounter_num(); }
+  int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
+  void Save_counter() override {
+    if (quota_.unsaved() > 0) Save();
     std::cerr << quota_.LimitText() << "\n";
   }
 
  private:
+  void Save() {
+    std::string error;
+    if (!quota_.Save(&error) && !complained_) {
+      Complain("cannot save the request count: " + error);
+      complained_ = true;
+    }
+  }
+
   DailyQuota& quota_;
+  bool complained_ = false;
 };
 
-bool ReadInput(const std::string& input, std::string& bytes) {
-  if (input == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// Names each lookup that did not answer "OK": the item, its line in the document and why.
+class ProblemReport {
+ public:
+  ProblemReport(const DocumentBridge& document, Progress& progress)
+      : document_(document), progress_(progress) {}
+  void operator()(const LookupProblem& problem) {
+    progress_.Clear();
+    Complain("item " + std::to_string(problem.item) + " (line " +
+             std::to_string(document_.LineOfItem(problem.item)) +
+             "): " + (problem.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
+             (problem.problem.empty() ? "the lookup did not answer OK" : problem.problem));
+    ++count_;
   }
-  return ReadWholeFile(input, bytes);
+  int count() const { return count_; }
+
+ private:
+  const DocumentBridge& document_;
+  Progress& progress_;
+  int count_ = 0;
+};
+
+// The document's bytes, up to kMaxDocumentBytes, from a file or from standard input ("-").
+bool ReadInput(const std::string& input, std::string& bytes, std::string& error) {
+  if (input == "-") {
+    return ReadOpenFile(STDIN_FILENO, "standard input", bytes, kMaxDocumentBytes, &error);
+  }
+  return ReadWholeFile(input, bytes, kMaxDocumentBytes, &error);
 }
 
 std::string Render(const DocumentBridge& document, const CliOptions& options) {
@@ -134,16 +176,17 @@ int Run(const std::vector<std::string>& args) {
     return kExitDone;
   }
 
-  const Result<ServiceConfig> resolved = ResolveServiceConfig({options.service, options.appid});
+  const Result<ServiceConfig> resolved =
+      ResolveServiceConfig({options.service, options.appid, options.time_limit});
   if (!resolved) {
     Complain(resolved.description());
     return kExitUsage;
   }
   const ServiceConfig& config = *resolved;
   std::string bytes;
-  if (!ReadInput(options.input, bytes)) {
-    Complain("cannot read " +
-             (options.input == "-" ? std::string("standard input") : options.input));
+  std::string read_error;
+  if (!ReadInput(options.input, bytes, read_error)) {
+    Complain(read_error);
     return kExitUsage;
   }
   DocumentBridge document;
@@ -156,8 +199,7 @@ int Run(const std::vector<std::string>& args) {
   }
 
   // A remote service is rationed as in the window: the count is loaded before the first
-  // request and saved only by a command that ends with "OK". The built-in engine costs
-  // nothing and is not rationed.
+  // request and gates the run. The built-in engine costs nothing and is not rationed.
   const SystemClock clock;
   DailyQuota quota(PreferencesFolder() / DailyQuota::kFileName, clock);
   FileQuota file_quota(quota);
@@ -172,18 +214,22 @@ int Run(const std::vector<std::string>& args) {
     }
     http = std::make_unique<EngineHttpClient>(std::move(engine));
   } else {
-    quota.Load();
+    file_quota.Load();
     gates = RubyGates{&file_quota, true};
-    http = std::make_unique<CurlHttpClient>();
+    http = std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
   }
 
   ReadingTable table;
-  FuriganaClient lookup(*http, config, table, [&quota] { quota.CountRequest(); });
+  FuriganaClient lookup(*http, config, table, [&file_quota, &gates] {
+    if (gates.quota) file_quota.CountRequest();
+  });
 
   Progress progress;
   StderrHelpLine help_line(progress);
+  ProblemReport problems(document, progress);
   RubyCommand command(document, lookup, table, help_line, gates);
   command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
+  command.set_problem_report([&problems](const LookupProblem& problem) { problems(problem); });
   const Result<RubyOutcome> run = RunRubyAction(command, options.ruby);
   progress.Clear();
   if (!run) {
@@ -191,8 +237,12 @@ int Run(const std::vector<std::string>& args) {
     return kExitStopped;
   }
   const RubyOutcome outcome = *run;
-  if (outcome == RubyOutcome::kIncomplete) {
-    Complain("the last lookup did not answer OK; nothing was written");
+  // Items left without an answer fail the run as a whole, whichever lookup decided the help
+  // line: what is written is always the ruby of every item.
+  if ((outcome == RubyOutcome::kDone || outcome == RubyOutcome::kIncomplete) &&
+      problems.count() > 0) {
+    Complain("not every lookup answered OK; nothing was written");
+    return kExitStopped;
   }
   if (outcome != RubyOutcome::kDone) return kExitStopped;
   return WriteOutput(options.output, Render(document, options)) ? kExitDone : kExitStopped;

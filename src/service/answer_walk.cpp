@@ -141,7 +141,7 @@ std::string ErrorMessage(std::string_view body) {
 
 std::string AnswerProblem(std::string_view body, std::string_view status) {
   if (status == kStatusOK) return "";
-  if (body.empty()) return "no answer";
+  if (body.empty()) return "no answer (no connection, a time limit passed, or an answer too large)";
   if (status == kStatusError || status == kStatusForbidden) {
     const std::string message = ErrorMessage(body);
     const std::string kind = status == kStatusForbidden ? "refused" : "error answer";

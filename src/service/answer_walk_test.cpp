@@ -227,7 +227,7 @@ TEST(AnswerProblemTest, SaysWhyThereIsNoAnswerInOneSafeLine) {
   };
   const Case cases[] = {
       {"a word list", "<ResultSet><Result><WordList/></Result></ResultSet>", ""},
-      {"nothing", "", "no answer"},
+      {"nothing", "", "no answer (no connection, a time limit passed, or an answer too large)"},
       {"an error answer",
        "<Error><Message>the sentence is longer than 1048576 bytes</Message></Error>",
        "error answer: the sentence is longer than 1048576 bytes"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "service/http_client.h"
+#include "service/service_config.h"
 
 namespace sorane {
 
@@ -22,7 +23,7 @@ class CurlHttpClient : public HttpClient {
   static constexpr std::chrono::milliseconds kConnectTimeout{30000};
 
   // Longest time one request may take, from the start of connecting to the last byte.
-  static constexpr std::chrono::milliseconds kDefaultTimeLimit{120000};
+  static constexpr std::chrono::milliseconds kDefaultTimeLimit = ServiceConfig::kDefaultTimeLimit;
 
   // `time_limit`: see kDefaultTimeLimit; a request that reaches it counts as no answer.
   explicit CurlHttpClient(size_t max_body = kDefaultMaxBody,

@@ -25,7 +25,7 @@ std::string PerKanjiSentence(const std::string& text) {
 }
 
 std::string FuriganaClient::Post(const std::string& sentence, Grade grade) {
-  last_problem_ = "no answer";
+  last_problem_ = AnswerProblem("", kStatusError);
   if (count_request_) count_request_();
   const FormFields form = {
       {"appid", config_.appid()}, {"sentence", sentence}, {"grade", grade.FormField()}};

@@ -172,7 +172,8 @@ TEST_F(FuriganaClientTest, LastProblemSaysWhyALookupGaveNoRuby) {
   };
   const Case cases[] = {
       {"a word list", Answer(Word("漢字", "かんじ")), 200, ""},
-      {"nothing", "", 200, "no answer"},
+      {"nothing", "", 200,
+       "no answer (no connection, a time limit passed, or an answer too large)"},
       {"an HTML error page", "<html><body><h1>Internal Server Error</h1></body></html>", 500,
        "the answer is not a word list"},
       {"an error answer", "<Error><Message>Invalid parameter</Message></Error>", 400,

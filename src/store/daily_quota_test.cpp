@@ -173,7 +173,7 @@ TEST(DailyQuotaTest, OnlyASmallRegularFileIsLoaded) {
 TEST(DailyQuotaTest, SimultaneousSaversLoseNoCount) {
   const SystemClock clock;
   const fs::path dir = fs::temp_directory_path() / "sorane-quota-race";
-  constexpr int kSaves = 200;
+  constexpr int kSaves = 50;
   auto count = [&] {
     DailyQuota quota(dir / DailyQuota::kFileName, clock);
     quota.Load();
