@@ -28,9 +28,12 @@ std::string UsageText() {
          "UniDic, else IPADIC) and compounds from $SORANE_MECAB_COMPOUND_DICDIR (default:\n"
          "IPADIC beside UniDic; \"none\" for none).\n"
          "\n"
-         "Exit status: 0 done; 1 stopped at a limit or a failure, or not every lookup answered "
-         "OK;\n"
-         "2 usage error or unreadable input.\n";
+         "Every lookup that does not answer OK is named on standard error, with its item, its\n"
+         "line and why. Documents are read up to 256 MiB.\n"
+         "\n"
+         "Exit status: 0 done; 1 stopped at a limit or a failure, or an item without an answer;\n"
+         "2 usage error or unreadable input. With 1 or 2 nothing is written. A request count\n"
+         "that cannot be saved is said, and changes neither the output nor the exit status.\n";
 }
 
 Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
