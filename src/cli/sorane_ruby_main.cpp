@@ -220,8 +220,8 @@ int Run(const std::vector<std::string>& args) {
   }
 
   ReadingTable table;
-  FuriganaClient lookup(*http, config, table, [&file_quota, &gates] {
-    if (gates.quota) file_quota.CountRequest();
+  FuriganaClient lookup(*http, config, table, [&file_quota, rationed = !config.IsLocal()] {
+    if (rationed) file_quota.CountRequest();
   });
 
   Progress progress;
