@@ -409,10 +409,11 @@ TEST_F(SoraneRubyTest, InputIsReadUpToItsBound) {
 TEST_F(SoraneRubyTest, OutputIntoAPipeOrADevice) {
   const fs::path doc = Document("doc.txt", "東京タワーへ行く\n");
   // The test's end of standard output is a pipe, as in "sorane-ruby -o /dev/stdout | less".
+  const fs::file_type stdout_type = fs::symlink_status("/dev/stdout").type();
   const RunResult to_stdout = Run({"--service", service_.url(), "-o", "/dev/stdout", doc.string()});
   EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
   EXPECT_EQ(to_stdout.out, "｜東京《とうきょう》タワーへ｜行《い》く\n");
-  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+  EXPECT_EQ(fs::symlink_status("/dev/stdout").type(), stdout_type);
   const RunResult to_null = Run({"--service", service_.url(), "-o", "/dev/null", doc.string()});
   EXPECT_EQ(to_null.exit_code, 0) << to_null.err;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));

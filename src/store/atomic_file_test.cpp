@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifdef __linux__
 #include <sys/sysmacros.h>
+#endif
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user "nobody" on Debian, for what root can only test through another user.
-constexpr uid_t kOtherUser = 65534;
-constexpr gid_t kOtherGroup = 65534;
+// The user "nobody", for what root can only test through another user.
+const passwd* OtherUser() { return ::getpwnam("nobody"); }
 
 class AtomicFileTest : public ::testing::Test {
  protected:
@@ -231,9 +234,13 @@ TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
     GTEST_SKIP() << "not root: the case of a file owned by another user is untested";
   }
   // Root writes every file; another user in a folder open to all shows the rule.
+  const passwd* other = OtherUser();
+  if (other == nullptr) GTEST_SKIP() << "no user \"nobody\" to write as";
+  const uid_t other_uid = other->pw_uid;
+  const gid_t other_gid = other->pw_gid;
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-  const int refused = RunAsUser(kOtherUser, kOtherGroup, [&] {
+  const int refused = RunAsUser(other_uid, other_gid, [&] {
     std::string error;
     if (WriteFileAtomically(file, "new\n", &error)) return 1;
     return error == "cannot write " + file.string() + ": Permission denied" ? 0 : 2;
@@ -246,7 +253,7 @@ TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
 
   // Writable by the other user, owned by root: a new file would be the other user's.
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-  const int written = RunAsUser(kOtherUser, kOtherGroup, [&] {
+  const int written = RunAsUser(other_uid, other_gid, [&] {
     std::string error;
     return WriteFileAtomically(file, "new\n", &error) ? 0 : 1;
   });
