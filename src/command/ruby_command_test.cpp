@@ -178,7 +178,9 @@ TEST_F(RubyCommandTest, EveryLookupWithoutOKIsReportedWithItsItem) {
 
   problems.clear();
   lookup.statuses = {"", kStatusOK, kStatusOK, "", kStatusForbidden};
-  EXPECT_EQ(Run("3", {"一", "二", "三"}, {.mono = true}), RubyOutcome::kForbidden);
+  RubyOptions mono;
+  mono.mono = true;
+  EXPECT_EQ(Run("3", {"一", "二", "三"}, mono), RubyOutcome::kForbidden);
   EXPECT_THAT(problems, ElementsAre("1 per-kanji [] the answer is not a word list",
                                     "2 [] the answer is not a word list",
                                     "3 per-kanji [Forbidden] refused: bad"));

@@ -58,9 +58,9 @@ class ServiceConfig {
 // The values given on a front end's command line (--service URL, --appid ID, --time-limit
 // SECONDS); nullopt when the option was not given.
 struct ServiceOptions {
-  std::optional<std::string> service;
-  std::optional<std::string> appid;
-  std::optional<std::string> time_limit;
+  std::optional<std::string> service = std::nullopt;
+  std::optional<std::string> appid = std::nullopt;
+  std::optional<std::string> time_limit = std::nullopt;
 };
 
 // Reads one environment variable; nullopt when it is not set.
