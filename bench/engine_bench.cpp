@@ -115,6 +115,36 @@ void BM_EngineAnswerCold(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineAnswerCold)->Unit(benchmark::kMicrosecond);
 
+// 64 KiB of text without a reading (one letter over and over, the worst case MeCab knows:
+// it scans a run of one character class to its end from every place in it), and 64 KiB of the
+// sample text, for the cost of text that needs no analysis against text that does.
+std::string LatinRun() { return std::string(64 * 1024, 'a'); }
+std::string SampleOf64KiB() {
+  std::string text;
+  while (text.size() < 64 * 1024) text += SampleText();
+  return text;
+}
+
+void BM_EngineAnswerLatinRun(benchmark::State& state) {
+  const std::string text = LatinRun();
+  for (auto _ : state) benchmark::DoNotOptimize(Engine().Answer(text, "").size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EngineAnswerLatinRun)->Unit(benchmark::kMicrosecond);
+
+// The median time of one answer of `text`, in milliseconds.
+double MedianAnswerMs(const std::string& text, int rounds) {
+  std::vector<double> ms;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Engine().Answer(text, "").size());
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+  return ms[ms.size() / 2];
+}
+
 // The engine's speed as a share of bare MeCab's, from paired rounds: each round times a bare
 // parse, a warm answer and a cold answer of the same text back to back, so that the load of a
 // shared machine falls on all three alike; the figure is the median of the rounds' ratios.
@@ -168,6 +198,8 @@ int main(int argc, char** argv) {
       "engine speed / bare MeCab speed, median of 301 paired rounds (aim: 90%% or more):\n");
   std::printf("  warm (words met before, as in a running server): %.1f%%\n", 100.0 * ratios.warm);
   std::printf("  cold (every word worked out afresh): %.1f%%\n", 100.0 * ratios.cold);
+  std::printf("64 KiB of one letter: %.2f ms an answer (64 KiB of the sample text: %.2f ms)\n",
+              MedianAnswerMs(LatinRun(), 11), MedianAnswerMs(SampleOf64KiB(), 11));
   benchmark::Shutdown();
   return 0;
 }

@@ -158,10 +158,17 @@ void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, EngineWorker
 
 void FuriganaEngine::Analyse(std::string_view utf8, int grade, WordSink& sink) const {
   WorkerPool<EngineWorker>::Lease lease(*pool_);
-  while (!utf8.empty()) {
-    size_t end = ChunkEnd(utf8);
-    AnalyseChunk(utf8.substr(0, end), grade, lease.worker(), sink);
-    utf8.remove_prefix(end);
+  for (const SentencePiece& piece : CutSentence(utf8)) {
+    std::string_view text = utf8.substr(piece.begin, piece.end - piece.begin);
+    if (!piece.analysed) {
+      sink.Plain(text);
+      continue;
+    }
+    while (!text.empty()) {
+      size_t end = ChunkEnd(text);
+      AnalyseChunk(text.substr(0, end), grade, lease.worker(), sink);
+      text.remove_prefix(end);
+    }
   }
 }
 

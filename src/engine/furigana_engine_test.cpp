@@ -336,6 +336,8 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
       {"invalid utf-8", "\xFF漢\xC3字\xE3\x81"},
       {"long", long_text},
       {"compounds", "金曜日 富士山日本語\n図書館金曜日、"},
+      {"long latin run",
+       "漢字" + std::string(3000, 'a') + " x y\tz" + std::string(300, '-') + "かな"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,6 +357,53 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
       EXPECT_EQ(WalkAnswer(answer, receiver), "OK");
       EXPECT_EQ(walked, want);
     }
+  }
+}
+
+// Long runs of characters that never carry a reading (Latin text, digits, symbols, spaces)
+// skip analysis but for a margin at each end: the words beside them read as with a short run,
+// and the run's middle comes back as one plain word.
+TEST(FuriganaEngineTest, LongRunsWithoutReadingsSkipAnalysis) {
+  auto repeat = [](const std::string& piece, size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string before, run, after;
+  } cases[] = {
+      {"english between", "今日は", repeat("the quick brown fox ", 2000), "と書いた。"},
+      {"one letter", "東京タワーへ", repeat("a", 1 << 16), "行った"},
+      {"digits and symbols", "金曜日に", repeat("12,345-678 ", 400), "円を払う"},
+      {"full-width letters", "漢字", repeat("ＡＢＣ", 600), "読む"},
+      {"a run first", "", repeat("x = y + 1; ", 300), "と書く"},
+      {"a run last", "一日中", repeat("!?", 300), ""},
+  };
+  auto reading_words = [](const std::vector<AnswerWord>& words) {
+    std::vector<std::pair<std::u32string, std::u32string>> out;
+    for (const AnswerWord& w : words) {
+      if (!w.reading.empty()) out.push_back({w.surface, w.reading});
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.before + c.run + c.after;
+    std::vector<AnswerWord> words = UnidicWithCompounds().Words(ToU32(text), 1);
+    // The same text with a run too short to skip anything.
+    const std::string short_run = c.run.substr(0, 40) + c.run.substr(c.run.size() - 40);
+    std::vector<AnswerWord> short_words =
+        UnidicWithCompounds().Words(ToU32(c.before + short_run + c.after), 1);
+    EXPECT_EQ(reading_words(words), reading_words(short_words));
+    size_t long_words = 0;
+    std::u32string spelled;
+    for (const AnswerWord& w : words) {
+      long_words += w.surface.size() > 100;
+      spelled += w.surface;
+    }
+    EXPECT_EQ(long_words, 1u);
+    EXPECT_EQ(spelled, ToU32(text));
   }
 }
 
