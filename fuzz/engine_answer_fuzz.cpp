@@ -2,7 +2,10 @@
 // with the client's own answer walk ("OK"), every pair has a surface and a reading, and the
 // surfaces spell the sentence exactly (after the engine's one-for-one replacement of invalid
 // UTF-8 and NUL by U+FFFD). The first byte picks the grade ("" or "1".."8", and one bad
-// value that must give an error answer); the rest is the sentence.
+// value that must give an error answer); with its high bit set, the next byte gives how many
+// fixed readings follow (1 to 4), each as two bytes (start and length in characters, taken
+// modulo the sentence's length), so that MeCab's constrained analysis gets arbitrary spans;
+// the rest is the sentence.
 //
 // Needs a MeCab dictionary: $SORANE_MECAB_DICDIR, else UniDic, else IPADIC.
 #include <cstdint>
@@ -10,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/answer_reader_testing.h"
 #include "engine/furigana_engine.h"
@@ -41,9 +46,24 @@ const sorane::FuriganaEngine& Engine() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 8192) return 0;
   static const char* const kGrades[] = {"", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-  const char* grade = kGrades[data[0] % 10];
-  std::string_view sentence(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::string answer = Engine().Answer(sentence, grade);
+  const char* grade = kGrades[(data[0] & 0x7F) % 10];
+  size_t used = 1;
+  std::vector<std::pair<uint8_t, uint8_t>> spans;
+  if ((data[0] & 0x80) && size >= 2) {
+    size_t count = data[1] % 4 + 1;
+    used = 2;
+    for (; count > 0 && used + 2 <= size; --count, used += 2)
+      spans.push_back({data[used], data[used + 1]});
+  }
+  std::string_view sentence(reinterpret_cast<const char*>(data) + used, size - used);
+  std::vector<sorane::FixedReading> fixed;
+  const size_t chars = sorane::NormaliseSentence(sentence).size();
+  for (auto [start, length] : spans) {
+    if (chars == 0) break;
+    size_t begin = start % chars;
+    fixed.push_back({begin, begin + length % 8, std::u32string(length % 3 + 1, U'あ')});
+  }
+  std::string answer = Engine().Answer(sentence, grade, fixed);
   if (grade[0] == '9') {
     Check(answer.find("<Error>") != std::string::npos);
     return 0;

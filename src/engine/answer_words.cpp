@@ -40,13 +40,11 @@ WordEntry& Respelled(const WordEntry& entry, std::u32string reading, WordEntry& 
 
 }  // namespace
 
-void EmitWords(std::string_view text, std::span<TextWord> words,
-               std::span<const std::pair<size_t, CompoundWord*>> compounds, int grade,
+void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
                const WordReader& reader, EmitScratch& scratch, WordSink& sink) {
   auto add_plain = [&](std::string_view plain) {
     if (!plain.empty()) sink.Plain(plain);
   };
-  auto next_compound = compounds.begin();
   const unsigned grade_bit = 1u << grade;
   size_t done = 0;
   // A word is handed on once the word after it is known, since that one may change its last
@@ -82,18 +80,14 @@ void EmitWords(std::string_view text, std::span<TextWord> words,
       add_plain(text.substr(done, word.start - done));
       previous = nullptr;
     }
-    if (next_compound != compounds.end() && next_compound->first == i) {
-      // A compound word stands for this word and the ones after it that it covers.
-      CompoundWord& compound = *next_compound->second;
-      ++next_compound;
+    std::string_view surface = text.substr(word.start, word.length);
+    if (word.settled) {
       flush(nullptr);
-      emit(&compound.entry, compound.entry.surface);
-      i += compound.end - compound.first - 1;
-      previous = &words[i];
-      done = words[i].start + words[i].length;
+      emit(word.entry, surface);
+      previous = &word;
+      done = word.start + word.length;
       continue;
     }
-    std::string_view surface = text.substr(word.start, word.length);
     WordEntry* entry = word.entry;
     bool unknown = !entry;
     if (unknown) {

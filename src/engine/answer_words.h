@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/answer_xml.h"
-#include "engine/compounds.h"
 #include "engine/word_entry.h"
 #include "engine/word_reader.h"
 
@@ -56,16 +55,15 @@ struct EmitScratch {
 
 // Hands the words of the analysis of `text` to `sink` at `grade` (1..8): each word with its
 // reading where its grade mask holds the grade, else plain, and what lies between words
-// (spaces, line breaks) as plain words of its own, so that the surfaces spell `text`. The
-// compound words in `compounds` (by the index of their first word, in text order) stand for
-// the words they cover. Between neighbours, a Sino-Japanese word's last kana turns into っ
-// before a Sino-Japanese word that starts voiceless (一回 いっかい); a native noun that voices
-// as a second part does so right after a common noun (予定通り よていどおり); an entry in its
-// voiced form with nothing before it that it could be the second part of (the start, a
-// function word) starts voiceless. Words whose entry is stale for their surface (entries that
-// share a feature string may differ in surface: ABC, ＡＢＣ) are worked out again by `reader`.
-void EmitWords(std::string_view text, std::span<TextWord> words,
-               std::span<const std::pair<size_t, CompoundWord*>> compounds, int grade,
+// (spaces, line breaks) as plain words of its own, so that the surfaces spell `text`. Between
+// neighbours, a Sino-Japanese word's last kana turns into っ before a Sino-Japanese word that
+// starts voiceless (一回 いっかい); a native noun that voices as a second part does so right
+// after a common noun (予定通り よていどおり); an entry in its voiced form with nothing before
+// it that it could be the second part of (the start, a function word) starts voiceless.
+// Settled words keep their reading and change no neighbour's. Words whose entry is stale for
+// their surface (entries that share a feature string may differ in surface: ABC, ＡＢＣ) are
+// worked out again by `reader`.
+void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
                const WordReader& reader, EmitScratch& scratch, WordSink& sink);
 
 }  // namespace sorane

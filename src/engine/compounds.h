@@ -17,12 +17,6 @@
 
 namespace sorane {
 
-// A stretch of the analysed text, in bytes: [begin, end).
-struct TextSpan {
-  size_t begin = 0;
-  size_t end = 0;
-};
-
 // A word of the second dictionary that covers the short words [first, end) exactly.
 struct CompoundMatch {
   size_t first = 0;

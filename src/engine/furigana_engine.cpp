@@ -1,5 +1,6 @@
 #include "engine/furigana_engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/answer_words.h"
@@ -7,6 +8,7 @@
 #include "engine/grade_rules.h"
 #include "engine/mecab_session.h"
 #include "engine/per_kanji_answer.h"
+#include "engine/reanalysis.h"
 #include "engine/sentence_pieces.h"
 #include "engine/sentence_text.h"
 #include "engine/word_cache.h"
@@ -32,6 +34,19 @@ class SessionLookup : public DictionaryLookup {
   MecabSession session_;
 };
 
+// The main dictionary's session, as the re-analysis parses under constraints.
+class SessionParser : public ConstrainedParser {
+ public:
+  explicit SessionParser(MecabSession& session) : session_(session) {}
+  bool Parse(std::string_view text, std::span<const WordConstraint> constraints,
+             std::vector<TextWord>& words) override {
+    return session_.ParseConstrained(text, constraints, words);
+  }
+
+ private:
+  MecabSession& session_;
+};
+
 }  // namespace
 
 // What one thread works with: a MeCab session, the words it has worked out, and with a
@@ -39,7 +54,7 @@ class SessionLookup : public DictionaryLookup {
 struct EngineWorker {
   EngineWorker(const MecabDictionary& dictionary, const MecabDictionary* compounds,
                const WordReader& reader)
-      : session(dictionary) {
+      : session(dictionary), parser(session) {
     if (compounds) {
       compound_lookup = std::make_unique<SessionLookup>(*compounds);
       finder = std::make_unique<CompoundFinder>(reader, compounds->layout().reading_field);
@@ -47,13 +62,16 @@ struct EngineWorker {
   }
 
   MecabSession session;
+  SessionParser parser;
   // Words by their dictionary entry; unknown words are not kept.
   WordCache<WordEntry> entries;
   WordScratch scratch;
   EmitScratch emit;
-  // The words of the chunk being analysed, and the compound words that replace some of them.
-  std::vector<TextWord> words;
+  // The words of the chunk being analysed (and room to rebuild them in), the compound words
+  // found in it, and the words settled against its best path.
+  std::vector<TextWord> words, rebuilt;
   std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
+  std::vector<SettledWord> settled;
   std::unique_ptr<SessionLookup> compound_lookup;
   std::unique_ptr<CompoundFinder> finder;
 };
@@ -123,51 +141,112 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromEnvironment(std::string*
   return OpenFromSetting(setting ? setting : "", compound_setting ? compound_setting : "", error);
 }
 
-void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, EngineWorker& worker,
-                                  WordSink& sink) const {
+namespace {
+
+// True when nothing lies between the two words.
+bool Adjacent(const TextWord& before, const TextWord& after) {
+  return before.start + before.length == after.start;
+}
+
+// Works out the entries of the words that have none yet, from the worker's kept words. After
+// a word that was not kept, the feature string of the word after next is fetched while this
+// one is worked out: new words come in runs (a worker's first answers), and their strings lie
+// scattered over the dictionary.
+void KeepEntries(std::string_view chunk, const WordReader& reader, EngineWorker& worker) {
   std::vector<TextWord>& words = worker.words;
-  if (!worker.session.Parse(utf8, words)) {
-    if (!utf8.empty()) sink.Plain(utf8);
-    return;
-  }
-  if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
-  // The entries kept for the words of the best path; a word met for the first time is worked
-  // out here. After a word that was not kept, the feature string of the word after next is
-  // fetched while this one is worked out: new words come in runs (a worker's first answers),
-  // and their strings lie scattered over the dictionary.
   bool meeting_new_words = true;
   for (size_t i = 0; i < words.size(); ++i) {
     if (meeting_new_words && i + 2 < words.size() && words[i + 2].feature) {
       for (int line = 0; line < 3; ++line) __builtin_prefetch(words[i + 2].feature + 64 * line);
     }
     TextWord& word = words[i];
-    if (word.unknown || !word.feature) continue;
+    if (word.entry || word.unknown || !word.feature) continue;
     auto [kept, added] = worker.entries.FindOrAdd(word.feature);
     word.entry = kept;
     meeting_new_words = added;
     if (added)
-      reader_->Describe(utf8.substr(word.start, word.length), word.feature, false, worker.scratch,
-                        *kept);
+      reader.Describe(chunk.substr(word.start, word.length), word.feature, false, worker.scratch,
+                      *kept);
   }
-  worker.compounds_here.clear();
-  if (worker.finder)
-    worker.finder->Find(worker.session.text(), words, *worker.compound_lookup,
-                        worker.compounds_here);
-  EmitWords(utf8, words, worker.compounds_here, grade, *reader_, worker.emit, sink);
 }
 
-void FuriganaEngine::Analyse(std::string_view utf8, int grade, WordSink& sink) const {
+}  // namespace
+
+void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
+                                  std::span<FixedWord> fixed, EngineWorker& worker,
+                                  WordSink& sink) const {
+  std::vector<TextWord>& words = worker.words;
+  if (!worker.session.Parse(chunk, words)) {
+    if (!chunk.empty()) sink.Plain(chunk);
+    return;
+  }
+  if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
+  KeepEntries(chunk, *reader_, worker);
+  // The words settled against the best path: the caller's fixed words in the chunk, and the
+  // compounds that overlap none of them.
+  std::vector<SettledWord>& settled = worker.settled;
+  settled.clear();
+  for (FixedWord& word : fixed) {
+    if (word.begin >= chunk_begin && word.end <= chunk_begin + chunk.size())
+      settled.push_back({word.begin - chunk_begin, word.end - chunk_begin, &word.entry});
+  }
+  const size_t fixed_count = settled.size();
+  if (worker.finder) {
+    worker.finder->Find(worker.session.text(), words, *worker.compound_lookup,
+                        worker.compounds_here);
+    for (auto [first, compound] : worker.compounds_here) {
+      const size_t end = first + (compound->end - compound->first);
+      const TextWord& last = words[end - 1];
+      // The words beside a compound are cut again where the best path took one of them for an
+      // affix of a word inside it (一|日中|雨: 雨 the suffix う of 日中): as a whole, the
+      // compound may leave it a word of its own (一日中|雨 あめ). Other neighbours stay.
+      std::string& buffer = worker.scratch.fields;
+      bool recut = (first > 0 && Adjacent(words[first - 1], words[first]) &&
+                    reader_->IsPrefix(words[first - 1].feature, buffer)) ||
+                   (end < words.size() && Adjacent(last, words[end]) &&
+                    reader_->IsSuffix(words[end].feature, buffer));
+      SettledWord word{words[first].start, last.start + last.length, &compound->entry, recut};
+      bool overlaps = false;
+      for (size_t k = 0; k < fixed_count; ++k)
+        overlaps = overlaps || (word.begin < settled[k].end && settled[k].begin < word.end);
+      if (!overlaps) settled.push_back(word);
+    }
+  }
+  if (!settled.empty()) {
+    std::sort(settled.begin(), settled.end(),
+              [](const SettledWord& a, const SettledWord& b) { return a.begin < b.begin; });
+    std::string& buffer = worker.scratch.fields;
+    auto is_anchor = [&](const TextWord& word) {
+      return reader_->IsFunctionWord(word.feature, buffer);
+    };
+    Reanalyse(chunk, settled, is_anchor, worker.parser, words, worker.rebuilt);
+    KeepEntries(chunk, *reader_, worker);
+  }
+  EmitWords(chunk, words, grade, *reader_, worker.emit, sink);
+}
+
+void FuriganaEngine::Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
+                             WordSink& sink) const {
   WorkerPool<EngineWorker>::Lease lease(*pool_);
-  for (const SentencePiece& piece : CutSentence(utf8)) {
+  std::vector<FixedWord> fixed_words = FixedWordsOf(utf8, fixed);
+  std::vector<TextSpan> fixed_spans, whole;
+  for (const FixedWord& word : fixed_words) fixed_spans.push_back({word.begin, word.end});
+  for (const SentencePiece& piece : CutSentence(utf8, fixed_spans)) {
     std::string_view text = utf8.substr(piece.begin, piece.end - piece.begin);
     if (!piece.analysed) {
       sink.Plain(text);
       continue;
     }
-    while (!text.empty()) {
-      size_t end = ChunkEnd(text);
-      AnalyseChunk(text.substr(0, end), grade, lease.worker(), sink);
+    for (size_t at = piece.begin; !text.empty();) {
+      // A chunk never cuts a fixed word.
+      whole.clear();
+      for (const TextSpan& span : fixed_spans) {
+        if (span.begin >= at) whole.push_back({span.begin - at, span.end - at});
+      }
+      size_t end = ChunkEnd(text, whole);
+      AnalyseChunk(text.substr(0, end), at, grade, fixed_words, lease.worker(), sink);
       text.remove_prefix(end);
+      at += end;
     }
   }
 }
@@ -175,17 +254,18 @@ void FuriganaEngine::Analyse(std::string_view utf8, int grade, WordSink& sink) c
 std::vector<AnswerWord> FuriganaEngine::PerKanjiWords(std::u32string_view sentence) const {
   std::vector<AnswerWord> words;
   WordListSink sink(words);
-  Analyse(ToUtf8(PerKanjiText(sentence)), 1, sink);
+  Analyse(ToUtf8(PerKanjiText(sentence)), 1, {}, sink);
   return words;
 }
 
-std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade) const {
+std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade,
+                                              std::span<const FixedReading> fixed) const {
   std::vector<AnswerWord> words;
   WordListSink sink(words);
   if (IsPerKanjiSentence(sentence)) {
     AnswerPerKanji(sentence, PerKanjiWords(sentence), sink);
   } else {
-    Analyse(ToUtf8(sentence), grade, sink);
+    Analyse(ToUtf8(sentence), grade, fixed, sink);
   }
   return words;
 }
@@ -197,7 +277,8 @@ void FuriganaEngine::ForgetWords() const {
   });
 }
 
-std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view grade) const {
+std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view grade,
+                                   std::span<const FixedReading> fixed) const {
   std::optional<int> level = ParseGrade(grade);
   if (!level) return RenderError("grade must be empty or one of 1 to 8");
   std::string normalised;
@@ -215,7 +296,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
       return writer.Finish();
     }
   }
-  Analyse(sentence, *level, sink);
+  Analyse(sentence, *level, fixed, sink);
   return writer.Finish();
 }
 

@@ -6,6 +6,8 @@
 //   word_reader        one dictionary word: its reading as written, grades, okurigana parts
 //   word_cache         the words a worker keeps worked out, by dictionary entry
 //   compounds          compound words of the second dictionary over runs of short words
+//   fixed_readings     words the caller settles for a request
+//   reanalysis         settled words fixed in the lattice, their neighbours cut again
 //   sound_changes      っ and voicing where words meet (pure)
 //   answer_words       analysed words into answer words: sound changes, grade; the sinks
 //   per_kanji_answer   the answer of a per-kanji sentence (/漢/字)
@@ -14,12 +16,14 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/answer_xml.h"
 #include "engine/dictionary.h"
+#include "engine/fixed_readings.h"
 
 namespace sorane {
 
@@ -60,10 +64,20 @@ class FuriganaEngine {
 
   // The answer XML for `sentence` (UTF-8) at `grade` ("" or "1".."8"); an error answer for any
   // other grade. Safe to call from many threads at once.
-  std::string Answer(std::string_view sentence, std::string_view grade) const;
+  //
+  // `fixed`: words the caller settles for this request (its reading dictionary, a fix), by
+  // code points of the sentence as NormaliseSentence gives it. Each is answered as one word
+  // with its reading, graded like any other word, and fixed in MeCab's lattice, so that the
+  // words around it are analysed again in agreement with it. Spans that are empty, reach past
+  // the sentence, have no reading or overlap an earlier one are left out; a per-kanji sentence
+  // (/漢/字) takes none.
+  std::string Answer(std::string_view sentence, std::string_view grade,
+                     std::span<const FixedReading> fixed = {}) const;
 
-  // The words of the answer for a normalised sentence at a parsed grade.
-  std::vector<AnswerWord> Words(std::u32string_view sentence, int grade) const;
+  // The words of the answer for a normalised sentence at a parsed grade (1..8), with the
+  // fixed readings as for Answer.
+  std::vector<AnswerWord> Words(std::u32string_view sentence, int grade,
+                                std::span<const FixedReading> fixed = {}) const;
 
   // Drops the words and compound runs the idle workers keep worked out (each worker keeps at
   // most 4096 of each); for memory, and for benchmarks of the engine without them.
@@ -81,8 +95,12 @@ class FuriganaEngine {
   // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
   std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
   // Hands each word of a normalised UTF-8 sentence to `sink`.
-  void Analyse(std::string_view utf8, int grade, WordSink& sink) const;
-  void AnalyseChunk(std::string_view utf8, int grade, EngineWorker& worker, WordSink& sink) const;
+  void Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
+               WordSink& sink) const;
+  // The same for one chunk, which begins `chunk_begin` bytes into the sentence; `fixed` are the
+  // sentence's fixed words, by bytes of the sentence.
+  void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
+                    std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
 
   std::unique_ptr<MecabDictionary> dictionary_;
   std::unique_ptr<MecabDictionary> compounds_;  // null without a compound dictionary

@@ -177,6 +177,87 @@ TEST(FuriganaEngineTest, CompoundDictionaryReadsCompoundsWhole) {
   EXPECT_TRUE(Unidic().compound_dictionary_dir().empty());
 }
 
+// A compound the best path did not give is fixed in the lattice and the words around it cut
+// again: UniDic's best path reads 一|日中|雨 and 一|日中|家, taking 雨 and 家 for suffixes (う,
+// か); with 一日中 as one word they are nouns again.
+TEST(FuriganaEngineTest, NeighboursOfACompoundAreCutAgain) {
+  struct Case {
+    const char* sentence;
+    const char* word;
+    const char* reading;
+  } cases[] = {
+      {"今日は一日中雨が降っていた。", "雨", "あめ"},
+      {"休みの日は一日中家にいた。", "家", "いえ"},
+      {"一日中雨だった", "雨", "あめ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    bool found = false;
+    for (const AnswerWord& w : UnidicWithCompounds().Words(ToU32(c.sentence), 1)) {
+      if (w.surface == U"一日中") EXPECT_EQ(w.reading, U"いちにちじゅう");
+      if (w.surface == ToU32(c.word)) {
+        EXPECT_EQ(ToUtf8(w.reading), c.reading);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// Readings the caller fixes: one word each, graded like any other, and the words around them
+// analysed again.
+TEST(FuriganaEngineTest, FixedReadings) {
+  auto pairs = [](const FuriganaEngine& engine, const std::string& sentence,
+                  std::vector<FixedReading> fixed, const std::string& grade = "") {
+    auto read = testing::ReadAnswerPairs(engine.Answer(sentence, grade, fixed));
+    EXPECT_TRUE(read.has_value()) << sentence;
+    return read.value_or(testing::ReadPairs{});
+  };
+  using P = testing::ReadPairs;
+  // A reading of the caller's own for a word the dictionary reads otherwise.
+  EXPECT_EQ(pairs(Unidic(), "明日は晴れ", {{0, 2, U"あす"}}),
+            (P{{"明日", "あす"}, {"は", "は"}, {"晴", "は"}, {"れ", "れ"}}));
+  // Several words of the path as one, with its okurigana parts.
+  EXPECT_EQ(pairs(Unidic(), "東京タワーへ", {{0, 5, U"とうきょうたわー"}}),
+            (P{{"東京", "とうきょう"}, {"タワー", "たわー"}, {"へ", "へ"}}));
+  // The words around it are cut again (without a compound dictionary, UniDic alone reads
+  // 一|日中|雨, the last as a suffix).
+  std::string joined;
+  for (const auto& p : pairs(Unidic(), "一日中雨が降る", {{0, 3, U"いちにちじゅう"}}))
+    joined += p.second;
+  EXPECT_EQ(joined, "いちにちじゅうあめがふる");
+  // Graded like any other word: bare once its kanji are taught.
+  EXPECT_EQ(pairs(Unidic(), "明日", {{0, 2, U"あす"}}, "3"), (P{{"明日", "明日"}}));
+  // A fixed word wins over a compound that overlaps it.
+  EXPECT_EQ(pairs(UnidicWithCompounds(), "金曜日", {{0, 2, U"きんよ"}}),
+            (P{{"金曜", "きんよ"}, {"日", "ひ"}}));
+  // Spans left out: overlapping, empty, past the end.
+  EXPECT_EQ(pairs(Unidic(), "漢字", {{0, 2, U"かんじ"}, {1, 2, U"じ"}, {2, 2, U"x"}, {1, 5, U"y"}}),
+            (P{{"漢字", "かんじ"}}));
+  // A per-kanji sentence takes none.
+  EXPECT_EQ(pairs(Unidic(), "/漢/字", {{1, 2, U"から"}}), pairs(Unidic(), "/漢/字", {}));
+  // In a long sentence, past the first chunk and inside a run that would skip analysis.
+  std::string filler;
+  while (filler.size() < 20000) filler += "吾輩は猫である。";
+  std::string latin(1000, 'a');
+  std::string sentence = filler + "明日" + latin;
+  std::u32string chars = ToU32(sentence);
+  size_t at = chars.size() - latin.size() - 2;
+  size_t in_latin = chars.size() - 500;
+  std::vector<AnswerWord> words = Unidic().Words(
+      chars, 1,
+      std::vector<FixedReading>{{at, at + 2, U"あす"}, {in_latin, in_latin + 3, U"えー"}});
+  std::u32string spelled;
+  int found = 0;
+  for (const AnswerWord& w : words) {
+    spelled += w.surface;
+    if (w.surface == U"明日" && w.reading == U"あす") ++found;
+    if (w.surface == U"aaa" && w.reading == U"えー") ++found;
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(spelled, chars);
+}
+
 TEST(FuriganaEngineTest, CompoundDictionarySetting) {
   std::string error;
   auto none = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/unidic", "none", &error);
@@ -294,11 +375,11 @@ TEST(FuriganaEngineTest, MonoSplitOverTheEngine) {
                                   table.SetKanjiKeyAry(ToU32(s), ToU32(r));
                                 }}),
               "OK");
-    ASSERT_EQ(WalkAnswer(Unidic().Answer(c.text, ""),
-                         {[&] { table.ClearReadings(); },
-                          [&](std::string_view s, std::string_view r) {
-                            table.SetKanjiAry(ToU32(s), ToU32(r), /*mono=*/true);
-                          }}),
+    ASSERT_EQ(WalkAnswer(Unidic().Answer(c.text, ""), {[&] { table.ClearReadings(); },
+                                                       [&](std::string_view s, std::string_view r) {
+                                                         table.SetKanjiAry(ToU32(s), ToU32(r),
+                                                                           /*mono=*/true);
+                                                       }}),
               "OK");
     std::string entries;
     for (size_t i = 0; i < table.tKanji().size(); ++i) {

@@ -50,12 +50,64 @@ bool MecabSession::Parse(std::string_view text, std::vector<TextWord>& words) {
   words.clear();
   if (!tagger_) tagger_.reset(dictionary_.model_->createTagger());
   text_.assign(text.data(), text.size());
+  lattice_->set_sentence(text_.c_str(), text_.size());
+  if (!tagger_->parse(lattice_.get())) return false;
+  ReadPath(text_, words);
+  return true;
+}
+
+namespace {
+
+// Where MeCab counts a word at `begin` to start: before the spaces right before it, which it
+// reads as part of the word (its rlength), and where it looks for a constraint on the word.
+// The spaces are the characters of class SPACE in the char.def of UniDic and IPADIC alike.
+size_t StartWithSpacesBefore(std::string_view text, size_t begin) {
+  while (begin > 0) {
+    char b = text[begin - 1];
+    if (b == ' ' || b == '\t' || b == '\n' || b == '\v') {
+      --begin;
+    } else if (begin >= 2 && text.substr(begin - 2, 2) == "\xC3\x90") {  // U+00D0
+      begin -= 2;
+    } else {
+      break;
+    }
+  }
+  return begin;
+}
+
+}  // namespace
+
+bool MecabSession::ParseConstrained(std::string_view text,
+                                    std::span<const WordConstraint> constraints,
+                                    std::vector<TextWord>& words) {
+  words.clear();
+  if (!tagger_) tagger_.reset(dictionary_.model_->createTagger());
+  constrained_text_.assign(text.data(), text.size());
   MeCab::Lattice& lattice = *lattice_;
-  lattice.set_sentence(text_.c_str(), text_.size());
+  lattice.set_sentence(constrained_text_.c_str(), constrained_text_.size());
+  for (const WordConstraint& c : constraints) {
+    if (c.begin >= c.end || c.end > text.size()) continue;
+    // A constraint at the word itself, after spaces, would bound the lookup that starts at the
+    // spaces, and MeCab ends the process when nothing fits there.
+    const size_t begin = StartWithSpacesBefore(text, c.begin);
+    if (c.feature) {
+      lattice.set_feature_constraint(begin, c.end, c.feature);
+    } else {
+      lattice.set_boundary_constraint(begin, MECAB_TOKEN_BOUNDARY);
+      for (size_t at = begin + 1; at < c.end; ++at)
+        lattice.set_boundary_constraint(at, MECAB_INSIDE_TOKEN);
+      lattice.set_boundary_constraint(c.end, MECAB_TOKEN_BOUNDARY);
+    }
+  }
   if (!tagger_->parse(&lattice)) return false;
-  const char* base = text_.c_str();
+  ReadPath(constrained_text_, words);
+  return true;
+}
+
+void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words) {
+  const char* base = text.data();
   size_t done = 0;
-  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+  for (const MeCab::Node* node = lattice_->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     size_t start = static_cast<size_t>(node->surface - base);
     if (start < done || start + node->length > text.size()) continue;
@@ -66,7 +118,6 @@ bool MecabSession::Parse(std::string_view text, std::vector<TextWord>& words) {
     word.feature = node->feature;
     word.unknown = node->stat == MECAB_UNK_NODE;
   }
-  return true;
 }
 
 void MecabSession::LookUp(const char* begin, const char* end,

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/dictionary.h"
+#include "engine/reanalysis.h"
 #include "engine/word_entry.h"
 
 namespace MeCab {
@@ -62,6 +64,12 @@ class MecabSession {
   // between words. False, with `words` empty, when MeCab fails.
   bool Parse(std::string_view text, std::vector<TextWord>& words);
 
+  // Analyses `text` as Parse does, keeping `constraints` (in text order, not overlapping):
+  // each is one word, of the entry with that feature string where it has one (MeCab's
+  // boundary and feature constraints). Leaves text() as it was.
+  bool ParseConstrained(std::string_view text, std::span<const WordConstraint> constraints,
+                        std::vector<TextWord>& words);
+
   // The text of the last Parse, as MeCab read it, ending in a NUL (MeCab reads up to one
   // whatever length it is given): lookups take their text from here.
   const std::string& text() const { return text_; }
@@ -75,7 +83,11 @@ class MecabSession {
   const MecabDictionary& dictionary_;
   std::unique_ptr<MeCab::Tagger> tagger_;
   std::unique_ptr<MeCab::Lattice> lattice_;
+  // MeCab's best path of its lattice's sentence `text` into `words`.
+  void ReadPath(std::string_view text, std::vector<TextWord>& words);
+
   std::string text_;
+  std::string constrained_text_;
 };
 
 }  // namespace sorane

@@ -1,10 +1,14 @@
 #include "engine/sentence_pieces.h"
 
+#include <algorithm>
+
 #include "reading/kana.h"
 
 namespace sorane {
 
-size_t ChunkEnd(std::string_view text) {
+namespace {
+
+size_t PlainChunkEnd(std::string_view text) {
   if (text.size() <= kChunkBytes) return text.size();
   std::string_view window = text.substr(0, kChunkBytes);
   for (std::string_view mark : {"\n", "\xE3\x80\x82" /* 。 */, " "}) {
@@ -13,6 +17,17 @@ size_t ChunkEnd(std::string_view text) {
   }
   size_t end = kChunkBytes;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+}  // namespace
+
+size_t ChunkEnd(std::string_view text, std::span<const TextSpan> whole) {
+  size_t end = PlainChunkEnd(text);
+  for (const TextSpan& span : whole) {
+    if (span.begin >= end) break;
+    if (span.end > end) return span.begin > 0 ? span.begin : std::min(span.end, text.size());
+  }
   return end;
 }
 
@@ -48,7 +63,7 @@ size_t RightMarginStart(std::string_view text, size_t begin, size_t end) {
 
 }  // namespace
 
-std::vector<SentencePiece> CutSentence(std::string_view text) {
+std::vector<SentencePiece> CutSentence(std::string_view text, std::span<const TextSpan> analysed) {
   std::vector<SentencePiece> pieces;
   size_t analysed_from = 0;  // start of the text not yet in a piece
   auto add = [&](size_t begin, size_t end, bool analysed) {
@@ -77,7 +92,9 @@ std::vector<SentencePiece> CutSentence(std::string_view text) {
     char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
     for (size_t k = 1; k < len && i + k < text.size(); ++k)
       c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (!NeverCarriesReading(c)) {
+    while (!analysed.empty() && analysed.front().end <= i) analysed = analysed.subspan(1);
+    bool kept = !analysed.empty() && analysed.front().begin <= i;
+    if (kept || !NeverCarriesReading(c)) {
       end_run(i);
       run = i + len;
     }

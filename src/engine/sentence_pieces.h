@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
+
+#include "engine/word_entry.h"
 
 namespace sorane {
 
@@ -15,8 +18,10 @@ inline constexpr size_t kChunkBytes = 16 * 1024;
 
 // Where to cut well-formed UTF-8 `text` so that the first piece is at most kChunkBytes long:
 // after the last line break, else the last 。, else the last space in that reach, else at the
-// last character boundary. The whole text when it is short enough.
-size_t ChunkEnd(std::string_view text);
+// last character boundary. The whole text when it is short enough. A cut that would fall
+// inside one of `whole` (spans of the text in text order, kept in one piece) moves to its
+// start, or to its end where it starts the text.
+size_t ChunkEnd(std::string_view text, std::span<const TextSpan> whole = {});
 
 // True for a character that never carries a reading from the engine, whatever is around it:
 // neither a kanji (or a character read like one) nor a kana (ASCII, Latin, digits, spaces,
@@ -43,7 +48,9 @@ struct SentencePiece {
 // kPlainRunBytes of characters that never carry a reading becomes a piece passed on as it is,
 // less a margin of about kPlainMarginBytes at each end that has text beside it (the margin
 // ends after a space or line break where one lies just past kPlainMarginBytes); the rest is
-// analysed. Pieces are never empty.
-std::vector<SentencePiece> CutSentence(std::string_view text);
+// analysed. The characters of `analysed` (spans of the text in text order) count as carrying
+// readings. Pieces are never empty.
+std::vector<SentencePiece> CutSentence(std::string_view text,
+                                       std::span<const TextSpan> analysed = {});
 
 }  // namespace sorane

@@ -50,6 +50,12 @@ struct WordEntry {
   }
 };
 
+// A stretch of the analysed text, in bytes: [begin, end).
+struct TextSpan {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
 // A word of MeCab's best path in the text being analysed, with the entry the engine keeps for
 // it.
 struct TextWord {
@@ -58,6 +64,9 @@ struct TextWord {
   const char* feature = nullptr;  // MeCab's feature string of the entry; null for none
   bool unknown = false;           // a word MeCab does not know
   WordEntry* entry = nullptr;     // null for a word without a kept entry (unknown, no feature)
+  // A word the engine settled against the best path (a compound, a numeral, a fixed reading):
+  // its entry is the settled one, and it takes no part in the sound changes of its neighbours.
+  bool settled = false;
 };
 
 }  // namespace sorane

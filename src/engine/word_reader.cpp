@@ -145,6 +145,21 @@ bool WordReader::IsFunctionWord(const char* feature, std::string& buffer) const 
          pos1 == "空白";
 }
 
+bool WordReader::IsPrefix(const char* feature, std::string& buffer) const {
+  if (!feature) return false;
+  std::string_view pos1 = FeatureFieldOf(feature, layout_.pos_field.value_or(0), buffer);
+  return pos1 == "接頭辞" || pos1 == "接頭詞";
+}
+
+bool WordReader::IsSuffix(const char* feature, std::string& buffer) const {
+  if (!feature) return false;
+  const size_t pos = layout_.pos_field.value_or(0);
+  const size_t indices[] = {pos, pos + 1};
+  std::string_view fields[2];
+  FeatureFieldsOf(feature, indices, 2, fields, buffer);
+  return fields[0] == "接尾辞" || (fields[0] == "名詞" && fields[1] == "接尾");
+}
+
 std::u32string WordReader::ReadingOf(const char* feature, std::string& buffer) const {
   return DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, buffer));
 }

@@ -51,6 +51,10 @@ class WordReader {
   // True for a particle, an auxiliary verb or a symbol: no compound holds one of them.
   bool IsFunctionWord(const char* feature, std::string& buffer) const;
 
+  // True for a prefix (接頭辞; IPADIC 接頭詞), and for a suffix (接尾辞; IPADIC's 名詞,接尾).
+  bool IsPrefix(const char* feature, std::string& buffer) const;
+  bool IsSuffix(const char* feature, std::string& buffer) const;
+
   // The reading in a feature string, as DictionaryReading gives it.
   std::u32string ReadingOf(const char* feature, std::string& buffer) const;
 

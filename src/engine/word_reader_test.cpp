@@ -244,6 +244,19 @@ TEST(WordReaderTest, WhatWordsJoinACompound) {
       buffer));
 }
 
+TEST(WordReaderTest, Affixes) {
+  const WordReader unidic(UnidicLayout(), false);
+  std::string buffer;
+  EXPECT_TRUE(unidic.IsSuffix(kMajiri, buffer));
+  EXPECT_FALSE(unidic.IsSuffix(kGawa, buffer));
+  EXPECT_TRUE(unidic.IsPrefix("接頭辞,*,*,*,*,*,ダイ,大,大,ダイ,大,ダイ,漢", buffer));
+  EXPECT_FALSE(unidic.IsPrefix(kIchi, buffer));
+  const WordReader ipadic(*ReadDictionaryLayout("node-format-yomi = %pS%f[7]\n"), false);
+  EXPECT_TRUE(ipadic.IsSuffix("名詞,接尾,一般,*,*,*,家,カ,カ", buffer));
+  EXPECT_TRUE(ipadic.IsPrefix("接頭詞,名詞接続,*,*,*,*,お,オ,オ", buffer));
+  EXPECT_FALSE(ipadic.IsSuffix(nullptr, buffer));
+}
+
 TEST(WordReaderTest, DictionaryReadingField) {
   struct Case {
     const char* field;
