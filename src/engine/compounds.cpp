@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/grade_rules.h"
-#include "reading/kana.h"
 #include "engine/sentence_text.h"
+#include "reading/kana.h"
 
 namespace sorane {
 

@@ -44,12 +44,19 @@ std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text
     if (std::regex_search(text, m, kPos1)) layout.pos_field = std::stoul(m[1]);
     if (std::regex_search(text, m, kIType)) layout.initial_change_field = std::stoul(m[1]);
     if (std::regex_search(text, m, kIForm)) layout.initial_form_field = std::stoul(m[1]);
+    static const std::regex kOrthBase(R"(^;\s*f\[(\d+)\]:\s*orthBase\s*$)", std::regex::multiline);
+    static const std::regex kLemma(R"(^;\s*f\[(\d+)\]:\s*lemma\s*$)", std::regex::multiline);
+    if (std::regex_search(text, m, kOrthBase)) layout.base_form_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kLemma)) layout.lemma_field = std::stoul(m[1]);
     return layout;
   }
   static const std::regex kIpadicYomi(R"(^node-format-yomi\s*=\s*%pS%f\[(\d+)\]\s*$)",
                                       std::regex::multiline);
-  if (std::regex_search(text, m, kIpadicYomi))
-    return DictionaryLayout{"ipadic", static_cast<size_t>(std::stoul(m[1])), {}, {}, {}, {}, {}};
+  if (std::regex_search(text, m, kIpadicYomi)) {
+    DictionaryLayout layout{"ipadic", static_cast<size_t>(std::stoul(m[1])), {}, {}, {}, {}, {}};
+    layout.base_form_field = 6;  // IPADIC's fields are fixed: the base form is the seventh
+    return layout;
+  }
   return std::nullopt;
 }
 

@@ -46,6 +46,10 @@ struct DictionaryLayout {
   std::optional<size_t> pos_field;
   std::optional<size_t> initial_change_field;
   std::optional<size_t> initial_form_field;
+  // The word's dictionary form: as written (UniDic orthBase, 掛かる or かかる as the text has it;
+  // IPADIC's base form) and, UniDic only, its lemma (掛かる whatever the text).
+  std::optional<size_t> base_form_field;
+  std::optional<size_t> lemma_field;
 };
 
 // Reads the layout from the dictionary's dicrc: UniDic lists its fields ("; f[20]: kana"), and

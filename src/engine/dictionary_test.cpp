@@ -10,7 +10,7 @@ namespace {
 TEST(DictionaryTest, LayoutFromDicrc) {
   auto unidic = ReadDictionaryLayout(
       "; f[0]:  pos1\n; f[9]:  pron\n; f[12]: goshu\n; f[13]: iType\n; f[14]: iForm\n"
-      "; f[15]: fType\n; f[19]: type\n; f[20]: kana\n;\n");
+      "; f[15]: fType\n; f[19]: type\n; f[20]: kana\n; f[7]:  lemma\n; f[10]: orthBase\n;\n");
   ASSERT_TRUE(unidic.has_value());
   EXPECT_EQ(unidic->name, "unidic");
   EXPECT_EQ(unidic->reading_field, 20u);
@@ -19,6 +19,8 @@ TEST(DictionaryTest, LayoutFromDicrc) {
   EXPECT_EQ(unidic->pos_field, 0u);
   EXPECT_EQ(unidic->initial_change_field, 13u);
   EXPECT_EQ(unidic->initial_form_field, 14u);
+  EXPECT_EQ(unidic->base_form_field, 10u);
+  EXPECT_EQ(unidic->lemma_field, 7u);
 
   auto ipadic = ReadDictionaryLayout("cost-factor = 800\nnode-format-yomi = %pS%f[7]\n");
   ASSERT_TRUE(ipadic.has_value());
@@ -26,6 +28,7 @@ TEST(DictionaryTest, LayoutFromDicrc) {
   EXPECT_EQ(ipadic->reading_field, 7u);
   EXPECT_FALSE(ipadic->final_change_field.has_value());
   EXPECT_FALSE(ipadic->initial_change_field.has_value());
+  EXPECT_EQ(ipadic->base_form_field, 6u);
 
   EXPECT_FALSE(ReadDictionaryLayout("cost-factor = 800\n; f[9]: pron\n").has_value());
 }

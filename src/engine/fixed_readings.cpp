@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/grade_rules.h"
-#include "engine/okurigana.h"
-#include "engine/sentence_text.h"
-#include "reading/kana.h"
+#include "engine/word_reader.h"
+#include "reading/text.h"
 
 namespace sorane {
 
@@ -16,11 +14,7 @@ std::vector<FixedWord> FixedWordsOf(std::string_view sentence,
   // Byte offsets of the sentence's code points, and one past the end.
   std::vector<size_t> offsets;
   offsets.reserve(sentence.size() + 1);
-  size_t at = 0;
-  ForEachCodePoint(sentence, [&](char32_t c) {
-    offsets.push_back(at);
-    at += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-  });
+  for (size_t pos = 0; pos < sentence.size(); NextCodePoint(sentence, pos)) offsets.push_back(pos);
   offsets.push_back(sentence.size());
   const size_t chars = offsets.size() - 1;
 
@@ -36,20 +30,7 @@ std::vector<FixedWord> FixedWordsOf(std::string_view sentence,
     FixedWord& word = words.emplace_back();
     word.begin = offsets[f->begin];
     word.end = offsets[f->end];
-    WordEntry& entry = word.entry;
-    entry.surface.assign(sentence.substr(word.begin, word.end - word.begin));
-    entry.reading = ToHiragana(f->reading);
-    std::u32string surface = DecodeWellFormed(entry.surface);
-    bool kana = false;
-    for (char32_t c : surface) {
-      entry.grade_mask |= GradeMaskOf(c);
-      kana = kana || IsKanaRunChar(c);
-    }
-    if (entry.grade_mask == 0) {
-      if (entry.reading != ToHiragana(surface)) entry.grade_mask = kEveryGrade;
-    } else if (kana) {
-      if (auto aligned = AlignOkurigana(surface, entry.reading)) entry.parts = std::move(*aligned);
-    }
+    DescribeSettledWord(sentence.substr(word.begin, word.end - word.begin), f->reading, word.entry);
   }
   return words;
 }

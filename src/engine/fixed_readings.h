@@ -32,10 +32,8 @@ struct FixedWord {
 
 // The fixed words of `fixed` over `sentence` (well-formed UTF-8), in text order. A span that
 // is empty, reaches past the sentence, has an empty reading or overlaps one kept before it
-// (in order of `begin`) is left out. Each word gets its reading like any other: at the grades
-// its kanji need one; a word without kanji at every grade where the reading is not the word
-// itself (as hiragana), else never; a word that mixes kanji and kana with its okurigana parts
-// where the reading aligns with them.
+// (in order of `begin`) is left out. Each word gets its reading like any other
+// (DescribeSettledWord).
 std::vector<FixedWord> FixedWordsOf(std::string_view sentence, std::span<const FixedReading> fixed);
 
 }  // namespace sorane

@@ -7,6 +7,7 @@
 #include "engine/compounds.h"
 #include "engine/grade_rules.h"
 #include "engine/mecab_session.h"
+#include "engine/numeral_words.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/reanalysis.h"
 #include "engine/sentence_pieces.h"
@@ -54,7 +55,7 @@ class SessionParser : public ConstrainedParser {
 struct EngineWorker {
   EngineWorker(const MecabDictionary& dictionary, const MecabDictionary* compounds,
                const WordReader& reader)
-      : session(dictionary), parser(session) {
+      : session(dictionary), parser(session), numerals(reader) {
     if (compounds) {
       compound_lookup = std::make_unique<SessionLookup>(*compounds);
       finder = std::make_unique<CompoundFinder>(reader, compounds->layout().reading_field);
@@ -72,6 +73,7 @@ struct EngineWorker {
   std::vector<TextWord> words, rebuilt;
   std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
   std::vector<SettledWord> settled;
+  NumeralFinder numerals;
   std::unique_ptr<SessionLookup> compound_lookup;
   std::unique_ptr<CompoundFinder> finder;
 };
@@ -143,6 +145,26 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromEnvironment(std::string*
 
 namespace {
 
+// True when the compound `word` may stand where it overlaps pieces of numbers (settled
+// [numbers_begin, numbers_end)): only where it covers each of them whole and reaches further
+// (百分率 over 百|分), not where it is the same word (一日中) or cuts into one; the pieces it
+// takes over are left out (their entry pointers nulled, for the caller to drop).
+bool TakesOverNumbers(const SettledWord& word, std::vector<SettledWord>& settled,
+                      size_t numbers_begin, size_t numbers_end) {
+  size_t first = numbers_end, last = numbers_begin;
+  for (size_t k = numbers_begin; k < numbers_end; ++k) {
+    const SettledWord& piece = settled[k];
+    if (!piece.entry || piece.end <= word.begin || word.end <= piece.begin) continue;
+    if (piece.begin < word.begin || piece.end > word.end) return false;
+    first = std::min(first, k);
+    last = k;
+  }
+  if (first == numbers_end) return true;
+  if (settled[first].begin == word.begin && settled[last].end == word.end) return false;
+  for (size_t k = first; k <= last; ++k) settled[k].entry = nullptr;
+  return true;
+}
+
 // True when nothing lies between the two words.
 bool Adjacent(const TextWord& before, const TextWord& after) {
   return before.start + before.length == after.start;
@@ -182,8 +204,8 @@ void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, in
   }
   if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
   KeepEntries(chunk, *reader_, worker);
-  // The words settled against the best path: the caller's fixed words in the chunk, and the
-  // compounds that overlap none of them.
+  // The words settled against the best path: the caller's fixed words in the chunk, then the
+  // numbers with their counters and the compounds, each where it overlaps none before it.
   std::vector<SettledWord>& settled = worker.settled;
   settled.clear();
   for (FixedWord& word : fixed) {
@@ -191,6 +213,16 @@ void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, in
       settled.push_back({word.begin - chunk_begin, word.end - chunk_begin, &word.entry});
   }
   const size_t fixed_count = settled.size();
+  auto overlaps_fixed = [&](const SettledWord& word) {
+    for (size_t k = 0; k < fixed_count; ++k) {
+      if (word.begin < settled[k].end && settled[k].begin < word.end) return true;
+    }
+    return false;
+  };
+  worker.numerals.Find(chunk, words, settled);
+  settled.erase(std::remove_if(settled.begin() + fixed_count, settled.end(), overlaps_fixed),
+                settled.end());
+  size_t numbers_end = settled.size();
   if (worker.finder) {
     worker.finder->Find(worker.session.text(), words, *worker.compound_lookup,
                         worker.compounds_here);
@@ -206,12 +238,13 @@ void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, in
                    (end < words.size() && Adjacent(last, words[end]) &&
                     reader_->IsSuffix(words[end].feature, buffer));
       SettledWord word{words[first].start, last.start + last.length, &compound->entry, recut};
-      bool overlaps = false;
-      for (size_t k = 0; k < fixed_count; ++k)
-        overlaps = overlaps || (word.begin < settled[k].end && settled[k].begin < word.end);
-      if (!overlaps) settled.push_back(word);
+      if (!overlaps_fixed(word) && TakesOverNumbers(word, settled, fixed_count, numbers_end))
+        settled.push_back(word);
     }
   }
+  settled.erase(std::remove_if(settled.begin(), settled.end(),
+                               [](const SettledWord& word) { return !word.entry; }),
+                settled.end());
   if (!settled.empty()) {
     std::sort(settled.begin(), settled.end(),
               [](const SettledWord& a, const SettledWord& b) { return a.begin < b.begin; });

@@ -77,7 +77,7 @@ TEST(FuriganaEngineTest, HardReadings) {
       // A Sino-Japanese word whose last kana turns into っ before a voiceless consonant.
       {"一回", "いっかい"},
       {"六回", "ろっかい"},
-      {"十回", "じっかい"},
+      {"十回", "じゅっかい"},  // the numeral rules: じゅっ, as school material has it
       {"一泊", "いっぱく"},
       {"一歩", "いっぽ"},
       {"百回", "ひゃっかい"},
@@ -256,6 +256,58 @@ TEST(FuriganaEngineTest, FixedReadings) {
   }
   EXPECT_EQ(found, 2);
   EXPECT_EQ(spelled, chars);
+}
+
+// The reading of `span` in the answer of `sentence`: the readings of the words that spell it
+// (a word without one reads as written); "(cut)" when a word reaches over either end.
+std::string SpanReading(const FuriganaEngine& engine, const std::string& sentence,
+                        const std::string& span) {
+  const std::u32string text = ToU32(sentence), wanted = ToU32(span);
+  const size_t begin = text.find(wanted), end = begin + wanted.size();
+  std::string reading;
+  size_t at = 0;
+  for (const AnswerWord& w : engine.Words(text, 1)) {
+    size_t next = at + w.surface.size();
+    if (next > begin && at < end) {
+      if (at < begin || next > end) return "(cut)";
+      reading += ToUtf8(w.reading.empty() ? w.surface : w.reading);
+    }
+    at = next;
+  }
+  return reading;
+}
+
+// Numbers in kanji with their counters, read whole by the numeral rules where UniDic's short
+// words cut them (三十|五|万人 was さんじゅうごばんにん), with the readings that depend on the
+// words around.
+TEST(FuriganaEngineTest, NumbersWithTheirCounters) {
+  struct Case {
+    const char* sentence;
+    const char* span;
+    const char* reading;
+  } cases[] = {
+      {"鉛筆を六本買った。", "六本", "ろっぽん"},
+      {"水を二杯ください。", "二杯", "にはい"},
+      {"子供が四人いる。", "四人", "よにん"},
+      {"切符は二千五百円です。", "二千五百円", "にせんごひゃくえん"},
+      {"人口は二十三万人を超えた。", "二十三万人", "にじゅうさんまんにん"},
+      {"三月十四日に会う。", "十四日", "じゅうよっか"},
+      {"三月十四日に会う。", "三月", "さんがつ"},
+      {"六月一日から始まる。", "一日", "ついたち"},
+      {"五分で着く。", "五分", "ごふん"},
+      {"三時十分に始める。", "十分", "じゅっぷん"},
+      {"バスを十分待った。", "十分", "じゅっぷん"},
+      {"十分に気をつける。", "十分", "じゅうぶん"},
+      {"百分の一の縮尺", "百分", "ひゃくぶん"},
+      {"何本ありますか。", "何本", "なんぼん"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(SpanReading(UnidicWithCompounds(), c.sentence, c.span), c.reading);
+    EXPECT_EQ(SpanReading(Unidic(), c.sentence, c.span), c.reading);
+  }
+  // The pieces are words of their own, each graded by its kanji: 円 (grade 1) bare, 杯 not.
+  EXPECT_EQ(JoinedReading("二杯と千円", "2"), "二はいと千円");
 }
 
 TEST(FuriganaEngineTest, CompoundDictionarySetting) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "reading/kana.h"
 #include "engine/kanji_table.h"
+#include "reading/kana.h"
 
 namespace sorane {
 namespace {

@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "engine/grade_rules.h"
-#include "reading/kana.h"
 #include "engine/sentence_text.h"
+#include "reading/kana.h"
+#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -158,6 +159,42 @@ bool WordReader::IsSuffix(const char* feature, std::string& buffer) const {
   std::string_view fields[2];
   FeatureFieldsOf(feature, indices, 2, fields, buffer);
   return fields[0] == "接尾辞" || (fields[0] == "名詞" && fields[1] == "接尾");
+}
+
+namespace {
+
+std::u32string FieldOf(const char* feature, std::optional<size_t> field, std::string& buffer) {
+  if (!feature || !field) return {};
+  std::string_view text = FeatureFieldOf(feature, *field, buffer);
+  if (text == "*") return {};
+  return ToU32(text);
+}
+
+}  // namespace
+
+std::u32string WordReader::BaseFormOf(const char* feature, std::string& buffer) const {
+  return FieldOf(feature, layout_.base_form_field, buffer);
+}
+
+std::u32string WordReader::LemmaOf(const char* feature, std::string& buffer) const {
+  return FieldOf(feature, layout_.lemma_field, buffer);
+}
+
+void DescribeSettledWord(std::string_view surface, std::u32string_view reading, WordEntry& entry) {
+  entry.surface.assign(surface);
+  entry.Reset();
+  entry.reading = ToHiragana(reading);
+  std::u32string chars = ToU32WellFormed(surface);
+  bool kana = false;
+  for (char32_t c : chars) {
+    entry.grade_mask |= GradeMaskOf(c);
+    kana = kana || IsKanaRunChar(c);
+  }
+  if (entry.grade_mask == 0) {
+    if (entry.reading != ToHiragana(chars)) entry.grade_mask = kEveryGrade;
+  } else if (kana) {
+    if (auto aligned = AlignOkurigana(chars, entry.reading)) entry.parts = std::move(*aligned);
+  }
 }
 
 std::u32string WordReader::ReadingOf(const char* feature, std::string& buffer) const {

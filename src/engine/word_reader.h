@@ -20,6 +20,13 @@ std::u32string DictionaryReading(std::string_view field);
 // 固有名詞 (a proper noun), as both UniDic and IPADIC write them.
 bool IsProperNoun(const char* feature, size_t pos_field, std::string& buffer);
 
+// Works out `entry` for a word whose reading is settled (a caller's fix, a numeral read by the
+// numeral rules): at the grades its kanji need one; a word without kanji at every grade where
+// the reading is not the word itself (as hiragana), else never; a word that mixes kanji and
+// kana with its okurigana parts where the reading aligns with them. `surface` is well-formed
+// UTF-8; `reading` hiragana (katakana in it is taken as hiragana).
+void DescribeSettledWord(std::string_view surface, std::u32string_view reading, WordEntry& entry);
+
 // Room the reader works in, kept by each worker so that describing words allocates nothing.
 struct WordScratch {
   std::string fields;    // unquoted feature fields
@@ -54,6 +61,11 @@ class WordReader {
   // True for a prefix (接頭辞; IPADIC 接頭詞), and for a suffix (接尾辞; IPADIC's 名詞,接尾).
   bool IsPrefix(const char* feature, std::string& buffer) const;
   bool IsSuffix(const char* feature, std::string& buffer) const;
+
+  // The word's dictionary forms in a feature string, decoded: as written (orthBase; IPADIC's
+  // base form) and its lemma (UniDic); empty where the dictionary has none.
+  std::u32string BaseFormOf(const char* feature, std::string& buffer) const;
+  std::u32string LemmaOf(const char* feature, std::string& buffer) const;
 
   // The reading in a feature string, as DictionaryReading gives it.
   std::u32string ReadingOf(const char* feature, std::string& buffer) const;
