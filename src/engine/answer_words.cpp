@@ -101,7 +101,9 @@ void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
     flush(entry);
     // Rendaku after a common noun, and the voiced form unvoiced where nothing comes before it.
     std::optional<std::u32string> respelled;
-    if (entry->rendaku && previous &&
+    if (entry->rendaku != Rendaku::kNever && previous &&
+        (entry->rendaku == Rendaku::kAfterNoun ||
+         (previous->entry && previous->entry->sino && !previous->settled)) &&
         reader.JoinsCompound(previous->feature, scratch.word.fields)) {
       respelled = VoicedReading(entry->reading);
     } else if (entry->voiced_form &&

@@ -58,7 +58,8 @@ struct EmitScratch {
 // (spaces, line breaks) as plain words of its own, so that the surfaces spell `text`. Between
 // neighbours, a Sino-Japanese word's last kana turns into っ before a Sino-Japanese word that
 // starts voiceless (一回 いっかい); a native noun that voices as a second part does so right
-// after a common noun (予定通り よていどおり); an entry in its voiced form with nothing before
+// after a common noun (予定通り よていどおり), one of the mixed kind after a Sino-Japanese one
+// (誕生日 たんじょうび); an entry in its voiced form with nothing before
 // it that it could be the second part of (the start, a function word) starts voiceless.
 // Settled words keep their reading and change no neighbour's. Words whose entry is stale for
 // their surface (entries that share a feature string may differ in surface: ABC, ＡＢＣ) are

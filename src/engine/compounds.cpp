@@ -134,19 +134,26 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     const DictionaryToken& token = tokens_[match.token];
     // A name (a surname, a place) stands for short words only where they begin with a name:
     // else 名内 (a place) would take the place of 名 + 内 in シンボル名内.
-    if (IsProperNoun(token.feature, 0, buffer) &&
-        !(reader_.sound_changes() &&
-          IsProperNoun(words[match.first].feature, *reader_.layout().pos_field, buffer)))
+    const bool name = IsProperNoun(token.feature, 0, buffer);
+    if (name && !(reader_.sound_changes() &&
+                  IsProperNoun(words[match.first].feature, *reader_.layout().pos_field, buffer)))
       return false;
     std::u32string reading =
         DictionaryReading(FeatureFieldOf(token.feature, compound_reading_field_, buffer));
     if (reading.empty()) return false;
     // Only a compound read otherwise than its parts replaces them: the short words keep the
-    // finer cut, which lets a grade give ruby to the part that needs it.
-    std::u32string parts_reading;
-    for (size_t k = match.first; k < match.end; ++k)
-      parts_reading += reader_.ReadingOf(words[k].feature, buffer);
-    if (parts_reading == reading) return false;
+    // finer cut, which lets a grade give ruby to the part that needs it. Otherwise than the
+    // engine reads them, and, but for a name, than the dictionary does: where the engine has
+    // chosen the other of two good readings (日本 にほん), a common compound that only has
+    // the dictionary's (日本人 にっぽんじん) brings nothing; a name keeps its own (日本銀行).
+    std::u32string parts_reading, dictionary_parts;
+    for (size_t k = match.first; k < match.end; ++k) {
+      std::u32string part = reader_.ReadingOf(words[k].feature, buffer);
+      const std::u32string& engine_part = words[k].entry->reading;
+      parts_reading += engine_part.empty() ? part : engine_part;
+      dictionary_parts += part;
+    }
+    if (parts_reading == reading || (!name && dictionary_parts == reading)) return false;
     size_t begin = word_spans_[match.first].begin;
     std::string_view surface = run.substr(begin, word_spans_[match.end - 1].end - begin);
     std::u32string chars = DecodeWellFormed(surface);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 #include "engine/answer_words.h"
 #include "engine/compounds.h"
+#include "engine/context_rules.h"
 #include "engine/grade_rules.h"
 #include "engine/mecab_session.h"
 #include "engine/numeral_words.h"
@@ -74,6 +76,9 @@ struct EngineWorker {
   std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
   std::vector<SettledWord> settled;
   NumeralFinder numerals;
+  // Entries of words that the context reads otherwise than their kept entry, for one chunk.
+  std::deque<WordEntry> context_entries;
+  std::string before_pos, after_pos;
   std::unique_ptr<SessionLookup> compound_lookup;
   std::unique_ptr<CompoundFinder> finder;
 };
@@ -192,6 +197,54 @@ void KeepEntries(std::string_view chunk, const WordReader& reader, EngineWorker&
   }
 }
 
+// True for a word that ends a sentence: 。, ！, ？ or a line break before the next word.
+bool EndsSentence(std::string_view chunk, const TextWord& word, const TextWord* next) {
+  std::string_view surface = chunk.substr(word.start, word.length);
+  if (surface == "。" || surface == "！" || surface == "？" || surface == "!" || surface == "?")
+    return true;
+  size_t end = word.start + word.length;
+  size_t gap_end = next ? next->start : chunk.size();
+  return chunk.substr(end, gap_end - end).find('\n') != std::string_view::npos;
+}
+
+// Gives the words that context_rules reads by their neighbours the reading the neighbours
+// decide, each in an entry of its own (the kept entry stays as the dictionary word is).
+void ReadByContext(std::string_view chunk, const WordReader& reader, EngineWorker& worker) {
+  std::vector<TextWord>& words = worker.words;
+  size_t used = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    TextWord& word = words[i];
+    if (!word.entry || word.settled) continue;
+    const std::string_view surface = chunk.substr(word.start, word.length);
+    if (!IsReadByContext(surface)) continue;
+    Neighbours around;
+    if (i > 0 && words[i - 1].start + words[i - 1].length == word.start) {
+      around.before = chunk.substr(words[i - 1].start, words[i - 1].length);
+      around.before_pos1 = reader.Pos1Of(words[i - 1].feature, worker.before_pos);
+    }
+    if (i + 1 < words.size() && word.start + word.length == words[i + 1].start) {
+      around.after = chunk.substr(words[i + 1].start, words[i + 1].length);
+      around.after_pos1 = reader.Pos1Of(words[i + 1].feature, worker.after_pos);
+    }
+    std::string buffer;
+    for (size_t k = i; k-- > 0 && !EndsSentence(chunk, words[k], &words[k + 1]);) {
+      std::string_view earlier = chunk.substr(words[k].start, words[k].length);
+      if ((earlier == "は" || earlier == "も" || earlier == "が" || earlier == "を") &&
+          reader.Pos1Of(words[k].feature, buffer) == "助詞") {
+        around.marked_before = true;
+        break;
+      }
+    }
+    std::optional<std::u32string_view> reading = ContextReading(surface, around);
+    if (!reading || *reading == word.entry->reading) continue;
+    if (used == worker.context_entries.size()) worker.context_entries.emplace_back();
+    WordEntry& entry = worker.context_entries[used++];
+    DescribeSettledWord(surface, *reading, entry);
+    entry.grade_mask = word.entry->grade_mask;
+    word.entry = &entry;
+  }
+}
+
 }  // namespace
 
 void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
@@ -255,6 +308,7 @@ void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, in
     Reanalyse(chunk, settled, is_anchor, worker.parser, words, worker.rebuilt);
     KeepEntries(chunk, *reader_, worker);
   }
+  ReadByContext(chunk, *reader_, worker);
   EmitWords(chunk, words, grade, *reader_, worker.emit, sink);
 }
 

@@ -106,6 +106,10 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
       {"露天風呂", "ろてんぶろ"},
       {"回転寿司", "かいてんずし"},
       {"計画通りに進む", "けいかくどおりにすすむ"},
+      // 日 voices after a Sino-Japanese noun only (UniDic's mixed kind).
+      {"記念日", "きねんび"},
+      {"予定日", "よていび"},
+      {"休みの日", "やすみのひ"},
       // Not after a numeral, a pronoun-like word, a verb, a particle, an adverbial noun or a
       // space; and not for Sino-Japanese words.
       {"二通り", "にとおり"},
@@ -150,13 +154,17 @@ TEST(FuriganaEngineTest, CompoundDictionaryReadsCompoundsWhole) {
     return read.value_or(testing::ReadPairs{});
   };
   using P = testing::ReadPairs;
-  // UniDic cuts these into short words read 金曜 + 日 きんよう + ひ, 富士 + 山 ふじ + やま,
-  // 日本 + 語 にっぽん + ご.
+  // UniDic cuts these into short words read 金曜 + 日 きんよう + ひ, 富士 + 山 ふじ + やま.
   EXPECT_EQ(pairs("金曜日に"), (P{{"金曜日", "きんようび"}, {"に", "に"}}));
   EXPECT_EQ(pairs("富士山に登る"),
             (P{{"富士山", "ふじさん"}, {"に", "に"}, {"登", "のぼ"}, {"る", "る"}}));
+  // With the house reading 日本 にほん the short words agree with 日本語 にほんご and stay.
   EXPECT_EQ(pairs("日本語を話す"),
-            (P{{"日本語", "にほんご"}, {"を", "を"}, {"話", "はな"}, {"す", "す"}}));
+            (P{{"日本", "にほん"}, {"語", "ご"}, {"を", "を"}, {"話", "はな"}, {"す", "す"}}));
+  // A name keeps the compound dictionary's reading (日本銀行 にっぽんぎんこう); a common word
+  // that has only the dictionary's other reading does not (日本人 にっぽんじん).
+  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "日本銀行と日本人"),
+            "にっぽんぎんこうとにほんじん");
   // A compound read as its parts are keeps the short words, so that a grade can leave the
   // part it has taught bare (館 is taught in grade 3, 図書 in grade 2).
   EXPECT_EQ(pairs("図書館"), (P{{"図書", "としょ"}, {"館", "かん"}}));
@@ -172,8 +180,8 @@ TEST(FuriganaEngineTest, CompoundDictionaryReadsCompoundsWhole) {
   // シンボル名内 it is 名 + 内, めい + ない.
   EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "シンボル名内に"), "しんぼるめいないに");
   // Met again, from the words the engine keeps, and between other words.
-  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "金曜日と金曜日、日本語。"),
-            "きんようびときんようび、にほんご。");
+  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "金曜日と金曜日、富士山。"),
+            "きんようびときんようび、ふじさん。");
   EXPECT_TRUE(Unidic().compound_dictionary_dir().empty());
 }
 
@@ -308,6 +316,27 @@ TEST(FuriganaEngineTest, NumbersWithTheirCounters) {
   }
   // The pieces are words of their own, each graded by its kanji: 円 (grade 1) bare, 杯 not.
   EXPECT_EQ(JoinedReading("二杯と千円", "2"), "二はいと千円");
+}
+
+// The rows of context_rules.h in sentences, through the whole engine.
+TEST(FuriganaEngineTest, WordsReadByTheirContext) {
+  struct Case {
+    const char* sentence;
+    const char* span;
+    const char* reading;
+  } cases[] = {
+      {"図書館に行った。", "行った", "いった"},
+      {"自転車で行った。", "行った", "いった"},
+      {"点検を行った。", "行った", "おこなった"},
+      {"発表会は市民ホールで行った。", "行った", "おこなった"},
+      {"会議には何人いた？", "何人", "なんにん"},
+      {"私は医者です。", "私", "わたし"},
+      {"日本の山は高い。", "日本", "にほん"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(SpanReading(UnidicWithCompounds(), c.sentence, c.span), c.reading);
+  }
 }
 
 TEST(FuriganaEngineTest, CompoundDictionarySetting) {

@@ -57,10 +57,12 @@ std::optional<std::u32string> UnvoicedReading(std::u32string_view reading) {
   return unvoiced;
 }
 
-bool VoicesItsFirstKana(std::string_view initial_change, std::u32string_view reading) {
-  if (reading.empty()) return false;
-  std::u32string expected = {static_cast<char32_t>(reading[0] + 0x60), U'濁'};
-  return initial_change == ToUtf8(expected);
+Rendaku RendakuOf(std::string_view initial_change, std::u32string_view reading) {
+  if (reading.empty()) return Rendaku::kNever;
+  const char32_t first = reading[0] + 0x60;  // its katakana
+  if (initial_change == ToUtf8(std::u32string{first, U'濁'})) return Rendaku::kAfterNoun;
+  if (initial_change == ToUtf8(std::u32string{first, U'混', U'合'})) return Rendaku::kAfterSinoNoun;
+  return Rendaku::kNever;
 }
 
 }  // namespace sorane

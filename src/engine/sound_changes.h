@@ -33,8 +33,17 @@ std::optional<std::u32string> VoicedReading(std::u32string_view reading);
 // かわ). Nothing when it does not start with a voiced kana of the k, s, t or h rows.
 std::optional<std::u32string> UnvoicedReading(std::u32string_view reading);
 
-// True when UniDic's initial-change type (iType) says the word starts voiced in compounds with
-// the kana it starts with: "ト濁" for とおり. (The type names the kana in katakana.)
-bool VoicesItsFirstKana(std::string_view initial_change, std::u32string_view reading);
+// Whether a native word starts voiced as the second part of a compound.
+enum class Rendaku : unsigned char {
+  kNever,
+  kAfterNoun,  // after any common noun: 通り (予定通り よていどおり), UniDic's "ト濁"
+  kAfterSinoNoun,  // only after a Sino-Japanese one: 日 (誕生日 たんじょうび), "ヒ混合"
+};
+
+// What UniDic's initial-change type (iType) says of a word read `reading`: "X濁" that it
+// voices in compounds, "X混合" that it does in some, where X is the kana it starts with (in
+// katakana). The words of the mixed type (日, 袋, 縁) voice after a Sino-Japanese noun
+// (記念日 きねんび, 開催日 かいさいび) and stay as they are in many native compounds.
+Rendaku RendakuOf(std::string_view initial_change, std::u32string_view reading);
 
 }  // namespace sorane

@@ -73,11 +73,13 @@ TEST(SoundChangesTest, VoicingOfTheFirstKana) {
 }
 
 TEST(SoundChangesTest, InitialChangeTypeNamesTheFirstKana) {
-  EXPECT_TRUE(VoicesItsFirstKana("ト濁", U"とおり"));
-  EXPECT_TRUE(VoicesItsFirstKana("ヘ濁", U"へや"));
-  EXPECT_FALSE(VoicesItsFirstKana("ト濁", U"かわ"));
-  EXPECT_FALSE(VoicesItsFirstKana("*", U"とおり"));
-  EXPECT_FALSE(VoicesItsFirstKana("ト濁", U""));
+  EXPECT_EQ(RendakuOf("ト濁", U"とおり"), Rendaku::kAfterNoun);
+  EXPECT_EQ(RendakuOf("ヘ濁", U"へや"), Rendaku::kAfterNoun);
+  EXPECT_EQ(RendakuOf("ヒ混合", U"ひ"), Rendaku::kAfterSinoNoun);
+  EXPECT_EQ(RendakuOf("ト濁", U"かわ"), Rendaku::kNever);
+  EXPECT_EQ(RendakuOf("カ混合", U"ひ"), Rendaku::kNever);
+  EXPECT_EQ(RendakuOf("*", U"とおり"), Rendaku::kNever);
+  EXPECT_EQ(RendakuOf("ト濁", U""), Rendaku::kNever);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct WordEntry {
   SokuonKind sokuon = SokuonKind::kNone;
   bool sino = false;
   // A native noun in its unvoiced form that UniDic marks as starting voiced inside compounds
-  // (通り, とおり; 予定通り, よていどおり).
-  bool rendaku = false;
+  // (通り, とおり; 予定通り, よていどおり), and after what.
+  Rendaku rendaku = Rendaku::kNever;
   // An entry in its voiced form, which only the second part of a compound takes (川 がわ in
   // 川沿い かわぞい, read so when MeCab takes it for the whole word's second part).
   bool voiced_form = false;
@@ -44,7 +44,7 @@ struct WordEntry {
     uses = 0;
     sokuon = SokuonKind::kNone;
     sino = false;
-    rendaku = false;
+    rendaku = Rendaku::kNever;
     voiced_form = false;
     function_word = false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/context_rules.h"
 #include "engine/grade_rules.h"
 #include "engine/sentence_text.h"
 #include "reading/kana.h"
@@ -99,15 +100,16 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
     auto field = [&](FeatureSlot slot) { return fields[slot_of_[slot]]; };
     entry.reading = DictionaryReading(field(kSlotReading));
     if (entry.reading.empty()) return;
+    if (std::optional<std::u32string_view> house = HouseReading(surface, entry.reading))
+      entry.reading = *house;
     entry.grade_mask = kanji_mask;
     if (sound_changes_) {
       std::string_view goshu = field(kSlotGoshu);
       entry.sino = goshu == "漢";
       if (entry.sino && !kana) entry.sokuon = SokuonKindOf(field(kSlotFinalChange));
-      entry.rendaku = goshu == "和" && field(kSlotPos1) == "名詞" &&
-                      field(kSlotInitialForm) == "基本形" &&
-                      VoicesItsFirstKana(field(kSlotInitialChange), entry.reading) &&
-                      VoicedReading(entry.reading).has_value();
+      if (goshu == "和" && field(kSlotPos1) == "名詞" && field(kSlotInitialForm) == "基本形" &&
+          VoicedReading(entry.reading).has_value())
+        entry.rendaku = RendakuOf(field(kSlotInitialChange), entry.reading);
       entry.voiced_form =
           field(kSlotInitialForm) == "濁音形" && UnvoicedReading(entry.reading).has_value();
     }
@@ -144,6 +146,11 @@ bool WordReader::IsFunctionWord(const char* feature, std::string& buffer) const 
   std::string_view pos1 = FeatureFieldOf(feature, layout_.pos_field.value_or(0), buffer);
   return pos1 == "助詞" || pos1 == "助動詞" || pos1 == "補助記号" || pos1 == "記号" ||
          pos1 == "空白";
+}
+
+std::string_view WordReader::Pos1Of(const char* feature, std::string& buffer) const {
+  if (!feature) return {};
+  return FeatureFieldOf(feature, layout_.pos_field.value_or(0), buffer);
 }
 
 bool WordReader::IsPrefix(const char* feature, std::string& buffer) const {

@@ -46,8 +46,8 @@ class WordReader {
 
   // Works out `entry` for the word `surface` (well-formed UTF-8) with MeCab's `feature` string
   // for it (null for none); `unknown` for a word MeCab does not know, whose feature has no
-  // reading. A word with kanji takes the dictionary's reading; a katakana word its own, as
-  // hiragana, at every grade; other words get none.
+  // reading. A word with kanji takes the dictionary's reading (or the house reading of
+  // context_rules.h); a katakana word its own, as hiragana, at every grade; other words none.
   void Describe(std::string_view surface, const char* feature, bool unknown, WordScratch& scratch,
                 WordEntry& entry) const;
 
@@ -57,6 +57,9 @@ class WordReader {
 
   // True for a particle, an auxiliary verb or a symbol: no compound holds one of them.
   bool IsFunctionWord(const char* feature, std::string& buffer) const;
+
+  // The first part-of-speech field (UniDic pos1; IPADIC's first field): 名詞, 助詞, 動詞 ...
+  std::string_view Pos1Of(const char* feature, std::string& buffer) const;
 
   // True for a prefix (接頭辞; IPADIC 接頭詞), and for a suffix (接尾辞; IPADIC's 名詞,接尾).
   bool IsPrefix(const char* feature, std::string& buffer) const;

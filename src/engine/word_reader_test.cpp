@@ -204,7 +204,7 @@ TEST(WordReaderTest, DescribesDictionaryWords) {
     EXPECT_EQ(entry.grade_mask, c.grade_mask);
     EXPECT_EQ(entry.sokuon, c.sokuon);
     EXPECT_EQ(entry.sino, c.sino);
-    EXPECT_EQ(entry.rendaku, c.rendaku);
+    EXPECT_EQ(entry.rendaku != Rendaku::kNever, c.rendaku);
     EXPECT_EQ(entry.voiced_form, c.voiced_form);
     EXPECT_EQ(entry.function_word, c.function_word);
     EXPECT_EQ(entry.parts, c.parts);
