@@ -1,6 +1,6 @@
 #include "engine/answer_words.h"
 
-#include "engine/sentence_text.h"
+#include "reading/text.h"
 
 namespace sorane {
 
@@ -20,11 +20,11 @@ void AnswerWriterSink::Reading(WordEntry& entry) {
 }
 
 void WordListSink::Plain(std::string_view surface) {
-  words_.push_back({DecodeWellFormed(surface), {}, {}});
+  words_.push_back({ToU32WellFormed(surface), {}, {}});
 }
 
 void WordListSink::Reading(WordEntry& entry) {
-  words_.push_back({DecodeWellFormed(entry.surface), entry.reading, entry.parts});
+  words_.push_back({ToU32WellFormed(entry.surface), entry.reading, entry.parts});
 }
 
 namespace {
@@ -114,7 +114,7 @@ void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
       WordEntry& voiced = Respelled(*entry, std::move(*respelled), scratch.voiced);
       voiced.parts.clear();
       if (!entry->parts.empty()) {
-        if (auto aligned = AlignOkurigana(DecodeWellFormed(entry->surface), voiced.reading))
+        if (auto aligned = AlignOkurigana(ToU32WellFormed(entry->surface), voiced.reading))
           voiced.parts = std::move(*aligned);
       }
       entry = &voiced;

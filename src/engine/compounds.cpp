@@ -5,6 +5,7 @@
 #include "engine/grade_rules.h"
 #include "engine/sentence_text.h"
 #include "reading/kana.h"
+#include "reading/text.h"
 
 namespace sorane {
 
@@ -156,7 +157,7 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     if (parts_reading == reading || (!name && dictionary_parts == reading)) return false;
     size_t begin = word_spans_[match.first].begin;
     std::string_view surface = run.substr(begin, word_spans_[match.end - 1].end - begin);
-    std::u32string chars = DecodeWellFormed(surface);
+    std::u32string chars = ToU32WellFormed(surface);
     unsigned mask = 0;
     bool kana = false;
     for (char32_t c : chars) {

@@ -369,7 +369,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
   std::optional<int> level = ParseGrade(grade);
   if (!level) return RenderError("grade must be empty or one of 1 to 8");
   std::string normalised;
-  if (!IsCleanUtf8(sentence)) {
+  if (!IsWellFormedWithoutNul(sentence)) {
     normalised = ToUtf8(NormaliseSentence(sentence));
     sentence = normalised;
   }

@@ -4,23 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/kanji_table_data.h"
+
 namespace sorane {
-namespace kanji_data {
-
-// Defined in the generated kanji_table_data.cpp, sorted by code. A row's on readings stand at
-// kReadingText[readings], on_size characters, its kun readings right after them, then its noun
-// forms.
-struct KanjiRow {
-  char32_t code;
-  std::uint8_t grade;
-  std::uint32_t readings;
-  std::uint16_t on_size, kun_size, noun_size;
-};
-extern const std::size_t kKanjiRowCount;
-extern const KanjiRow kKanjiRows[];
-extern const char32_t kReadingText[];
-
-}  // namespace kanji_data
 namespace {
 
 const kanji_data::KanjiRow* Find(char32_t c) {

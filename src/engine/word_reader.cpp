@@ -31,16 +31,11 @@ std::u32string DictionaryReading(std::string_view field) {
   if (field.empty() || field == "*") return {};
   std::u32string reading;
   reading.reserve(field.size() / 3 + 1);
-  for (size_t i = 0; i < field.size();) {
-    unsigned char b = static_cast<unsigned char>(field[i]);
-    // Kana are three bytes; anything else is no reading this engine can use.
-    if ((b & 0xF0) != 0xE0 || i + 2 >= field.size()) return {};
-    char32_t c = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(field[i + 1]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(field[i + 2]) & 0x3F);
-    if ((c >= 0x30A1 && c <= 0x30F6) || c == U'ヽ' || c == U'ヾ') c -= 0x60;
+  // The dictionary's text is well-formed; anything but kana is no reading this engine can use.
+  for (size_t pos = 0; pos < field.size();) {
+    char32_t c = KatakanaToHiragana(NextCodePoint(field, pos));
     if (!IsReadingChar(c) && !IsKatakana(c)) return {};
     reading.push_back(c);
-    i += 3;
   }
   return reading;
 }
