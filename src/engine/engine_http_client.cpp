@@ -3,12 +3,11 @@
 #include <exception>
 
 #include "engine/answer_xml.h"
-#include "engine/grade_rules.h"
 
 namespace sorane {
 
 std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
-                                             std::string* sentence, std::string* grade) {
+                                             std::string* sentence, Grade* grade) {
   const std::string* found_sentence = nullptr;
   const std::string* found_grade = nullptr;
   for (const auto& [name, value] : fields) {
@@ -18,9 +17,10 @@ std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t ma
   if (!found_sentence) return "the field sentence is missing";
   if (found_sentence->size() > max_sentence_bytes)
     return "the sentence is longer than " + std::to_string(max_sentence_bytes) + " bytes";
-  if (found_grade && !ParseGrade(*found_grade)) return "the grade must be empty or one of 1 to 8";
+  std::optional<Grade> level = Grade::FromFormField(found_grade ? *found_grade : "");
+  if (!level) return kGradeFieldError;
   if (sentence) *sentence = *found_sentence;
-  if (grade) *grade = found_grade ? *found_grade : std::string();
+  if (grade) *grade = *level;
   return std::nullopt;
 }
 
@@ -34,7 +34,8 @@ std::string EngineHttpClient::PostForm(const std::string& /*url*/, const FormFie
     return RenderError(open_error_.empty() ? "the reading engine is not available" : open_error_);
   }
   try {
-    std::string sentence, grade;
+    std::string sentence;
+    Grade grade;
     if (auto error = CheckFuriganaForm(fields, kLocalMaxSentenceBytes, &sentence, &grade)) {
       return RenderError(*error);
     }

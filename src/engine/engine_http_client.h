@@ -18,9 +18,9 @@ inline constexpr size_t kLocalMaxSentenceBytes = 1 << 20;
 // Checks the form of a reading request: a `sentence` field of at most `max_sentence_bytes`
 // bytes and a `grade` of "" or "1".."8" (a missing grade reads as ""); `appid` is accepted and
 // not checked. Returns the error message for a bad form, nothing for a good one, and fills
-// `sentence` and `grade` from the first field of each name.
+// `sentence` and `grade` from the first field of each name (the grade read once, here).
 std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
-                                             std::string* sentence, std::string* grade);
+                                             std::string* sentence, Grade* grade);
 
 class EngineHttpClient : public HttpClient {
  public:

@@ -34,10 +34,15 @@ TEST(EngineHttpClientTest, BadFormsGetErrorAnswers) {
 }
 
 TEST(EngineHttpClientTest, MissingGradeMeansEveryKanji) {
-  std::string sentence, grade = "x";
+  std::string sentence;
+  Grade grade = *Grade::FromIndex(5);
   EXPECT_FALSE(CheckFuriganaForm({{"sentence", "a"}}, 10, &sentence, &grade).has_value());
   EXPECT_EQ(sentence, "a");
-  EXPECT_EQ(grade, "");
+  EXPECT_EQ(grade, Grade());
+  EXPECT_FALSE(CheckFuriganaForm({{"sentence", "a"}, {"grade", "3"}}, 10, &sentence, &grade));
+  EXPECT_EQ(grade.index(), 3);
+  EXPECT_EQ(CheckFuriganaForm({{"sentence", "a"}, {"grade", "0"}}, 10, &sentence, &grade),
+            kGradeFieldError);
 }
 
 TEST(EngineHttpClientTest, WithoutEngineSaysWhy) {

@@ -366,8 +366,15 @@ void FuriganaEngine::ForgetWords() const {
 
 std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view grade,
                                    std::span<const FixedReading> fixed) const {
-  std::optional<int> level = ParseGrade(grade);
-  if (!level) return RenderError("grade must be empty or one of 1 to 8");
+  std::optional<Grade> level = Grade::FromFormField(grade);
+  if (!level) return RenderError(kGradeFieldError);
+  return Answer(sentence, *level, fixed);
+}
+
+std::string FuriganaEngine::Answer(std::string_view sentence, Grade grade,
+                                   std::span<const FixedReading> fixed) const {
+  // Level 0 (全ルビ) and 1 both give every kanji its reading.
+  const int level = std::max(grade.index(), 1);
   std::string normalised;
   if (!IsWellFormedWithoutNul(sentence)) {
     normalised = ToUtf8(NormaliseSentence(sentence));
@@ -383,7 +390,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
       return writer.Finish();
     }
   }
-  Analyse(sentence, *level, fixed, sink);
+  Analyse(sentence, level, fixed, sink);
   return writer.Finish();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/answer_xml.h"
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
+#include "reading/grade.h"
 
 namespace sorane {
 
@@ -72,6 +73,10 @@ class FuriganaEngine {
   // the sentence, have no reading or overlap an earlier one are left out; a per-kanji sentence
   // (/漢/字) takes none.
   std::string Answer(std::string_view sentence, std::string_view grade,
+                     std::span<const FixedReading> fixed = {}) const;
+
+  // The same at a grade already read from its form field (level 0, every kanji, reads as 1).
+  std::string Answer(std::string_view sentence, Grade grade,
                      std::span<const FixedReading> fixed = {}) const;
 
   // The words of the answer for a normalised sentence at a parsed grade (1..8), with the

@@ -38,12 +38,6 @@ const std::vector<std::uint16_t>& MaskTable() {
 
 }  // namespace
 
-std::optional<int> ParseGrade(std::string_view grade) {
-  if (grade.empty()) return 1;
-  if (grade.size() == 1 && grade[0] >= '1' && grade[0] <= '8') return grade[0] - '0';
-  return std::nullopt;
-}
-
 unsigned GradeMaskOf(char32_t c) {
   if (c >= kMaskTableFirst && c <= kMaskTableLast) return MaskTable()[c - kMaskTableFirst];
   return ComputeGradeMask(c);

@@ -2,16 +2,12 @@
 // which each kanji makes its word need a reading.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 namespace sorane {
 
-// The grade of a request as a number: "" → 1 (every kanji gets its reading), "1".."8" as they
-// are. Nothing for any other text.
-std::optional<int> ParseGrade(std::string_view grade);
-
-// True when a word gets its reading at `grade` (as ParseGrade gives it): at 1 any kanji does;
+// True when a word gets its reading at `grade` (1..8; the level 0 of reading/grade.h counts
+// as 1): at 1 any kanji does;
 // at 2..7 a kanji taught in that school grade or later, or not taught at school; at 8 a kanji
 // outside the jouyou list. Characters read like kanji that have no grade (々 ヶ) count at 1 only.
 bool NeedsReadingAtGrade(std::u32string_view surface, int grade);

@@ -9,15 +9,6 @@
 namespace sorane {
 namespace {
 
-TEST(GradeRulesTest, GradeParsing) {
-  EXPECT_EQ(ParseGrade(""), 1);
-  EXPECT_EQ(ParseGrade("1"), 1);
-  EXPECT_EQ(ParseGrade("8"), 8);
-  EXPECT_FALSE(ParseGrade("0").has_value());
-  EXPECT_FALSE(ParseGrade("9").has_value());
-  EXPECT_FALSE(ParseGrade("12").has_value());
-}
-
 TEST(GradeRulesTest, GradeMaskAgreesWithTheGradeRule) {
   for (char32_t c : std::u32string(U"一字漢般薔々ヶあア\U00020B9F龘")) {
     for (int grade = 1; grade <= 8; ++grade) {

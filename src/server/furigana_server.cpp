@@ -145,7 +145,8 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
 FuriganaServer::~FuriganaServer() { Stop(); }
 
 void FuriganaServer::Answer(const FormFields& fields, httplib::Response& res) const {
-  std::string sentence, grade;
+  std::string sentence;
+  Grade grade;
   if (auto error = CheckFuriganaForm(fields, max_sentence_bytes_, &sentence, &grade)) {
     SetError(res, 400, *error);
     return;
