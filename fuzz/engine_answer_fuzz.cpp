@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/answer_reader_testing.h"
 #include "engine/furigana_engine.h"
 #include "engine/sentence_text.h"
 #include "reading/text.h"
@@ -82,9 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(every_pair_whole);
   const std::string want = sorane::ToUtf8(sorane::NormaliseSentence(sentence));
   Check(joined == want);
-
-  // The test reader (used by the engine's own tests) agrees with the client's walk.
-  auto pairs = sorane::testing::ReadAnswerPairs(answer);
-  Check(pairs.has_value() && sorane::testing::JoinSurfaces(*pairs) == want);
   return 0;
 }

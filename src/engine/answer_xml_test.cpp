@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/answer_reader_testing.h"
+#include "engine/engine_testing.h"
 #include "reading/text.h"
 
 namespace sorane {

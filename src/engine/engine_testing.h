@@ -1,12 +1,17 @@
-// For tests: one engine over the usual dictionary, opened once per test binary and shared.
+// For tests: one engine over the usual dictionary, opened once per test binary and shared, and
+// answers read back with the service client's own walk.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/furigana_engine.h"
+#include "service/answer_walk.h"
 
 namespace sorane::testing {
 
@@ -20,6 +25,28 @@ inline std::shared_ptr<const FuriganaEngine> SharedEngine() {
     return opened;
   }();
   return engine;
+}
+
+// The (surface, reading) pairs of an answer.
+using ReadPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The pairs the service client's walk (WalkAnswer) reads from `answer`; nothing when the walk
+// does not end in "OK".
+inline std::optional<ReadPairs> ReadAnswerPairs(const std::string& answer) {
+  ReadPairs pairs;
+  AnswerReceiver receiver{[] {},
+                          [&](std::string_view surface, std::string_view reading) {
+                            pairs.emplace_back(surface, reading);
+                          }};
+  if (WalkAnswer(answer, receiver) != "OK") return std::nullopt;
+  return pairs;
+}
+
+// The surfaces of the pairs, joined.
+inline std::string JoinSurfaces(const ReadPairs& pairs) {
+  std::string out;
+  for (const auto& p : pairs) out += p.first;
+  return out;
 }
 
 }  // namespace sorane::testing

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "engine/answer_reader_testing.h"
+#include "engine/engine_testing.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/sentence_text.h"
 #include "reading/reading_table.h"
@@ -512,12 +512,6 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
       auto pairs = testing::ReadAnswerPairs(answer);
       ASSERT_TRUE(pairs.has_value());
       EXPECT_EQ(testing::JoinSurfaces(*pairs), want);
-      // The client's own walk reads the same.
-      std::string walked;
-      AnswerReceiver receiver{
-          [] {}, [&](std::string_view surface, std::string_view) { walked += surface; }};
-      EXPECT_EQ(WalkAnswer(answer, receiver), "OK");
-      EXPECT_EQ(walked, want);
     }
   }
 }
