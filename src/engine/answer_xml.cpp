@@ -1,6 +1,7 @@
 #include "engine/answer_xml.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "reading/kana.h"
@@ -95,7 +96,9 @@ char* PutCharRef(unsigned c, char* w) {
   return w;
 }
 
-// The most bytes PutXmlTextUtf8 writes for one byte of text (a control character as &#127;).
+// The most bytes PutXmlTextUtf8 writes for one byte of text: a control character becomes six
+// (&#127;), & five (&amp;); U+0080..U+009F, two bytes, become at most six (&#159;), U+FFFE and
+// U+FFFF, three, eight (&#65535;); NUL, one, the three of U+FFFD; other bytes stay one.
 constexpr size_t kXmlTextMaxBytesPerByte = 6;
 
 // AppendXmlTextUtf8 into a buffer with room for kXmlTextMaxBytesPerByte bytes a byte of text.
@@ -159,28 +162,46 @@ char* PutVerbatim(std::u32string_view text, char* w) {
   return w;
 }
 
+// The tags PutReading and PutReadingWord write, named once for the writing and the bounds.
+constexpr std::string_view kWordOpen = "<Word><Surface>", kSurfaceClose = "</Surface>",
+                           kWordClose = "</Word>", kListOpen = "<SubWordList>",
+                           kListClose = "</SubWordList>", kPartOpen = "<SubWord><Surface>",
+                           kPartClose = "</SubWord>", kFuriganaOpen = "<Furigana>",
+                           kFuriganaToRoman = "</Furigana><Roman>", kRomanClose = "</Roman>";
+
 // Furigana and Roman of a reading that IsRomanPlain holds for throughout.
 char* PutReading(std::u32string_view reading, char* w) {
-  w = Put("<Furigana>", w);
+  w = Put(kFuriganaOpen, w);
   w = PutVerbatim(reading, w);
-  w = Put("</Furigana><Roman>", w);
+  w = Put(kFuriganaToRoman, w);
   w = PutKunreiRoman(reading, w);
-  return Put("</Roman>", w);
+  return Put(kRomanClose, w);
 }
 
+// The most bytes PutReading writes: its three tags, the reading itself (PutVerbatim, at most
+// kMaxUtf8Bytes a character) and its romanisation (PutKunreiRoman, at most
+// kKunreiRomanMaxBytesPerChar a character and one byte more).
 size_t ReadingBound(std::u32string_view reading) {
-  return 40 + reading.size() * (4 + kKunreiRomanMaxBytesPerChar) + 1;
+  constexpr size_t kTags = kFuriganaOpen.size() + kFuriganaToRoman.size() + kRomanClose.size();
+  return kTags + reading.size() * (kMaxUtf8Bytes + kKunreiRomanMaxBytesPerChar) + 1;
 }
 
 // For the usual word (kana and kanji, readings in hiragana): the most bytes PutReadingWord
-// writes for it. Zero for any other word, which goes the general way.
+// writes for it. Zero for any other word, which goes the general way. Term by term as
+// PutReadingWord writes: the word's tags (with the sub-word list's, whether or not it has
+// parts), the surface (PutXmlTextUtf8, at most kXmlTextMaxBytesPerByte a byte), its reading;
+// then each part's tags, its surface (PutVerbatim) and its reading where it has one.
 size_t VerbatimWordBound(std::string_view surface, std::u32string_view reading,
                          const std::vector<ReadingPart>& parts) {
   if (!AllOf(reading, IsRomanPlain)) return 0;
-  size_t bound = 48 + kXmlTextMaxBytesPerByte * surface.size() + ReadingBound(reading);
+  constexpr size_t kWordTags = kWordOpen.size() + kSurfaceClose.size() + kWordClose.size() +
+                               kListOpen.size() + kListClose.size();
+  constexpr size_t kPartTags = kPartOpen.size() + kSurfaceClose.size() + kPartClose.size();
+  size_t bound = kWordTags + kXmlTextMaxBytesPerByte * surface.size() + ReadingBound(reading);
   for (const ReadingPart& p : parts) {
     if (!AllOf(p.surface, IsVerbatim) || !AllOf(p.reading, IsRomanPlain)) return 0;
-    bound += 48 + 4 * p.surface.size() + (p.reading.empty() ? 0 : ReadingBound(p.reading));
+    bound += kPartTags + kMaxUtf8Bytes * p.surface.size() +
+             (p.reading.empty() ? 0 : ReadingBound(p.reading));
   }
   return bound;
 }
@@ -188,22 +209,22 @@ size_t VerbatimWordBound(std::string_view surface, std::u32string_view reading,
 // Writes a word that VerbatimWordBound accepts, within that many bytes.
 char* PutReadingWord(std::string_view surface, std::u32string_view reading,
                      const std::vector<ReadingPart>& parts, char* w) {
-  w = Put("<Word><Surface>", w);
+  w = Put(kWordOpen, w);
   w = PutXmlTextUtf8(surface, w);
-  w = Put("</Surface>", w);
+  w = Put(kSurfaceClose, w);
   w = PutReading(reading, w);
   if (!parts.empty()) {
-    w = Put("<SubWordList>", w);
+    w = Put(kListOpen, w);
     for (const ReadingPart& p : parts) {
-      w = Put("<SubWord><Surface>", w);
+      w = Put(kPartOpen, w);
       w = PutVerbatim(p.surface, w);
-      w = Put("</Surface>", w);
+      w = Put(kSurfaceClose, w);
       if (!p.reading.empty()) w = PutReading(p.reading, w);
-      w = Put("</SubWord>", w);
+      w = Put(kPartClose, w);
     }
-    w = Put("</SubWordList>", w);
+    w = Put(kListClose, w);
   }
-  return Put("</Word>", w);
+  return Put(kWordClose, w);
 }
 
 // Any word, through the escaping of AppendXmlText.
@@ -268,6 +289,7 @@ void AppendReadingWord(std::string_view surface, std::u32string_view reading,
   size_t old = out.size();
   out.resize(old + bound);
   char* end = PutReadingWord(surface, reading, parts, out.data() + old);
+  assert(static_cast<size_t>(end - (out.data() + old)) <= bound);
   out.resize(static_cast<size_t>(end - out.data()));
 }
 
@@ -313,7 +335,10 @@ void AnswerWriter::AddReading(std::string_view surface, std::u32string_view read
     AddRendered(word);
     return;
   }
-  Wrote(PutReadingWord(surface, reading, parts, Room(bound)));
+  char* room = Room(bound);
+  char* end = PutReadingWord(surface, reading, parts, room);
+  assert(static_cast<size_t>(end - room) <= bound);
+  Wrote(end);
 }
 
 void AnswerWriter::AddRendered(std::string_view word_xml) { out_ += word_xml; }

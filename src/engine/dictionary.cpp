@@ -33,7 +33,9 @@ std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text
   std::smatch m;
   static const std::regex kUnidicKana(R"(^;\s*f\[(\d+)\]:\s*kana\s*$)", std::regex::multiline);
   if (std::regex_search(text, m, kUnidicKana)) {
-    DictionaryLayout layout{"unidic", static_cast<size_t>(std::stoul(m[1])), {}, {}, {}, {}, {}};
+    DictionaryLayout layout;
+    layout.name = "unidic";
+    layout.reading_field = std::stoul(m[1]);
     static const std::regex kGoshu(R"(^;\s*f\[(\d+)\]:\s*goshu\s*$)", std::regex::multiline);
     static const std::regex kFType(R"(^;\s*f\[(\d+)\]:\s*fType\s*$)", std::regex::multiline);
     static const std::regex kPos1(R"(^;\s*f\[(\d+)\]:\s*pos1\s*$)", std::regex::multiline);
@@ -53,7 +55,9 @@ std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text
   static const std::regex kIpadicYomi(R"(^node-format-yomi\s*=\s*%pS%f\[(\d+)\]\s*$)",
                                       std::regex::multiline);
   if (std::regex_search(text, m, kIpadicYomi)) {
-    DictionaryLayout layout{"ipadic", static_cast<size_t>(std::stoul(m[1])), {}, {}, {}, {}, {}};
+    DictionaryLayout layout;
+    layout.name = "ipadic";
+    layout.reading_field = std::stoul(m[1]);
     layout.base_form_field = 6;  // IPADIC's fields are fixed: the base form is the seventh
     return layout;
   }

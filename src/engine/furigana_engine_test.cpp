@@ -202,7 +202,9 @@ TEST(FuriganaEngineTest, NeighboursOfACompoundAreCutAgain) {
     SCOPED_TRACE(c.sentence);
     bool found = false;
     for (const AnswerWord& w : UnidicWithCompounds().Words(ToU32(c.sentence), 1)) {
-      if (w.surface == U"一日中") EXPECT_EQ(w.reading, U"いちにちじゅう");
+      if (w.surface == U"一日中") {
+        EXPECT_EQ(w.reading, U"いちにちじゅう");
+      }
       if (w.surface == ToU32(c.word)) {
         EXPECT_EQ(ToUtf8(w.reading), c.reading);
         found = true;
