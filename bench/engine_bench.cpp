@@ -50,13 +50,12 @@ std::string SampleText() {
 
 const sorane::FuriganaEngine& Engine() {
   static std::unique_ptr<sorane::FuriganaEngine> engine = [] {
-    std::string error;
-    auto e = sorane::FuriganaEngine::OpenFromEnvironment(&error);
+    auto e = sorane::FuriganaEngine::OpenFromEnvironment();
     if (!e) {
-      std::fprintf(stderr, "sorane_engine_bench: %s\n", error.c_str());
+      std::fprintf(stderr, "sorane_engine_bench: %s\n", e.description().c_str());
       std::exit(1);
     }
-    return e;
+    return std::move(*e);
   }();
   return *engine;
 }

@@ -29,13 +29,12 @@ void Check(bool condition) {
 
 const sorane::FuriganaEngine& Engine() {
   static std::unique_ptr<sorane::FuriganaEngine> engine = [] {
-    std::string error;
-    auto e = sorane::FuriganaEngine::OpenFromEnvironment(&error);
+    auto e = sorane::FuriganaEngine::OpenFromEnvironment();
     if (!e) {
-      std::fprintf(stderr, "engine_answer_fuzz: %s\n", error.c_str());
+      std::fprintf(stderr, "engine_answer_fuzz: %s\n", e.description().c_str());
       std::abort();
     }
-    return e;
+    return std::move(*e);
   }();
   return *engine;
 }

@@ -23,10 +23,11 @@ class LazyEngineHttpClient : public HttpClient {
   std::string PostForm(const std::string& url, const FormFields& fields,
                        std::chrono::milliseconds idle_timeout) override {
     if (!client_) {
-      std::string error;
-      std::shared_ptr<const FuriganaEngine> engine = FuriganaEngine::OpenFromEnvironment(&error);
-      if (!engine) std::cerr << "sorane: the built-in reading engine: " << error << "\n";
-      client_ = std::make_unique<EngineHttpClient>(std::move(engine), error);
+      auto opened = FuriganaEngine::OpenFromEnvironment();
+      if (!opened)
+        std::cerr << "sorane: the built-in reading engine: " << opened.description() << "\n";
+      std::shared_ptr<const FuriganaEngine> engine = std::move(*opened);
+      client_ = std::make_unique<EngineHttpClient>(std::move(engine), opened.description());
     }
     return client_->PostForm(url, fields, idle_timeout);
   }

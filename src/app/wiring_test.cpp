@@ -43,9 +43,8 @@ using sorane::testing::RecordingMessageBox;
 
 // The window over a document file and the built-in engine, as `sorane --document` starts it.
 TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
-  std::string error;
-  if (!FuriganaEngine::OpenFromEnvironment(&error)) {
-    GTEST_SKIP() << "no MeCab dictionary: " << error;
+  if (auto opened = FuriganaEngine::OpenFromEnvironment(); !opened) {
+    GTEST_SKIP() << "no MeCab dictionary: " << opened.description();
   }
   EnsureApp();
   const fs::path folder =

@@ -206,13 +206,12 @@ int Run(const std::vector<std::string>& args) {
   RubyGates gates{nullptr, false};
   std::unique_ptr<HttpClient> http;
   if (config.IsLocal()) {
-    std::string error;
-    std::shared_ptr<const FuriganaEngine> engine = FuriganaEngine::OpenFromEnvironment(&error);
-    if (!engine) {
-      Complain("the built-in reading engine cannot start: " + error);
+    auto opened = FuriganaEngine::OpenFromEnvironment();
+    if (!opened) {
+      Complain("the built-in reading engine cannot start: " + opened.description());
       return kExitStopped;
     }
-    http = std::make_unique<EngineHttpClient>(std::move(engine));
+    http = std::make_unique<EngineHttpClient>(std::move(*opened));
   } else {
     file_quota.Load();
     gates = RubyGates{&file_quota, true};

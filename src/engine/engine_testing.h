@@ -19,10 +19,9 @@ namespace sorane::testing {
 // when none opens.
 inline std::shared_ptr<const FuriganaEngine> SharedEngine() {
   static const std::shared_ptr<const FuriganaEngine> engine = [] {
-    std::string error;
-    std::shared_ptr<const FuriganaEngine> opened = FuriganaEngine::OpenFromEnvironment(&error);
-    if (!opened) ADD_FAILURE() << error;
-    return opened;
+    auto opened = FuriganaEngine::OpenFromEnvironment();
+    if (!opened) ADD_FAILURE() << opened.description();
+    return std::shared_ptr<const FuriganaEngine>(std::move(*opened));
   }();
   return engine;
 }

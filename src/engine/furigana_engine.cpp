@@ -103,49 +103,37 @@ const std::string& FuriganaEngine::compound_dictionary_dir() const {
 
 const DictionaryLayout& FuriganaEngine::layout() const { return dictionary_->layout(); }
 
-std::unique_ptr<FuriganaEngine> FuriganaEngine::Open(const std::string& dictionary_dir,
-                                                     std::string* error) {
-  return Open(dictionary_dir, "", error);
-}
-
-std::unique_ptr<FuriganaEngine> FuriganaEngine::Open(const std::string& dictionary_dir,
-                                                     const std::string& compound_dir,
-                                                     std::string* error) {
-  std::unique_ptr<MecabDictionary> dictionary = MecabDictionary::Open(dictionary_dir, error);
-  if (!dictionary) return nullptr;
+Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::Open(const std::string& dictionary_dir,
+                                                             const std::string& compound_dir) {
+  Result<std::unique_ptr<MecabDictionary>> dictionary = MecabDictionary::Open(dictionary_dir);
+  if (!dictionary) return Failure{dictionary.description()};
   std::unique_ptr<MecabDictionary> compounds;
   if (!compound_dir.empty()) {
-    compounds = MecabDictionary::Open(compound_dir, error);
-    if (!compounds) {
-      if (error) *error = "compound dictionary: " + *error;
-      return nullptr;
-    }
+    Result<std::unique_ptr<MecabDictionary>> opened = MecabDictionary::Open(compound_dir);
+    if (!opened) return Failure{"compound dictionary: " + opened.description()};
+    compounds = std::move(*opened);
   }
   return std::unique_ptr<FuriganaEngine>(
-      new FuriganaEngine(std::move(dictionary), std::move(compounds)));
+      new FuriganaEngine(std::move(*dictionary), std::move(compounds)));
 }
 
-std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromSetting(std::string_view setting,
-                                                                std::string_view compound_setting,
-                                                                std::string* error) {
+Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::OpenFromSetting(
+    std::string_view setting, std::string_view compound_setting) {
   std::string dir = FindDictionaryDir(setting);
-  if (dir.empty()) {
-    if (error)
-      *error =
-          "no MeCab dictionary found: install unidic-mecab or mecab-ipadic-utf8, or set "
-          "SORANE_MECAB_DICDIR";
-    return nullptr;
-  }
+  if (dir.empty())
+    return Failure{
+        "no MeCab dictionary found: install unidic-mecab or mecab-ipadic-utf8, or set "
+        "SORANE_MECAB_DICDIR"};
   // Which compound dictionary goes with the main one depends on the main one's kind.
-  std::optional<DictionaryLayout> layout = LayoutOfDictionary(dir, error);
-  if (!layout) return nullptr;
-  return Open(dir, FindCompoundDictionaryDir(compound_setting, layout->name), error);
+  Result<DictionaryLayout> layout = LayoutOfDictionary(dir);
+  if (!layout) return Failure{layout.description()};
+  return Open(dir, FindCompoundDictionaryDir(compound_setting, layout->name));
 }
 
-std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromEnvironment(std::string* error) {
+Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::OpenFromEnvironment() {
   const char* setting = std::getenv("SORANE_MECAB_DICDIR");
   const char* compound_setting = std::getenv("SORANE_MECAB_COMPOUND_DICDIR");
-  return OpenFromSetting(setting ? setting : "", compound_setting ? compound_setting : "", error);
+  return OpenFromSetting(setting ? setting : "", compound_setting ? compound_setting : "");
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/answer_xml.h"
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
@@ -37,27 +38,23 @@ class WorkerPool;
 
 class FuriganaEngine {
  public:
-  // Opens the MeCab dictionary in `dictionary_dir` (UniDic or IPADIC). On failure returns
-  // nullptr and says why in `error`.
-  static std::unique_ptr<FuriganaEngine> Open(const std::string& dictionary_dir,
-                                              std::string* error);
-
-  // The same with a compound dictionary in `compound_dir` (none when empty): where it knows a
-  // run of the main dictionary's short words as one word with another reading than its parts
-  // have (金曜日 きんようび, not 金曜 + 日 きんよう + ひ), the answer gives that word.
-  static std::unique_ptr<FuriganaEngine> Open(const std::string& dictionary_dir,
-                                              const std::string& compound_dir, std::string* error);
+  // Opens the MeCab dictionary in `dictionary_dir` (UniDic or IPADIC), with a compound
+  // dictionary in `compound_dir` (none when empty): where it knows a run of the main
+  // dictionary's short words as one word with another reading than its parts have (金曜日
+  // きんようび, not 金曜 + 日 きんよう + ひ), the answer gives that word. A failure says why
+  // (no dictionary there, a layout the engine cannot read, MeCab's own error).
+  static Result<std::unique_ptr<FuriganaEngine>> Open(const std::string& dictionary_dir,
+                                                      const std::string& compound_dir = {});
 
   // Opens the dictionary named by `setting` (the SORANE_MECAB_DICDIR value; empty for the usual
   // places, UniDic first) with the compound dictionary named by `compound_setting` (the
   // SORANE_MECAB_COMPOUND_DICDIR value: a folder, "none", or empty for IPADIC beside UniDic).
-  static std::unique_ptr<FuriganaEngine> OpenFromSetting(std::string_view setting,
-                                                         std::string_view compound_setting,
-                                                         std::string* error);
+  static Result<std::unique_ptr<FuriganaEngine>> OpenFromSetting(std::string_view setting,
+                                                                 std::string_view compound_setting);
 
   // OpenFromSetting with the SORANE_MECAB_DICDIR and SORANE_MECAB_COMPOUND_DICDIR environment
   // variables (unset: the usual places).
-  static std::unique_ptr<FuriganaEngine> OpenFromEnvironment(std::string* error);
+  static Result<std::unique_ptr<FuriganaEngine>> OpenFromEnvironment();
 
   ~FuriganaEngine();
   FuriganaEngine(const FuriganaEngine&) = delete;

@@ -18,10 +18,9 @@ namespace {
 // The engine over UniDic, opened once for the whole test program.
 const FuriganaEngine& Unidic() {
   static const std::unique_ptr<FuriganaEngine> engine = [] {
-    std::string error;
-    auto e = FuriganaEngine::Open("/var/lib/mecab/dic/unidic", &error);
-    if (!e) ADD_FAILURE() << error;
-    return e;
+    auto e = FuriganaEngine::Open("/var/lib/mecab/dic/unidic");
+    if (!e) ADD_FAILURE() << e.description();
+    return std::move(*e);
   }();
   return *engine;
 }
@@ -138,11 +137,9 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
 // The engine over UniDic with IPADIC as its compound dictionary, as the front ends open it.
 const FuriganaEngine& UnidicWithCompounds() {
   static const std::unique_ptr<FuriganaEngine> engine = [] {
-    std::string error;
-    auto e =
-        FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/var/lib/mecab/dic/ipadic-utf8", &error);
-    if (!e) ADD_FAILURE() << error;
-    return e;
+    auto e = FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/var/lib/mecab/dic/ipadic-utf8");
+    if (!e) ADD_FAILURE() << e.description();
+    return std::move(*e);
   }();
   return *engine;
 }
@@ -342,17 +339,16 @@ TEST(FuriganaEngineTest, WordsReadByTheirContext) {
 }
 
 TEST(FuriganaEngineTest, CompoundDictionarySetting) {
-  std::string error;
-  auto none = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/unidic", "none", &error);
-  ASSERT_TRUE(none) << error;
-  EXPECT_TRUE(none->compound_dictionary_dir().empty());
-  auto beside_unidic = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/unidic", "", &error);
-  ASSERT_TRUE(beside_unidic) << error;
-  EXPECT_EQ(beside_unidic->compound_dictionary_dir(), "/var/lib/mecab/dic/ipadic-utf8");
+  auto none = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/unidic", "none");
+  ASSERT_TRUE(none) << none.description();
+  EXPECT_TRUE((*none)->compound_dictionary_dir().empty());
+  auto beside_unidic = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/unidic", "");
+  ASSERT_TRUE(beside_unidic) << beside_unidic.description();
+  EXPECT_EQ((*beside_unidic)->compound_dictionary_dir(), "/var/lib/mecab/dic/ipadic-utf8");
   // IPADIC keeps its compounds whole itself.
-  auto ipadic = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/ipadic-utf8", "", &error);
-  ASSERT_TRUE(ipadic) << error;
-  EXPECT_TRUE(ipadic->compound_dictionary_dir().empty());
+  auto ipadic = FuriganaEngine::OpenFromSetting("/var/lib/mecab/dic/ipadic-utf8", "");
+  ASSERT_TRUE(ipadic) << ipadic.description();
+  EXPECT_TRUE((*ipadic)->compound_dictionary_dir().empty());
 }
 
 TEST(FuriganaEngineTest, ReadsAsWrittenNotAsPronounced) {
@@ -586,25 +582,25 @@ TEST(FuriganaEngineTest, ManyThreadsGetTheSameAnswers) {
 }
 
 TEST(FuriganaEngineTest, IpadicReadingField) {
-  std::string error;
-  auto ipadic = FuriganaEngine::Open("/var/lib/mecab/dic/ipadic-utf8", &error);
-  ASSERT_TRUE(ipadic) << error;
-  EXPECT_EQ(ipadic->layout().name, "ipadic");
-  auto pairs = testing::ReadAnswerPairs(ipadic->Answer("漢字を読む", ""));
+  auto ipadic = FuriganaEngine::Open("/var/lib/mecab/dic/ipadic-utf8");
+  ASSERT_TRUE(ipadic) << ipadic.description();
+  EXPECT_EQ((*ipadic)->layout().name, "ipadic");
+  auto pairs = testing::ReadAnswerPairs((*ipadic)->Answer("漢字を読む", ""));
   ASSERT_TRUE(pairs.has_value());
   EXPECT_EQ(*pairs,
             (testing::ReadPairs{{"漢字", "かんじ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
 }
 
 TEST(FuriganaEngineTest, OpenFailsClearly) {
-  std::string error;
-  EXPECT_EQ(FuriganaEngine::Open("/no/such/dictionary", &error), nullptr);
-  EXPECT_NE(error.find("/no/such/dictionary"), std::string::npos);
-  EXPECT_EQ(FuriganaEngine::OpenFromSetting("/no/such/dictionary", "", &error), nullptr);
-  EXPECT_EQ(FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/no/such/compounds", &error),
-            nullptr);
-  EXPECT_NE(error.find("compound dictionary: "), std::string::npos) << error;
-  EXPECT_NE(error.find("/no/such/compounds"), std::string::npos) << error;
+  auto missing = FuriganaEngine::Open("/no/such/dictionary");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.description().find("/no/such/dictionary"), std::string::npos);
+  EXPECT_FALSE(FuriganaEngine::OpenFromSetting("/no/such/dictionary", ""));
+  auto compounds = FuriganaEngine::Open("/var/lib/mecab/dic/unidic", "/no/such/compounds");
+  EXPECT_FALSE(compounds);
+  const std::string& why = compounds.description();
+  EXPECT_NE(why.find("compound dictionary: "), std::string::npos) << why;
+  EXPECT_NE(why.find("/no/such/compounds"), std::string::npos) << why;
 }
 
 TEST(FuriganaEngineTest, PerKanjiSentenceShape) {

@@ -7,19 +7,16 @@
 
 namespace sorane {
 
-std::optional<DictionaryLayout> LayoutOfDictionary(const std::string& dir, std::string* error) {
+Result<DictionaryLayout> LayoutOfDictionary(const std::string& dir) {
   std::ifstream dicrc(dir + "/dicrc");
-  if (!dicrc) {
-    if (error) *error = "no MeCab dictionary in " + dir + " (dicrc not found)";
-    return std::nullopt;
-  }
+  if (!dicrc) return Failure{"no MeCab dictionary in " + dir + " (dicrc not found)"};
   std::stringstream text;
   text << dicrc.rdbuf();
   std::optional<DictionaryLayout> layout = ReadDictionaryLayout(text.str());
-  if (!layout && error)
-    *error = "the MeCab dictionary in " + dir +
-             " is neither UniDic nor IPADIC (no reading field in its dicrc)";
-  return layout;
+  if (!layout)
+    return Failure{"the MeCab dictionary in " + dir +
+                   " is neither UniDic nor IPADIC (no reading field in its dicrc)"};
+  return *layout;
 }
 
 MecabDictionary::MecabDictionary(std::string dir, DictionaryLayout layout, MeCab::Model* model)
@@ -27,17 +24,14 @@ MecabDictionary::MecabDictionary(std::string dir, DictionaryLayout layout, MeCab
 
 MecabDictionary::~MecabDictionary() = default;
 
-std::unique_ptr<MecabDictionary> MecabDictionary::Open(const std::string& dir, std::string* error) {
-  std::optional<DictionaryLayout> layout = LayoutOfDictionary(dir, error);
-  if (!layout) return nullptr;
+Result<std::unique_ptr<MecabDictionary>> MecabDictionary::Open(const std::string& dir) {
+  Result<DictionaryLayout> layout = LayoutOfDictionary(dir);
+  if (!layout) return Failure{layout.description()};
   // The argument form keeps a folder name with spaces whole.
   std::string arg0 = "sorane", arg1 = "-d", arg2 = dir;
   char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
   MeCab::Model* model = MeCab::createModel(3, argv);
-  if (!model) {
-    if (error) *error = "MeCab cannot open " + dir + ": " + MeCab::getLastError();
-    return nullptr;
-  }
+  if (!model) return Failure{"MeCab cannot open " + dir + ": " + MeCab::getLastError()};
   return std::unique_ptr<MecabDictionary>(new MecabDictionary(dir, std::move(*layout), model));
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/dictionary.h"
 #include "engine/reanalysis.h"
 #include "engine/word_entry.h"
@@ -26,9 +27,9 @@ namespace sorane {
 // One MeCab dictionary, opened: its folder, its layout and MeCab's model of it. Thread-safe.
 class MecabDictionary {
  public:
-  // Opens the dictionary in `dir`; on failure returns nullptr and says why in `error`: no
-  // dicrc, a layout the engine cannot read (neither UniDic nor IPADIC), or MeCab's own error.
-  static std::unique_ptr<MecabDictionary> Open(const std::string& dir, std::string* error);
+  // Opens the dictionary in `dir`; a failure says why: no dicrc, a layout the engine cannot
+  // read (neither UniDic nor IPADIC), or MeCab's own error.
+  static Result<std::unique_ptr<MecabDictionary>> Open(const std::string& dir);
 
   ~MecabDictionary();
   MecabDictionary(const MecabDictionary&) = delete;
@@ -46,9 +47,9 @@ class MecabDictionary {
   std::unique_ptr<MeCab::Model> model_;
 };
 
-// The layout of the MeCab dictionary in `dir`, read from its dicrc; nothing, and why in
-// `error`, when it has none the engine can read.
-std::optional<DictionaryLayout> LayoutOfDictionary(const std::string& dir, std::string* error);
+// The layout of the MeCab dictionary in `dir`, read from its dicrc; a failure, saying why,
+// when it has none the engine can read.
+Result<DictionaryLayout> LayoutOfDictionary(const std::string& dir);
 
 // One thread's use of a dictionary (a tagger and a lattice of it, made when first needed).
 // Feature strings it hands out stay valid while the dictionary is open.

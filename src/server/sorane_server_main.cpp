@@ -77,10 +77,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string error;
-  std::shared_ptr<const sorane::FuriganaEngine> engine =
-      sorane::FuriganaEngine::OpenFromSetting(dicdir, compound_dicdir, &error);
-  if (!engine) return Fail(error);
+  auto opened = sorane::FuriganaEngine::OpenFromSetting(dicdir, compound_dicdir);
+  if (!opened) return Fail(opened.description());
+  std::shared_ptr<const sorane::FuriganaEngine> engine = std::move(*opened);
 
   // SIGINT and SIGTERM are taken by one thread that stops the server; every other thread,
   // started after this, has them blocked.
