@@ -48,9 +48,11 @@ void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
     return words[a].start + words[a].length == words[b].start;
   };
   for (size_t i = 0; i < n;) {
-    // Most words do not start with a numeral: one character tells.
+    // Most words do not start with a numeral: one character tells (the numerals are 〇 and
+    // ideographs, so kana and the rest are passed over before the numeral table is asked).
     size_t lead = words[i].start;
-    if (words[i].length == 0 || !IsNumeralChar(NextCodePoint(text, lead))) {
+    const char32_t c = words[i].length == 0 ? 0 : NextCodePoint(text, lead);
+    if ((c != U'〇' && (c < 0x4E00 || c > 0x9FFF)) || !IsNumeralChar(c)) {
       ++i;
       continue;
     }
@@ -101,16 +103,19 @@ void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
       group_last = last;
     }
     const std::u32string counter = after.substr(0, counter_length);
-    // What the words around say.
+    // What the words around say; only the days (日) and the minutes (分) read by it.
     CountContext context;
-    const std::u32string before = LastTwoCharacters(text.substr(0, words[i].start));
-    context.after_month = EndsWithCount(before, U'月', true);
-    context.after_hour = EndsWithCount(before, U'時', false);
+    const bool day = counter.starts_with(U'日'), minute = counter.starts_with(U'分');
+    if (day || minute) {
+      const std::u32string before = LastTwoCharacters(text.substr(0, words[i].start));
+      context.after_month = EndsWithCount(before, U'月', true);
+      context.after_hour = EndsWithCount(before, U'時', false);
+    }
     // 分 that the dictionary reads ぶん (a part: 百分率, 三分の一) is no count of minutes.
-    if (counter.starts_with(U'分') && last + 1 < n && counter_length > rest.size() &&
+    if (minute && last + 1 < n && counter_length > rest.size() &&
         reader_.ReadingOf(words[last + 1].feature, buffer_).starts_with(U"ぶん"))
       context.fraction_follows = true;
-    if (group_last + 1 < n && adjacent(group_last, group_last + 1)) {
+    if ((day || minute) && group_last + 1 < n && adjacent(group_last, group_last + 1)) {
       const TextWord& next = words[group_last + 1];
       context.duration_follows = IsDurationCue(surface(group_last + 1)) ||
                                  IsDurationCue(reader_.BaseFormOf(next.feature, buffer_)) ||

@@ -88,6 +88,12 @@ std::vector<SentencePiece> CutSentence(std::string_view text, std::span<const Te
   };
   for (size_t i = 0; i < text.size();) {
     unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xE5 && b <= 0xE9) {  // U+5000..U+9FFF, ideographs all: a reading's characters
+      end_run(i);
+      i += 3;
+      run = std::min(i, text.size());
+      continue;
+    }
     size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
     for (size_t k = 1; k < len && i + k < text.size(); ++k)
