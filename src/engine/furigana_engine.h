@@ -1,18 +1,22 @@
 // The built-in reading engine: the answers of the reading service, made offline over MeCab.
 //
-// The engine in parts (each file holds one of them):
-//   mecab_session      MeCab: the dictionaries, the best path of a text, lookups
-//   worker_pool        the workers (a MeCab session each, and the words it has worked out)
-//   word_reader        one dictionary word: its reading as written, grades, okurigana parts
-//   word_cache         the words a worker keeps worked out, by dictionary entry
-//   compounds          compound words of the second dictionary over runs of short words
+// The engine in parts, in the order a sentence goes through them (each file holds one):
+//   sentence_pieces    the sentence cut for MeCab: long runs without readings pass on as they
+//                      are, the rest in chunks of bounded size
+//   mecab_session      MeCab: the dictionaries, the best path of a text (under constraints),
+//                      lookups; worker_pool keeps one session per thread
+//   word_reader        one dictionary word: its reading as written, grades, okurigana parts;
+//                      word_cache keeps them per worker
 //   fixed_readings     words the caller settles for a request
+//   numeral_words      numbers in kanji with their counters, read by numerals (pure rules)
+//   compounds          compound words of the second dictionary over runs of short words
 //   reanalysis         settled words fixed in the lattice, their neighbours cut again
-//   sound_changes      っ and voicing where words meet (pure)
-//   answer_words       analysed words into answer words: sound changes, grade; the sinks
-//   per_kanji_answer   the answer of a per-kanji sentence (/漢/字)
+//   context_rules      words read by their neighbours, and house readings (pure table)
+//   answer_words       analysed words into answer words: sound changes (sound_changes, pure)
+//                      and grade (grade_rules); the sinks
+//   per_kanji_answer   the answer of a per-kanji sentence (/漢/字), with kanji_alignment
 //   answer_xml         the answer document
-//   grade_rules, kana, okurigana, sentence_text, sentence_pieces, kanji_table: pure helpers
+//   okurigana, sentence_text, kanji_table: pure helpers
 #pragma once
 
 #include <memory>
