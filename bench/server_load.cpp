@@ -22,19 +22,21 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/furigana_v1.h"
+
 namespace {
 
-constexpr const char* kPath = "/FuriganaService/V1/furigana";
+const std::string kPath(sorane::kFuriganaV1Path);
 
 enum Kind {
-  kText,          // everyday sentences, every grade
-  kFreshText,     // sentences of random kanji and kana, so that the engine keeps meeting new words
-  kPerKanji,      // "/漢/字/読" sentences
-  kGet,           // a good request as GET
-  kNoSentence,    // form without a sentence
-  kBadGrade,      // grade outside "" and 1..8
-  kTooLong,       // sentence beyond the server's limit
-  kNotAForm,      // a body that is not a form at all
+  kText,        // everyday sentences, every grade
+  kFreshText,   // sentences of random kanji and kana, so that the engine keeps meeting new words
+  kPerKanji,    // "/漢/字/読" sentences
+  kGet,         // a good request as GET
+  kNoSentence,  // form without a sentence
+  kBadGrade,    // grade outside "" and 1..8
+  kTooLong,     // sentence beyond the server's limit
+  kNotAForm,    // a body that is not a form at all
   kKinds,
 };
 
@@ -80,18 +82,19 @@ httplib::Result Send(httplib::Client& client, Kind kind, size_t n, std::mt19937&
                                                 {"sentence", sentences[n % sentences.size()]},
                                                 {"grade", grade}});
     case kFreshText:
-      return client.Post(kPath, httplib::Params{{"sentence", FreshSentence(random)},
-                                                {"grade", grade}});
+      return client.Post(kPath,
+                         httplib::Params{{"sentence", FreshSentence(random)}, {"grade", grade}});
     case kPerKanji:
-      return client.Post(kPath, httplib::Params{{"sentence", "/漢/字/読/東/京/大/人"},
-                                                {"grade", grade}});
+      return client.Post(kPath,
+                         httplib::Params{{"sentence", "/漢/字/読/東/京/大/人"}, {"grade", grade}});
     case kGet:
       return client.Get(std::string(kPath) + "?grade=" + grade + "&sentence=" +
                         httplib::detail::encode_query_param(sentences[n % sentences.size()]));
     case kNoSentence:
       return client.Post(kPath, httplib::Params{{"appid", "load"}, {"grade", grade}});
     case kBadGrade:
-      return client.Post(kPath, httplib::Params{{"sentence", "漢字"}, {"grade", n % 2 ? "9" : "x"}});
+      return client.Post(kPath,
+                         httplib::Params{{"sentence", "漢字"}, {"grade", n % 2 ? "9" : "x"}});
     case kTooLong:
       return client.Post(kPath, httplib::Params{{"sentence", too_long}});
     case kNotAForm:
@@ -132,8 +135,8 @@ int main(int argc, char** argv) {
       client.set_read_timeout(30, 0);
       // Two good requests in three, the malformed kinds in turn in between.
       for (size_t n = static_cast<size_t>(t); std::chrono::steady_clock::now() < end; ++n) {
-        const Kind kind = n % 3 != 2 ? static_cast<Kind>(n / 3 % 4)
-                                     : static_cast<Kind>(kNoSentence + n / 3 % 4);
+        const Kind kind =
+            n % 3 != 2 ? static_cast<Kind>(n / 3 % 4) : static_cast<Kind>(kNoSentence + n / 3 % 4);
         const httplib::Result res = Send(client, kind, n, random);
         Tally& tally = tallies[kind];
         if (!res) {
@@ -143,8 +146,9 @@ int main(int argc, char** argv) {
           }
         } else if (res->status >= 500) {
           ++tally.server_error;
-        } else if (Good(kind) ? res->status == 200 && res->body.find("<WordList>") != std::string::npos
-                              : res->status == 400 && res->body.find("<Error>") != std::string::npos) {
+        } else if (Good(kind)
+                       ? res->status == 200 && res->body.find("<WordList>") != std::string::npos
+                       : res->status == 400 && res->body.find("<Error>") != std::string::npos) {
           ++tally.right;
         } else {
           ++tally.wrong;
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
     total += tally.right + tally.wrong + tally.server_error + tally.lost;
     failures += tally.wrong + tally.server_error + tally.lost;
   }
-  std::printf("load: %d clients for %.1f s: %ld requests, %.0f requests/s, %ld failures\n",
-              clients, elapsed, total, total / elapsed, failures);
+  std::printf("load: %d clients for %.1f s: %ld requests, %.0f requests/s, %ld failures\n", clients,
+              elapsed, total, total / elapsed, failures);
   return failures == 0 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "command/ruby_command.h"
+#include "protocol/furigana_v1.h"
 
 extern char** environ;
 
@@ -44,8 +45,8 @@ constexpr const char* kKanaAnswer =
 class CannedService {
  public:
   CannedService() {
-    server_.Post("/FuriganaService/V1/furigana", [this](const httplib::Request& request,
-                                                        httplib::Response& response) {
+    server_.Post(std::string(sorane::kFuriganaV1Path), [this](const httplib::Request& request,
+                                                              httplib::Response& response) {
       const std::string sentence = request.get_param_value("sentence");
       {
         std::lock_guard<std::mutex> lock(mutex_);

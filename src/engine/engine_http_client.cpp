@@ -6,23 +6,6 @@
 
 namespace sorane {
 
-std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
-                                             std::string* sentence, std::string* grade) {
-  const std::string* found_sentence = nullptr;
-  const std::string* found_grade = nullptr;
-  for (const auto& [name, value] : fields) {
-    if (name == "sentence" && !found_sentence) found_sentence = &value;
-    if (name == "grade" && !found_grade) found_grade = &value;
-  }
-  if (!found_sentence) return "the field sentence is missing";
-  if (found_sentence->size() > max_sentence_bytes)
-    return "the sentence is longer than " + std::to_string(max_sentence_bytes) + " bytes";
-  if (found_grade && !ParseGrade(*found_grade)) return "the grade must be empty or one of 1 to 8";
-  if (sentence) *sentence = *found_sentence;
-  if (grade) *grade = found_grade ? *found_grade : std::string();
-  return std::nullopt;
-}
-
 EngineHttpClient::EngineHttpClient(std::shared_ptr<const FuriganaEngine> engine,
                                    std::string open_error)
     : engine_(std::move(engine)), open_error_(std::move(open_error)) {}

@@ -4,23 +4,16 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/furigana_engine.h"
+#include "protocol/furigana_v1.h"
 #include "service/http_client.h"
 
 namespace sorane {
 
 // The largest sentence the engine takes in the process, in bytes of UTF-8.
 inline constexpr size_t kLocalMaxSentenceBytes = 1 << 20;
-
-// Checks the form of a reading request: a `sentence` field of at most `max_sentence_bytes`
-// bytes and a `grade` of "" or "1".."8" (a missing grade reads as ""); `appid` is accepted and
-// not checked. Returns the error message for a bad form, nothing for a good one, and fills
-// `sentence` and `grade` from the first field of each name.
-std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
-                                             std::string* sentence, std::string* grade);
 
 class EngineHttpClient : public HttpClient {
  public:

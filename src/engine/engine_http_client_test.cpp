@@ -33,13 +33,6 @@ TEST(EngineHttpClientTest, BadFormsGetErrorAnswers) {
   }
 }
 
-TEST(EngineHttpClientTest, MissingGradeMeansEveryKanji) {
-  std::string sentence, grade = "x";
-  EXPECT_FALSE(CheckFuriganaForm({{"sentence", "a"}}, 10, &sentence, &grade).has_value());
-  EXPECT_EQ(sentence, "a");
-  EXPECT_EQ(grade, "");
-}
-
 TEST(EngineHttpClientTest, WithoutEngineSaysWhy) {
   EngineHttpClient client(nullptr, "no MeCab dictionary found");
   std::string body = client.PostForm("", {{"sentence", "漢字"}}, std::chrono::seconds(30));

@@ -6,36 +6,11 @@
 #include <thread>
 
 #include "engine/answer_xml.h"
-#include "engine/engine_http_client.h"
 
 namespace sorane {
 namespace {
 
 constexpr const char* kXmlType = "text/xml; charset=UTF-8";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string DecodeComponent(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
-               HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 void SetError(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
@@ -59,22 +34,6 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
   if (ec != std::errc() || end != port_text.data() + port_text.size() || port < 0 || port > 65535)
     return std::nullopt;
   return ListenAddress{std::string(host), port};
-}
-
-FormFields DecodeFormBody(std::string_view body) {
-  FormFields fields;
-  while (!body.empty()) {
-    size_t amp = body.find('&');
-    std::string_view pair = body.substr(0, amp);
-    body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
-    if (pair.empty()) continue;
-    size_t eq = pair.find('=');
-    std::string_view name = pair.substr(0, eq);
-    std::string_view value =
-        eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    fields.emplace_back(DecodeComponent(name), DecodeComponent(value));
-  }
-  return fields;
 }
 
 FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
@@ -101,14 +60,17 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
   server_.set_read_timeout(30, 0);
   server_.set_write_timeout(30, 0);
 
-  server_.Get(kFuriganaPath, [this](const httplib::Request& req, httplib::Response& res) {
-    FormFields fields(req.params.begin(), req.params.end());
-    Answer(fields, res);
-  });
+  server_.Get(std::string(kFuriganaV1Path),
+              [this](const httplib::Request& req, httplib::Response& res) {
+                FormFields fields(req.params.begin(), req.params.end());
+                Answer(fields, res);
+              });
   // The body is read here rather than by the library, whose own form reader refuses forms
   // longer than 8 KiB (a sentence of about 900 kanji).
-  server_.Post(kFuriganaPath, [this, max_body](const httplib::Request& req, httplib::Response& res,
-                                               const httplib::ContentReader& reader) {
+  server_.Post(std::string(kFuriganaV1Path), [this, max_body](
+                                                 const httplib::Request& req,
+                                                 httplib::Response& res,
+                                                 const httplib::ContentReader& reader) {
     std::string body;
     bool too_long = false;
     bool read = reader([&](const char* data, size_t length) {
@@ -124,7 +86,7 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
       res.set_header("Connection", "close");
       return;
     }
-    FormFields fields = DecodeFormBody(body);
+    FormFields fields = DecodeForm(body);
     fields.insert(fields.end(), req.params.begin(), req.params.end());
     Answer(fields, res);
   });
@@ -134,7 +96,7 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
         if (res.status == 413 || res.status == 414 || res.status == 431) {
           SetError(res, 400, "the request is too long");
         } else if (res.status == 404) {
-          SetError(res, 404, std::string("no such endpoint; the service is at ") + kFuriganaPath);
+          SetError(res, 404, "no such endpoint; the service is at " + std::string(kFuriganaV1Path));
         } else {
           SetError(res, res.status, "the request cannot be answered");
         }

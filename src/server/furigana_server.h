@@ -9,12 +9,10 @@
 #include <string_view>
 
 #include "engine/furigana_engine.h"
-#include "service/http_client.h"
+#include "protocol/furigana_v1.h"
 
 namespace sorane {
 
-// The endpoint's path, as the reading service has it.
-inline constexpr const char* kFuriganaPath = "/FuriganaService/V1/furigana";
 // Where sorane-server listens unless told otherwise: loopback only.
 inline constexpr const char* kDefaultServerHost = "127.0.0.1";
 inline constexpr int kDefaultServerPort = 50505;
@@ -29,10 +27,6 @@ struct ListenAddress {
 
 // Reads "HOST:PORT"; nothing for a missing host, a port outside 0..65535 or not a number.
 std::optional<ListenAddress> ParseListenAddress(std::string_view text);
-
-// Decodes an application/x-www-form-urlencoded body ("+" is a space, %XX a byte; a broken %
-// stays as it is), fields in their order.
-FormFields DecodeFormBody(std::string_view body);
 
 class FuriganaServer {
  public:

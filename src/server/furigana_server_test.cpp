@@ -48,14 +48,14 @@ TEST(FuriganaServerTest, AnswersPostAndGet) {
   std::string want = Engine()->Answer("漢字を読む", "3");
 
   httplib::Params form = {{"appid", "abc"}, {"sentence", "漢字を読む"}, {"grade", "3"}};
-  auto post = client.Post(kFuriganaPath, form);
+  auto post = client.Post(std::string(kFuriganaV1Path), form);
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 200);
   EXPECT_EQ(post->body, want);
   EXPECT_NE(post->get_header_value("Content-Type").find("text/xml"), std::string::npos);
 
   auto get =
-      client.Get(std::string(kFuriganaPath) +
+      client.Get(std::string(kFuriganaV1Path) +
                  "?appid=abc&sentence=%E6%BC%A2%E5%AD%97%E3%82%92%E8%AA%AD%E3%82%80&grade=3");
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 200);
@@ -66,7 +66,8 @@ TEST(FuriganaServerTest, LongFormsBeyondTheLibrarysFormLimit) {
   RunningServer server;
   std::string sentence;
   for (int i = 0; i < 2000; ++i) sentence += "/漢";  // about 24 KiB once encoded
-  auto res = server.Client().Post(kFuriganaPath, httplib::Params{{"sentence", sentence}});
+  auto res =
+      server.Client().Post(std::string(kFuriganaV1Path), httplib::Params{{"sentence", sentence}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body, Engine()->Answer(sentence, ""));
@@ -87,12 +88,12 @@ TEST(FuriganaServerTest, BadRequestsGet400WithAnErrorAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto res = client.Post(kFuriganaPath, c.form);
+    auto res = client.Post(std::string(kFuriganaV1Path), c.form);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400);
     EXPECT_NE(res->body.find("<Error><Message>"), std::string::npos) << res->body;
   }
-  auto long_get = client.Get(std::string(kFuriganaPath) + "?sentence=" + std::string(9000, 'a'));
+  auto long_get = client.Get(std::string(kFuriganaV1Path) + "?sentence=" + std::string(9000, 'a'));
   ASSERT_TRUE(long_get);
   EXPECT_EQ(long_get->status, 400);
   EXPECT_NE(long_get->body.find("<Error><Message>"), std::string::npos);
@@ -111,7 +112,8 @@ TEST(FuriganaServerTest, ManyClientsAtOnce) {
     clients.emplace_back([&, t] {
       httplib::Client client = server.Client();
       for (int n = 0; n < 20; ++n) {
-        auto res = client.Post(kFuriganaPath, httplib::Params{{"sentence", "東京タワーに上る"}});
+        auto res = client.Post(std::string(kFuriganaV1Path),
+                               httplib::Params{{"sentence", "東京タワーに上る"}});
         if (res && res->status == 200 && res->body == want) ++good[t];
       }
     });
@@ -142,12 +144,6 @@ TEST(FuriganaServerTest, ListenAddresses) {
   }
 }
 
-TEST(FuriganaServerTest, DecodesForms) {
-  EXPECT_EQ(DecodeFormBody("appid=a%2Bb&sentence=%E6%BC%A2+x&&grade=&flag"),
-            (FormFields{{"appid", "a+b"}, {"sentence", "漢 x"}, {"grade", ""}, {"flag", ""}}));
-  EXPECT_EQ(DecodeFormBody("s=%zz%4"), (FormFields{{"s", "%zz%4"}}));
-}
-
 // The program itself: listens where it says, answers, and ends cleanly on SIGTERM and SIGINT.
 TEST(FuriganaServerTest, ProgramStopsCleanlyOnSignals) {
   for (int sig : {SIGTERM, SIGINT}) {
@@ -170,7 +166,7 @@ TEST(FuriganaServerTest, ProgramStopsCleanlyOnSignals) {
     ASSERT_EQ(std::sscanf(line, "sorane-server: listening on http://127.0.0.1:%d", &port), 1)
         << line;
     httplib::Client client("127.0.0.1", port);
-    auto res = client.Post(kFuriganaPath, httplib::Params{{"sentence", "漢字"}});
+    auto res = client.Post(std::string(kFuriganaV1Path), httplib::Params{{"sentence", "漢字"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     kill(pid, sig);

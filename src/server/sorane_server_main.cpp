@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
                               ? std::string()
                               : ", compounds " + engine->compound_dictionary_dir();
   std::printf("sorane-server: listening on http://%s:%d%s (dictionary %s%s)\n", shown_host.c_str(),
-              port, sorane::kFuriganaPath, engine->dictionary_dir().c_str(), compounds.c_str());
+              port, std::string(sorane::kFuriganaV1Path).c_str(), engine->dictionary_dir().c_str(),
+              compounds.c_str());
   std::fflush(stdout);
   bool ok = server.Run();
   std::printf("sorane-server: stopped\n");

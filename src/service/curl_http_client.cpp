@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -65,26 +64,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl_off
 
 }  // namespace
 
-std::string EncodeForm(const FormFields& fields) {
-  InitCurlOnce();
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-  if (!curl) return "";
-  std::string out;
-  for (const auto& [name, value] : fields) {
-    if (!out.empty()) out += '&';
-    for (const std::string* part : {&name, &value}) {
-      // A length of 0 makes curl_easy_escape measure the text itself, which is right for "".
-      if (part->size() > INT_MAX) return "";
-      char* escaped = curl_easy_escape(curl.get(), part->data(), static_cast<int>(part->size()));
-      if (!escaped) return "";
-      out += escaped;
-      curl_free(escaped);
-      if (part == &name) out += '=';
-    }
-  }
-  return out;
-}
-
 CurlHttpClient::CurlHttpClient(size_t max_body) : max_body_(max_body) { InitCurlOnce(); }
 
 std::string CurlHttpClient::PostForm(const std::string& url, const FormFields& fields,
@@ -93,7 +72,6 @@ std::string CurlHttpClient::PostForm(const std::string& url, const FormFields& f
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return "";
     const std::string form = EncodeForm(fields);
-    if (form.empty() && !fields.empty()) return "";
 
     Transfer transfer;
     transfer.max_body = max_body_;

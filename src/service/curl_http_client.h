@@ -30,9 +30,4 @@ class CurlHttpClient : public HttpClient {
   size_t max_body_;
 };
 
-// Encodes `fields` as application/x-www-form-urlencoded, in their order: every byte but the
-// ASCII letters, digits and "-._~" is percent-encoded (a space as %20). Pitfall: empty text on
-// allocation failure inside libcurl.
-std::string EncodeForm(const FormFields& fields);
-
 }  // namespace sorane

@@ -28,8 +28,8 @@ std::string PerKanjiSentence(const std::string& text) {
 
 std::string FuriganaClient::Post(const std::string& sentence, const std::string& grade) {
   if (count_request_) count_request_();
-  const FormFields form = {{"appid", config_.appid()}, {"sentence", sentence}, {"grade", grade}};
-  return http_.PostForm(config_.Endpoint(), form, idle_timeout_);
+  return http_.PostForm(config_.Endpoint(), FuriganaForm(config_.appid(), sentence, grade),
+                        idle_timeout_);
 }
 
 std::string FuriganaClient::DownRuby(const std::string& text, const std::string& grade) {

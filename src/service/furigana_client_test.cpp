@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "protocol/furigana_v1.h"
 #include "reading/text.h"
 #include "service/curl_http_client.h"
 #include "service/test_server.h"
@@ -16,7 +17,6 @@ namespace sorane {
 namespace {
 
 using sorane::testing::ClosedPort;
-using sorane::testing::DecodeForm;
 using sorane::testing::TestServer;
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -56,7 +56,7 @@ Pairs Keys(const ReadingTable& table) {
 class FuriganaClientTest : public ::testing::Test {
  protected:
   FuriganaClientTest() {
-    server_.server().Post("/FuriganaService/V1/furigana",
+    server_.server().Post(std::string(kFuriganaV1Path),
                           [this](const httplib::Request& req, httplib::Response& res) {
                             std::lock_guard lock(mutex_);
                             form_ = DecodeForm(req.body);
@@ -214,7 +214,7 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   std::condition_variable cv;
   bool released = false;
   server.server().Post(
-      "/FuriganaService/V1/furigana", [&](const httplib::Request&, httplib::Response& res) {
+      std::string(kFuriganaV1Path), [&](const httplib::Request&, httplib::Response& res) {
         auto sent = std::make_shared<bool>(false);
         res.set_chunked_content_provider("text/xml", [&, sent](size_t, httplib::DataSink& sink) {
           if (!*sent) {

@@ -4,13 +4,10 @@
 
 #include <chrono>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "protocol/furigana_v1.h"
 
 namespace sorane {
-
-// Form fields as name/value pairs, UTF-8, sent in this order.
-using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 class HttpClient {
  public:

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "protocol/furigana_v1.h"
+
 namespace sorane {
 namespace {
 
@@ -77,7 +79,8 @@ std::string CheckBaseUrl(std::string_view url, std::string_view appid) {
     BadUrl(url, appid, "must not carry a query or a fragment");
   }
   if (!tail.empty() && tail != "/") {
-    BadUrl(url, appid, "must not carry a path: /FuriganaService/V1/furigana is added to the host");
+    BadUrl(url, appid,
+           "must not carry a path: " + std::string(kFuriganaV1Path) + " is added to the host");
   }
   if (authority.find('@') != std::string_view::npos) {
     BadUrl(url, appid, "must not carry a user name or password");
@@ -136,8 +139,8 @@ ServiceConfig ServiceConfig::Make(std::string_view service, std::string_view app
 }
 
 std::string ServiceConfig::Endpoint() const {
-  if (IsLocal()) return std::string(kFuriganaPath);
-  return service_ + std::string(kFuriganaPath);
+  if (IsLocal()) return std::string(kFuriganaV1Path);
+  return service_ + std::string(kFuriganaV1Path);
 }
 
 std::string ServiceConfig::Describe() const {

@@ -24,8 +24,6 @@ class ServiceConfig {
  public:
   // The service value that names the built-in engine.
   static constexpr std::string_view kLocal = "local";
-  // The path of the furigana endpoint, added to a remote base URL.
-  static constexpr std::string_view kFuriganaPath = "/FuriganaService/V1/furigana";
 
   // The built-in engine, no application ID.
   ServiceConfig() = default;
@@ -41,8 +39,8 @@ class ServiceConfig {
   const std::string& service() const { return service_; }
   // The application ID, sent as the form field appid; empty when none was given.
   const std::string& appid() const { return appid_; }
-  // The URL the form is posted to: the base URL plus kFuriganaPath; for the built-in engine
-  // kFuriganaPath alone.
+  // The URL the form is posted to: the base URL plus kFuriganaV1Path; for the built-in engine
+  // kFuriganaV1Path alone.
   std::string Endpoint() const;
   // One line for messages and logs: the service and whether an application ID is set.
   std::string Describe() const;
