@@ -1,15 +1,14 @@
-// sorane-server's HTTP side: the built-in engine behind the reading service's endpoint.
+// sorane-server's endpoints: the built-in engine behind the reading service's V1 endpoint, on
+// the bounded HTTP server.
 #pragma once
 
-#include <httplib.h>
-
+#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/furigana_engine.h"
 #include "protocol/furigana_v1.h"
+#include "server/http_server.h"
 
 namespace sorane {
 
@@ -19,42 +18,35 @@ inline constexpr int kDefaultServerPort = 50505;
 // The largest sentence the server takes, in bytes of UTF-8; a longer one gets HTTP 400.
 inline constexpr size_t kServerMaxSentenceBytes = 64 * 1024;
 
-// A listening address, HOST:PORT ([v6-address]:PORT for IPv6); PORT 0 lets the system choose.
-struct ListenAddress {
-  std::string host;
-  int port = 0;
-};
-
-// Reads "HOST:PORT"; nothing for a missing host, a port outside 0..65535 or not a number.
-std::optional<ListenAddress> ParseListenAddress(std::string_view text);
-
 class FuriganaServer {
  public:
-  // Serves `engine` on the endpoint (POST and GET) with `threads` worker threads (0: two per
-  // core, at least 16; a kept-alive connection holds one while it lasts).
+  // Serves `engine` on the endpoint (POST and GET) with `threads` workers (0: two per core, at
+  // least 16). `limits.max_body_bytes` is set to fit a sentence of `max_sentence_bytes`
+  // percent-encoded.
   FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
-                 size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0);
-  ~FuriganaServer();
+                 size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0,
+                 HttpServerLimits limits = {});
 
   // Binds the address; returns the port bound (the chosen one for port 0), or -1 on failure.
   int Bind(const ListenAddress& address);
 
-  // Serves until Stop(); false when the server could not run.
+  // Serves until Stop() has drained; false when the server could not run.
   bool Run();
 
-  // Ends Run() from any thread; requests in progress finish first.
-  void Stop();
+  // From any thread: stops accepting, answers every request accepted, then ends Run(), within
+  // `drain` (see HttpServer::Stop).
+  void Stop(std::chrono::milliseconds drain = std::chrono::seconds(10));
 
   // True once Run() is accepting connections.
   bool IsRunning() const;
 
  private:
-  void Answer(const FormFields& fields, httplib::Response& res) const;
+  HttpResponse Handle(const HttpRequest& request) const;
+  HttpResponse AnswerForm(const FormFields& fields) const;
 
   std::shared_ptr<const FuriganaEngine> engine_;
   size_t max_sentence_bytes_;
-  httplib::Server server_;
-  socket_t listen_socket_ = -1;  // the listening socket, once bound
+  HttpServer http_;
 };
 
 }  // namespace sorane

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--compound-dicdir DIR]\n"
-    "                     [--threads N]\n"
+    "                     [--threads N] [--drain-seconds N]\n"
     "\n"
     "Answers the reading service's requests (POST or GET /FuriganaService/V1/furigana with\n"
     "the fields appid, sentence and grade) with the built-in engine over MeCab.\n"
@@ -30,9 +31,12 @@ constexpr const char* kUsage =
     "                      $SORANE_MECAB_COMPOUND_DICDIR, else IPADIC beside UniDic; \"none\"\n"
     "                      for none)\n"
     "  --threads N         worker threads (default: two per core, at least 16)\n"
+    "  --drain-seconds N   on SIGINT or SIGTERM, how long to go on answering the requests\n"
+    "                      already taken before closing what is left (default 10)\n"
     "  --help              show this text\n"
     "\n"
-    "Stops cleanly on SIGINT or SIGTERM. Front ends reach it with --service http://HOST:PORT\n";
+    "On SIGINT or SIGTERM it stops taking connections, answers every request already taken,\n"
+    "and exits. Front ends reach it with --service http://HOST:PORT\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "sorane-server: %s\n", message.c_str());
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
   const char* env_compound_dicdir = std::getenv("SORANE_MECAB_COMPOUND_DICDIR");
   std::string compound_dicdir = env_compound_dicdir ? env_compound_dicdir : "";
   int threads = 0;
+  int drain_seconds = 10;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -71,10 +76,25 @@ int main(int argc, char** argv) {
       const char* v = value();
       threads = v ? std::atoi(v) : 0;
       if (threads < 1 || threads > 1024) return Fail("--threads needs a number from 1 to 1024");
+    } else if (arg == "--drain-seconds") {
+      const char* v = value();
+      char* end = nullptr;
+      const long n = v ? std::strtol(v, &end, 10) : -1;
+      if (!v || !*v || *end || n < 0 || n > 3600) {
+        return Fail("--drain-seconds needs a number from 0 to 3600");
+      }
+      drain_seconds = static_cast<int>(n);
     } else {
       std::fputs(kUsage, stderr);
       return Fail("unknown argument " + arg);
     }
+  }
+
+  // Every open connection takes a descriptor: allow as many as the system lets this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   std::string error;
@@ -95,12 +115,12 @@ int main(int argc, char** argv) {
   if (port < 0) {
     return Fail("cannot listen on " + address.host + ":" + std::to_string(address.port));
   }
-  std::thread stopper([&server, stop_signals] {
+  std::thread stopper([&server, stop_signals, drain_seconds] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
     // A signal that comes before the server runs stops it as soon as it does.
     while (!server.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    server.Stop();
+    server.Stop(std::chrono::seconds(drain_seconds));
   });
   stopper.detach();
 
