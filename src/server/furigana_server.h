@@ -1,14 +1,17 @@
-// sorane-server's endpoints: the built-in engine behind the reading service's V1 endpoint, on
-// the bounded HTTP server.
+// sorane-server's endpoints on the bounded HTTP server: the built-in engine behind the reading
+// service's V1 and V2 endpoints, GET /healthz and GET /metrics.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/furigana_engine.h"
 #include "protocol/furigana_v1.h"
 #include "server/http_server.h"
+#include "server/server_metrics.h"
 
 namespace sorane {
 
@@ -17,12 +20,15 @@ inline constexpr const char* kDefaultServerHost = "127.0.0.1";
 inline constexpr int kDefaultServerPort = 50505;
 // The largest sentence the server takes, in bytes of UTF-8; a longer one gets HTTP 400.
 inline constexpr size_t kServerMaxSentenceBytes = 64 * 1024;
+// The health and metrics endpoints.
+inline constexpr std::string_view kHealthPath = "/healthz";
+inline constexpr std::string_view kMetricsPath = "/metrics";
 
 class FuriganaServer {
  public:
-  // Serves `engine` on the endpoint (POST and GET) with `threads` workers (0: two per core, at
-  // least 16). `limits.max_body_bytes` is set to fit a sentence of `max_sentence_bytes`
-  // percent-encoded.
+  // Serves `engine` on the V1 endpoint (POST and GET) and the V2 endpoint (POST) with
+  // `threads` threads (0: two per core, at least 16). `limits.max_body_bytes` is set to fit a
+  // sentence of `max_sentence_bytes` percent-encoded.
   FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
                  size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0,
                  HttpServerLimits limits = {});
@@ -40,12 +46,25 @@ class FuriganaServer {
   // True once Run() is accepting connections.
   bool IsRunning() const;
 
+  // Hands one line per answered request to `log` (method, endpoint, status, size, time and the
+  // client's address; never a query, a body or a header, so never a sentence or an
+  // application ID). Call before Run().
+  void set_access_log(std::function<void(const std::string& line)> log);
+
  private:
-  HttpResponse Handle(const HttpRequest& request) const;
-  HttpResponse AnswerForm(const FormFields& fields) const;
+  HttpResponse Handle(const HttpRequest& request);
+  HttpResponse AnswerForm(const FormFields& fields);
+  HttpResponse AnswerV2(const std::string& body);
+  HttpResponse Health();
+  // The engine's answer, counted among the busy workers while it is worked out.
+  std::string EngineAnswer(const std::string& sentence, const std::string& grade);
 
   std::shared_ptr<const FuriganaEngine> engine_;
   size_t max_sentence_bytes_;
+  size_t threads_;
+  ServerMetrics metrics_;
+  std::atomic<size_t> engine_busy_{0};
+  std::function<void(const std::string&)> access_log_;
   HttpServer http_;
 };
 

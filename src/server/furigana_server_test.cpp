@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
+#include "protocol/furigana_v2.h"
 #include "server/server_testing.h"
 
 namespace sorane {
@@ -220,7 +224,10 @@ TEST(FuriganaServerTest, AtTheConnectionBoundIdleConnectionsMakeRoom) {
   RawConnection fresh(server.port());
   ASSERT_TRUE(fresh.Send(V1Request("漢字")));
   EXPECT_EQ(RawConnection::Status(fresh.ReadAnswer()), 200);
-  EXPECT_TRUE(idle.front()->ClosedWithin(seconds(1)));
+  std::this_thread::sleep_for(milliseconds(200));
+  int closed = 0;
+  for (auto& connection : idle) closed += connection->ClosedWithin(milliseconds(20)) ? 1 : 0;
+  EXPECT_EQ(closed, 1);
 }
 
 // Stopping used to drop the requests that waited for a worker.
@@ -335,6 +342,154 @@ TEST(FuriganaServerTest, ProgramAnswersWhatItTookOnSigterm) {
   }
   EXPECT_EQ(answered, 30);
   EXPECT_EQ(program.Wait(seconds(30)), 0);
+}
+
+}  // namespace
+}  // namespace sorane
+
+namespace sorane {
+namespace {
+
+using sorane::testing::RawConnection;
+using sorane::testing::RunningServer;
+using std::chrono::seconds;
+using Json = nlohmann::json;
+
+std::string PostJson(RunningServer& server, const std::string& body, int* status) {
+  httplib::Client client = server.Client();
+  auto res = client.Post(std::string(kFuriganaV2Path), body, "application/json");
+  *status = res ? res->status : 0;
+  return res ? res->body : "";
+}
+
+TEST(FuriganaServerV2Test, AnswersTheSameWordsAsV1InJson) {
+  RunningServer server;
+  int status = 0;
+  const std::string body = PostJson(server, EncodeV2Request("q-1", "漢字を読む", "3"), &status);
+  EXPECT_EQ(status, 200);
+  const Json answer = Json::parse(body, nullptr, false);
+  ASSERT_FALSE(answer.is_discarded()) << body;
+  EXPECT_EQ(answer["id"], "q-1");
+  EXPECT_EQ(Json::parse(*RenderV2AnswerFromV1(
+                "\"q-1\"", sorane::testing::SharedEngine()->Answer("漢字を読む", "3"))),
+            answer);
+  EXPECT_EQ(answer["result"]["word"][0]["surface"], "漢字");
+}
+
+TEST(FuriganaServerV2Test, BadJsonRpcGetsAJsonRpcErrorWith400) {
+  RunningServer server(100);
+  struct Case {
+    const char* name;
+    std::string body;
+    int code;
+  } cases[] = {
+      {"not JSON", "sentence=漢字", kJsonRpcParseError},
+      {"other method", R"({"id": 1, "jsonrpc": "2.0", "method": "m", "params": {"q": "a"}})",
+       kJsonRpcMethodNotFound},
+      {"sentence too long", EncodeV2Request("1", std::string(101, 'a'), ""), kJsonRpcInvalidParams},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = 0;
+    const Json answer = Json::parse(PostJson(server, c.body, &status), nullptr, false);
+    EXPECT_EQ(status, 400);
+    ASSERT_TRUE(answer.is_object());
+    EXPECT_EQ(answer["jsonrpc"], "2.0");
+    EXPECT_EQ(answer["error"]["code"], c.code);
+  }
+  auto get = server.Client().Get(std::string(kFuriganaV2Path));
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+}
+
+TEST(FuriganaServerHealthTest, HealthzAndMetrics) {
+  RunningServer server;
+  httplib::Client client = server.Client();
+  auto health = client.Get(std::string(kHealthPath));
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, "ok\n");
+  ASSERT_TRUE(client.Post(std::string(kFuriganaV1Path), httplib::Params{{"sentence", "漢字"}}));
+  ASSERT_TRUE(client.Post(std::string(kFuriganaV1Path), httplib::Params{{"grade", "9"}}));
+  ASSERT_TRUE(client.Get("/elsewhere"));
+  auto metrics = client.Get(std::string(kMetricsPath));
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->status, 200);
+  EXPECT_NE(metrics->get_header_value("Content-Type").find("text/plain; version=0.0.4"),
+            std::string::npos);
+  for (const char* line : {
+           "sorane_requests_total{endpoint=\"healthz\",status=\"200\"} 1\n",
+           "sorane_requests_total{endpoint=\"v1\",status=\"200\"} 1\n",
+           "sorane_requests_total{endpoint=\"v1\",status=\"400\"} 1\n",
+           "sorane_requests_total{endpoint=\"other\",status=\"404\"} 1\n",
+           "sorane_request_duration_seconds_count 4\n",
+           "sorane_requests_in_flight 1\n",  // this request
+           "sorane_engine_workers_busy 0\n",
+           "sorane_engine_workers 16\n",
+       }) {
+    EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
+  }
+}
+
+// The access log has one line per request and never the sentence, the application ID or
+// what a client put in an unknown path.
+TEST(FuriganaServerHealthTest, AccessLogLinesHoldNoSecret) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  {
+    RunningServer server;
+    server.server().set_access_log([&](const std::string& line) {
+      std::lock_guard lock(mutex);
+      lines.push_back(line);
+    });
+    httplib::Client client = server.Client();
+    ASSERT_TRUE(client.Post(std::string(kFuriganaV1Path),
+                            httplib::Params{{"appid", "secret-appid"}, {"sentence", "秘密の文"}}));
+    ASSERT_TRUE(client.Get(std::string(kFuriganaV1Path) + "?appid=secret-appid&sentence=x"));
+    httplib::Headers agent = {{"User-Agent", "Yahoo AppID: secret-appid"}};
+    ASSERT_TRUE(client.Post(std::string(kFuriganaV2Path), agent,
+                            EncodeV2Request("1", "秘密の文", ""), "application/json"));
+    ASSERT_TRUE(client.Get("/secret-appid"));
+  }
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("POST /FuriganaService/V1/furigana 200 "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[2].find("POST /FuriganaService/V2/furigana 200 "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("GET (other) 404 "), std::string::npos) << lines[3];
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("秘密"), std::string::npos) << line;
+    EXPECT_NE(line.find("127.0.0.1:"), std::string::npos) << line;
+  }
+}
+
+// What sorane-ruby prints for the sample document through this server's V2 endpoint is what
+// it prints through V1.
+TEST(FuriganaServerV2Test, SoraneRubyGivesTheSameOutputOverV1AndV2) {
+  RunningServer server;
+  const char* source = std::getenv("SORANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  auto run = [&](const std::string& service) {
+    char prefs[] = "/tmp/sorane-v2-test-XXXXXX";
+    EXPECT_NE(mkdtemp(prefs), nullptr);
+    const std::string command = std::string("env -u SORANE_APPID SORANE_PREFS_DIR=") + prefs +
+                                " no_proxy=127.0.0.1 " SORANE_RUBY_BINARY " --service " + service +
+                                " " + source + "/examples/sample.txt 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n = 0;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pipe ? pclose(pipe) : -1;
+    EXPECT_EQ(status, 0) << service;
+    std::filesystem::remove_all(prefs);
+    return out;
+  };
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string v1 = run(base);
+  const std::string v2 = run(base + std::string(kFuriganaV2Path));
+  EXPECT_NE(v1.find("《"), std::string::npos) << v1;
+  EXPECT_EQ(v1, v2);
 }
 
 }  // namespace

@@ -295,10 +295,23 @@ class Session : public std::enable_shared_from_this<Session> {
     response_.body() = std::move(out.body);
     response_.keep_alive(keep_alive);
     response_.prepare_payload();
-    exchange_.method = method_;
-    exchange_.path = path_;
-    exchange_.status = out.status;
-    exchange_.response_bytes = response_.body().size();
+    // The request counts as answered before its answer goes out, so that a client that has
+    // read its answer finds it in the metrics.
+    if (counted_) {
+      --server_->in_flight;
+      counted_ = false;
+    }
+    if (server_->observer) {
+      HttpExchange exchange;
+      exchange.method = method_;
+      exchange.path = path_;
+      exchange.status = out.status;
+      exchange.response_bytes = response_.body().size();
+      exchange.duration =
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_);
+      exchange.peer = peer_;
+      server_->observer(exchange);
+    }
     stream_.expires_after(server_->limits.write_timeout);
     http::async_write(stream_, response_,
                       [self = shared_from_this(), keep_alive](beast::error_code ec, size_t) {
@@ -307,14 +320,6 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWritten(beast::error_code ec, bool keep_alive) {
-    if (counted_) {
-      --server_->in_flight;
-      counted_ = false;
-    }
-    exchange_.duration =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_);
-    exchange_.peer = peer_;
-    if (server_->observer) server_->observer(exchange_);
     method_.clear();
     path_.clear();
     if (ec) {
@@ -360,7 +365,6 @@ class Session : public std::enable_shared_from_this<Session> {
   http::response<http::string_body> response_;
   unsigned version_ = 11;
   std::string method_, path_, peer_;
-  HttpExchange exchange_;
   Clock::time_point started_ = Clock::now();
   size_t served_ = 0;
   bool counted_ = false;

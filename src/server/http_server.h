@@ -50,7 +50,7 @@ struct HttpExchange {
   std::string method;  // empty when the request could not be read far enough
   std::string path;
   int status = 0;
-  std::chrono::microseconds duration{0};  // from the request's first byte to the answer's last
+  std::chrono::microseconds duration{0};  // from the request's first byte to its answer
   size_t response_bytes = 0;              // of the body
   std::string peer;                       // "address:port"
 };
@@ -81,7 +81,7 @@ class HttpServer {
   // The answer for a request the server refuses itself (status, message, the path when known).
   using ErrorRenderer =
       std::function<HttpResponse(int status, const std::string& message, const std::string& path)>;
-  // Told of every answer once it is written; runs on a server thread and must be quick.
+  // Told of every answer as it is sent; runs on a server thread and must be quick.
   using ExchangeObserver = std::function<void(const HttpExchange&)>;
 
   // `threads` threads serve the connections and run the handler (at least 1).

@@ -16,10 +16,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--compound-dicdir DIR]\n"
-    "                     [--threads N] [--drain-seconds N]\n"
+    "                     [--threads N] [--drain-seconds N] [--access-log]\n"
     "\n"
-    "Answers the reading service's requests (POST or GET /FuriganaService/V1/furigana with\n"
-    "the fields appid, sentence and grade) with the built-in engine over MeCab.\n"
+    "Answers the reading service's requests with the built-in engine over MeCab: V1 (POST or\n"
+    "GET /FuriganaService/V1/furigana with the fields appid, sentence and grade) and V2\n"
+    "(POST /FuriganaService/V2/furigana, JSON-RPC 2.0). GET /healthz answers 200 while the\n"
+    "engine reads; GET /metrics gives the counts in the Prometheus text format.\n"
     "\n"
     "  --listen HOST:PORT  address to listen on (default 127.0.0.1:50505; port 0 picks a free\n"
     "                      port, printed at start)\n"
@@ -33,6 +35,8 @@ constexpr const char* kUsage =
     "  --threads N         worker threads (default: two per core, at least 16)\n"
     "  --drain-seconds N   on SIGINT or SIGTERM, how long to go on answering the requests\n"
     "                      already taken before closing what is left (default 10)\n"
+    "  --access-log        one line per request on standard error (address, method,\n"
+    "                      endpoint, status, size, time; never a sentence or an ID)\n"
     "  --help              show this text\n"
     "\n"
     "On SIGINT or SIGTERM it stops taking connections, answers every request already taken,\n"
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
   std::string compound_dicdir = env_compound_dicdir ? env_compound_dicdir : "";
   int threads = 0;
   int drain_seconds = 10;
+  bool access_log = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -76,6 +81,8 @@ int main(int argc, char** argv) {
       const char* v = value();
       threads = v ? std::atoi(v) : 0;
       if (threads < 1 || threads > 1024) return Fail("--threads needs a number from 1 to 1024");
+    } else if (arg == "--access-log") {
+      access_log = true;
     } else if (arg == "--drain-seconds") {
       const char* v = value();
       char* end = nullptr;
@@ -111,6 +118,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   sorane::FuriganaServer server(engine, sorane::kServerMaxSentenceBytes, threads);
+  if (access_log) {
+    server.set_access_log(
+        [](const std::string& line) { std::fprintf(stderr, "sorane-server: %s\n", line.c_str()); });
+  }
   int port = server.Bind(address);
   if (port < 0) {
     return Fail("cannot listen on " + address.host + ":" + std::to_string(address.port));

@@ -26,7 +26,15 @@ class CurlHttpClient : public HttpClient {
   std::string PostForm(const std::string& url, const FormFields& fields,
                        std::chrono::milliseconds idle_timeout) override;
 
+  // See HttpClient::PostJson; the same bounds as PostForm.
+  HttpAnswer PostJson(const std::string& url, const std::string& json,
+                      const std::string& user_agent,
+                      std::chrono::milliseconds idle_timeout) override;
+
  private:
+  HttpAnswer Post(const std::string& url, const std::string& body, const char* content_type,
+                  const std::string& user_agent, std::chrono::milliseconds idle_timeout);
+
   size_t max_body_;
 };
 

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "protocol/furigana_v2.h"
 #include "reading/kana_removal.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
+#include "service/answer_walk_v2.h"
 
 namespace sorane {
 
@@ -26,22 +28,29 @@ std::string PerKanjiSentence(const std::string& text) {
   return ToUtf8(sentence);
 }
 
-std::string FuriganaClient::Post(const std::string& sentence, const std::string& grade) {
+std::string FuriganaClient::Ask(const std::string& sentence, const std::string& grade,
+                                const AnswerReceiver& receiver) {
   if (count_request_) count_request_();
-  return http_.PostForm(config_.Endpoint(), FuriganaForm(config_.appid(), sentence, grade),
-                        idle_timeout_);
+  if (config_.protocol() == ServiceProtocol::kV2) {
+    const HttpAnswer answer =
+        http_.PostJson(config_.Endpoint(), EncodeV2Request("sorane", sentence, grade),
+                       V2UserAgent(config_.appid()), idle_timeout_);
+    return WalkV2Answer(answer.status, answer.body, receiver);
+  }
+  return WalkAnswer(http_.PostForm(config_.Endpoint(),
+                                   FuriganaForm(config_.appid(), sentence, grade), idle_timeout_),
+                    receiver);
 }
 
 std::string FuriganaClient::DownRuby(const std::string& text, const std::string& grade) {
   try {
-    const std::string answer = Post(text, grade);
     AnswerReceiver receiver;
     receiver.clear = [this] { table_.ClearReadings(); };
     receiver.pair = [this](std::string_view surface, std::string_view reading) {
       const bool mono = mono_option_ && mono_option_();
       table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
     };
-    return WalkAnswer(answer, receiver);
+    return Ask(text, grade, receiver);
   } catch (...) {
     return "";
   }
@@ -49,14 +58,12 @@ std::string FuriganaClient::DownRuby(const std::string& text, const std::string&
 
 std::string FuriganaClient::DownRubyMonoKey(const std::string& text, const std::string& grade) {
   try {
-    const std::string sentence = PerKanjiSentence(text);
-    const std::string answer = Post(sentence, grade);
     AnswerReceiver receiver;
     receiver.clear = [this] { table_.ClearKeys(); };
     receiver.pair = [this](std::string_view surface, std::string_view reading) {
       table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
     };
-    return WalkAnswer(answer, receiver);
+    return Ask(PerKanjiSentence(text), grade, receiver);
   } catch (...) {
     return "";
   }

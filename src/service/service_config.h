@@ -17,6 +17,9 @@ class ServiceConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The protocol a service speaks: V1 (a form answered with XML) or V2 (JSON-RPC).
+enum class ServiceProtocol { kV1, kV2 };
+
 // The service to ask, either the built-in engine ("local") or a remote host that speaks the
 // same protocol, and the application ID. Pitfall: appid() is a secret of the user's; never
 // write it to a log, a message or the screen (Describe() leaves it out).
@@ -29,18 +32,21 @@ class ServiceConfig {
   ServiceConfig() = default;
 
   // Checks `service` ("local", or a base URL: http or https, a host, an optional port, no path
-  // but an optional "/") and `appid` (ASCII letters, digits, "_", "-", "."; may be empty).
-  // Throws ServiceConfigError with a message that names the fault.
+  // but an optional "/", or the V2 endpoint's path, which chooses V2) and `appid` (ASCII letters,
+  // digits, "_", "-", "."; may be empty). Throws ServiceConfigError with a message that names the
+  // fault.
   static ServiceConfig Make(std::string_view service, std::string_view appid);
 
   // True for the built-in engine.
   bool IsLocal() const { return service_ == kLocal; }
-  // "local", or the base URL with its scheme in lower case and without a trailing "/".
+  // "local", or the base URL with its scheme in lower case and without a trailing "/" or path.
   const std::string& service() const { return service_; }
+  // V2 for a URL that ended in the V2 endpoint's path; else V1 (the built-in engine too).
+  ServiceProtocol protocol() const { return protocol_; }
   // The application ID, sent as the form field appid; empty when none was given.
   const std::string& appid() const { return appid_; }
-  // The URL the form is posted to: the base URL plus kFuriganaV1Path; for the built-in engine
-  // kFuriganaV1Path alone.
+  // The URL requests are posted to: the base URL plus the protocol's path; for the built-in
+  // engine kFuriganaV1Path alone.
   std::string Endpoint() const;
   // One line for messages and logs: the service and whether an application ID is set.
   std::string Describe() const;
@@ -48,6 +54,7 @@ class ServiceConfig {
  private:
   std::string service_{kLocal};
   std::string appid_;
+  ServiceProtocol protocol_ = ServiceProtocol::kV1;
 };
 
 // The values given on a front end's command line (--service URL, --appid ID); nullopt when the
