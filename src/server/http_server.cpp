@@ -89,6 +89,9 @@ struct HttpServer::Impl {
   void Unregister(Session* session);
   // Closes the kept-alive connection that has been idle longest; false when none is idle.
   bool EvictIdle();
+  // The sessions still alive. Pitfall: the list may hold the last reference to a session, whose
+  // end takes sessions_mutex: never drop one while holding it.
+  std::vector<std::shared_ptr<Session>> OpenSessions();
 
   Handler handler;
   ErrorRenderer render_error;
@@ -393,14 +396,21 @@ void HttpServer::Impl::Unregister(Session* session) {
   }
 }
 
+std::vector<std::shared_ptr<Session>> HttpServer::Impl::OpenSessions() {
+  std::vector<std::shared_ptr<Session>> open;
+  std::lock_guard lock(sessions_mutex);
+  open.reserve(sessions.size());
+  for (const auto& [raw, weak] : sessions) {
+    if (auto session = weak.lock()) open.push_back(std::move(session));
+  }
+  return open;
+}
+
 bool HttpServer::Impl::EvictIdle() {
   std::shared_ptr<Session> oldest;
-  {
-    std::lock_guard lock(sessions_mutex);
-    for (const auto& [raw, weak] : sessions) {
-      if (!raw->idle()) continue;
-      std::shared_ptr<Session> session = weak.lock();
-      if (session && (!oldest || session->idle_since() < oldest->idle_since())) oldest = session;
+  for (const auto& session : OpenSessions()) {
+    if (session->idle() && (!oldest || session->idle_since() < oldest->idle_since())) {
+      oldest = session;
     }
   }
   if (!oldest) return false;
@@ -450,13 +460,7 @@ void HttpServer::Impl::Drain(std::chrono::milliseconds drain) {
   }
   acceptor.close(ec);
   accept_pause.cancel();
-  std::vector<std::shared_ptr<Session>> open;
-  {
-    std::lock_guard lock(sessions_mutex);
-    for (const auto& [raw, weak] : sessions) {
-      if (auto session = weak.lock()) open.push_back(std::move(session));
-    }
-  }
+  const std::vector<std::shared_ptr<Session>> open = OpenSessions();
   if (open.empty()) return;
   for (const auto& session : open) {
     net::post(session->executor(), [session] { session->Drain(); });
@@ -467,11 +471,8 @@ void HttpServer::Impl::Drain(std::chrono::milliseconds drain) {
     // What is left is cut off: answers still being worked out go nowhere, and Run() returns
     // once their threads have finished them.
     cut_off = true;
-    std::lock_guard lock(sessions_mutex);
-    for (const auto& [raw, weak] : sessions) {
-      if (auto session = weak.lock()) {
-        net::post(session->executor(), [session] { session->Close(); });
-      }
+    for (const auto& session : OpenSessions()) {
+      net::post(session->executor(), [session] { session->Close(); });
     }
   });
 }
