@@ -14,30 +14,12 @@ build=${1:-$here/../build}
 shift || true
 server=${SORANE_SERVER:-$build/src/server/sorane-server}
 attack=$build/bench/sorane_server_attack
-for tool in "$server" "$attack"; do
-  if [ ! -x "$tool" ]; then
-    echo "server_attack.sh: $tool is not built (cmake --build $build)" >&2
-    exit 1
-  fi
-done
 # Each attack connection takes a descriptor on both sides.
 ulimit -n "$(ulimit -Hn)"
-
-out=$(mktemp)
-# shellcheck disable=SC2086
-"$server" --listen 127.0.0.1:0 ${SORANE_SERVER_ARGS:-} >"$out" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -f "$out"' EXIT
-port=
-for _ in $(seq 200); do
-  port=$(sed -n 's|^sorane-server: listening on http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "server_attack.sh: sorane-server did not start" >&2
-  exit 1
-fi
+name=server_attack.sh
+tools=("$server" "$attack")
+# shellcheck source=bench/server_start.sh
+. "$here/server_start.sh"
 mib() { awk -v key="$1:" '$1 == key { printf "%d", $2 / 1024 }' "/proc/$pid/status"; }
 start_rss=$(mib VmRSS)
 status=0
