@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kana.h"
+#include "reading/kana.h"
 #include "reading/text.h"
 
 namespace {

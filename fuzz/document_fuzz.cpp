@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     bridge.Open(document);
   } catch (const sorane::BridgeError&) {
-    Check(!sorane::IsValidUtf8(body));
+    Check(!sorane::IsWellFormedUtf8(body));
     return 0;
   }
-  Check(sorane::IsValidUtf8(body));
+  Check(sorane::IsWellFormedUtf8(body));
   Check(bridge.Text() == document);
   const std::vector<std::string> items = Items(bridge);
 

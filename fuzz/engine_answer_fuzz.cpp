@@ -13,6 +13,7 @@
 
 #include "engine/answer_reader_testing.h"
 #include "engine/furigana_engine.h"
+#include "engine/sentence_text.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
 

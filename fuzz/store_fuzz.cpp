@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "reading/grade.h"
 #include "store/daily_quota.h"
 #include "store/settings_file.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const sorane::WindowSettings settings = sorane::ParseSettings(contents);
   if (settings.left < sorane::kMinLeft || settings.top < sorane::kMinTop ||
-      settings.grade < 0 || settings.grade >= sorane::kGradeCount) {
+      !sorane::Grade::FromIndex(settings.grade)) {
     std::abort();
   }
   if (!(sorane::ParseSettings(sorane::FormatSettings(settings)) == settings)) std::abort();

@@ -45,24 +45,24 @@ std::filesystem::path ScriptsFolder() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const SoraneOptionsResult parsed = ParseSoraneOptions(args);
-  if (!parsed.error.empty()) {
-    std::cerr << "sorane: " << parsed.error << "\n\n" << SoraneUsage();
+  const Result<SoraneOptions> parsed = ParseSoraneOptions(args);
+  if (!parsed) {
+    std::cerr << "sorane: " << parsed.description() << "\n\n" << SoraneUsage();
     return 2;
   }
-  const SoraneOptions& options = parsed.options;
+  const SoraneOptions& options = *parsed;
   if (options.help) {
     std::cout << SoraneUsage();
     return 0;
   }
 
-  ServiceConfig config;
-  try {
-    config = ResolveServiceConfig(ServiceOptions{options.service, options.appid});
-  } catch (const ServiceConfigError& error) {
-    std::cerr << "sorane: " << error.what() << "\n";
+  const Result<ServiceConfig> resolved =
+      ResolveServiceConfig(ServiceOptions{options.service, options.appid});
+  if (!resolved) {
+    std::cerr << "sorane: " << resolved.description() << "\n";
     return 2;
   }
+  const ServiceConfig& config = *resolved;
 
   // A screenshot needs no screen: without a display it is drawn offscreen.
   if (options.screenshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
@@ -94,18 +94,13 @@ int main(int argc, char** argv) {
   MessageBox& message_box = options.screenshot ? static_cast<MessageBox&>(stderr_box)
                                                : static_cast<MessageBox&>(modal_box);
   SystemClock clock;
+  WindowReading reading(*http, config, prefs, clock);
+  Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, prefs);
   // Created before the window, as the application's menu bar; on macOS it stays the
   // application's, elsewhere the window shows it.
   auto* menu_bar = new MenuBar1();
-  Window1 window(Window1Deps{
-      .bridge = *bridge,
-      .make_lookup = MakeLookupFactory(*http, config),
-      .clock = clock,
-      .message_box = message_box,
-      .prefs_folder = prefs,
-      .menu_bar = menu_bar,
-      .quit = {},
-  });
+  deps.menu_bar = menu_bar;
+  Window1 window(std::move(deps));
   modal_box.set_parent(&window);
 #ifdef Q_OS_MACOS
   std::unique_ptr<MenuBar1> owned_menu_bar(menu_bar);

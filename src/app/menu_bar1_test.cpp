@@ -13,8 +13,10 @@
 
 #include "app/app.h"
 #include "app/app_testing.h"
-#include "app/no_host_bridge.h"
+#include "bridge/no_host_bridge.h"
+#include "service/furigana_lookup_testing.h"
 #include "store/atomic_file.h"
+#include "window/message_box_testing.h"
 #include "window/window1.h"
 
 // The QApplication of a test binary lives until the process ends, and fontconfig's caches
@@ -26,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using sorane::testing::EnsureApplication;
+using sorane::testing::EnsureApp;
 
 std::string S(const QString& text) { return text.toStdString(); }
 
@@ -59,7 +61,7 @@ void ExpectRows(const std::vector<Row>& actual, const std::vector<Row>& expected
 }
 
 TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
-  EnsureApplication();
+  EnsureApp();
   MenuBar1 menu_bar;
   const QList<QAction*> menus = menu_bar.actions();
   ASSERT_EQ(menus.size(), 2);
@@ -89,34 +91,26 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
   }
 }
 
-class FakeLookup : public FuriganaLookup {
- public:
-  std::string DownRuby(const std::string&, const std::string&) override { return kStatusOK; }
-  std::string DownRubyMonoKey(const std::string&, const std::string&) override { return kStatusOK; }
-};
-
-class RecordingMessageBox : public MessageBox {
- public:
-  void Show(const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
-};
+using sorane::testing::FakeLookup;
+using sorane::testing::RecordingMessageBox;
 
 // The window as main() builds it, with the menu bar and the toolkit's own quit.
 class StartedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    EnsureApp();
     prefs_ = fs::path(::testing::TempDir()) /
              ("menu_bar1_test_" + std::to_string(::getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(prefs_);
     fs::create_directories(prefs_);
     menu_bar_ = new MenuBar1();
+    quota_.emplace(prefs_ / DailyQuota::kFileName, clock_);
     window_ = std::make_unique<Window1>(Window1Deps{
         .bridge = bridge_,
-        .make_lookup = [](ReadingTable&, std::function<bool()>,
-                          std::function<void()>) { return std::make_unique<FakeLookup>(); },
-        .clock = clock_,
+        .lookup = lookup_,
+        .table = table_,
+        .quota = *quota_,
         .message_box = message_box_,
         .prefs_folder = prefs_,
         .menu_bar = menu_bar_,
@@ -148,7 +142,10 @@ class StartedWindowTest : public ::testing::Test {
   QAction* Item(const char* name) const { return menu_bar_->findChild<QAction*>(name); }
 
   NoHostBridge bridge_;
+  ReadingTable table_;
+  FakeLookup lookup_{table_};
   SystemClock clock_;
+  std::optional<DailyQuota> quota_;
   RecordingMessageBox message_box_;
   fs::path prefs_;
   MenuBar1* menu_bar_ = nullptr;

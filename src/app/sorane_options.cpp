@@ -4,9 +4,8 @@
 
 namespace sorane {
 
-SoraneOptionsResult ParseSoraneOptions(const std::vector<std::string>& args) {
-  SoraneOptionsResult result;
-  SoraneOptions& options = result.options;
+Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
+  SoraneOptions options;
   const struct {
     std::string_view name;
     std::optional<std::string>* value;
@@ -33,22 +32,17 @@ SoraneOptionsResult ParseSoraneOptions(const std::vector<std::string>& args) {
       } else if (i + 1 < args.size()) {
         *option.value = args[++i];
       } else {
-        result.error = std::string(option.name) + " needs a value";
-        return result;
+        return Failure{std::string(option.name) + " needs a value"};
       }
       // Empty paths cannot name a file; the service values are checked where they are used.
       if ((option.value == &options.document || option.value == &options.screenshot) &&
           option.value->value().empty()) {
-        result.error = std::string(option.name) + " needs a file name";
-        return result;
+        return Failure{std::string(option.name) + " needs a file name"};
       }
     }
-    if (!known) {
-      result.error = "unknown argument: " + arg;
-      return result;
-    }
+    if (!known) return Failure{"unknown argument: " + arg};
   }
-  return result;
+  return options;
 }
 
 std::string SoraneUsage() {

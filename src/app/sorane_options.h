@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace sorane {
 
 struct SoraneOptions {
@@ -19,15 +21,10 @@ struct SoraneOptions {
   bool help = false;
 };
 
-// The outcome of reading the command line: the options, or a message naming what is wrong.
-struct SoraneOptionsResult {
-  SoraneOptions options;
-  std::string error;  // empty when the command line is fine
-};
-
-// Reads the arguments after the program name. Each option with a value takes it as the next
-// argument or after "=" (--document=FILE); an option given twice keeps the last value.
-SoraneOptionsResult ParseSoraneOptions(const std::vector<std::string>& args);
+// Reads the arguments after the program name: the options, or a message naming what is wrong.
+// Each option with a value takes it as the next argument or after "=" (--document=FILE); an
+// option given twice keeps the last value.
+Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args);
 
 // The text --help prints.
 std::string SoraneUsage();

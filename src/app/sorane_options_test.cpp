@@ -39,13 +39,13 @@ TEST(ParseSoraneOptionsTest, ReadsEveryOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SoraneOptionsResult result = ParseSoraneOptions(c.args);
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(result.options.document, c.expected.document);
-    EXPECT_EQ(result.options.service, c.expected.service);
-    EXPECT_EQ(result.options.appid, c.expected.appid);
-    EXPECT_EQ(result.options.screenshot, c.expected.screenshot);
-    EXPECT_EQ(result.options.help, c.expected.help);
+    const Result<SoraneOptions> result = ParseSoraneOptions(c.args);
+    ASSERT_TRUE(result) << result.description();
+    EXPECT_EQ(result->document, c.expected.document);
+    EXPECT_EQ(result->service, c.expected.service);
+    EXPECT_EQ(result->appid, c.expected.appid);
+    EXPECT_EQ(result->screenshot, c.expected.screenshot);
+    EXPECT_EQ(result->help, c.expected.help);
   }
 }
 
@@ -65,7 +65,9 @@ TEST(ParseSoraneOptionsTest, RefusesWhatItCannotUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ParseSoraneOptions(c.args).error, c.error);
+    const Result<SoraneOptions> result = ParseSoraneOptions(c.args);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.description(), c.error);
   }
 }
 

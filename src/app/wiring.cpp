@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
-#include "app/document_file_bridge.h"
-#include "app/no_host_bridge.h"
+#include "bridge/document_file_bridge.h"
+#include "bridge/no_host_bridge.h"
 #include "bridge/script_bridge.h"
 #include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
-#include "service/furigana_client.h"
 
 namespace sorane {
 namespace {
@@ -56,11 +56,22 @@ std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
   return std::make_unique<CurlHttpClient>();
 }
 
-LookupFactory MakeLookupFactory(HttpClient& http, ServiceConfig config) {
-  return [&http, config](ReadingTable& table, std::function<bool()> mono_option,
-                         std::function<void()> count_request) {
-    return std::make_unique<FuriganaClient>(http, config, table, std::move(mono_option),
-                                            std::move(count_request));
+WindowReading::WindowReading(HttpClient& http, ServiceConfig config,
+                             const std::filesystem::path& prefs_folder, const Clock& clock)
+    : quota(prefs_folder / DailyQuota::kFileName, clock),
+      lookup(http, std::move(config), table, [this] { quota.CountRequest(); }) {}
+
+Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
+                           const std::filesystem::path& prefs_folder) {
+  return Window1Deps{
+      .bridge = bridge,
+      .lookup = reading.lookup,
+      .table = reading.table,
+      .quota = reading.quota,
+      .message_box = message_box,
+      .prefs_folder = prefs_folder,
+      .menu_bar = nullptr,
+      .quit = {},
   };
 }
 

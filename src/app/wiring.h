@@ -8,8 +8,12 @@
 
 #include "bridge/bridge.h"
 #include "bridge/script_runner.h"
+#include "reading/reading_table.h"
+#include "service/furigana_client.h"
 #include "service/http_client.h"
 #include "service/service_config.h"
+#include "store/daily_quota.h"
+#include "window/message_box.h"
 #include "window/window1.h"
 
 namespace sorane {
@@ -24,7 +28,20 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
 // places), for "local"; libcurl for a remote host.
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config);
 
-// Makes the window's reading service client over `http` (which must outlive the window).
-LookupFactory MakeLookupFactory(HttpClient& http, ServiceConfig config);
+// The window's reading side: the reading table, the day's request count in the preferences
+// folder, and the reading service client over `http`, which fills the one and counts each of
+// its requests in the other. `http` and `clock` must outlive it.
+struct WindowReading {
+  WindowReading(HttpClient& http, ServiceConfig config, const std::filesystem::path& prefs_folder,
+                const Clock& clock);
+
+  ReadingTable table;
+  DailyQuota quota;
+  FuriganaClient lookup;
+};
+
+// What the window works with, over `reading`, with no menu bar and the toolkit's quit.
+Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
+                           const std::filesystem::path& prefs_folder);
 
 }  // namespace sorane

@@ -11,18 +11,20 @@
 
 #include "app/app.h"
 #include "app/app_testing.h"
-#include "app/document_file_bridge.h"
-#include "app/no_host_bridge.h"
+#include "bridge/document_file_bridge.h"
+#include "bridge/no_host_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
 #include "store/atomic_file.h"
+#include "window/message_box_testing.h"
+#include "window/window1.h"
 
 namespace sorane {
 namespace {
 
 namespace fs = std::filesystem;
 
-using sorane::testing::EnsureApplication;
+using sorane::testing::EnsureApp;
 
 TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_NE(dynamic_cast<DocumentFileBridge*>(MakeBridge("doc.txt", nullptr, {}).get()), nullptr);
@@ -32,16 +34,12 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_FALSE(none->Activate());
 #endif
   EXPECT_NE(dynamic_cast<CurlHttpClient*>(
-                MakeHttpClient(ServiceConfig::Make("http://127.0.0.1:9", "")).get()),
+                MakeHttpClient(*ServiceConfig::Make("http://127.0.0.1:9", "")).get()),
             nullptr);
   EXPECT_EQ(dynamic_cast<CurlHttpClient*>(MakeHttpClient(ServiceConfig()).get()), nullptr);
 }
 
-class RecordingMessageBox : public MessageBox {
- public:
-  void Show(const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
-};
+using sorane::testing::RecordingMessageBox;
 
 // The window over a document file and the built-in engine, as `sorane --document` starts it.
 TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
@@ -49,7 +47,7 @@ TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
   if (!FuriganaEngine::OpenFromEnvironment(&error)) {
     GTEST_SKIP() << "no MeCab dictionary: " << error;
   }
-  EnsureApplication();
+  EnsureApp();
   const fs::path folder =
       fs::path(::testing::TempDir()) / ("wiring_test_" + std::to_string(::getpid()));
   fs::remove_all(folder);
@@ -61,17 +59,12 @@ TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
   const ServiceConfig config;
   const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
   SystemClock clock;
+  WindowReading reading(*http, config, folder, clock);
   RecordingMessageBox message_box;
   {
-    Window1 window(Window1Deps{
-        .bridge = *bridge,
-        .make_lookup = MakeLookupFactory(*http, config),
-        .clock = clock,
-        .message_box = message_box,
-        .prefs_folder = folder,
-        .menu_bar = nullptr,
-        .quit = [] {},
-    });
+    Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, folder);
+    deps.quit = [] {};
+    Window1 window(std::move(deps));
     window.show();
     window.Event_Open();
     QTest::mouseClick(window.ruby(), Qt::LeftButton);

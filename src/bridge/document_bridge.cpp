@@ -104,7 +104,7 @@ void DocumentBridge::Open(std::string_view bytes) {
       line.eol = crlf ? "\r\n" : "\n";
       from = newline + 1;
     }
-    if (!IsValidUtf8(line.raw)) {
+    if (!IsWellFormedUtf8(line.raw)) {
       throw BridgeError("the document is not UTF-8 text (line " + std::to_string(lines.size() + 1) +
                         ")");
     }
@@ -178,7 +178,7 @@ void DocumentBridge::setruby(int32_t item, const std::string& start, const std::
     if (kinds[k] != "m" && kinds[k] != "g") {
       throw BridgeError("setruby: the kind \"" + kinds[k] + "\" is not \"m\" or \"g\"");
     }
-    if (!IsValidUtf8(readings[k])) throw BridgeError("setruby: a reading is not UTF-8 text");
+    if (!IsWellFormedUtf8(readings[k])) throw BridgeError("setruby: a reading is not UTF-8 text");
     NotatedRuby ruby{first - 1, last, ToU32(readings[k]), true};
     if (HasBreakOrNotation(ruby.reading) || HasControl(ruby.reading)) {
       throw BridgeError("setruby: the reading \"" + readings[k] +

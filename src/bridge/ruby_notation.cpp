@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "reading/kana.h"
+
 namespace sorane {
 namespace {
 
@@ -16,12 +18,6 @@ size_t ReadingClose(std::u32string_view line, size_t open) {
 }
 
 }  // namespace
-
-bool IsRubyKanji(char32_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0xF900 && c <= 0xFAFF) || c == U'々' ||
-         c == U'〻' || c == U'〆' || c == U'〇' || c == U'ヶ';
-}
 
 bool IsNotationChar(char32_t c) { return c == kRubyBar || c == kRubyOpen || c == kRubyClose; }
 
@@ -48,7 +44,7 @@ NotatedLine ParseNotatedLine(std::u32string_view line) {
       }
     } else if (c == kRubyOpen) {
       size_t begin = out.text.size();
-      while (begin > plain_start && IsRubyKanji(out.text[begin - 1])) --begin;
+      while (begin > plain_start && IsKanjiLike(out.text[begin - 1])) --begin;
       const size_t close = begin < out.text.size() ? ReadingClose(line, i) : line.npos;
       if (close != std::u32string_view::npos) {
         out.rubies.push_back(
@@ -71,9 +67,9 @@ std::u32string RenderNotatedLine(const NotatedLine& line, bool all_bars) {
     out.append(line.text, pos, ruby.begin - pos);
     const std::u32string_view base =
         std::u32string_view(line.text).substr(ruby.begin, ruby.end - ruby.begin);
-    const bool follows_kanji = ruby.begin > pos && IsRubyKanji(line.text[ruby.begin - 1]);
+    const bool follows_kanji = ruby.begin > pos && IsKanjiLike(line.text[ruby.begin - 1]);
     const bool bare = !all_bars && !ruby.bar && !follows_kanji &&
-                      std::all_of(base.begin(), base.end(), IsRubyKanji);
+                      std::all_of(base.begin(), base.end(), IsKanjiLike);
     if (!bare) out.push_back(kRubyBar);
     out.append(base);
     out.push_back(kRubyOpen);

@@ -1,5 +1,6 @@
 // The common ruby notation of plain-text documents: "｜base《reading》", or "base《reading》"
-// when the base is the run of kanji right before "《".
+// when the base is the run of kanji (IsKanjiLike: ideographs and 々 〻 〆 〇 ヵ ヶ) right
+// before "《".
 #pragma once
 
 #include <cstddef>
@@ -27,11 +28,6 @@ struct NotatedLine {
 inline constexpr char32_t kRubyBar = U'｜';
 inline constexpr char32_t kRubyOpen = U'《';
 inline constexpr char32_t kRubyClose = U'》';
-
-// The characters a base without "｜" may consist of: CJK unified ideographs (the basic block,
-// extension A, and extensions B and later in planes 2 and 3), the compatibility ideographs,
-// and the marks written as kanji: 々 〻 〆 〇 ヶ.
-bool IsRubyKanji(char32_t c);
 
 // True for "｜", "《" and "》", which cannot stand in a base or a reading.
 bool IsNotationChar(char32_t c);

@@ -37,13 +37,20 @@ class Fd {
   int fd_ = -1;
 };
 
+// A pipe whose ends close in the child at exec (pipe2 is not POSIX, so the flag is set after;
+// the tool spawns from one thread, so no other child can inherit the ends in between).
 void MakePipe(Fd& read_end, Fd& write_end) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  if (::pipe(fds) != 0) {
     throw BridgeError(std::string("cannot create a pipe: ") + std::strerror(errno));
   }
   read_end.Reset(fds[0]);
   write_end.Reset(fds[1]);
+  for (const int fd : fds) {
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+      throw BridgeError(std::string("cannot set up a pipe: ") + std::strerror(errno));
+    }
+  }
 }
 
 // Removes one final "\n" or "\r\n".

@@ -1,15 +1,6 @@
 #include "cli/cli_options.h"
 
 namespace sorane {
-namespace {
-
-CliParse Fail(std::string error) {
-  CliParse out;
-  out.error = std::move(error);
-  return out;
-}
-
-}  // namespace
 
 std::string UsageText() {
   return "Usage: sorane-ruby [options] [FILE]\n"
@@ -40,7 +31,7 @@ std::string UsageText() {
          "2 usage error or unreadable input.\n";
 }
 
-CliParse ParseCliArguments(const std::vector<std::string>& args) {
+Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
   CliOptions options;
   bool have_input = false;
   bool options_ended = false;
@@ -54,7 +45,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& args) {
     const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
     if (!is_option) {
       if (have_input)
-        return Fail("more than one FILE: \"" + options.input + "\" and \"" + arg + "\"");
+        return Failure{"more than one FILE: \"" + options.input + "\" and \"" + arg + "\""};
       options.input = arg;
       have_input = true;
       continue;
@@ -73,19 +64,18 @@ CliParse ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--mono") {
       options.ruby.mono = true;
     } else if (arg == "--grade") {
-      if (!value(text)) return Fail("--grade needs a value 0..8");
-      if (text.size() != 1 || text[0] < '0' || text[0] > '8') {
-        return Fail("--grade takes 0..8, not \"" + text + "\"");
-      }
-      options.ruby.grade = text[0] - '0';
+      if (!value(text)) return Failure{"--grade needs a value 0..8"};
+      const std::optional<Grade> grade = Grade::FromDigit(text);
+      if (!grade) return Failure{"--grade takes 0..8, not \"" + text + "\""};
+      options.ruby.grade = *grade;
     } else if (arg == "--service") {
-      if (!value(text) || text.empty()) return Fail("--service needs a URL or \"local\"");
+      if (!value(text) || text.empty()) return Failure{"--service needs a URL or \"local\""};
       options.service = text;
     } else if (arg == "--appid") {
-      if (!value(text)) return Fail("--appid needs a value");
+      if (!value(text)) return Failure{"--appid needs a value"};
       options.appid = text;
     } else if (arg == "--format") {
-      if (!value(text)) return Fail("--format needs aozora, html or lists");
+      if (!value(text)) return Failure{"--format needs aozora, html or lists"};
       if (text == "aozora") {
         options.format = OutputFormat::kAozora;
       } else if (text == "html") {
@@ -93,19 +83,16 @@ CliParse ParseCliArguments(const std::vector<std::string>& args) {
       } else if (text == "lists") {
         options.format = OutputFormat::kLists;
       } else {
-        return Fail("--format takes aozora, html or lists, not \"" + text + "\"");
+        return Failure{"--format takes aozora, html or lists, not \"" + text + "\""};
       }
     } else if (arg == "-o") {
-      if (!value(text) || text.empty()) return Fail("-o needs a FILE");
+      if (!value(text) || text.empty()) return Failure{"-o needs a FILE"};
       options.output = text;
     } else {
-      return Fail("unknown option \"" + arg + "\"");
+      return Failure{"unknown option \"" + arg + "\""};
     }
   }
-  CliParse out;
-  out.ok = true;
-  out.options = std::move(options);
-  return out;
+  return options;
 }
 
 }  // namespace sorane

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "command/ruby_command.h"
 
 namespace sorane {
@@ -27,17 +28,10 @@ struct CliOptions {
   bool help = false;
 };
 
-// The options, or why they cannot be read.
-struct CliParse {
-  bool ok = false;
-  CliOptions options;
-  std::string error;  // one line for the user when !ok
-};
-
-// Reads the arguments after the program name. Options and the one FILE may come in any order;
-// "--" ends the options. An option given twice takes its last value. Pure: no environment,
-// no files.
-CliParse ParseCliArguments(const std::vector<std::string>& args);
+// Reads the arguments after the program name: the options, or one line for the user that says
+// why they cannot be read. Options and the one FILE may come in any order; "--" ends the
+// options. An option given twice takes its last value. Pure: no environment, no files.
+Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args);
 
 // The usage text that --help prints and a usage error follows with.
 std::string UsageText();

@@ -6,10 +6,10 @@ namespace sorane {
 namespace {
 
 TEST(CliOptionsTest, Defaults) {
-  const CliParse parse = ParseCliArguments({});
-  ASSERT_TRUE(parse.ok);
-  const CliOptions& o = parse.options;
-  EXPECT_EQ(o.ruby.grade, 0);
+  const Result<CliOptions> parse = ParseCliArguments({});
+  ASSERT_TRUE(parse);
+  const CliOptions& o = *parse;
+  EXPECT_EQ(o.ruby.grade.index(), 0);
   EXPECT_FALSE(o.ruby.kana || o.ruby.alpha || o.ruby.overwrite || o.ruby.mono || o.help);
   EXPECT_FALSE(o.service.has_value());
   EXPECT_FALSE(o.appid.has_value());
@@ -19,12 +19,12 @@ TEST(CliOptionsTest, Defaults) {
 }
 
 TEST(CliOptionsTest, EveryOption) {
-  const CliParse parse = ParseCliArguments(
+  const Result<CliOptions> parse = ParseCliArguments(
       {"--grade", "8", "--kana", "doc.txt", "--alpha", "--overwrite", "--mono", "--service",
        "http://127.0.0.1:8080", "--appid", "", "--format", "lists", "-o", "out.txt"});
-  ASSERT_TRUE(parse.ok) << parse.error;
-  const CliOptions& o = parse.options;
-  EXPECT_EQ(o.ruby.grade, 8);
+  ASSERT_TRUE(parse) << parse.description();
+  const CliOptions& o = *parse;
+  EXPECT_EQ(o.ruby.grade.index(), 8);
   EXPECT_TRUE(o.ruby.kana && o.ruby.alpha && o.ruby.overwrite && o.ruby.mono);
   EXPECT_EQ(o.service, "http://127.0.0.1:8080");
   EXPECT_EQ(o.appid, "");
@@ -50,11 +50,11 @@ TEST(CliOptionsTest, ValuesAndFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CliParse parse = ParseCliArguments(c.args);
-    ASSERT_TRUE(parse.ok) << parse.error;
-    EXPECT_EQ(parse.options.ruby.grade, c.grade);
-    EXPECT_EQ(parse.options.format, c.format);
-    EXPECT_EQ(parse.options.input, c.input);
+    const Result<CliOptions> parse = ParseCliArguments(c.args);
+    ASSERT_TRUE(parse) << parse.description();
+    EXPECT_EQ(parse->ruby.grade.index(), c.grade);
+    EXPECT_EQ(parse->format, c.format);
+    EXPECT_EQ(parse->input, c.input);
   }
 }
 
@@ -83,14 +83,14 @@ TEST(CliOptionsTest, UsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CliParse parse = ParseCliArguments(c.args);
-    EXPECT_FALSE(parse.ok);
-    EXPECT_NE(parse.error.find(c.error_part), std::string::npos) << parse.error;
+    const Result<CliOptions> parse = ParseCliArguments(c.args);
+    EXPECT_FALSE(parse);
+    EXPECT_NE(parse.description().find(c.error_part), std::string::npos) << parse.description();
   }
 }
 
 TEST(CliOptionsTest, Help) {
-  EXPECT_TRUE(ParseCliArguments({"--help"}).options.help);
+  EXPECT_TRUE(ParseCliArguments({"--help"})->help);
   EXPECT_NE(UsageText().find("--format F"), std::string::npos);
 }
 

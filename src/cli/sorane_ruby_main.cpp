@@ -122,25 +122,24 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  const CliParse parse = ParseCliArguments(args);
-  if (!parse.ok) {
-    Complain(parse.error);
+  const Result<CliOptions> parse = ParseCliArguments(args);
+  if (!parse) {
+    Complain(parse.description());
     std::cerr << UsageText();
     return kExitUsage;
   }
-  const CliOptions& options = parse.options;
+  const CliOptions& options = *parse;
   if (options.help) {
     std::cout << UsageText();
     return kExitDone;
   }
 
-  ServiceConfig config;
-  try {
-    config = ResolveServiceConfig({options.service, options.appid});
-  } catch (const ServiceConfigError& error) {
-    Complain(error.what());
+  const Result<ServiceConfig> resolved = ResolveServiceConfig({options.service, options.appid});
+  if (!resolved) {
+    Complain(resolved.description());
     return kExitUsage;
   }
+  const ServiceConfig& config = *resolved;
   std::string bytes;
   if (!ReadInput(options.input, bytes)) {
     Complain("cannot read " +
@@ -179,26 +178,19 @@ int Run(const std::vector<std::string>& args) {
   }
 
   ReadingTable table;
-  FuriganaClient lookup(
-      *http, config, table, [&] { return options.ruby.mono; }, [&] { quota.CountRequest(); });
+  FuriganaClient lookup(*http, config, table, [&quota] { quota.CountRequest(); });
 
   Progress progress;
   StderrHelpLine help_line(progress);
   RubyCommand command(document, lookup, table, help_line, gates);
   command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
-  RubyOutcome outcome;
-  try {
-    outcome = command.ruby_Action(options.ruby);
-  } catch (const BridgeError& error) {
-    progress.Clear();
-    Complain(error.what());
-    return kExitStopped;
-  } catch (const std::exception& error) {
-    progress.Clear();
-    Complain(error.what());
+  const Result<RubyOutcome> run = RunRubyAction(command, options.ruby);
+  progress.Clear();
+  if (!run) {
+    Complain(run.description());
     return kExitStopped;
   }
-  progress.Clear();
+  const RubyOutcome outcome = *run;
   if (outcome == RubyOutcome::kIncomplete) {
     Complain("the last lookup did not answer OK; nothing was written");
   }

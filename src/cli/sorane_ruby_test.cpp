@@ -373,6 +373,22 @@ TEST_F(SoraneRubyTest, BuiltInEngineIsTheDefaultAndIsNotRationed) {
   EXPECT_TRUE(service_.sentences().empty());
 }
 
+// Half-width katakana through the built-in engine: ﾊﾟ takes one ruby, and no reading after it
+// shifts; without --kana they take none.
+TEST_F(SoraneRubyTest, HalfWidthKatakanaWithTheBuiltInEngine) {
+  const std::string text = "ノートﾊﾟｿｺﾝで東京へ行く\nｱ\n";
+  const RunResult kana = Run({"--kana"}, text);
+  if (kana.err.find("cannot start") != std::string::npos) GTEST_SKIP() << kana.err;
+  EXPECT_EQ(kana.exit_code, 0) << kana.err;
+  EXPECT_EQ(
+      kana.out,
+      "｜ノ《の》｜ー《ー》｜ト《と》｜ﾊﾟ《ぱ》｜ｿ《そ》｜ｺ《こ》｜ﾝ《ん》で｜東京《とうきょう》へ"
+      "｜行《い》く\n｜ｱ《あ》\n");
+  const RunResult plain = Run({}, text);
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(plain.out, "ノートﾊﾟｿｺﾝで｜東京《とうきょう》へ｜行《い》く\nｱ\n");
+}
+
 TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {
   const RunResult run = Run({"--help"});
   EXPECT_EQ(run.exit_code, 0);

@@ -1,13 +1,12 @@
 #include "command/ruby_command.h"
 
 #include <charconv>
+#include <exception>
 
 #include "command/ruby_lists.h"
 #include "reading/text.h"
 
 namespace sorane {
-
-std::string GradeValue(int grade) { return grade == 0 ? std::string() : std::to_string(grade); }
 
 int32_t ParseItemCount(const std::string& text) {
   int32_t count = 0;
@@ -16,8 +15,16 @@ int32_t ParseItemCount(const std::string& text) {
   return error == std::errc() ? count : 0;
 }
 
+Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options) {
+  try {
+    return command.ruby_Action(options);
+  } catch (const std::exception& error) {
+    // BridgeError included: its text is already the message for the user.
+    return Failure{error.what()};
+  }
+}
+
 RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
-  const std::string grade = GradeValue(options.grade);
   const std::string overwrite = options.overwrite ? "1" : "0";
 
   const int32_t count = ParseItemCount(bridge_.getselectclass());
@@ -54,8 +61,9 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
       return RubyOutcome::kTooLong;
     }
     RubyOutcome outcome{};
-    if (options.mono && stops(lookup_.DownRubyMonoKey(text, grade), outcome)) return outcome;
-    status = lookup_.DownRuby(text, grade);
+    if (options.mono && stops(lookup_.DownRubyMonoKey(text, options.grade), outcome))
+      return outcome;
+    status = lookup_.DownRuby(text, options.grade, options.mono);
     if (stops(status, outcome)) return outcome;
 
     const RubyLists lists = BuildRubyLists(table_, options.kana, options.alpha, options.mono);

@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "bridge/bridge.h"
+#include "reading/grade.h"
 #include "reading/reading_table.h"
 #include "service/furigana_lookup.h"
 
@@ -14,7 +16,7 @@ namespace sorane {
 
 // The window's controls as the command reads them.
 struct RubyOptions {
-  int grade = 0;           // selected index of the grade popup, 0..8
+  Grade grade;             // the grade popup's level
   bool kana = false;       // ruby on katakana too
   bool alpha = false;      // ruby on Latin letters too
   bool overwrite = false;  // replace ruby already there
@@ -96,8 +98,12 @@ class RubyCommand {
   std::function<void(int32_t, int32_t)> progress_;
 };
 
-// "" for grade index 0, else the index in decimal.
-std::string GradeValue(int grade);
+// The front ends' one error handler around ruby_Action: the outcome, or a failure whose
+// description is what stopped the run, for the window's message box or sorane-ruby's standard
+// error. That is a BridgeError (the host application cannot be reached or refuses a hand-over)
+// or any other std::exception (no memory left, a fault of the program), which would otherwise
+// end the tool.
+Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options);
 
 // The leading decimal number of the item-count text; 0 when it does not begin with one.
 int32_t ParseItemCount(const std::string& text);

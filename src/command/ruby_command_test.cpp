@@ -3,13 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
-#include <optional>
 #include <utility>
 #include <vector>
 
-#include "reading/text.h"
+#include "bridge/bridge_testing.h"
+#include "service/furigana_lookup_testing.h"
 
 namespace sorane {
 namespace {
@@ -20,79 +18,8 @@ using ::testing::IsEmpty;
 // Every fake writes what it was asked into one shared log, so tests can check the order.
 using Log = std::vector<std::string>;
 
-class FakeBridge : public Bridge {
- public:
-  FakeBridge(Log& log, std::string count, std::vector<std::string> items)
-      : log_(log), count_(std::move(count)), items_(std::move(items)) {}
-
-  std::string frontAppli() override { return "InDesign"; }
-  std::string getselectclass() override {
-    log_.push_back("getselectclass");
-    return count_;
-  }
-  std::string getselectcontents(int32_t item) override {
-    log_.push_back("getselectcontents " + std::to_string(item));
-    if (item == fail_on_item) throw BridgeError("the script cannot be run");
-    return items_.at(static_cast<size_t>(item - 1));
-  }
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override {
-    log_.push_back("setruby " + std::to_string(item) + " " + start + " " + end + " " + reading +
-                   " " + kind + " " + overwrite);
-  }
-  bool Activate() override { return true; }
-
-  int32_t fail_on_item = 0;
-
- private:
-  Log& log_;
-  std::string count_;
-  std::vector<std::string> items_;
-};
-
-// Answers each text with one word, the text read as "よみ", and the scripted statuses in turn
-// ("OK" once the script runs out). Every call counts one request, as the real client does.
-class FakeLookup : public FuriganaLookup {
- public:
-  FakeLookup(Log& log, ReadingTable& table, int32_t& requests)
-      : log_(log), table_(table), requests_(requests) {}
-
-  std::string DownRuby(const std::string& text, const std::string& grade) override {
-    log_.push_back("DownRuby " + text + " [" + grade + "]");
-    ++requests_;
-    const std::string status = Next();
-    if (status == kStatusOK || status.empty()) {
-      table_.ClearReadings();
-      const auto pairs = answers.find(text);
-      if (pairs != answers.end()) {
-        for (const auto& [s, r] : pairs->second) table_.SetKanjiAry(ToU32(s), ToU32(r), false);
-      } else {
-        table_.SetKanjiAry(ToU32(text), U"よみ", false);
-      }
-    }
-    return status;
-  }
-  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override {
-    log_.push_back("DownRubyMonoKey " + text + " [" + grade + "]");
-    ++requests_;
-    return Next();
-  }
-
-  std::deque<std::string> statuses;
-  std::map<std::string, std::vector<std::pair<std::string, std::string>>> answers;
-
- private:
-  std::string Next() {
-    if (statuses.empty()) return kStatusOK;
-    std::string s = statuses.front();
-    statuses.pop_front();
-    return s;
-  }
-  Log& log_;
-  ReadingTable& table_;
-  int32_t& requests_;
-};
+using sorane::testing::FakeBridge;
+using sorane::testing::FakeLookup;
 
 class FakeHelpLine : public HelpLine {
  public:
@@ -116,23 +43,27 @@ class FakeQuota : public RequestQuota {
 
 class RubyCommandTest : public ::testing::Test {
  protected:
+  RubyCommandTest() {
+    bridge.log = &log;
+    lookup.log = &log;
+  }
+
   RubyOutcome Run(std::string count, std::vector<std::string> items, RubyOptions options = {},
                   bool gates = true) {
-    bridge_.emplace(log, std::move(count), std::move(items));
-    if (fail_on_item) bridge_->fail_on_item = fail_on_item;
+    bridge.select_class = std::move(count);
+    bridge.contents = std::move(items);
     RubyGates ruby_gates{gates ? &quota : nullptr, gates};
-    RubyCommand command(*bridge_, lookup, table, help, ruby_gates);
+    RubyCommand command(bridge, lookup, table, help, ruby_gates);
     return command.ruby_Action(options);
   }
 
   Log log;
   int32_t requests = 0;
-  int32_t fail_on_item = 0;
   ReadingTable table;
-  FakeLookup lookup{log, table, requests};
+  FakeBridge bridge;
+  FakeLookup lookup{table, [this] { ++requests; }};
   FakeHelpLine help;
   FakeQuota quota{log, requests};
-  std::optional<FakeBridge> bridge_;
 };
 
 TEST_F(RubyCommandTest, NothingSelected) {
@@ -161,7 +92,7 @@ TEST_F(RubyCommandTest, QuotaGateRefusesOnlyAboveTheLimit) {
 
 TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
   RubyOptions options;
-  options.grade = 8;
+  options.grade = *Grade::FromIndex(8);
   options.overwrite = true;
   EXPECT_EQ(Run("3", {"山", "川", "空"}, options), RubyOutcome::kDone);
   EXPECT_THAT(log,
@@ -178,7 +109,7 @@ TEST_F(RubyCommandTest, MonoLooksUpSingleKanjiFirstAndSendsGradeZeroAsEmpty) {
   lookup.statuses = {"OK", "OK", "error"};
   EXPECT_EQ(Run("2", {"山", "川"}, options), RubyOutcome::kError);
   EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
-                               "DownRuby 山 []", "setruby 1 1, 1, よみ, m, 0",
+                               "DownRuby 山 [] mono", "setruby 1 1, 1, よみ, m, 0",
                                "getselectcontents 2", "DownRubyMonoKey 川 []"));
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kDownloadErrorMessage, true)));
   EXPECT_EQ(requests, 3);
@@ -228,15 +159,37 @@ TEST_F(RubyCommandTest, EmptyStatusGoesOnButEndsWithoutResetOrSave) {
   mono.mono = true;
   lookup.statuses = {""};
   EXPECT_EQ(Run("1", {"山"}, mono), RubyOutcome::kDone);
-  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
-                               "DownRuby 山 []", "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
+  EXPECT_THAT(log,
+              ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
+                          "DownRuby 山 [] mono", "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
 }
 
 TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {
-  fail_on_item = 2;
+  bridge.fail_on_item = 2;
   EXPECT_THROW(Run("2", {"山", "川"}), BridgeError);
   EXPECT_EQ(log.back(), "getselectcontents 2");
   for (const std::string& entry : log) EXPECT_NE(entry.rfind("Save_counter", 0), 0u);
+}
+
+TEST_F(RubyCommandTest, RunRubyActionReportsWhatStopsTheRun) {
+  bridge.select_class = "2";
+  bridge.contents = {"山", "川"};
+  RubyCommand command(bridge, lookup, table, help, RubyGates{&quota, true});
+  const Result<RubyOutcome> done = RunRubyAction(command, {});
+  ASSERT_TRUE(done) << done.description();
+  EXPECT_EQ(*done, RubyOutcome::kDone);
+
+  bridge.fail_on_item = 2;
+  const Result<RubyOutcome> bridge_failed = RunRubyAction(command, {});
+  EXPECT_FALSE(bridge_failed);
+  EXPECT_EQ(bridge_failed.description(), "the script cannot be run");
+
+  // A fault below the command (here a lookup that throws) is reported the same way.
+  bridge.fail_on_item = 0;
+  lookup.throws = true;
+  const Result<RubyOutcome> faulted = RunRubyAction(command, {});
+  EXPECT_FALSE(faulted);
+  EXPECT_EQ(faulted.description(), "lookup fault");
 }
 
 TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
@@ -248,10 +201,7 @@ TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
 }
 
-TEST(RubyCommandValuesTest, GradeValueAndItemCount) {
-  EXPECT_EQ(GradeValue(0), "");
-  EXPECT_EQ(GradeValue(1), "1");
-  EXPECT_EQ(GradeValue(8), "8");
+TEST(RubyCommandValuesTest, ItemCount) {
   EXPECT_EQ(ParseItemCount("3"), 3);
   EXPECT_EQ(ParseItemCount("12 items"), 12);
   EXPECT_EQ(ParseItemCount(""), 0);

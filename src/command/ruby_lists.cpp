@@ -16,8 +16,7 @@ void AddNumber(std::string& list, size_t value) {
   list += ',';
 }
 
-void AddRuby(RubyLists& lists, size_t start, size_t end, std::u32string_view reading,
-             char kind) {
+void AddRuby(RubyLists& lists, size_t start, size_t end, std::u32string_view reading, char kind) {
   AddNumber(lists.start, start);
   AddNumber(lists.end, end);
   AppendUtf8(reading, lists.reading);
@@ -26,9 +25,33 @@ void AddRuby(RubyLists& lists, size_t start, size_t end, std::u32string_view rea
   lists.kind += ',';
 }
 
+// True for the sound marks a reading may hold for a bare one: ゛ ゜ ﾞ ﾟ.
+bool IsSoundMark(char32_t c) { return c == U'゛' || c == U'゜' || IsHalfWidthSoundMark(c); }
+
 // The k-th character of `text` (from 0), or nothing when the text is shorter.
 std::u32string_view CharAt(const std::u32string& text, size_t k) {
   return k < text.size() ? std::u32string_view(text).substr(k, 1) : std::u32string_view{};
+}
+
+// A katakana entry, one ruby per letter: the k-th letter takes the k-th character of the
+// reading. A half-width letter with its sound mark (ﾊﾟ, read ぱ) is one letter: one ruby over
+// both characters, as group ruby so the reading stands centred over the pair, which sets as
+// wide as one full-width letter. A sound mark with no half-width letter before it takes no
+// ruby, and a reading character only where the reading has a sound mark there too.
+void AddKatakanaRuby(RubyLists& lists, size_t p, const std::u32string& s, const std::u32string& r) {
+  size_t j = 0;  // the next character of the reading
+  for (size_t k = 0; k < s.size(); ++k) {
+    if (IsHalfWidthSoundMark(s[k])) {
+      if (j < r.size() && IsSoundMark(r[j])) ++j;
+      continue;
+    }
+    if (k + 1 < s.size() && IsHalfWidthKatakanaLetter(s[k]) && IsHalfWidthSoundMark(s[k + 1])) {
+      AddRuby(lists, p + k, p + k + 1, CharAt(r, j++), 'g');
+      ++k;
+    } else {
+      AddRuby(lists, p + k, p + k, CharAt(r, j++), 'm');
+    }
+  }
 }
 
 }  // namespace
@@ -45,9 +68,7 @@ RubyLists BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool 
     // An empty surface covers no character: it gives no ruby and moves nothing.
     if (n == 0) continue;
     if (IsKatakanaSetChar(s[0])) {
-      if (kana) {
-        for (size_t k = 0; k < n; ++k) AddRuby(lists, p + k, p + k, CharAt(r, k), 'm');
-      }
+      if (kana) AddKatakanaRuby(lists, p, s, r);
     } else if (IsLetterSetChar(s[0])) {
       if (alpha) {
         for (size_t k = 0; k < n; ++k) AddRuby(lists, p + k, p + k, Alpha2kana(CharAt(r, k)), 'm');

@@ -17,9 +17,10 @@ struct RubyLists {
 };
 
 // Turns the reading table into ruby lists. Katakana entries (with `kana`) and letter entries
-// (with `alpha`) get one ruby per character; other entries whose reading differs from the
-// surface get one ruby over the surface, per-character when it is one character long and
-// `mono` is on. Positions rest on the surfaces spelling the item text from its start.
+// (with `alpha`) get one ruby per character (a half-width katakana and its sound mark, ﾊﾟ, get
+// one group ruby over both, and a bare sound mark none); other entries whose reading differs from
+// the surface get one ruby over the surface, per-character when it is one character long and `mono`
+// is on. Positions rest on the surfaces spelling the item text from its start.
 RubyLists BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool mono);
 
 }  // namespace sorane

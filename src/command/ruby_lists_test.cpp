@@ -28,6 +28,15 @@ struct ListsCase {
   const char* kind;
 };
 
+void ExpectLists(const ListsCase& c) {
+  SCOPED_TRACE(c.name);
+  const RubyLists lists = BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono);
+  EXPECT_EQ(lists.start, c.start);
+  EXPECT_EQ(lists.end, c.end);
+  EXPECT_EQ(lists.reading, c.reading);
+  EXPECT_EQ(lists.kind, c.kind);
+}
+
 TEST(BuildRubyListsTest, Cases) {
   const std::vector<std::pair<const char*, const char*>> tower = {
       {"東京", "とうきょう"}, {"タワー", "たわー"}, {"へ", "へ"}, {"行", "い"}, {"く", "く"}};
@@ -104,14 +113,54 @@ TEST(BuildRubyListsTest, Cases) {
        "ほん,",
        "g,"},
   };
-  for (const ListsCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RubyLists lists = BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono);
-    EXPECT_EQ(lists.start, c.start);
-    EXPECT_EQ(lists.end, c.end);
-    EXPECT_EQ(lists.reading, c.reading);
-    EXPECT_EQ(lists.kind, c.kind);
-  }
+  for (const ListsCase& c : cases) ExpectLists(c);
+}
+
+// Half-width katakana are katakana entries; a letter with its sound mark is one letter, so no
+// reading after it shifts.
+TEST(BuildRubyListsTest, HalfWidthKatakana) {
+  const std::vector<std::pair<const char*, const char*>> pasokon = {
+      {"ノートﾊﾟｿｺﾝ", "のーとぱそこん"},
+      {"で", "で"},
+      {"東京", "とうきょう"},
+      {"へ", "へ"},
+      {"行", "い"},
+      {"く", "く"}};
+  const ListsCase cases[] = {
+      {"ﾊﾟ is one ruby over both characters", pasokon, true, false, false, "1,2,3,4,6,7,8,10,13,",
+       "1,2,3,5,6,7,8,11,13,", "の,ー,と,ぱ,そ,こ,ん,とうきょう,い,", "m,m,m,g,m,m,m,g,g,"},
+      {"kana off: no ruby on half-width katakana", pasokon, false, false, false, "10,13,", "11,13,",
+       "とうきょう,い,", "g,g,"},
+      {"single half-width letter, kana off", {{"ｱ", "あ"}}, false, false, false, "", "", "", ""},
+      {"voiced marks in the middle and at the end",
+       {{"ｶﾞｲﾄﾞ", "がいど"}},
+       true,
+       false,
+       false,
+       "1,3,4,",
+       "2,3,5,",
+       "が,い,ど,",
+       "g,m,g,"},
+      {"a sound mark with no letter before it takes no ruby",
+       {{"ﾞｱ", "あ"}, {"ﾟｲ", "゜い"}},
+       true,
+       false,
+       false,
+       "2,4,",
+       "2,4,",
+       "あ,い,",
+       "m,m,"},
+      {"a sound mark after a full-width letter is bare too",
+       {{"ハﾟイ", "はい"}},
+       true,
+       false,
+       false,
+       "1,3,",
+       "1,3,",
+       "は,い,",
+       "m,m,"},
+  };
+  for (const ListsCase& c : cases) ExpectLists(c);
 }
 
 TEST(BuildRubyListsTest, MonoSplitComesOutAsPerCharacterRuby) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/kana.h"
+#include "reading/kana.h"
 #include "reading/text.h"
 
 namespace sorane {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/grade_rules.h"
+#include "reading/kana.h"
+#include "engine/sentence_text.h"
+
 namespace sorane {
 
 std::vector<CompoundMatch> MatchCompounds(std::span<const TextSpan> words,
@@ -30,6 +34,146 @@ std::vector<CompoundMatch> MatchCompounds(std::span<const TextSpan> words,
     if (!chosen) ++w;
   }
   return matches;
+}
+
+namespace {
+
+// Each finder keeps the compounds of at most this many runs; then it starts afresh.
+constexpr size_t kMaxKeptRuns = 4096;
+
+}  // namespace
+
+CompoundFinder::CompoundFinder(const WordReader& reader, size_t compound_reading_field)
+    : reader_(reader), compound_reading_field_(compound_reading_field) {}
+
+void CompoundFinder::Find(std::string_view text, std::span<const TextWord> words,
+                          DictionaryLookup& lookup,
+                          std::vector<std::pair<size_t, CompoundWord*>>& found) {
+  found.clear();
+  if (runs_.size() > kMaxKeptRuns) runs_.clear();
+  enum Kind { kOutside, kKana, kKanji };
+  auto kind = [&](size_t i) {
+    const WordEntry* entry = words[i].entry;
+    if (!entry) return kOutside;
+    if (MayHoldKanji(text.substr(words[i].start, words[i].length))) return kKanji;
+    return entry->function_word ? kOutside : kKana;
+  };
+  for (size_t i = 0; i < words.size();) {
+    Kind first = kind(i);
+    if (first == kOutside) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    bool any_kanji = first == kKanji;
+    for (; end < words.size() && words[end].start == words[end - 1].start + words[end - 1].length;
+         ++end) {
+      Kind next = kind(end);
+      if (next == kOutside) break;
+      any_kanji = any_kanji || next == kKanji;
+    }
+    if (end - i >= 2 && any_kanji) {
+      for (CompoundWord& word : CompoundsOfRun(text, words.subspan(i, end - i), lookup))
+        found.push_back({i + word.first, &word});
+    }
+    i = end;
+  }
+}
+
+std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
+                                                          std::span<const TextWord> words,
+                                                          DictionaryLookup& lookup) {
+  // What the run's compounds depend on: its text, and the dictionary entry and length of each
+  // of its words (an entry may be read otherwise in another context, 時 じ or とき).
+  size_t text_bytes = 0;
+  std::string& key = key_;
+  key.clear();
+  for (const TextWord& word : words) {
+    text_bytes += word.length;
+    key.append(reinterpret_cast<const char*>(&word.feature), sizeof word.feature);
+    key.append(reinterpret_cast<const char*>(&word.length), sizeof word.length);
+  }
+  // The words lie one after the other in the text, which ends in a NUL.
+  std::string_view run = text.substr(words[0].start, text_bytes);
+  key.append(run);
+  auto [it, added] = runs_.try_emplace(key);
+  std::vector<CompoundWord>& found = it->second;
+  if (!added) return found;
+
+  // The compound dictionary's words that begin where a word of the run begins.
+  word_spans_.clear();
+  token_spans_.clear();
+  tokens_.clear();
+  for (size_t k = 0, at = 0; k < words.size(); ++k) {
+    word_spans_.push_back({at, at + words[k].length});
+    // Compounds are looked up from the run's kanji words, never from its last word.
+    if (k + 1 < words.size() && MayHoldKanji(run.substr(at, words[k].length)))
+      lookup.LookUp(run.data() + at, run.data() + run.size(), tokens_);
+    at += words[k].length;
+  }
+  // From each word the longest first; of the entries of one spelling only the likeliest (the
+  // lowest word cost), so that one which agrees with the short words (一時 いちじ) is not passed
+  // over for a rarer one (ひととき).
+  std::stable_sort(tokens_.begin(), tokens_.end(),
+                   [&](const DictionaryToken& a, const DictionaryToken& b) {
+                     if (a.surface != b.surface) return a.surface < b.surface;
+                     if (a.length != b.length) return a.length > b.length;
+                     return a.cost < b.cost;
+                   });
+  tokens_.erase(std::unique(tokens_.begin(), tokens_.end(),
+                            [](const DictionaryToken& a, const DictionaryToken& b) {
+                              return a.surface == b.surface && a.length == b.length;
+                            }),
+                tokens_.end());
+  for (const DictionaryToken& token : tokens_) {
+    size_t at = static_cast<size_t>(token.surface - run.data());
+    token_spans_.push_back({at, at + token.length});
+  }
+  std::string& buffer = buffer_;
+  auto accept = [&](const CompoundMatch& match) {
+    const DictionaryToken& token = tokens_[match.token];
+    // A name (a surname, a place) stands for short words only where they begin with a name:
+    // else 名内 (a place) would take the place of 名 + 内 in シンボル名内.
+    if (IsProperNoun(token.feature, 0, buffer) &&
+        !(reader_.sound_changes() &&
+          IsProperNoun(words[match.first].feature, *reader_.layout().pos_field, buffer)))
+      return false;
+    std::u32string reading =
+        DictionaryReading(FeatureFieldOf(token.feature, compound_reading_field_, buffer));
+    if (reading.empty()) return false;
+    // Only a compound read otherwise than its parts replaces them: the short words keep the
+    // finer cut, which lets a grade give ruby to the part that needs it.
+    std::u32string parts_reading;
+    for (size_t k = match.first; k < match.end; ++k)
+      parts_reading += reader_.ReadingOf(words[k].feature, buffer);
+    if (parts_reading == reading) return false;
+    size_t begin = word_spans_[match.first].begin;
+    std::string_view surface = run.substr(begin, word_spans_[match.end - 1].end - begin);
+    std::u32string chars = DecodeWellFormed(surface);
+    unsigned mask = 0;
+    bool kana = false;
+    for (char32_t c : chars) {
+      if (IsKanjiLike(c)) {
+        mask |= GradeMaskOf(c);
+      } else if (IsKanaRunChar(c)) {
+        kana = true;
+      }
+    }
+    if (mask == 0) return false;
+    CompoundWord& word = found.emplace_back();
+    word.first = match.first;
+    word.end = match.end;
+    word.entry.surface.assign(surface);
+    word.entry.grade_mask = mask;
+    word.entry.reading = std::move(reading);
+    if (kana) {
+      if (auto aligned = AlignOkurigana(chars, word.entry.reading))
+        word.entry.parts = std::move(*aligned);
+    }
+    return true;
+  };
+  MatchCompounds(word_spans_, token_spans_, accept);
+  return found;
 }
 
 }  // namespace sorane

@@ -71,4 +71,22 @@ std::string_view FeatureFieldOf(const char* feature, size_t index, std::string& 
 void FeatureFieldsOf(const char* feature, const size_t* indices, size_t count,
                      std::string_view* out, std::string& buffer);
 
+// A word of a dictionary found by a lookup: where it lies in the text looked up and its entry.
+struct DictionaryToken {
+  const char* surface = nullptr;  // into the text looked up
+  size_t length = 0;              // bytes
+  long cost = 0;                  // the entry's word cost: the lower, the likelier
+  const char* feature = nullptr;  // the entry's feature string, NUL-terminated
+};
+
+// Looks up the words of a dictionary at a place of a text (the compound dictionary, in the
+// engine; a fake in tests).
+class DictionaryLookup {
+ public:
+  virtual ~DictionaryLookup() = default;
+  // Appends to `tokens` the dictionary's words that begin at `begin` and end at or before
+  // `end`. [begin, end) lies in a text that goes on to a NUL.
+  virtual void LookUp(const char* begin, const char* end, std::vector<DictionaryToken>& tokens) = 0;
+};
+
 }  // namespace sorane

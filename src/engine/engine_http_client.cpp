@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/answer_xml.h"
+#include "engine/grade_rules.h"
 
 namespace sorane {
 

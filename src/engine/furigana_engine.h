@@ -1,9 +1,19 @@
 // The built-in reading engine: the answers of the reading service, made offline over MeCab.
+//
+// The engine in parts (each file holds one of them):
+//   mecab_session      MeCab: the dictionaries, the best path of a text, lookups
+//   worker_pool        the workers (a MeCab session each, and the words it has worked out)
+//   word_reader        one dictionary word: its reading as written, grades, okurigana parts
+//   word_cache         the words a worker keeps worked out, by dictionary entry
+//   compounds          compound words of the second dictionary over runs of short words
+//   sound_changes      っ and voicing where words meet (pure)
+//   answer_words       analysed words into answer words: sound changes, grade; the sinks
+//   per_kanji_answer   the answer of a per-kanji sentence (/漢/字)
+//   answer_xml         the answer document
+//   grade_rules, kana, okurigana, sentence_text, sentence_pieces, kanji_table: pure helpers
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,40 +21,14 @@
 #include "engine/answer_xml.h"
 #include "engine/dictionary.h"
 
-namespace MeCab {
-class Model;
-class Tagger;
-class Lattice;
-}  // namespace MeCab
-
 namespace sorane {
 
-// The grade of a request as a number: "" → 1 (every kanji gets its reading), "1".."8" as they
-// are. Nothing for any other text.
-std::optional<int> ParseGrade(std::string_view grade);
-
-// True when a word gets its reading at `grade` (as ParseGrade gives it): at 1 any kanji does;
-// at 2..7 a kanji taught in that school grade or later, or not taught at school; at 8 a kanji
-// outside the jouyou list. Characters read like kanji that have no grade (々 ヶ) count at 1 only.
-bool NeedsReadingAtGrade(std::u32string_view surface, int grade);
-
-// NeedsReadingAtGrade for one character.
-bool KanjiNeedsReading(char32_t c, int grade);
-
-// The grades (bit g for grade g, 1..8) at which a character makes its word need a reading.
-unsigned GradeMaskOf(char32_t c);
-
-// True for a per-kanji sentence: "/" before every character (/漢/字/読). Per-kanji answers
-// give every kanji its compound reading whatever the grade, so that the mono-ruby split can cut
-// any word that has a reading.
-bool IsPerKanjiSentence(std::u32string_view sentence);
-
-// True when `text` is well-formed UTF-8 without NUL, which the engine takes as it is.
-bool IsCleanUtf8(std::string_view text);
-
-// The sentence as the engine reads it: each invalid UTF-8 sequence and each NUL becomes U+FFFD,
-// one character for one, so the surfaces of an answer spell exactly this text.
-std::u32string NormaliseSentence(std::string_view sentence);
+class MecabDictionary;
+class WordReader;
+class WordSink;
+struct EngineWorker;
+template <class Worker>
+class WorkerPool;
 
 class FuriganaEngine {
  public:
@@ -85,53 +69,25 @@ class FuriganaEngine {
   // most 4096 of each); for memory, and for benchmarks of the engine without them.
   void ForgetWords() const;
 
-  const std::string& dictionary_dir() const { return dictionary_dir_; }
+  const std::string& dictionary_dir() const;
   // Empty when the engine has no compound dictionary.
-  const std::string& compound_dictionary_dir() const { return compound_dir_; }
-  const DictionaryLayout& layout() const { return layout_; }
+  const std::string& compound_dictionary_dir() const;
+  const DictionaryLayout& layout() const;
 
  private:
-  struct Worker;
-  struct WordEntry;
-  struct CompoundWord;
-  class WorkerLease;
+  FuriganaEngine(std::unique_ptr<MecabDictionary> dictionary,
+                 std::unique_ptr<MecabDictionary> compounds);
 
-  FuriganaEngine(std::string dictionary_dir, DictionaryLayout layout, MeCab::Model* model);
+  // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
+  std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
+  // Hands each word of a normalised UTF-8 sentence to `sink`.
+  void Analyse(std::string_view utf8, int grade, WordSink& sink) const;
+  void AnalyseChunk(std::string_view utf8, int grade, EngineWorker& worker, WordSink& sink) const;
 
-  // Hands each word of a normalised UTF-8 sentence to `sink` (Plain or Reading).
-  template <class Sink>
-  void Analyse(std::string_view utf8, int grade, Sink& sink) const;
-  template <class Sink>
-  void AnalyseChunk(std::string_view utf8, int grade, Worker& worker, Sink& sink) const;
-  // True for a dictionary word after which a native noun starts voiced (a common noun that
-  // is not used as an adverb: 予定 in 予定通り).
-  bool JoinsCompound(const char* feature, Worker& worker) const;
-  // True for a particle, an auxiliary verb or a symbol: no compound starts with one of them.
-  bool IsFunctionWord(const char* feature, Worker& worker) const;
-  // Finds where the compound dictionary replaces words of the chunk being analysed
-  // (worker.nodes) and lists them in worker.compounds_here.
-  void FindCompounds(Worker& worker) const;
-  // The compound words of the run of words [first, end) of worker.nodes, worked out once per
-  // worker.
-  std::vector<CompoundWord>& CompoundsOfRun(size_t first, size_t end, Worker& worker) const;
-  // What the engine makes of one word at every grade.
-  void DescribeWord(std::string_view surface, const char* feature, bool unknown, Worker& worker,
-                    WordEntry& entry) const;
-
-  std::string dictionary_dir_;
-  DictionaryLayout layout_;
-  // The feature fields read for a word with kanji, ascending, and where each field the engine
-  // uses lands among them (kSlot... in the implementation).
-  std::vector<size_t> feature_fields_;
-  std::vector<size_t> slot_of_;
-  // The dictionary has what rendaku and the final change into っ need (UniDic).
-  bool sound_changes_ = false;
-  std::unique_ptr<MeCab::Model> model_;
-  std::unique_ptr<MeCab::Model> compound_model_;
-  std::string compound_dir_;
-  size_t compound_reading_field_ = 0;
-  mutable std::mutex pool_mutex_;
-  mutable std::vector<std::unique_ptr<Worker>> idle_workers_;
+  std::unique_ptr<MecabDictionary> dictionary_;
+  std::unique_ptr<MecabDictionary> compounds_;  // null without a compound dictionary
+  std::unique_ptr<WordReader> reader_;
+  std::unique_ptr<WorkerPool<EngineWorker>> pool_;
 };
 
 }  // namespace sorane

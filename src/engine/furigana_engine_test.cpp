@@ -5,9 +5,12 @@
 #include <thread>
 
 #include "engine/answer_reader_testing.h"
-#include "engine/kanji_table.h"
+#include "engine/per_kanji_answer.h"
+#include "engine/sentence_text.h"
+#include "reading/reading_table.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
+#include "service/furigana_client.h"
 
 namespace sorane {
 namespace {
@@ -255,9 +258,10 @@ TEST(FuriganaEngineTest, BadGradeGivesErrorAnswer) {
 }
 
 TEST(FuriganaEngineTest, PerKanjiSentence) {
+  // The characters are read as text (漢字 + 読), each kanji answered with its piece.
   EXPECT_EQ(Pairs("/漢/字/読"),
             (testing::ReadPairs{
-                {"/", "/"}, {"漢", "かん"}, {"/", "/"}, {"字", "じ"}, {"/", "/"}, {"読", "どく"}}));
+                {"/", "/"}, {"漢", "かん"}, {"/", "/"}, {"字", "じ"}, {"/", "/"}, {"読", "よみ"}}));
   // Each kanji keeps its reading whatever the grade, so the mono-ruby split can cut any word.
   EXPECT_EQ(Pairs("/一", "8"), (testing::ReadPairs{{"/", "/"}, {"一", "いち"}}));
   EXPECT_EQ(Pairs("/、/ヴ/々"),
@@ -266,23 +270,43 @@ TEST(FuriganaEngineTest, PerKanjiSentence) {
   EXPECT_TRUE(Pairs("").empty());
 }
 
-// The mono-ruby split cuts a word only when the per-kanji readings, joined, are as long as the
-// word's reading. Compound readings must pass that test for words read kanji by kanji and fail
-// it for words read as a whole. (bench/engine_reading_accuracy also tallies a wider table.)
-TEST(FuriganaEngineTest, PerKanjiReadingsFitTheLengthTest) {
+// The whole mono-ruby road over the engine: the per-kanji answer fills the key table, the
+// answer for the text fills the reading table through the split. Words read kanji by kanji are
+// cut into the pieces they have; words read as a whole keep one ruby.
+TEST(FuriganaEngineTest, MonoSplitOverTheEngine) {
   struct Case {
-    const char* word;
-    bool per_kanji;  // true when the word is read kanji by kanji
+    const char* text;
+    const char* entries;  // the entries whose surface differs from their reading
   } cases[] = {
-      {"東京", true},  {"学校", true},  {"図書館", true}, {"今日", false},
-      {"大人", false}, {"部屋", false}, {"果物", false},  {"眼鏡", false},
+      {"東京タワーへ行く", "東:とう 京:きょう タワー:たわー 行:い"},
+      {"学校の図書館で", "学:がっ 校:こう 図:と 書:しょ 館:かん"},
+      {"手綱と火花と一生", "手:た 綱:づな 火:ひ 花:ばな 一:いっ 生:しょう"},
+      {"靴屋の小屋", "靴:くつ 屋:や 小:こ 屋:や"},
+      {"今日は大人と部屋で果物を", "今日:きょう 大人:おとな 部屋:へや 果物:くだもの"},
+      {"二人の時計と眼鏡", "二人:ふたり 時計:とけい 眼鏡:めがね"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.word);
-    size_t joined = 0;
-    for (char32_t k : ToU32(c.word)) joined += KanjiCompoundReading(k).size();
-    std::u32string reading = ToU32(JoinedReading(c.word));
-    EXPECT_EQ(joined == reading.size(), c.per_kanji) << ToUtf8(reading);
+    SCOPED_TRACE(c.text);
+    ReadingTable table;
+    const std::string keys = Unidic().Answer(PerKanjiSentence(c.text), "");
+    ASSERT_EQ(WalkAnswer(keys, {[&] { table.ClearKeys(); },
+                                [&](std::string_view s, std::string_view r) {
+                                  table.SetKanjiKeyAry(ToU32(s), ToU32(r));
+                                }}),
+              "OK");
+    ASSERT_EQ(WalkAnswer(Unidic().Answer(c.text, ""),
+                         {[&] { table.ClearReadings(); },
+                          [&](std::string_view s, std::string_view r) {
+                            table.SetKanjiAry(ToU32(s), ToU32(r), /*mono=*/true);
+                          }}),
+              "OK");
+    std::string entries;
+    for (size_t i = 0; i < table.tKanji().size(); ++i) {
+      if (table.tKanji()[i] == table.tFurigana()[i]) continue;
+      if (!entries.empty()) entries += ' ';
+      entries += ToUtf8(table.tKanji()[i]) + ":" + ToUtf8(table.tFurigana()[i]);
+    }
+    EXPECT_EQ(entries, c.entries);
   }
 }
 
@@ -376,62 +400,7 @@ TEST(FuriganaEngineTest, OpenFailsClearly) {
   EXPECT_NE(error.find("/no/such/compounds"), std::string::npos) << error;
 }
 
-TEST(FuriganaEngineTest, GradeMaskAgreesWithTheGradeRule) {
-  for (char32_t c : std::u32string(U"一字漢般薔々ヶあア\U00020B9F龘")) {
-    for (int grade = 1; grade <= 8; ++grade) {
-      SCOPED_TRACE(ToUtf8(std::u32string(1, c)) + " at " + std::to_string(grade));
-      EXPECT_EQ((GradeMaskOf(c) >> grade) & 1, KanjiNeedsReading(c, grade) ? 1u : 0u);
-    }
-  }
-}
-
-TEST(FuriganaEngineTest, GradeMaskOfEveryCommonIdeograph) {
-  for (char32_t c = 0x4DF0; c <= 0xA010; ++c) {
-    for (int grade = 1; grade <= 8; ++grade) {
-      ASSERT_EQ((GradeMaskOf(c) >> grade) & 1, KanjiNeedsReading(c, grade) ? 1u : 0u)
-          << "U+" << std::hex << static_cast<unsigned>(c) << " at " << grade;
-    }
-  }
-}
-
-TEST(FuriganaEngineTest, CleanUtf8AgreesWithTheValidator) {
-  auto agree = [](const std::string& bytes) {
-    bool want = IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos;
-    return IsCleanUtf8(bytes) == want;
-  };
-  std::vector<std::string> samples = {
-      "", "abc", "漢字", "😀", std::string("a\0b", 3), "\xEF\xBF\xBF"};
-  // Every one- and two-byte string, and three- and four-byte ones around the edges of the
-  // lead and continuation byte ranges (overlongs, surrogates, beyond U+10FFFF, truncations).
-  const int edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
-  for (int a = 0; a < 256; ++a) {
-    samples.push_back(std::string(1, static_cast<char>(a)));
-    for (int b = 0; b < 256; ++b) samples.push_back({static_cast<char>(a), static_cast<char>(b)});
-  }
-  for (int lead = 0xC0; lead <= 0xFF; ++lead) {
-    for (int b : edges) {
-      for (int c : edges) {
-        std::string three = {static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)};
-        samples.push_back(three);
-        for (int d : edges) samples.push_back(three + static_cast<char>(d));
-      }
-    }
-  }
-  for (const std::string& bytes : samples) {
-    std::string hex;
-    for (unsigned char ch : bytes) hex += std::to_string(ch) + " ";
-    ASSERT_TRUE(agree(bytes)) << hex;
-    ASSERT_TRUE(agree("x" + bytes + "y")) << hex;
-  }
-}
-
-TEST(FuriganaEngineTest, GradeParsing) {
-  EXPECT_EQ(ParseGrade(""), 1);
-  EXPECT_EQ(ParseGrade("1"), 1);
-  EXPECT_EQ(ParseGrade("8"), 8);
-  EXPECT_FALSE(ParseGrade("0").has_value());
-  EXPECT_FALSE(ParseGrade("9").has_value());
-  EXPECT_FALSE(ParseGrade("12").has_value());
+TEST(FuriganaEngineTest, PerKanjiSentenceShape) {
   EXPECT_TRUE(IsPerKanjiSentence(U"/漢/字"));
   EXPECT_FALSE(IsPerKanjiSentence(U"/漢字"));
   EXPECT_FALSE(IsPerKanjiSentence(U""));

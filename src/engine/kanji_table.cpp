@@ -7,14 +7,18 @@
 namespace sorane {
 namespace kanji_data {
 
-// Defined in the generated kanji_table_data.cpp, sorted by code.
+// Defined in the generated kanji_table_data.cpp, sorted by code. A row's on readings stand at
+// kReadingText[readings], on_size characters, its kun readings right after them, then its noun
+// forms.
 struct KanjiRow {
   char32_t code;
   std::uint8_t grade;
-  std::u32string_view reading;
+  std::uint32_t readings;
+  std::uint16_t on_size, kun_size, noun_size;
 };
 extern const std::size_t kKanjiRowCount;
 extern const KanjiRow kKanjiRows[];
+extern const char32_t kReadingText[];
 
 }  // namespace kanji_data
 namespace {
@@ -27,6 +31,10 @@ const kanji_data::KanjiRow* Find(char32_t c) {
   return it != end && it->code == c ? it : nullptr;
 }
 
+std::u32string_view FirstReading(std::u32string_view list) {
+  return list.substr(0, list.find(U' '));
+}
+
 }  // namespace
 
 int KanjiGrade(char32_t c) {
@@ -34,9 +42,29 @@ int KanjiGrade(char32_t c) {
   return row ? row->grade : 0;
 }
 
-std::u32string_view KanjiCompoundReading(char32_t c) {
+KanjiReadings KanjiReadingsOf(char32_t c) {
   const kanji_data::KanjiRow* row = Find(c);
-  return row ? row->reading : std::u32string_view();
+  if (!row) return {};
+  const std::u32string_view text(kanji_data::kReadingText + row->readings,
+                                 row->on_size + row->kun_size + row->noun_size);
+  return {text.substr(0, row->on_size), text.substr(row->on_size, row->kun_size),
+          text.substr(row->on_size + row->kun_size)};
+}
+
+std::vector<std::u32string_view> SplitReadings(std::u32string_view list) {
+  std::vector<std::u32string_view> out;
+  while (!list.empty()) {
+    const size_t space = list.find(U' ');
+    out.push_back(list.substr(0, space));
+    if (space == std::u32string_view::npos) break;
+    list.remove_prefix(space + 1);
+  }
+  return out;
+}
+
+std::u32string_view KanjiCompoundReading(char32_t c) {
+  const KanjiReadings readings = KanjiReadingsOf(c);
+  return FirstReading(!readings.on.empty() ? readings.on : readings.kun);
 }
 
 int KanjiCountOfGrade(int grade) {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/kana.h"
+#include "reading/kana.h"
 
 namespace sorane {
 namespace {

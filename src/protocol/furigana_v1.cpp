@@ -1,5 +1,7 @@
 #include "protocol/furigana_v1.h"
 
+#include "reading/grade.h"
+
 namespace sorane {
 namespace {
 
@@ -44,10 +46,6 @@ std::string DecodeComponent(std::string_view s) {
     }
   }
   return out;
-}
-
-bool IsGradeValue(std::string_view grade) {
-  return grade.empty() || (grade.size() == 1 && grade[0] >= '1' && grade[0] <= '8');
 }
 
 }  // namespace
@@ -98,7 +96,7 @@ std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t ma
   if (!found_sentence) return "the field sentence is missing";
   if (found_sentence->size() > max_sentence_bytes)
     return "the sentence is longer than " + std::to_string(max_sentence_bytes) + " bytes";
-  if (found_grade && !IsGradeValue(*found_grade)) return "the grade must be empty or one of 1 to 8";
+  if (found_grade && !Grade::FromFormField(*found_grade)) return std::string(kGradeFieldError);
   if (sentence) *sentence = *found_sentence;
   if (grade) *grade = found_grade ? *found_grade : std::string();
   return std::nullopt;

@@ -39,7 +39,7 @@ constexpr Table MakeTable(std::initializer_list<std::u32string_view> lists) {
   return table;
 }
 
-constexpr Table kKatakana = MakeTable({kKatakanaSet});
+constexpr Table kKatakana = MakeTable({kKatakanaSet, kHalfWidthKatakana});
 constexpr Table kRemoval =
     MakeTable({kRemovalHiragana, kRemovalKatakana, kRemovalLettersAndDigits});
 

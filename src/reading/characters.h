@@ -1,9 +1,10 @@
 // Character sets that decide how a piece of text is treated: which surfaces get ruby one
 // character at a time, and which characters the per-kanji lookup drops.
 //
-// All tests against these sets compare characters exactly: no folding of letter case, of
-// full-width against ASCII letters, or of half-width against full-width katakana. A surface
-// that begins with "Ａ" or "ｱ" is therefore neither a letter nor a katakana entry.
+// All tests against these sets compare characters exactly: no folding of letter case or of
+// full-width against ASCII letters, so a surface that begins with "Ａ" is not a letter entry.
+// Half-width katakana are katakana for the surface tests: a surface that begins with "ｱ" is a
+// katakana entry. Kana removal keeps its own lists, which hold no half-width katakana.
 #pragma once
 
 #include <string_view>
@@ -16,12 +17,19 @@ inline constexpr std::u32string_view kKatakanaSet =
     U"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン"
     U"ァィゥェォッャュョヴガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポ";
 
+// The half-width katakana that count as katakana beside kKatakanaSet: the half-width forms of
+// its letters (ｦ..ｯ, ｱ..ﾝ) and the separate sound marks ﾞ ﾟ, which join the letter before them
+// (ﾊﾟ is ぱ). The half-width long-vowel mark "ｰ" is not in it, as "ー" is not in the set.
+inline constexpr std::u32string_view kHalfWidthKatakana =
+    U"ｦｧｨｩｪｫｬｭｮｯｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ";
+
 // The 52 ASCII letters that make a surface a letter entry.
 inline constexpr std::u32string_view kLetterSet =
     U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // The three lists whose union the kana removal drops: 83 + 80 + 124 = 287 characters, no
-// character twice. The katakana list lacks ヴ, which the katakana set holds.
+// character twice. The katakana list lacks ヴ, which the katakana set holds, and half-width
+// katakana.
 inline constexpr std::u32string_view kRemovalHiragana =
     U"あいうえおぁぃぅぇぉかきくけこがぎぐげごさしすせそざじずぜぞたちつってとだぢづでど"
     U"なにぬねのはひふへほばびぶべぼぱぴぷぺぽまみむめもやゆよゃゅょらりるれろわをんー、。";
@@ -34,8 +42,12 @@ inline constexpr std::u32string_view kRemovalLettersAndDigits =
     U"ＵＶＷＸＹＺ"
     U"０１２３４５６７８９";
 
-// True for the characters of kKatakanaSet.
+// True for the characters of kKatakanaSet and kHalfWidthKatakana.
 bool IsKatakanaSetChar(char32_t c);
+// True for the half-width sound marks ﾞ and ﾟ.
+inline bool IsHalfWidthSoundMark(char32_t c) { return c == U'ﾞ' || c == U'ﾟ'; }
+// True for the half-width katakana letters a sound mark may follow (ｦ..ﾝ, not ｰ).
+inline bool IsHalfWidthKatakanaLetter(char32_t c) { return (c >= U'ｦ' && c <= U'ﾝ') && c != U'ｰ'; }
 // True for the characters of kLetterSet.
 bool IsLetterSetChar(char32_t c);
 // True for the characters of the three removal lists.

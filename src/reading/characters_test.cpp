@@ -12,6 +12,8 @@ size_t Distinct(std::u32string_view s) { return std::set<char32_t>(s.begin(), s.
 TEST(CharactersTest, SetsHaveTheirSizesAndNoRepeats) {
   EXPECT_EQ(kKatakanaSet.size(), 81u);
   EXPECT_EQ(Distinct(kKatakanaSet), 81u);
+  EXPECT_EQ(kHalfWidthKatakana.size(), 57u);
+  EXPECT_EQ(Distinct(kHalfWidthKatakana), 57u);
   EXPECT_EQ(kLetterSet.size(), 52u);
   EXPECT_EQ(kRemovalHiragana.size(), 83u);
   EXPECT_EQ(kRemovalKatakana.size(), 80u);
@@ -36,10 +38,15 @@ TEST(CharactersTest, MembershipMatchesTheListsOverTheWholeBmp) {
     letters += IsLetterSetChar(c);
     removed += IsRemovalChar(c);
   }
-  EXPECT_EQ(katakana, 81u);
+  EXPECT_EQ(katakana, 81u + 57u);
   EXPECT_EQ(letters, 52u);
   EXPECT_EQ(removed, 287u);
   for (char32_t c : kKatakanaSet) EXPECT_TRUE(IsKatakanaSetChar(c));
+  for (char32_t c : kHalfWidthKatakana) {
+    EXPECT_TRUE(IsKatakanaSetChar(c));
+    EXPECT_FALSE(IsRemovalChar(c));
+    EXPECT_EQ(IsHalfWidthKatakanaLetter(c), !IsHalfWidthSoundMark(c));
+  }
   for (char32_t c : kRemovalHiragana) EXPECT_TRUE(IsRemovalChar(c));
   EXPECT_FALSE(IsKatakanaSetChar(U'\U00020B9F'));
 }
@@ -51,7 +58,8 @@ TEST(CharactersTest, MembershipIsExact) {
   };
   const Case cases[] = {
       {U'ア', true, false, true},   {U'ヴ', true, false, false}, {U'ー', false, false, true},
-      {U'ヶ', false, false, false}, {U'ｱ', false, false, false}, {U'A', false, true, true},
+      {U'ヶ', false, false, false}, {U'ｱ', true, false, false},  {U'A', false, true, true},
+      {U'ﾟ', true, false, false},   {U'ｰ', false, false, false}, {U'､', false, false, false},
       {U'Ａ', false, false, true},  {U'z', false, true, true},   {U'7', false, false, true},
       {U'漢', false, false, false}, {U'、', false, false, true}, {U'々', false, false, false},
   };

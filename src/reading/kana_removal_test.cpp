@@ -26,7 +26,7 @@ TEST(DelkanaTest, Examples) {
       {"人々", "人々"},
       {"今日は 晴れ！", "今日 晴！"},
       {"𠮟られる", "𠮟"},
-      {"ｱｲｳ", "ｱｲｳ"},  // half-width katakana are outside the set
+      {"ｱｲｳ", "ｱｲｳ"},  // the removal lists hold no half-width katakana
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reading/characters.h"
+#include "reading/split_check.h"
 
 namespace sorane {
 
@@ -23,11 +24,17 @@ void ReadingTable::PlainAdd(std::u32string_view surface, std::u32string_view rea
   tFurigana_.emplace_back(reading);
 }
 
+bool ReadingTable::HasKeyAt(int64_t index) const {
+  return index >= 0 && index < static_cast<int64_t>(tFuriganaKey_.size());
+}
+
+void ReadingTable::ThrowOutOfRange(int64_t index) const {
+  throw KeyTableOutOfRange("key table read at " + std::to_string(index) + " of " +
+                           std::to_string(tFuriganaKey_.size()));
+}
+
 const std::u32string& ReadingTable::KeyReadingAt(int64_t index) const {
-  if (index < 0 || index >= static_cast<int64_t>(tFuriganaKey_.size())) {
-    throw KeyTableOutOfRange("key table read at " + std::to_string(index) + " of " +
-                             std::to_string(tFuriganaKey_.size()));
-  }
+  if (!HasKeyAt(index)) ThrowOutOfRange(index);
   return tFuriganaKey_[static_cast<size_t>(index)];
 }
 
@@ -55,24 +62,40 @@ void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
   size_t joined_length = 0;
   for (int64_t i = c; i < c + n; ++i) joined_length += KeyReadingAt(i).size();
 
-  if (joined_length != reading.size()) {
+  // Walk the split without touching the tables: each character takes the key entry its search
+  // finds (or the one the walk stands at) and as many kana of the reading as that key has.
+  std::vector<std::u32string_view>& keys = split_keys_;
+  std::vector<std::u32string_view>& pieces = split_pieces_;
+  keys.clear();
+  pieces.clear();
+  int64_t walk = c;
+  if (joined_length == reading.size()) {
+    size_t p = 0;
+    for (size_t k = 0; k < surface.size(); ++k) {
+      walk = FindKey(surface.substr(k, 1), walk);
+      if (!HasKeyAt(walk)) {
+        tKeyNum_ = static_cast<int32_t>(walk);  // where the split stands when it runs off
+        ThrowOutOfRange(walk);
+      }
+      const std::u32string& key = tFuriganaKey_[static_cast<size_t>(walk)];
+      const size_t m = key.size();
+      keys.push_back(key);
+      pieces.push_back(p < reading.size() ? reading.substr(p, m) : std::u32string_view{});
+      p += m;
+      ++walk;
+    }
+  }
+
+  // A cut whose lengths fit is still no split unless every piece is its kanji's key or a
+  // regular sound change of it (二人 is not ふ + たり); otherwise the word stays whole.
+  if (keys.empty() || !PiecesFitKeys(keys, pieces)) {
     PlainAdd(surface, reading);
     GetKanjiAry(surface);
     ++tKeyNum_;
     return;
   }
-
-  // Split by lengths only: the key readings' characters are never compared with the reading.
-  size_t p = 0;
-  for (size_t k = 0; k < surface.size(); ++k) {
-    GetKanjiAry(surface.substr(k, 1));
-    const size_t m = KeyReadingAt(tKeyNum_).size();
-    const std::u32string_view part =
-        p < reading.size() ? reading.substr(p, m) : std::u32string_view{};
-    PlainAdd(surface.substr(k, 1), part);
-    p += m;
-    ++tKeyNum_;
-  }
+  for (size_t k = 0; k < surface.size(); ++k) PlainAdd(surface.substr(k, 1), pieces[k]);
+  tKeyNum_ = static_cast<int32_t>(walk);
 }
 
 void ReadingTable::SetKanjiKeyAry(std::u32string_view surface, std::u32string_view reading) {
@@ -82,14 +105,16 @@ void ReadingTable::SetKanjiKeyAry(std::u32string_view surface, std::u32string_vi
   tFuriganaKey_.emplace_back(reading);
 }
 
-void ReadingTable::GetKanjiAry(std::u32string_view text) {
-  if (text.size() > longest_key_) return;
-  for (size_t i = static_cast<size_t>(tKeyNum_); i < tKanjiKey_.size(); ++i) {
-    if (tKanjiKey_[i] == text) {
-      tKeyNum_ = static_cast<int32_t>(i);
-      return;
-    }
+int64_t ReadingTable::FindKey(std::u32string_view text, int64_t from) const {
+  if (text.size() > longest_key_) return from;
+  for (size_t i = static_cast<size_t>(from); i < tKanjiKey_.size(); ++i) {
+    if (tKanjiKey_[i] == text) return static_cast<int64_t>(i);
   }
+  return from;
+}
+
+void ReadingTable::GetKanjiAry(std::u32string_view text) {
+  tKeyNum_ = static_cast<int32_t>(FindKey(text, tKeyNum_));
 }
 
 }  // namespace sorane

@@ -39,11 +39,12 @@ class ReadingTable {
   // Empties the key table and sets tKeyNum to 0.
   void ClearKeys();
 
-  // Adds one pair to the reading table. With `mono` on, a word of several characters whose
-  // reading has the length of the joined key readings is added as one entry per character,
-  // the reading cut by the key readings' lengths; katakana and letter words, words equal to
-  // their reading and words whose lengths do not fit stay whole. Moves tKeyNum forward as it
-  // consumes key entries. Throws KeyTableOutOfRange instead of reading past the key table.
+  // Adds one pair to the reading table. With `mono` on, a word of several characters is added
+  // as one entry per character when its reading, cut by the lengths of the characters' key
+  // readings, gives each character its key or a regular sound change of it (PiecesFitKeys:
+  // 学校 がっ + こう); otherwise it stays whole, as do katakana and letter words and words equal
+  // to their reading. Moves tKeyNum forward as it consumes key entries. Throws
+  // KeyTableOutOfRange instead of reading past the key table; none of the word is added then.
   void SetKanjiAry(std::u32string_view surface, std::u32string_view reading, bool mono);
 
   // Adds the pair to the key table unless the surface is "/", the per-kanji separator.
@@ -55,7 +56,11 @@ class ReadingTable {
 
  private:
   void PlainAdd(std::u32string_view surface, std::u32string_view reading);
+  bool HasKeyAt(int64_t index) const;
+  [[noreturn]] void ThrowOutOfRange(int64_t index) const;
   const std::u32string& KeyReadingAt(int64_t index) const;
+  // The first key entry at or after `from` whose surface is `text`; `from` when there is none.
+  int64_t FindKey(std::u32string_view text, int64_t from) const;
 
   std::vector<std::u32string> tKanji_;
   std::vector<std::u32string> tFurigana_;
@@ -65,6 +70,8 @@ class ReadingTable {
   // Length of the longest key surface: a longer text cannot match, so the search for a whole
   // word, which usually finds nothing, needs no scan to the end of the key table.
   size_t longest_key_ = 0;
+  // The keys and pieces of the split SetKanjiAry is checking, kept to spare an allocation a word.
+  std::vector<std::u32string_view> split_keys_, split_pieces_;
 };
 
 }  // namespace sorane

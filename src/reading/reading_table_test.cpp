@@ -50,8 +50,14 @@ TEST(SetKanjiAryTest, Cases) {
       {"letter word", "P:ぴー", "", "PC", "ぴーしー", true, "PC:ぴーしー", 0, false},
       {"split by key lengths", "東:とう 京:きょう", "", "東京", "とうきょう", true,
        "東:とう 京:きょう", 2, false},
-      {"split by lengths only", "今:いま 日:ひ", "", "今日", "きょう", true, "今:きょ 日:う", 2,
-       false},
+      {"split with a sound change", "学:がく 校:こう", "", "学校", "がっこう", true,
+       "学:がっ 校:こう", 2, false},
+      // Lengths that fit are not enough: each piece must be its key or a sound change of it.
+      // The word stays whole and tKeyNum moves as for lengths that differ.
+      {"lengths fit, pieces are not the keys", "今:いま 日:ひ", "", "今日", "きょう", true,
+       "今日:きょう", 1, false},
+      {"lengths fit, first piece is not its key", "二:に 人:じん", "", "二人", "ふたり", true,
+       "二人:ふたり", 1, false},
       {"lengths differ", "大:だい 人:じん", "", "大人", "おとな", true, "大人:おとな", 1, false},
       {"single kanji found", "本:ほん", "", "本", "ほん", true, "本:ほん", 1, false},
       {"single kanji not found", "本:ほん 山:やま", "山", "川", "かわ", true, "川:かわ", 2, false},
@@ -63,11 +69,21 @@ TEST(SetKanjiAryTest, Cases) {
       {"empty key table, one kanji", "", "", "東", "ひがし", true, "東:ひがし", 1, false},
       {"word longer than the rest of the key table", "東:とう 京:きょう", "京", "東京",
        "とうきょう", true, "", 1, true},
-      {"reading shorter than the cut", "東:とう 京:きょう", "", "東京", "とうきょx", true,
-       "東:とう 京:きょx", 2, false},
+      {"last piece differs in its last character", "東:とう 京:きょう", "", "東京", "とうきょx",
+       true, "東京:とうきょx", 1, false},
       {"character outside the BMP counts once", "𠮟:しっ 責:せき", "", "𠮟責", "しっせき", true,
        "𠮟:しっ 責:せき", 2, false},
       {"empty surface moves nothing", "東:とう", "", "", "x", true, ":x", 0, false},
+      // 京 is found at index 3, not at 1 where the joined lengths were taken: the cut and the
+      // check both go by the entry found.
+      {"piece checked against the key its search finds", "東:とう 西:きょう 南:なん 京:きょう", "",
+       "東京", "とうきょう", true, "東:とう 京:きょう", 4, false},
+      {"piece cut by the key its search finds", "東:とう 西:さい 南:なん 京:きょう", "", "東京",
+       "とうさい", true, "東京:とうさい", 1, false},
+      // The second 学 is found further on than the split stands, so 校 reads past the end. Its
+      // pieces cannot all be checked, so none is added.
+      {"split that runs off the key table adds none of the word",
+       "小:しょう 学:がく 校:こう 学:まな", "学", "学学校", "がくまなこう", true, "", 4, true},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,15 +99,6 @@ TEST(SetKanjiAryTest, Cases) {
     EXPECT_EQ(Entries(table), c.entries);
     EXPECT_EQ(table.tKeyNum(), c.key_num);
   }
-}
-
-TEST(SetKanjiAryTest, SplitThatRunsOffTheKeyTableKeepsTheFirstCharacters) {
-  // The second 学 is found further on than the split stands, so 校 reads past the end.
-  ReadingTable table;
-  FillKeys(table, "小:しょう 学:がく 校:こう 学:まな");
-  EXPECT_THROW(table.SetKanjiAry(U"学学校", U"がくまなこう", true), KeyTableOutOfRange);
-  EXPECT_EQ(Entries(table), "学:がく 学:まな");
-  EXPECT_EQ(table.tKeyNum(), 4);
 }
 
 TEST(SetKanjiAryTest, SameWordTwiceUsesTheNextOccurrence) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
+#include "reading/reading_table.h"
 #include "service/furigana_lookup.h"
 
 namespace sorane {
@@ -118,9 +119,10 @@ std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver) {
       walk.Word(word);
     }
     return kStatusOK;
-  } catch (...) {
-    // A missing node, a receiver's refusal (KeyTableOutOfRange) or an allocation failure: the
-    // pairs passed so far stay where the receiver put them.
+  } catch (const MissingNode&) {
+    // The pairs passed so far stay where the receiver put them.
+    return "";
+  } catch (const KeyTableOutOfRange&) {
     return "";
   }
 }

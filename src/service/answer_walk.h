@@ -9,8 +9,9 @@
 
 namespace sorane {
 
-// Where the walk hands what it finds. Both callbacks may throw (KeyTableOutOfRange from the
-// reading table, say): the walk then stops with the empty status, the pairs passed so far kept.
+// Where the walk hands what it finds. A callback refuses a pair by throwing KeyTableOutOfRange,
+// as the reading table does: the walk then stops with the empty status, the pairs passed so far
+// kept. Anything else a callback throws passes through the walk.
 struct AnswerReceiver {
   // Called once the body is accepted as a normal answer, before it is parsed: the caller
   // empties its table here, so that "error" and "Forbidden" leave the table as it was.
@@ -23,8 +24,9 @@ struct AnswerReceiver {
 // Reads `body` and returns "OK", "error", "Forbidden" or "" (kStatusOK ... in
 // furigana_lookup.h): "error" for an empty body or one holding "<Error>" without "Forbidden",
 // "Forbidden" for one holding both, "" when the body is no well-formed XML, lacks a node the
-// walk needs, or a callback throws. Never throws. Pitfall: pugixml is lenient outside the
-// document element (text there is ignored), so some bodies that are not strictly XML walk.
+// walk needs, or a callback refuses a pair. Throws only what a callback throws otherwise, or
+// std::bad_alloc. Pitfall: pugixml is lenient outside the document element (text there is
+// ignored), so some bodies that are not strictly XML walk.
 std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver);
 
 }  // namespace sorane

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "reading/reading_table.h"
+
 namespace sorane {
 namespace {
 
@@ -197,7 +199,7 @@ TEST(AnswerWalkTest, ReceiverRefusalEndsTheWalkWithPairsKept) {
   Pairs pairs;
   AnswerReceiver receiver;
   receiver.pair = [&pairs](std::string_view surface, std::string_view reading) {
-    if (surface == "stop") throw std::out_of_range("key table");
+    if (surface == "stop") throw KeyTableOutOfRange("key table");
     pairs.emplace_back(surface, reading);
   };
   EXPECT_EQ(WalkAnswer(Answer("<Word><Surface>a</Surface></Word><Word><Surface>stop</Surface>"
@@ -205,6 +207,12 @@ TEST(AnswerWalkTest, ReceiverRefusalEndsTheWalkWithPairsKept) {
                        receiver),
             "");
   EXPECT_EQ(pairs, (Pairs{{"a", "a"}}));
+}
+
+TEST(AnswerWalkTest, OtherFailuresOfAReceiverPassThrough) {
+  AnswerReceiver receiver;
+  receiver.pair = [](std::string_view, std::string_view) { throw std::logic_error("a bug"); };
+  EXPECT_THROW(WalkAnswer(Answer("<Word><Surface>a</Surface></Word>"), receiver), std::logic_error);
 }
 
 TEST(AnswerWalkTest, MissingCallbacksAreAllowed) {

@@ -65,10 +65,9 @@ void ServeStream(TestServer& server, size_t total) {
 std::string DownRubyAt(const std::string& base_url, std::chrono::milliseconds idle) {
   CurlHttpClient http;
   ReadingTable table;
-  FuriganaClient client(
-      http, ServiceConfig::Make(base_url, ""), table, [] { return false; }, [] {});
+  FuriganaClient client(http, *ServiceConfig::Make(base_url, ""), table, [] {});
   client.set_idle_timeout(idle);
-  return client.DownRuby("漢字", "");
+  return client.DownRuby("漢字", Grade(), false);
 }
 
 TEST(ServiceFaultTest, OversizedAndEndlessAnswersAreErrorsInBoundedMemory) {

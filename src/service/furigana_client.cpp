@@ -11,12 +11,10 @@
 namespace sorane {
 
 FuriganaClient::FuriganaClient(HttpClient& http, ServiceConfig config, ReadingTable& table,
-                               std::function<bool()> mono_option,
                                std::function<void()> count_request)
     : http_(http),
       config_(std::move(config)),
       table_(table),
-      mono_option_(std::move(mono_option)),
       count_request_(std::move(count_request)) {}
 
 std::string PerKanjiSentence(const std::string& text) {
@@ -28,45 +26,37 @@ std::string PerKanjiSentence(const std::string& text) {
   return ToUtf8(sentence);
 }
 
-std::string FuriganaClient::Ask(const std::string& sentence, const std::string& grade,
+std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
                                 const AnswerReceiver& receiver) {
   if (count_request_) count_request_();
   if (config_.protocol() == ServiceProtocol::kV2) {
     const HttpAnswer answer =
-        http_.PostJson(config_.Endpoint(), EncodeV2Request("sorane", sentence, grade),
+        http_.PostJson(config_.Endpoint(), EncodeV2Request("sorane", sentence, grade.FormField()),
                        V2UserAgent(config_.appid()), idle_timeout_);
     return WalkV2Answer(answer.status, answer.body, receiver);
   }
-  return WalkAnswer(http_.PostForm(config_.Endpoint(),
-                                   FuriganaForm(config_.appid(), sentence, grade), idle_timeout_),
-                    receiver);
+  return WalkAnswer(
+      http_.PostForm(config_.Endpoint(), FuriganaForm(config_.appid(), sentence, grade.FormField()),
+                     idle_timeout_),
+      receiver);
 }
 
-std::string FuriganaClient::DownRuby(const std::string& text, const std::string& grade) {
-  try {
-    AnswerReceiver receiver;
-    receiver.clear = [this] { table_.ClearReadings(); };
-    receiver.pair = [this](std::string_view surface, std::string_view reading) {
-      const bool mono = mono_option_ && mono_option_();
-      table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
-    };
-    return Ask(text, grade, receiver);
-  } catch (...) {
-    return "";
-  }
+std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono) {
+  AnswerReceiver receiver;
+  receiver.clear = [this] { table_.ClearReadings(); };
+  receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
+    table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
+  };
+  return Ask(text, grade, receiver);
 }
 
-std::string FuriganaClient::DownRubyMonoKey(const std::string& text, const std::string& grade) {
-  try {
-    AnswerReceiver receiver;
-    receiver.clear = [this] { table_.ClearKeys(); };
-    receiver.pair = [this](std::string_view surface, std::string_view reading) {
-      table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
-    };
-    return Ask(PerKanjiSentence(text), grade, receiver);
-  } catch (...) {
-    return "";
-  }
+std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {
+  AnswerReceiver receiver;
+  receiver.clear = [this] { table_.ClearKeys(); };
+  receiver.pair = [this](std::string_view surface, std::string_view reading) {
+    table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
+  };
+  return Ask(PerKanjiSentence(text), grade, receiver);
 }
 
 }  // namespace sorane

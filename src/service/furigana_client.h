@@ -21,33 +21,31 @@ class FuriganaClient : public FuriganaLookup {
   // How long a transfer may go without a byte sent or received.
   static constexpr std::chrono::milliseconds kIdleTimeout{30000};
 
-  // `mono_option` is read anew for every pair handed to SetKanjiAry; `count_request` adds one
-  // to the day's request count. All references must outlive the client.
+  // `count_request` adds one to the day's request count. All references must outlive the
+  // client.
   FuriganaClient(HttpClient& http, ServiceConfig config, ReadingTable& table,
-                 std::function<bool()> mono_option, std::function<void()> count_request);
+                 std::function<void()> count_request);
 
   // Sends `text` unchanged; on a normal answer empties the reading table and refills it
-  // through SetKanjiAry. "error" and "Forbidden" leave it as it was; "" leaves it as far as
-  // the walk got. Never throws.
-  std::string DownRuby(const std::string& text, const std::string& grade) override;
+  // through SetKanjiAry, with `mono` for every pair. "error" and "Forbidden" leave it as it
+  // was; "" leaves it as far as the walk got. Throws as FuriganaLookup says.
+  std::string DownRuby(const std::string& text, Grade grade, bool mono) override;
 
   // Sends "/" before each character that Delkana leaves of `text` (漢字を読む: "/漢/字/読"); on
   // a normal answer empties the key table, sets tKeyNum to 0 and refills it through
-  // SetKanjiKeyAry. Statuses and table handling as DownRuby. Never throws.
-  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override;
+  // SetKanjiKeyAry. Statuses, table handling and throws as DownRuby.
+  std::string DownRubyMonoKey(const std::string& text, Grade grade) override;
 
   // Changes the idle time-out of later requests (tests use a second or two).
   void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
 
  private:
   // Counts the request, sends it in the service's protocol and walks the answer.
-  std::string Ask(const std::string& sentence, const std::string& grade,
-                  const AnswerReceiver& receiver);
+  std::string Ask(const std::string& sentence, Grade grade, const AnswerReceiver& receiver);
 
   HttpClient& http_;
   ServiceConfig config_;
   ReadingTable& table_;
-  std::function<bool()> mono_option_;
   std::function<void()> count_request_;
   std::chrono::milliseconds idle_timeout_ = kIdleTimeout;
 };

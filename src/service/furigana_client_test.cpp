@@ -67,8 +67,7 @@ class FuriganaClientTest : public ::testing::Test {
                           });
     server_.Start();
     client_ = std::make_unique<FuriganaClient>(
-        http_, ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { return mono_; },
-        [this] { ++count_; });
+        http_, *ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { ++count_; });
     client_->set_idle_timeout(std::chrono::milliseconds(1000));
   }
 
@@ -90,7 +89,6 @@ class FuriganaClientTest : public ::testing::Test {
   int count_when_received_ = -1;
 
   std::atomic<int> count_{0};
-  bool mono_ = false;
   ReadingTable table_;
   CurlHttpClient http_;
   std::unique_ptr<FuriganaClient> client_;
@@ -161,7 +159,7 @@ TEST_F(FuriganaClientTest, DownRubyStatusesAndReadingTable) {
     table_.ClearReadings();
     table_.SetKanjiAry(U"前", U"まえ", false);
     Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRuby("漢字を", "1"), c.status);
+    EXPECT_EQ(client_->DownRuby("漢字を", *Grade::FromIndex(1), false), c.status);
     EXPECT_EQ(Readings(table_), c.table);
   }
 }
@@ -171,7 +169,7 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
   const std::string sentence = "A&B=C+D E\n𠮟る";
   for (const std::string grade : {"", "8"}) {
     SCOPED_TRACE("grade \"" + grade + "\"");
-    EXPECT_EQ(client_->DownRuby(sentence, grade), "OK");
+    EXPECT_EQ(client_->DownRuby(sentence, *Grade::FromFormField(grade), false), "OK");
     EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", sentence),
                                         Pair("grade", grade)));
   }
@@ -179,14 +177,14 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
 
 TEST_F(FuriganaClientTest, EveryCallCountsOneRequestBeforeSending) {
   Answers(Answer(Word("字", "じ")));
-  EXPECT_EQ(client_->DownRuby("字", ""), "OK");
+  EXPECT_EQ(client_->DownRuby("字", Grade(), false), "OK");
   EXPECT_EQ(count_, 1);
   EXPECT_EQ(count_when_received_, 1);
-  EXPECT_EQ(client_->DownRubyMonoKey("字", ""), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("字", Grade()), "OK");
   EXPECT_EQ(count_, 2);
   EXPECT_EQ(count_when_received_, 2);
   Answers("");
-  EXPECT_EQ(client_->DownRuby("字", ""), "error");
+  EXPECT_EQ(client_->DownRuby("字", Grade(), false), "error");
   EXPECT_EQ(count_, 3);
 }
 
@@ -197,12 +195,12 @@ TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
   ReadingTable table;
   table.SetKanjiAry(U"前", U"まえ", false);
   int count = 0;
-  FuriganaClient client(
-      http, ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid), table,
-      [] { return false; }, [&count] { ++count; });
+  FuriganaClient client(http,
+                        *ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid),
+                        table, [&count] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("字", ""), "error");
-  EXPECT_EQ(client.DownRubyMonoKey("字", ""), "error");
+  EXPECT_EQ(client.DownRuby("字", Grade(), false), "error");
+  EXPECT_EQ(client.DownRubyMonoKey("字", Grade()), "error");
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Readings(table), (Pairs{{"前", "まえ"}}));
 }
@@ -234,10 +232,9 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   CurlHttpClient http;
   ReadingTable table;
   table.SetKanjiAry(U"前", U"まえ", false);
-  FuriganaClient client(
-      http, ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] { return false; }, [] {});
+  FuriganaClient client(http, *ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] {});
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("漢字", ""), "");
+  EXPECT_EQ(client.DownRuby("漢字", Grade(), false), "");
   EXPECT_TRUE(table.tKanji().empty());
   {
     std::lock_guard lock(mutex);
@@ -254,20 +251,19 @@ TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
 
   Answers(Answer(Word("/") + Word("漢", "かん") + Word("/") + Word("字", "じ") + Word("/") +
                  Word("読", "よ")));
-  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", "2"), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", *Grade::FromIndex(2)), "OK");
   EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", "/漢/字/読"),
                                       Pair("grade", "2")));
   EXPECT_EQ(Keys(table_), (Pairs{{"漢", "かん"}, {"字", "じ"}, {"読", "よ"}}));
   EXPECT_EQ(table_.tKeyNum(), 0);
 
   // With the option on, DownRuby then splits words by the key table.
-  mono_ = true;
   Answers(Answer(Word("漢字", "かんじ") + Word("を") +
                  "<Word><Surface>読む</Surface><Furigana>よむ</Furigana><Roman>yomu</Roman>"
                  "<SubWordList><SubWord><Surface>読</Surface><Furigana>よ</Furigana>"
                  "<Roman>yo</Roman></SubWord><SubWord><Surface>む</Surface></SubWord>"
                  "</SubWordList></Word>"));
-  EXPECT_EQ(client_->DownRuby("漢字を読む", "2"), "OK");
+  EXPECT_EQ(client_->DownRuby("漢字を読む", *Grade::FromIndex(2), /*mono=*/true), "OK");
   EXPECT_EQ(Readings(table_),
             (Pairs{{"漢", "かん"}, {"字", "じ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
 }
@@ -290,7 +286,7 @@ TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRubyMonoKey("本", ""), c.status);
+    EXPECT_EQ(client_->DownRubyMonoKey("本", Grade()), c.status);
     EXPECT_EQ(Keys(table_), (Pairs{{"本", "ほん"}}));
     EXPECT_EQ(table_.tKeyNum(), 1);
     EXPECT_EQ(Readings(table_), readings_before);
@@ -299,7 +295,7 @@ TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
 
 TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
   Answers("<ResultSet><Result/></ResultSet>");
-  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", ""), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", Grade()), "OK");
   EXPECT_THAT(LastForm(),
               ElementsAre(Pair("appid", kAppid), Pair("sentence", ""), Pair("grade", "")));
   EXPECT_EQ(count_, 1);
@@ -309,13 +305,14 @@ TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
 
 TEST_F(FuriganaClientTest, KeyTableRunningOutEndsTheWalkWithPairsKept) {
   // Mono on with an empty key table: a two-kanji word cannot be split and cannot be read.
-  mono_ = true;
   Answers(Answer(Word("を") + Word("漢字", "かんじ") + Word("に")));
-  EXPECT_EQ(client_->DownRuby("を漢字に", ""), "");
+  EXPECT_EQ(client_->DownRuby("を漢字に", Grade(), /*mono=*/true), "");
   EXPECT_EQ(Readings(table_), (Pairs{{"を", "を"}}));
 }
 
-TEST(FuriganaClientNoServerTest, NeverThrowsToItsCaller) {
+TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
+  // A transfer that throws breaks its own contract: that is no status of the service, so it
+  // reaches the front end's error handler instead of reading as an answer not walked.
   class ThrowingHttp : public HttpClient {
    public:
     std::string PostForm(const std::string&, const FormFields&,
@@ -325,10 +322,9 @@ TEST(FuriganaClientNoServerTest, NeverThrowsToItsCaller) {
   } http;
   ReadingTable table;
   int count = 0;
-  FuriganaClient client(
-      http, ServiceConfig(), table, [] { return false; }, [&count] { ++count; });
-  EXPECT_EQ(client.DownRuby("字", ""), "");
-  EXPECT_EQ(client.DownRubyMonoKey("字", ""), "");
+  FuriganaClient client(http, ServiceConfig(), table, [&count] { ++count; });
+  EXPECT_THROW(client.DownRuby("字", Grade(), false), std::runtime_error);
+  EXPECT_THROW(client.DownRubyMonoKey("字", Grade()), std::runtime_error);
   EXPECT_EQ(count, 2);
 }
 
@@ -367,8 +363,8 @@ TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
   ReadingTable table;
   CurlHttpClient http(4096);
   FuriganaClient client(
-      http, ServiceConfig::Make(server.BaseUrl() + std::string(kFuriganaV2Path), kAppid), table,
-      [] { return false; }, [&] { ++count; });
+      http, *ServiceConfig::Make(server.BaseUrl() + std::string(kFuriganaV2Path), kAppid), table,
+      [&] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
 
   const std::string words = R"({"id": "sorane", "jsonrpc": "2.0", "result": {"word": [
@@ -414,7 +410,7 @@ TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
     }
     table.ClearReadings();
     table.SetKanjiAry(U"前", U"まえ", false);
-    EXPECT_EQ(client.DownRuby("漢字を読む", "3"), c.status);
+    EXPECT_EQ(client.DownRuby("漢字を読む", *Grade::FromIndex(3), false), c.status);
     EXPECT_EQ(Readings(table), c.table);
   }
   EXPECT_EQ(count, 5);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "reading/grade.h"
+
 namespace sorane {
 
 // Request statuses.
@@ -14,13 +16,15 @@ class FuriganaLookup {
  public:
   virtual ~FuriganaLookup() = default;
 
-  // Looks up `text` (UTF-8) at `grade` ("" or "1".."8") and refills the reading table.
+  // Looks up `text` (UTF-8) at `grade` and refills the reading table; with
+  // `mono`, words are split by the key table where the readings allow (SetKanjiAry).
   // Returns "OK", "error", "Forbidden" or "" (the answer could not be walked to its end).
-  // Counts one request whatever happens. Never throws.
-  virtual std::string DownRuby(const std::string& text, const std::string& grade) = 0;
+  // Counts one request whatever happens. Throws nothing but what no status can stand for (no
+  // memory left, a fault of the program), which RunRubyAction reports.
+  virtual std::string DownRuby(const std::string& text, Grade grade, bool mono) = 0;
 
   // Looks up the single kanji of `text` and refills the key table; statuses as DownRuby.
-  virtual std::string DownRubyMonoKey(const std::string& text, const std::string& grade) = 0;
+  virtual std::string DownRubyMonoKey(const std::string& text, Grade grade) = 0;
 };
 
 }  // namespace sorane

@@ -24,6 +24,9 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+constexpr const char* kBadAppid =
+    "the application ID may hold only ASCII letters, digits, \"_\", \"-\" and \".\"";
+
 bool IsValidAppid(std::string_view appid) {
   for (char c : appid) {
     if (!IsAsciiAlnum(c) && c != '_' && c != '-' && c != '.') return false;
@@ -33,7 +36,7 @@ bool IsValidAppid(std::string_view appid) {
 
 // A message about the URL names it only where that is safe to show: not when it could carry
 // a password (user info), a query or a fragment, unprintable bytes, or the application ID.
-[[noreturn]] void BadUrl(std::string_view url, std::string_view appid, std::string_view reason) {
+Failure BadUrl(std::string_view url, std::string_view appid, std::string_view reason) {
   bool quotable = url.find_first_of("@?#") == std::string_view::npos &&
                   (appid.empty() || url.find(appid) == std::string_view::npos);
   for (char c : url) {
@@ -44,7 +47,7 @@ bool IsValidAppid(std::string_view appid) {
   std::string message = quotable ? "service URL \"" + std::string(url) + "\"" : "the service URL";
   message += ": ";
   message += reason;
-  throw ServiceConfigError(message);
+  return Failure{message};
 }
 
 bool IsValidPort(std::string_view port) {
@@ -59,18 +62,18 @@ bool IsValidPort(std::string_view port) {
 
 // Returns the base URL with its scheme in lower case and without a trailing "/" or the V2 path,
 // and sets `v2` when the URL ended in the V2 path.
-std::string CheckBaseUrl(std::string_view url, std::string_view appid, bool* v2) {
-  if (url.empty()) BadUrl(url, appid, "is empty; give \"local\" or an http or https URL");
+Result<std::string> CheckBaseUrl(std::string_view url, std::string_view appid, bool* v2) {
+  if (url.empty()) return BadUrl(url, appid, "is empty; give \"local\" or an http or https URL");
   for (char c : url) {
     if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
-      BadUrl(url, appid, "may hold only printable ASCII characters, no spaces");
+      return BadUrl(url, appid, "may hold only printable ASCII characters, no spaces");
     }
   }
   const size_t scheme_end = url.find("://");
   const std::string scheme =
       scheme_end == std::string_view::npos ? "" : Lower(url.substr(0, scheme_end));
   if (scheme != "http" && scheme != "https") {
-    BadUrl(url, appid, "must begin with http:// or https:// (or be \"local\")");
+    return BadUrl(url, appid, "must begin with http:// or https:// (or be \"local\")");
   }
   const std::string_view rest = url.substr(scheme_end + 3);
   const size_t authority_end = rest.find_first_of("/?#");
@@ -78,16 +81,16 @@ std::string CheckBaseUrl(std::string_view url, std::string_view appid, bool* v2)
   const std::string_view tail =
       authority_end == std::string_view::npos ? "" : rest.substr(authority_end);
   if (tail.find_first_of("?#") != std::string_view::npos) {
-    BadUrl(url, appid, "must not carry a query or a fragment");
+    return BadUrl(url, appid, "must not carry a query or a fragment");
   }
   *v2 = tail == kFuriganaV2Path;
   if (!tail.empty() && tail != "/" && !*v2) {
-    BadUrl(url, appid,
-           "must not carry a path other than " + std::string(kFuriganaV2Path) +
-               " (V2): " + std::string(kFuriganaV1Path) + " is added to the host");
+    return BadUrl(url, appid,
+                  "must not carry a path other than " + std::string(kFuriganaV2Path) +
+                      " (V2): " + std::string(kFuriganaV1Path) + " is added to the host");
   }
   if (authority.find('@') != std::string_view::npos) {
-    BadUrl(url, appid, "must not carry a user name or password");
+    return BadUrl(url, appid, "must not carry a user name or password");
   }
 
   std::string_view host = authority;
@@ -95,17 +98,19 @@ std::string CheckBaseUrl(std::string_view url, std::string_view appid, bool* v2)
   bool has_port = false;
   if (!authority.empty() && authority.front() == '[') {
     const size_t close = authority.find(']');
-    if (close == std::string_view::npos) BadUrl(url, appid, "has an unclosed \"[\" in its host");
+    if (close == std::string_view::npos)
+      return BadUrl(url, appid, "has an unclosed \"[\" in its host");
     host = authority.substr(1, close - 1);
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') BadUrl(url, appid, "has text after its host");
+      if (after.front() != ':') return BadUrl(url, appid, "has text after its host");
       has_port = true;
       port = after.substr(1);
     }
     for (char c : host) {
       if (!IsHexDigit(c) && c != ':' && c != '.') {
-        BadUrl(url, appid, "has an IPv6 host that holds more than hex digits, \":\" and \".\"");
+        return BadUrl(url, appid,
+                      "has an IPv6 host that holds more than hex digits, \":\" and \".\"");
       }
     }
   } else {
@@ -117,29 +122,30 @@ std::string CheckBaseUrl(std::string_view url, std::string_view appid, bool* v2)
     }
     for (char c : host) {
       if (!IsAsciiAlnum(c) && c != '-' && c != '.') {
-        BadUrl(url, appid,
-               "has a host that holds more than ASCII letters, digits, \"-\" and \".\"");
+        return BadUrl(url, appid,
+                      "has a host that holds more than ASCII letters, digits, \"-\" and \".\"");
       }
     }
   }
-  if (host.empty()) BadUrl(url, appid, "has no host");
-  if (has_port && !IsValidPort(port)) BadUrl(url, appid, "has a port that is not 1 to 65535");
+  if (host.empty()) return BadUrl(url, appid, "has no host");
+  if (has_port && !IsValidPort(port))
+    return BadUrl(url, appid, "has a port that is not 1 to 65535");
 
-  std::string base = scheme + "://" + std::string(authority);
-  return base;
+  return scheme + "://" + std::string(authority);
 }
 
 }  // namespace
 
-ServiceConfig ServiceConfig::Make(std::string_view service, std::string_view appid) {
-  if (!IsValidAppid(appid)) {
-    throw ServiceConfigError(
-        "the application ID may hold only ASCII letters, digits, \"_\", \"-\" and \".\"");
-  }
+Result<ServiceConfig> ServiceConfig::Make(std::string_view service, std::string_view appid) {
+  if (!IsValidAppid(appid)) return Failure{kBadAppid};
   ServiceConfig config;
-  bool v2 = false;
-  config.service_ = service == kLocal ? std::string(kLocal) : CheckBaseUrl(service, appid, &v2);
-  config.protocol_ = v2 ? ServiceProtocol::kV2 : ServiceProtocol::kV1;
+  if (service != kLocal) {
+    bool v2 = false;
+    Result<std::string> base = CheckBaseUrl(service, appid, &v2);
+    if (!base) return Failure{base.description()};
+    config.service_ = *std::move(base);
+    config.protocol_ = v2 ? ServiceProtocol::kV2 : ServiceProtocol::kV1;
+  }
   config.appid_ = appid;
   return config;
 }
@@ -163,7 +169,8 @@ std::optional<std::string> ReadEnvironment(const char* name) {
   return std::string(value);
 }
 
-ServiceConfig ResolveServiceConfig(const ServiceOptions& command_line, const EnvReader& env) {
+Result<ServiceConfig> ResolveServiceConfig(const ServiceOptions& command_line,
+                                           const EnvReader& env) {
   auto from_env = [&env](const char* name) -> std::optional<std::string> {
     std::optional<std::string> value = env ? env(name) : std::nullopt;
     if (value && value->empty()) return std::nullopt;
@@ -183,16 +190,11 @@ ServiceConfig ResolveServiceConfig(const ServiceOptions& command_line, const Env
   }
 
   const std::string appid_value = appid.value_or("");
-  if (!IsValidAppid(appid_value)) {
-    throw ServiceConfigError(std::string(appid_source) +
-                             ": the application ID may hold only ASCII letters, digits, \"_\", "
-                             "\"-\" and \".\"");
-  }
-  try {
-    return ServiceConfig::Make(service.value_or(std::string(ServiceConfig::kLocal)), appid_value);
-  } catch (const ServiceConfigError& error) {
-    throw ServiceConfigError(std::string(service_source) + ": " + error.what());
-  }
+  if (!IsValidAppid(appid_value)) return Failure{std::string(appid_source) + ": " + kBadAppid};
+  Result<ServiceConfig> config =
+      ServiceConfig::Make(service.value_or(std::string(ServiceConfig::kLocal)), appid_value);
+  if (!config) return Failure{std::string(service_source) + ": " + config.description()};
+  return config;
 }
 
 }  // namespace sorane

@@ -4,18 +4,12 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace sorane {
+#include "base/result.h"
 
-// A service URL or application ID that cannot be used. The message never holds the
-// application ID, so it may be shown as it is.
-class ServiceConfigError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace sorane {
 
 // The protocol a service speaks: V1 (a form answered with XML) or V2 (JSON-RPC).
 enum class ServiceProtocol { kV1, kV2 };
@@ -32,10 +26,10 @@ class ServiceConfig {
   ServiceConfig() = default;
 
   // Checks `service` ("local", or a base URL: http or https, a host, an optional port, no path
-  // but an optional "/", or the V2 endpoint's path, which chooses V2) and `appid` (ASCII letters,
-  // digits, "_", "-", "."; may be empty). Throws ServiceConfigError with a message that names the
-  // fault.
-  static ServiceConfig Make(std::string_view service, std::string_view appid);
+  // but an optional "/", or the V2 endpoint's path, which chooses V2) and `appid` (ASCII
+  // letters, digits, "_", "-", "."; may be empty). A failure's description names the fault and
+  // never holds the application ID, so it may be shown as it is.
+  static Result<ServiceConfig> Make(std::string_view service, std::string_view appid);
 
   // True for the built-in engine.
   bool IsLocal() const { return service_ == kLocal; }
@@ -75,9 +69,10 @@ inline constexpr const char* kServiceUrlVariable = "SORANE_SERVICE_URL";
 inline constexpr const char* kAppidVariable = "SORANE_APPID";
 
 // Resolves each value from the command line first, then the environment (an empty variable
-// counts as not set), else the built-in engine and no application ID. Throws
-// ServiceConfigError for a value that cannot be used.
-ServiceConfig ResolveServiceConfig(const ServiceOptions& command_line,
-                                   const EnvReader& env = ReadEnvironment);
+// counts as not set), else the built-in engine and no application ID. A value that cannot be
+// used is a failure whose description names its source (--service, SORANE_SERVICE_URL, ...)
+// and the fault, as Make's does.
+Result<ServiceConfig> ResolveServiceConfig(const ServiceOptions& command_line,
+                                           const EnvReader& env = ReadEnvironment);
 
 }  // namespace sorane

@@ -18,7 +18,7 @@ EnvReader Env(std::map<std::string, std::string> values) {
 }
 
 TEST(ServiceConfigTest, DefaultIsTheBuiltInEngine) {
-  const ServiceConfig config = ResolveServiceConfig({}, Env({}));
+  const ServiceConfig config = *ResolveServiceConfig({}, Env({}));
   EXPECT_TRUE(config.IsLocal());
   EXPECT_EQ(config.appid(), "");
   EXPECT_EQ(config.Endpoint(), "/FuriganaService/V1/furigana");
@@ -45,13 +45,14 @@ TEST(ServiceConfigTest, CommandLineBeatsEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ServiceConfig config = ResolveServiceConfig(c.options, env);
-    EXPECT_EQ(config.service(), c.service);
-    EXPECT_EQ(config.appid(), c.appid);
+    const Result<ServiceConfig> config = ResolveServiceConfig(c.options, env);
+    ASSERT_TRUE(config) << config.description();
+    EXPECT_EQ(config->service(), c.service);
+    EXPECT_EQ(config->appid(), c.appid);
   }
   // An empty variable counts as not set.
   EXPECT_TRUE(
-      ResolveServiceConfig({}, Env({{"SORANE_SERVICE_URL", ""}, {"SORANE_APPID", ""}})).IsLocal());
+      ResolveServiceConfig({}, Env({{"SORANE_SERVICE_URL", ""}, {"SORANE_APPID", ""}}))->IsLocal());
 }
 
 TEST(ServiceConfigTest, AcceptedUrlsAndTheirEndpoints) {
@@ -72,16 +73,16 @@ TEST(ServiceConfigTest, AcceptedUrlsAndTheirEndpoints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    const ServiceConfig config = ServiceConfig::Make(c.url, kAppid);
-    EXPECT_FALSE(config.IsLocal());
-    EXPECT_EQ(config.Endpoint(), c.endpoint);
+    const Result<ServiceConfig> config = ServiceConfig::Make(c.url, kAppid);
+    ASSERT_TRUE(config) << config.description();
+    EXPECT_FALSE(config->IsLocal());
+    EXPECT_EQ(config->Endpoint(), c.endpoint);
     // The V2 endpoint's path chooses V2; a bare host is V1.
     const bool v2 = std::string_view(c.url).ends_with("/V2/furigana");
-    EXPECT_EQ(config.protocol(), v2 ? ServiceProtocol::kV2 : ServiceProtocol::kV1);
+    EXPECT_EQ(config->protocol(), v2 ? ServiceProtocol::kV2 : ServiceProtocol::kV1);
   }
-  EXPECT_EQ(ServiceConfig::Make("local", "").protocol(), ServiceProtocol::kV1);
-  EXPECT_THROW(ServiceConfig::Make("http://example.com/FuriganaService/V2/furigana/", kAppid),
-               ServiceConfigError);
+  EXPECT_EQ(ServiceConfig::Make("local", "")->protocol(), ServiceProtocol::kV1);
+  EXPECT_FALSE(ServiceConfig::Make("http://example.com/FuriganaService/V2/furigana/", kAppid));
 }
 
 TEST(ServiceConfigTest, RejectedValuesNameTheFaultAndNeverTheAppid) {
@@ -114,28 +115,23 @@ TEST(ServiceConfigTest, RejectedValuesNameTheFaultAndNeverTheAppid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      ResolveServiceConfig(c.options, Env({}));
-      ADD_FAILURE() << "accepted";
-    } catch (const ServiceConfigError& error) {
-      const std::string message = error.what();
-      EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
-      EXPECT_EQ(message.find(appid), std::string::npos) << message;
-    }
+    const Result<ServiceConfig> config = ResolveServiceConfig(c.options, Env({}));
+    EXPECT_FALSE(config) << "accepted";
+    const std::string& message = config.description();
+    EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+    EXPECT_EQ(message.find(appid), std::string::npos) << message;
   }
 }
 
 TEST(ServiceConfigTest, EnvironmentFaultsNameTheVariable) {
-  try {
-    ResolveServiceConfig({}, Env({{"SORANE_SERVICE_URL", "gopher://x"}}));
-    ADD_FAILURE() << "accepted";
-  } catch (const ServiceConfigError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("SORANE_SERVICE_URL: ", 0), 0u) << error.what();
-  }
+  const Result<ServiceConfig> config =
+      ResolveServiceConfig({}, Env({{"SORANE_SERVICE_URL", "gopher://x"}}));
+  EXPECT_FALSE(config) << "accepted";
+  EXPECT_EQ(config.description().rfind("SORANE_SERVICE_URL: ", 0), 0u) << config.description();
 }
 
 TEST(ServiceConfigTest, DescribeLeavesTheAppidOut) {
-  const ServiceConfig config = ServiceConfig::Make("https://example.com", kAppid);
+  const ServiceConfig config = *ServiceConfig::Make("https://example.com", kAppid);
   EXPECT_EQ(config.Describe(), "https://example.com, application ID set");
   EXPECT_EQ(ServiceConfig().Describe(), "the built-in engine, no application ID");
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reading/grade.h"
 #include "store/atomic_file.h"
 
 namespace sorane {
@@ -41,7 +42,7 @@ WindowSettings ParseSettings(const std::string& contents) {
   settings.left = std::max(WholeInteger(line(0)), kMinLeft);
   settings.top = std::max(WholeInteger(line(1)), kMinTop);
   const int32_t grade = WholeInteger(line(2));
-  settings.grade = grade >= 0 && grade < kGradeCount ? grade : 0;
+  settings.grade = Grade::FromIndex(grade).value_or(Grade()).index();
   settings.kana = line(3) == "1";
   settings.alpha = line(4) == "1";
   settings.overwrite = line(5) == "1";

@@ -13,7 +13,7 @@ namespace sorane {
 struct WindowSettings {
   int32_t left = 0;        // left edge of the window's frame on the screen, in pixels
   int32_t top = 0;         // top edge of the window's frame on the screen, in pixels
-  int32_t grade = 0;       // selected index of the grade popup, 0..8
+  int32_t grade = 0;       // selected index of the grade popup, 0..8 (Grade::index())
   bool kana = false;       // cbkana
   bool alpha = false;      // cbalpha
   bool overwrite = false;  // cbruby
@@ -26,8 +26,6 @@ inline constexpr const char* kSettingsFileName = "devezazo.pref";
 // Lowest left and top positions a read applies; a write keeps whatever the window reports.
 inline constexpr int32_t kMinLeft = 10;
 inline constexpr int32_t kMinTop = 40;
-// Number of items in the grade popup; a stored index outside 0..kGradeCount-1 reads as 0.
-inline constexpr int32_t kGradeCount = 9;
 
 // Turns the file's text into settings as they are applied at open: a missing line or one that
 // is not a whole decimal integer reads as 0, positions are raised to kMinLeft and kMinTop, an

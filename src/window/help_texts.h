@@ -4,6 +4,7 @@
 #include <array>
 
 #include "bridge/bridge.h"
+#include "reading/grade.h"
 
 namespace sorane {
 
@@ -11,7 +12,7 @@ namespace sorane {
 inline constexpr const char* kWindowTitle = kToolName;
 
 // The grade popup's items; the index is the grade level. The digits are full-width.
-inline constexpr std::array<const char*, 9> kGradeItems = {
+inline constexpr std::array<const char*, Grade::kCount> kGradeItems = {
     "全ルビ",     "小１レベル", "小２レベル", "小３レベル", "小４レベル",
     "小５レベル", "小６レベル", "中学生以上", "一般",
 };
@@ -29,7 +30,7 @@ inline constexpr const char* kCbmonoHelp =
     "YahooAPIのカウントを2回消費しますが、単漢字でも調べてできればモノルビにします。";
 
 // Hover help of the grade popup, by the index selected when the pointer enters it.
-inline constexpr std::array<const char*, 9> kGradeHelp = {
+inline constexpr std::array<const char*, Grade::kCount> kGradeHelp = {
     "すべての漢字にふりがなをつけます。",
     "小学1年生向け。漢字（注2）にふりがなを付けます。注2：JIS X 0208が定める漢字",
     "小学2年生向け。1年生で習う漢字にはふりがなを付けません。",

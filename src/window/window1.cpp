@@ -12,8 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
-#include <exception>
+#include <optional>
 
+#include "reading/grade.h"
 #include "window/help_texts.h"
 
 namespace sorane {
@@ -67,8 +68,10 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
       bridge_(deps.bridge),
       message_box_(deps.message_box),
       quit_(deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); }),
+      table_(deps.table),
       gMyPref_(deps.prefs_folder / kSettingsFileName),
-      quota_(deps.prefs_folder / DailyQuota::kFileName, deps.clock) {
+      quota_(deps.quota),
+      command_(bridge_, deps.lookup, table_, *this, RubyGates{.quota = this, .length_gate = true}) {
   // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
   // parent is the application's own, at the top of the screen.
 #ifndef Q_OS_MACOS
@@ -93,11 +96,6 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
   content_->setMaximumSize(kMaxSide, kMaxSide);
   setCentralWidget(content_);
   CreateControls();
-
-  lookup_ = deps.make_lookup(
-      table_, [this] { return cbmono_->isChecked(); }, [this] { quota_.CountRequest(); });
-  command_ = std::make_unique<RubyCommand>(bridge_, *lookup_, table_, *this,
-                                           RubyGates{.quota = this, .length_gate = true});
 
   // Size the window so that the content area, below a menu bar shown in the window, is
   // 160 x 179; the limits keep the same room for the menu bar.
@@ -184,22 +182,16 @@ void Window1::Timer1_Action() {
 }
 
 void Window1::ruby_Action() {
-  try {
-    command_->ruby_Action(Options());
-  } catch (const BridgeError& error) {
-    message_box_.Show(error.what());
-  } catch (const std::exception& error) {
-    // Nothing below should throw anything else; if it does, say so rather than end the tool.
-    message_box_.Show(error.what());
-  }
+  const Result<RubyOutcome> run = RunRubyAction(command_, Options());
+  if (!run) message_box_.Show(run.description());
 }
 
 void Window1::ruby_MouseEnter() { SetST1(kRubyHelp, false); }
 
 void Window1::POP1_MouseEnter() {
-  const int index = POP1_->currentIndex();
-  if (index < 0 || index >= static_cast<int>(kGradeHelp.size())) return;
-  SetST1(kGradeHelp[static_cast<size_t>(index)], false);
+  if (const std::optional<Grade> grade = Grade::FromIndex(POP1_->currentIndex())) {
+    SetST1(kGradeHelp[static_cast<size_t>(grade->index())], false);
+  }
 }
 
 void Window1::ST2_MouseEnter() { SetST1(kST2Help, false); }
@@ -253,7 +245,7 @@ void Window1::Setlimittext() { st_counter_->setText(Q(quota_.LimitText())); }
 
 RubyOptions Window1::Options() const {
   return RubyOptions{
-      .grade = std::max(0, POP1_->currentIndex()),
+      .grade = Grade::FromIndex(POP1_->currentIndex()).value_or(Grade()),
       .kana = cbkana_->isChecked(),
       .alpha = cbalpha_->isChecked(),
       .overwrite = cbruby_->isChecked(),
@@ -266,7 +258,7 @@ WindowSettings Window1::CurrentSettings() const {
   return WindowSettings{
       .left = pos().x(),
       .top = pos().y(),
-      .grade = options.grade,
+      .grade = options.grade.index(),
       .kana = options.kana,
       .alpha = options.alpha,
       .overwrite = options.overwrite,

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "bridge/bridge.h"
@@ -27,20 +26,17 @@ class QTimer;
 
 namespace sorane {
 
-// Makes the window's reading lookup once the window exists. The lookup refills `table`, asks
-// `mono_option` whether the mono-ruby box is on when it splits words, and calls
-// `count_request` once per request it makes.
-using LookupFactory = std::function<std::unique_ptr<FuriganaLookup>(
-    ReadingTable& table, std::function<bool()> mono_option, std::function<void()> count_request)>;
-
 // What the window works with; everything outside the window comes in here, so that tests can
 // hand in fakes. The referenced objects must outlive the window.
 struct Window1Deps {
   Bridge& bridge;
-  LookupFactory make_lookup;
-  const Clock& clock;
+  // The reading lookup, which refills `table` and counts each of its requests in `quota`.
+  FuriganaLookup& lookup;
+  const ReadingTable& table;
+  // The day's request count, kept in the counter file of the preferences folder.
+  DailyQuota& quota;
   MessageBox& message_box;
-  // Folder of the settings file and the counter file.
+  // Folder of the settings file.
   std::filesystem::path prefs_folder;
   // The menu bar; the window takes it over where menu bars live inside windows. May be null.
   QMenuBar* menu_bar = nullptr;
@@ -145,11 +141,10 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   Bridge& bridge_;
   MessageBox& message_box_;
   std::function<void()> quit_;
-  ReadingTable table_;
+  const ReadingTable& table_;
   std::filesystem::path gMyPref_;
-  DailyQuota quota_;
-  std::unique_ptr<FuriganaLookup> lookup_;
-  std::unique_ptr<RubyCommand> command_;
+  DailyQuota& quota_;
+  RubyCommand command_;
   bool closed_ = false;
 
   QWidget* content_ = nullptr;

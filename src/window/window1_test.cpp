@@ -15,15 +15,18 @@
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
-#include <deque>
 #include <fstream>
 #include <optional>
 #include <vector>
 
+#include "bridge/bridge_testing.h"
+#include "service/furigana_lookup_testing.h"
 #include "store/atomic_file.h"
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
+#include "window/application_testing.h"
 #include "window/help_texts.h"
+#include "window/message_box_testing.h"
 
 // The QApplication of a test binary lives until the process ends, and fontconfig's caches
 // with it; LeakSanitizer would report them as leaks of this binary.
@@ -36,102 +39,15 @@ namespace fs = std::filesystem;
 using std::chrono::hours;
 using std::chrono::system_clock;
 
-// One QApplication for the whole binary, on the offscreen platform unless told otherwise.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "sorane_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
+using sorane::testing::EnsureApplication;
 
 std::string S(const QString& text) { return text.toStdString(); }
 
-// The host application, scripted by the test; records what the window asks of it.
-class FakeBridge : public Bridge {
- public:
-  std::string front = "InDesign";
-  bool front_fails = false;
-  std::string select_class = "1";
-  bool select_class_fails = false;
-  std::vector<std::string> contents = {"漢字"};
-  bool activate_result = true;
-  bool activate_fails = false;
-  std::function<void()> on_activate;
-  int activate_calls = 0;
-  struct SetRuby {
-    int32_t item;
-    std::string start, end, reading, kind, overwrite;
-  };
-  std::vector<SetRuby> setruby_calls;
-
-  std::string frontAppli() override {
-    if (front_fails) throw BridgeError("osascript cannot be run");
-    return front;
-  }
-  std::string getselectclass() override {
-    if (select_class_fails) throw BridgeError("the document cannot be read");
-    return select_class;
-  }
-  std::string getselectcontents(int32_t item) override {
-    return contents.at(static_cast<size_t>(item - 1));
-  }
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override {
-    setruby_calls.push_back({item, start, end, reading, kind, overwrite});
-  }
-  bool Activate() override {
-    ++activate_calls;
-    if (on_activate) on_activate();
-    if (activate_fails) throw BridgeError("no host");
-    return activate_result;
-  }
-};
-
-// The reading service: every text reads as one word 漢字/かんじ, each lookup counts a request.
-class FakeLookup : public FuriganaLookup {
- public:
-  FakeLookup(ReadingTable& table, std::function<bool()> mono, std::function<void()> count)
-      : table_(table), mono_(std::move(mono)), count_(std::move(count)) {}
-
-  std::string DownRuby(const std::string& text, const std::string& grade) override {
-    count_();
-    calls.push_back("DownRuby " + text + " grade=" + grade + " mono=" + (mono_() ? "1" : "0"));
-    table_.ClearReadings();
-    table_.SetKanjiAry(U"漢字", U"かんじ", false);
-    return status;
-  }
-  std::string DownRubyMonoKey(const std::string& text, const std::string& grade) override {
-    count_();
-    calls.push_back("DownRubyMonoKey " + text + " grade=" + grade);
-    return kStatusOK;
-  }
-
-  std::string status = kStatusOK;
-  std::vector<std::string> calls;
-
- private:
-  ReadingTable& table_;
-  std::function<bool()> mono_;
-  std::function<void()> count_;
-};
-
-class FakeMessageBox : public MessageBox {
- public:
-  void Show(const std::string& text) override {
-    if (on_show) on_show();
-    texts.push_back(text);
-  }
-  std::function<void()> on_show;
-  std::vector<std::string> texts;
-};
-
+using sorane::testing::FakeBridge;
+using sorane::testing::FakeLookup;
 using sorane::testing::FixedClock;
 using sorane::testing::LocalNoon;
+using sorane::testing::RecordingMessageBox;
 
 std::string ReadFile(const fs::path& path) {
   std::string contents;
@@ -154,16 +70,19 @@ class Window1Test : public ::testing::Test {
     fs::remove_all(prefs_);
   }
 
+  // A new window with a new table, lookup and count over the preferences folder as it is now.
   Window1& MakeWindow() {
+    window_.reset();
+    table_.emplace();
+    quota_.emplace(prefs_ / DailyQuota::kFileName, clock_);
+    // Every text reads as one word 漢字/かんじ.
+    lookup_.emplace(*table_, [this] { quota_->CountRequest(); });
+    lookup_->answers["漢字"] = {{"漢字", "かんじ"}};
     window_ = std::make_unique<Window1>(Window1Deps{
         .bridge = bridge_,
-        .make_lookup =
-            [this](ReadingTable& table, std::function<bool()> mono, std::function<void()> count) {
-              auto lookup = std::make_unique<FakeLookup>(table, std::move(mono), std::move(count));
-              lookup_ = lookup.get();
-              return lookup;
-            },
-        .clock = clock_,
+        .lookup = *lookup_,
+        .table = *table_,
+        .quota = *quota_,
         .message_box = message_box_,
         .prefs_folder = prefs_,
         .menu_bar = nullptr,
@@ -193,10 +112,12 @@ class Window1Test : public ::testing::Test {
   }
 
   FakeBridge bridge_;
-  FakeMessageBox message_box_;
+  RecordingMessageBox message_box_;
   FixedClock clock_;
-  FakeLookup* lookup_ = nullptr;
   fs::path prefs_;
+  std::optional<ReadingTable> table_;
+  std::optional<DailyQuota> quota_;
+  std::optional<FakeLookup> lookup_;
   int quit_calls_ = 0;
   std::unique_ptr<Window1> window_;
 };
@@ -454,8 +375,8 @@ TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
   window.show();
   QTest::mouseClick(window.ruby(), Qt::LeftButton);
 
-  EXPECT_EQ(lookup_->calls, (std::vector<std::string>{"DownRubyMonoKey 漢字 grade=4",
-                                                      "DownRuby 漢字 grade=4 mono=1"}));
+  EXPECT_EQ(lookup_->calls,
+            (std::vector<std::string>{"DownRubyMonoKey 漢字 [4]", "DownRuby 漢字 [4] mono"}));
   ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
   EXPECT_EQ(bridge_.setruby_calls[0].item, 1);
   EXPECT_EQ(bridge_.setruby_calls[0].start, "1,");
@@ -626,7 +547,7 @@ TEST_F(Window1Test, FailedLookupGrowsTheCountButSavesNothing) {
   WriteCounter("37\n", LocalNoon());
   Window1& window = MakeWindow();
   window.Event_Open();
-  lookup_->status = kStatusError;
+  lookup_->statuses = {kStatusError};
   window.ruby_Action();
   EXPECT_EQ(S(window.ST1()->text()), "ルビデータダウンロードエラーです。");
   EXPECT_EQ(window.gMyCounter_num(), 38);

@@ -1,11 +1,11 @@
+#include "bridge/document_file_bridge.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <optional>
 
-#include "app/document_file_bridge.h"
-#include "app/no_host_bridge.h"
 #include "store/atomic_file.h"
 #include "store/full_disk_testing.h"
 
@@ -13,15 +13,6 @@ namespace sorane {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(NoHostBridgeTest, NothingToReachAndTheToolStaysInFront) {
-  NoHostBridge bridge;
-  EXPECT_FALSE(bridge.Activate());
-  EXPECT_EQ(bridge.getselectclass(), "");
-  EXPECT_EQ(bridge.frontAppli(), "InDesignふりがなソラネ");
-  EXPECT_THROW(bridge.getselectcontents(1), BridgeError);
-  EXPECT_THROW(bridge.setruby(1, "1,", "2,", "かんじ,", "g,", "0"), BridgeError);
-}
 
 class DocumentFileBridgeTest : public ::testing::Test {
  protected:

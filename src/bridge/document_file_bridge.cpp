@@ -1,4 +1,4 @@
-#include "app/document_file_bridge.h"
+#include "bridge/document_file_bridge.h"
 
 namespace sorane {
 

@@ -1,5 +1,6 @@
-// Character classes and kana conversions of the built-in reading engine: which characters need
-// a reading, turning katakana into hiragana, and the kunrei-style romanisation of a reading.
+// Character classes and kana conversions shared by the reading engine and the ruby notation:
+// which characters are kanji (and so need a reading, or make a base without "｜"), turning
+// katakana into hiragana, and the kunrei-style romanisation of a reading.
 #pragma once
 
 #include <string>
@@ -7,16 +8,19 @@
 
 namespace sorane {
 
-// True for CJK ideographs (unified, extensions, compatibility), the ones with a school grade.
+// True for CJK ideographs: the unified ones (the basic block, extension A, and extensions B and
+// later in planes 2 and 3) and the compatibility ideographs. Only these can have a school grade.
 inline bool IsIdeograph(char32_t c) {
   return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F);
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-// True for the characters that are read like kanji inside a word: ideographs and 々 〆 〇 ヵ ヶ.
-// ヵ and ヶ are counted here (一ヶ月), never as kana.
+// The one kanji class of the tree: ideographs and the marks written and read as kanji,
+// 々 〻 〆 〇 ヵ ヶ. A word's kanji runs, the characters that need a reading, and the base a ruby
+// without "｜" takes are all made of these. ヵ and ヶ are counted here (一ヶ月), never as kana.
 inline bool IsKanjiLike(char32_t c) {
-  return IsIdeograph(c) || c == U'々' || c == U'〆' || c == U'〇' || c == U'ヵ' || c == U'ヶ';
+  return IsIdeograph(c) || c == U'々' || c == U'〻' || c == U'〆' || c == U'〇' || c == U'ヵ' ||
+         c == U'ヶ';
 }
 
 // True for hiragana letters (ぁ..ゖ, ゝ ゞ).
@@ -35,6 +39,12 @@ inline bool IsKatakana(char32_t c) {
 inline bool IsKanaRunChar(char32_t c) {
   return IsHiragana(c) || IsKatakana(c) || c == U'ー' || c == U'・' || c == 0xFF70 || c == 0xFF9E ||
          c == 0xFF9F || c == 0x309B || c == 0x309C;
+}
+
+// A full-width katakana letter (ァ..ヶ, ヽ ヾ) as its hiragana (ぁ..ゖ, ゝ ゞ); every other
+// character as it is, half-width katakana included.
+inline char32_t KatakanaToHiragana(char32_t c) {
+  return (c >= 0x30A1 && c <= 0x30F6) || c == U'ヽ' || c == U'ヾ' ? c - 0x60 : c;
 }
 
 // Full-width katakana become hiragana, half-width katakana become full-width hiragana (a voicing

@@ -1,4 +1,4 @@
-#include "engine/kana.h"
+#include "reading/kana.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +42,30 @@ TEST(KanaTest, KunreiRoman) {
 
 TEST(KanaTest, Classes) {
   EXPECT_TRUE(IsKanjiLike(U'漢'));
-  EXPECT_TRUE(IsKanjiLike(U'々'));
-  EXPECT_TRUE(IsKanjiLike(U'ヶ'));
   EXPECT_TRUE(IsIdeograph(U'\U00020B9F'));  // 𠮟
-  EXPECT_FALSE(IsIdeograph(U'々'));
-  EXPECT_FALSE(IsKatakana(U'ヶ'));
+  EXPECT_TRUE(IsIdeograph(U'\U00031350'));  // extension H, plane 3
+  EXPECT_TRUE(IsIdeograph(U'\uFA0E'));      // a compatibility ideograph with no twin
+  EXPECT_FALSE(IsIdeograph(U'\U00040000'));
+  for (char32_t mark : std::u32string_view(U"々〻〆〇ヵヶ")) {
+    EXPECT_TRUE(IsKanjiLike(mark)) << static_cast<unsigned>(mark);
+    EXPECT_FALSE(IsIdeograph(mark)) << static_cast<unsigned>(mark);
+    EXPECT_FALSE(IsKatakana(mark)) << static_cast<unsigned>(mark);
+  }
+  EXPECT_FALSE(IsKanjiLike(U'ー'));
+  EXPECT_FALSE(IsKanjiLike(U'ア'));
   EXPECT_TRUE(IsKatakana(U'ｱ'));
   EXPECT_FALSE(IsKatakana(U'ー'));
   EXPECT_TRUE(IsKanaRunChar(U'ー'));
   EXPECT_FALSE(IsHiragana(U'ア'));
+}
+
+TEST(KanaTest, KatakanaToHiragana) {
+  EXPECT_EQ(KatakanaToHiragana(U'ァ'), U'ぁ');
+  EXPECT_EQ(KatakanaToHiragana(U'ヶ'), U'ゖ');
+  EXPECT_EQ(KatakanaToHiragana(U'ヾ'), U'ゞ');
+  EXPECT_EQ(KatakanaToHiragana(U'ヷ'), U'ヷ');
+  EXPECT_EQ(KatakanaToHiragana(U'ｱ'), U'ｱ');
+  EXPECT_EQ(KatakanaToHiragana(U'ー'), U'ー');
 }
 
 }  // namespace

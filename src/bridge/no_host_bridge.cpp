@@ -1,4 +1,4 @@
-#include "app/no_host_bridge.h"
+#include "bridge/no_host_bridge.h"
 
 namespace sorane {
 namespace {

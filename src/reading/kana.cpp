@@ -1,4 +1,4 @@
-#include "engine/kana.h"
+#include "reading/kana.h"
 
 #include <array>
 
@@ -73,33 +73,12 @@ std::u32string ToHiragana(std::u32string_view text) {
     }
     if (c == 0xFF9E) c = 0x309B;
     if (c == 0xFF9F) c = 0x309C;
-    if ((c >= 0x30A1 && c <= 0x30F6) || c == U'ヽ' || c == U'ヾ') c -= 0x60;
-    out.push_back(c);
+    out.push_back(KatakanaToHiragana(c));
   }
   return out;
 }
 
 namespace {
-
-// Writes UTF-8 of one character at `w`; returns the end.
-char* PutUtf8(char32_t c, char* w) {
-  if (c < 0x80) {
-    *w++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *w++ = static_cast<char>(0xC0 | (c >> 6));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *w++ = static_cast<char>(0xE0 | (c >> 12));
-    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *w++ = static_cast<char>(0xF0 | (c >> 18));
-    *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return w;
-}
 
 char* PutText(std::string_view text, char* w) {
   for (char ch : text) *w++ = ch;
@@ -155,8 +134,8 @@ char* PutKunreiRoman(std::u32string_view hiragana, char* w) {
         put(roman, "");
       }
     } else {
-      char utf8[4];
-      char* utf8_end = PutUtf8(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c, utf8);
+      char utf8[kMaxUtf8Bytes];
+      char* utf8_end = PutUtf8(c, utf8);
       put(std::string_view(utf8, static_cast<size_t>(utf8_end - utf8)), "");
     }
   }

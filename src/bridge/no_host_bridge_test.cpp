@@ -1,0 +1,18 @@
+#include "bridge/no_host_bridge.h"
+
+#include <gtest/gtest.h>
+
+namespace sorane {
+namespace {
+
+TEST(NoHostBridgeTest, NothingToReachAndTheToolStaysInFront) {
+  NoHostBridge bridge;
+  EXPECT_FALSE(bridge.Activate());
+  EXPECT_EQ(bridge.getselectclass(), "");
+  EXPECT_EQ(bridge.frontAppli(), "InDesignふりがなソラネ");
+  EXPECT_THROW(bridge.getselectcontents(1), BridgeError);
+  EXPECT_THROW(bridge.setruby(1, "1,", "2,", "かんじ,", "g,", "0"), BridgeError);
+}
+
+}  // namespace
+}  // namespace sorane

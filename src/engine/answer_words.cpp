@@ -1,0 +1,139 @@
+#include "engine/answer_words.h"
+
+#include "engine/sentence_text.h"
+
+namespace sorane {
+
+void AnswerWriterSink::Plain(std::string_view surface) { writer_.AddPlain(surface); }
+
+void AnswerWriterSink::Reading(WordEntry& entry) {
+  // A word is rendered straight into the answer the first time, and kept rendered once it
+  // comes again.
+  if (!entry.xml.empty()) {
+    writer_.AddRendered(entry.xml);
+  } else if (entry.uses++ == 0) {
+    writer_.AddReading(entry.surface, entry.reading, entry.parts);
+  } else {
+    AppendReadingWord(entry.surface, entry.reading, entry.parts, entry.xml);
+    writer_.AddRendered(entry.xml);
+  }
+}
+
+void WordListSink::Plain(std::string_view surface) {
+  words_.push_back({DecodeWellFormed(surface), {}, {}});
+}
+
+void WordListSink::Reading(WordEntry& entry) {
+  words_.push_back({DecodeWellFormed(entry.surface), entry.reading, entry.parts});
+}
+
+namespace {
+
+// A copy of `entry` read `reading`, in `into`, with nothing rendered.
+WordEntry& Respelled(const WordEntry& entry, std::u32string reading, WordEntry& into) {
+  into = entry;
+  into.reading = std::move(reading);
+  into.xml.clear();
+  into.uses = 0;
+  return into;
+}
+
+}  // namespace
+
+void EmitWords(std::string_view text, std::span<TextWord> words,
+               std::span<const std::pair<size_t, CompoundWord*>> compounds, int grade,
+               const WordReader& reader, EmitScratch& scratch, WordSink& sink) {
+  auto add_plain = [&](std::string_view plain) {
+    if (!plain.empty()) sink.Plain(plain);
+  };
+  auto next_compound = compounds.begin();
+  const unsigned grade_bit = 1u << grade;
+  size_t done = 0;
+  // A word is handed on once the word after it is known, since that one may change its last
+  // kana into っ (一 + 回 → いっ + かい).
+  WordEntry* pending = nullptr;
+  std::string_view pending_surface;
+  // The dictionary word right before the current one, when nothing lies between them.
+  const TextWord* previous = nullptr;
+  auto emit = [&](WordEntry* entry, std::string_view surface) {
+    if (entry->grade_mask & grade_bit) {
+      sink.Reading(*entry);
+    } else {
+      sink.Plain(surface);
+    }
+  };
+  auto flush = [&](const WordEntry* next) {
+    if (!pending) return;
+    std::optional<std::u32string> changed;
+    if (next && pending->sokuon != SokuonKind::kNone && next->sino)
+      changed = SokuonReading(pending->reading, pending->sokuon, next->reading);
+    if (changed) {
+      emit(&Respelled(*pending, std::move(*changed), scratch.changed), pending_surface);
+    } else {
+      emit(pending, pending_surface);
+    }
+    pending = nullptr;
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    const TextWord& word = words[i];
+    if (word.start > done) {
+      // What MeCab skipped before the word (spaces, tabs, line breaks) is a word of its own.
+      flush(nullptr);
+      add_plain(text.substr(done, word.start - done));
+      previous = nullptr;
+    }
+    if (next_compound != compounds.end() && next_compound->first == i) {
+      // A compound word stands for this word and the ones after it that it covers.
+      CompoundWord& compound = *next_compound->second;
+      ++next_compound;
+      flush(nullptr);
+      emit(&compound.entry, compound.entry.surface);
+      i += compound.end - compound.first - 1;
+      previous = &words[i];
+      done = words[i].start + words[i].length;
+      continue;
+    }
+    std::string_view surface = text.substr(word.start, word.length);
+    WordEntry* entry = word.entry;
+    bool unknown = !entry;
+    if (unknown) {
+      flush(nullptr);  // the unknown entry is about to be reused
+      reader.Describe(surface, word.feature, true, scratch.word, scratch.unknown);
+      entry = &scratch.unknown;
+    } else if (entry->surface != surface) {
+      if (entry == pending) flush(nullptr);
+      reader.Describe(surface, word.feature, false, scratch.word, *entry);
+    }
+    flush(entry);
+    // Rendaku after a common noun, and the voiced form unvoiced where nothing comes before it.
+    std::optional<std::u32string> respelled;
+    if (entry->rendaku && previous &&
+        reader.JoinsCompound(previous->feature, scratch.word.fields)) {
+      respelled = VoicedReading(entry->reading);
+    } else if (entry->voiced_form &&
+               (!previous || reader.IsFunctionWord(previous->feature, scratch.word.fields))) {
+      respelled = UnvoicedReading(entry->reading);
+    }
+    if (respelled) {
+      WordEntry& voiced = Respelled(*entry, std::move(*respelled), scratch.voiced);
+      voiced.parts.clear();
+      if (!entry->parts.empty()) {
+        if (auto aligned = AlignOkurigana(DecodeWellFormed(entry->surface), voiced.reading))
+          voiced.parts = std::move(*aligned);
+      }
+      entry = &voiced;
+    }
+    previous = unknown ? nullptr : &word;
+    done = word.start + word.length;
+    if (entry == &scratch.unknown) {
+      emit(entry, surface);
+    } else {
+      pending = entry;
+      pending_surface = surface;
+    }
+  }
+  flush(nullptr);
+  add_plain(text.substr(std::min(done, text.size())));
+}
+
+}  // namespace sorane

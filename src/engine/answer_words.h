@@ -1,0 +1,71 @@
+// The words of an answer: how the words of an analysis become the answer's words, with the
+// sound changes between neighbours and the grade applied, and the receivers they go to (the
+// answer document, or a word list).
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/answer_xml.h"
+#include "engine/compounds.h"
+#include "engine/word_entry.h"
+#include "engine/word_reader.h"
+
+namespace sorane {
+
+// Receives the words of an answer in text order.
+class WordSink {
+ public:
+  virtual ~WordSink() = default;
+  // A word without a reading; `surface` is well-formed UTF-8 without NUL.
+  virtual void Plain(std::string_view surface) = 0;
+  // A word with its reading (entry.surface, entry.reading, entry.parts). The sink may keep
+  // the word rendered in the entry (entry.xml, entry.uses) for when it comes again.
+  virtual void Reading(WordEntry& entry) = 0;
+};
+
+// Writes the words into an answer document.
+class AnswerWriterSink : public WordSink {
+ public:
+  explicit AnswerWriterSink(AnswerWriter& writer) : writer_(writer) {}
+  void Plain(std::string_view surface) override;
+  void Reading(WordEntry& entry) override;
+
+ private:
+  AnswerWriter& writer_;
+};
+
+// Appends the words to a word list.
+class WordListSink : public WordSink {
+ public:
+  explicit WordListSink(std::vector<AnswerWord>& words) : words_(words) {}
+  void Plain(std::string_view surface) override;
+  void Reading(WordEntry& entry) override;
+
+ private:
+  std::vector<AnswerWord>& words_;
+};
+
+// Entries the emitter works in, kept by each worker.
+struct EmitScratch {
+  WordEntry unknown, changed, voiced;
+  WordScratch word;
+};
+
+// Hands the words of the analysis of `text` to `sink` at `grade` (1..8): each word with its
+// reading where its grade mask holds the grade, else plain, and what lies between words
+// (spaces, line breaks) as plain words of its own, so that the surfaces spell `text`. The
+// compound words in `compounds` (by the index of their first word, in text order) stand for
+// the words they cover. Between neighbours, a Sino-Japanese word's last kana turns into っ
+// before a Sino-Japanese word that starts voiceless (一回 いっかい); a native noun that voices
+// as a second part does so right after a common noun (予定通り よていどおり); an entry in its
+// voiced form with nothing before it that it could be the second part of (the start, a
+// function word) starts voiceless. Words whose entry is stale for their surface (entries that
+// share a feature string may differ in surface: ABC, ＡＢＣ) are worked out again by `reader`.
+void EmitWords(std::string_view text, std::span<TextWord> words,
+               std::span<const std::pair<size_t, CompoundWord*>> compounds, int grade,
+               const WordReader& reader, EmitScratch& scratch, WordSink& sink);
+
+}  // namespace sorane

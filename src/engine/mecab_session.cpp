@@ -1,0 +1,83 @@
+#include "engine/mecab_session.h"
+
+#include <mecab.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace sorane {
+
+std::optional<DictionaryLayout> LayoutOfDictionary(const std::string& dir, std::string* error) {
+  std::ifstream dicrc(dir + "/dicrc");
+  if (!dicrc) {
+    if (error) *error = "no MeCab dictionary in " + dir + " (dicrc not found)";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << dicrc.rdbuf();
+  std::optional<DictionaryLayout> layout = ReadDictionaryLayout(text.str());
+  if (!layout && error)
+    *error = "the MeCab dictionary in " + dir +
+             " is neither UniDic nor IPADIC (no reading field in its dicrc)";
+  return layout;
+}
+
+MecabDictionary::MecabDictionary(std::string dir, DictionaryLayout layout, MeCab::Model* model)
+    : dir_(std::move(dir)), layout_(std::move(layout)), model_(model) {}
+
+MecabDictionary::~MecabDictionary() = default;
+
+std::unique_ptr<MecabDictionary> MecabDictionary::Open(const std::string& dir, std::string* error) {
+  std::optional<DictionaryLayout> layout = LayoutOfDictionary(dir, error);
+  if (!layout) return nullptr;
+  // The argument form keeps a folder name with spaces whole.
+  std::string arg0 = "sorane", arg1 = "-d", arg2 = dir;
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
+  MeCab::Model* model = MeCab::createModel(3, argv);
+  if (!model) {
+    if (error) *error = "MeCab cannot open " + dir + ": " + MeCab::getLastError();
+    return nullptr;
+  }
+  return std::unique_ptr<MecabDictionary>(new MecabDictionary(dir, std::move(*layout), model));
+}
+
+MecabSession::MecabSession(const MecabDictionary& dictionary)
+    : dictionary_(dictionary), lattice_(dictionary.model_->createLattice()) {}
+
+MecabSession::~MecabSession() = default;
+
+bool MecabSession::Parse(std::string_view text, std::vector<TextWord>& words) {
+  words.clear();
+  if (!tagger_) tagger_.reset(dictionary_.model_->createTagger());
+  text_.assign(text.data(), text.size());
+  MeCab::Lattice& lattice = *lattice_;
+  lattice.set_sentence(text_.c_str(), text_.size());
+  if (!tagger_->parse(&lattice)) return false;
+  const char* base = text_.c_str();
+  size_t done = 0;
+  for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    size_t start = static_cast<size_t>(node->surface - base);
+    if (start < done || start + node->length > text.size()) continue;
+    done = start + node->length;
+    TextWord& word = words.emplace_back();
+    word.start = start;
+    word.length = node->length;
+    word.feature = node->feature;
+    word.unknown = node->stat == MECAB_UNK_NODE;
+  }
+  return true;
+}
+
+void MecabSession::LookUp(const char* begin, const char* end,
+                          std::vector<DictionaryToken>& tokens) {
+  MeCab::Lattice& lattice = *lattice_;
+  lattice.clear();
+  for (const MeCab::Node* node = dictionary_.model_->lookup(begin, end, &lattice); node;
+       node = node->bnext) {
+    if (node->stat != MECAB_NOR_NODE || !node->feature) continue;
+    tokens.push_back({node->surface, node->length, node->wcost, node->feature});
+  }
+}
+
+}  // namespace sorane

@@ -1,0 +1,81 @@
+// MeCab behind the engine: a dictionary opened once and shared by every thread, and, for one
+// thread at a time, a session over it that analyses text into MeCab's best path or looks up
+// the dictionary's words at a place. The only part of the engine that speaks to MeCab.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dictionary.h"
+#include "engine/word_entry.h"
+
+namespace MeCab {
+class Model;
+class Tagger;
+class Lattice;
+}  // namespace MeCab
+
+namespace sorane {
+
+// One MeCab dictionary, opened: its folder, its layout and MeCab's model of it. Thread-safe.
+class MecabDictionary {
+ public:
+  // Opens the dictionary in `dir`; on failure returns nullptr and says why in `error`: no
+  // dicrc, a layout the engine cannot read (neither UniDic nor IPADIC), or MeCab's own error.
+  static std::unique_ptr<MecabDictionary> Open(const std::string& dir, std::string* error);
+
+  ~MecabDictionary();
+  MecabDictionary(const MecabDictionary&) = delete;
+  MecabDictionary& operator=(const MecabDictionary&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  const DictionaryLayout& layout() const { return layout_; }
+
+ private:
+  friend class MecabSession;
+  MecabDictionary(std::string dir, DictionaryLayout layout, MeCab::Model* model);
+
+  std::string dir_;
+  DictionaryLayout layout_;
+  std::unique_ptr<MeCab::Model> model_;
+};
+
+// The layout of the MeCab dictionary in `dir`, read from its dicrc; nothing, and why in
+// `error`, when it has none the engine can read.
+std::optional<DictionaryLayout> LayoutOfDictionary(const std::string& dir, std::string* error);
+
+// One thread's use of a dictionary (a tagger and a lattice of it, made when first needed).
+// Feature strings it hands out stay valid while the dictionary is open.
+class MecabSession {
+ public:
+  explicit MecabSession(const MecabDictionary& dictionary);
+  ~MecabSession();
+  MecabSession(const MecabSession&) = delete;
+  MecabSession& operator=(const MecabSession&) = delete;
+
+  // Analyses `text` and fills `words` with MeCab's best path, each word within the text and
+  // after the one before (entries left null). What MeCab skips (spaces, line breaks) lies
+  // between words. False, with `words` empty, when MeCab fails.
+  bool Parse(std::string_view text, std::vector<TextWord>& words);
+
+  // The text of the last Parse, as MeCab read it, ending in a NUL (MeCab reads up to one
+  // whatever length it is given): lookups take their text from here.
+  const std::string& text() const { return text_; }
+
+  // Appends to `tokens` the dictionary's known words that begin at `begin` and end at or
+  // before `end`, longest first as MeCab finds them. [begin, end) must lie in a text that
+  // goes on to a NUL.
+  void LookUp(const char* begin, const char* end, std::vector<DictionaryToken>& tokens);
+
+ private:
+  const MecabDictionary& dictionary_;
+  std::unique_ptr<MeCab::Tagger> tagger_;
+  std::unique_ptr<MeCab::Lattice> lattice_;
+  std::string text_;
+};
+
+}  // namespace sorane

@@ -1,0 +1,152 @@
+#include "engine/word_reader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/grade_rules.h"
+#include "reading/kana.h"
+#include "engine/sentence_text.h"
+
+namespace sorane {
+namespace {
+
+// The feature fields a word with kanji is read for.
+enum FeatureSlot : size_t {
+  kSlotReading,
+  kSlotGoshu,
+  kSlotFinalChange,
+  kSlotPos1,
+  kSlotInitialChange,
+  kSlotInitialForm,
+  kSlotCount
+};
+
+bool IsReadingChar(char32_t c) { return IsHiragana(c) || c == U'ー' || c == U'ゔ'; }
+
+}  // namespace
+
+std::u32string DictionaryReading(std::string_view field) {
+  if (field.empty() || field == "*") return {};
+  std::u32string reading;
+  reading.reserve(field.size() / 3 + 1);
+  for (size_t i = 0; i < field.size();) {
+    unsigned char b = static_cast<unsigned char>(field[i]);
+    // Kana are three bytes; anything else is no reading this engine can use.
+    if ((b & 0xF0) != 0xE0 || i + 2 >= field.size()) return {};
+    char32_t c = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(field[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(field[i + 2]) & 0x3F);
+    if ((c >= 0x30A1 && c <= 0x30F6) || c == U'ヽ' || c == U'ヾ') c -= 0x60;
+    if (!IsReadingChar(c) && !IsKatakana(c)) return {};
+    reading.push_back(c);
+    i += 3;
+  }
+  return reading;
+}
+
+bool IsProperNoun(const char* feature, size_t pos_field, std::string& buffer) {
+  const size_t indices[] = {pos_field, pos_field + 1};
+  std::string_view fields[2];
+  FeatureFieldsOf(feature, indices, 2, fields, buffer);
+  return fields[0] == "名詞" && fields[1] == "固有名詞";
+}
+
+WordReader::WordReader(DictionaryLayout layout, bool marks_function_words)
+    : layout_(std::move(layout)), marks_function_words_(marks_function_words) {
+  sound_changes_ = layout_.goshu_field && layout_.final_change_field && layout_.pos_field &&
+                   layout_.initial_change_field && layout_.initial_form_field;
+  std::vector<std::pair<size_t, size_t>> wanted = {{layout_.reading_field, kSlotReading}};
+  if (sound_changes_) {
+    wanted.push_back({*layout_.goshu_field, kSlotGoshu});
+    wanted.push_back({*layout_.final_change_field, kSlotFinalChange});
+    wanted.push_back({*layout_.pos_field, kSlotPos1});
+    wanted.push_back({*layout_.initial_change_field, kSlotInitialChange});
+    wanted.push_back({*layout_.initial_form_field, kSlotInitialForm});
+  }
+  std::sort(wanted.begin(), wanted.end());
+  slot_of_.assign(kSlotCount, 0);
+  for (auto& [field, slot] : wanted) {
+    if (feature_fields_.empty() || feature_fields_.back() != field)
+      feature_fields_.push_back(field);
+    slot_of_[slot] = feature_fields_.size() - 1;
+  }
+}
+
+void WordReader::Describe(std::string_view surface, const char* feature, bool unknown,
+                          WordScratch& scratch, WordEntry& entry) const {
+  entry.surface.assign(surface);
+  entry.Reset();
+  bool kanji = false, katakana = false, kana = false, all_kana = true;
+  unsigned kanji_mask = 0;
+  std::u32string& chars = scratch.chars;
+  chars.clear();
+  ForEachCodePoint(surface, [&](char32_t c) {
+    chars.push_back(c);
+    bool kanji_like = IsKanjiLike(c);
+    bool kana_run = !kanji_like && IsKanaRunChar(c);
+    kanji = kanji || kanji_like;
+    kana = kana || kana_run;
+    katakana = katakana || (kana_run && IsKatakana(c));
+    all_kana = all_kana && kana_run;
+    if (kanji_like) kanji_mask |= GradeMaskOf(c);
+  });
+  if (kanji) {
+    if (kanji_mask == 0 || unknown || !feature) return;
+    // The reading, and with UniDic the fields of its sound changes, in one pass.
+    std::string_view fields[kSlotCount];
+    FeatureFieldsOf(feature, feature_fields_.data(), feature_fields_.size(), fields,
+                    scratch.fields);
+    auto field = [&](FeatureSlot slot) { return fields[slot_of_[slot]]; };
+    entry.reading = DictionaryReading(field(kSlotReading));
+    if (entry.reading.empty()) return;
+    entry.grade_mask = kanji_mask;
+    if (sound_changes_) {
+      std::string_view goshu = field(kSlotGoshu);
+      entry.sino = goshu == "漢";
+      if (entry.sino && !kana) entry.sokuon = SokuonKindOf(field(kSlotFinalChange));
+      entry.rendaku = goshu == "和" && field(kSlotPos1) == "名詞" &&
+                      field(kSlotInitialForm) == "基本形" &&
+                      VoicesItsFirstKana(field(kSlotInitialChange), entry.reading) &&
+                      VoicedReading(entry.reading).has_value();
+      entry.voiced_form =
+          field(kSlotInitialForm) == "濁音形" && UnvoicedReading(entry.reading).has_value();
+    }
+    if (kana) {
+      if (auto aligned = AlignOkurigana(chars, entry.reading)) {
+        entry.parts = std::move(*aligned);
+      }
+    }
+    return;
+  }
+  if (marks_function_words_ && !unknown && feature)
+    entry.function_word = IsFunctionWord(feature, scratch.fields);
+  if (katakana) {
+    // Katakana words carry their reading at every grade; one that mixes in other characters
+    // (Ｔシャツ) takes the dictionary's reading where there is one.
+    if (!all_kana && !unknown && feature) entry.reading = ReadingOf(feature, scratch.fields);
+    if (entry.reading.empty()) entry.reading = ToHiragana(chars);
+    if (entry.reading != chars) entry.grade_mask = kEveryGrade;
+  }
+}
+
+bool WordReader::JoinsCompound(const char* feature, std::string& buffer) const {
+  if (!sound_changes_ || !feature) return false;
+  const size_t pos = *layout_.pos_field;
+  const size_t indices[] = {pos, pos + 1, pos + 2};
+  std::string_view fields[3];
+  FeatureFieldsOf(feature, indices, 3, fields, buffer);
+  return fields[0] == "名詞" && fields[1] == "普通名詞" && fields[2] != "副詞可能";
+}
+
+bool WordReader::IsFunctionWord(const char* feature, std::string& buffer) const {
+  if (!feature) return false;
+  // UniDic names where its parts of speech are; IPADIC has them first.
+  std::string_view pos1 = FeatureFieldOf(feature, layout_.pos_field.value_or(0), buffer);
+  return pos1 == "助詞" || pos1 == "助動詞" || pos1 == "補助記号" || pos1 == "記号" ||
+         pos1 == "空白";
+}
+
+std::u32string WordReader::ReadingOf(const char* feature, std::string& buffer) const {
+  return DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, buffer));
+}
+
+}  // namespace sorane

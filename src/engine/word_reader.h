@@ -1,0 +1,67 @@
+// The reading of one dictionary word: what the engine makes of a word from its surface and
+// MeCab's feature string for it (its reading as written, the grades that need it, its
+// okurigana parts, and what the sound changes between words need to know of it).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dictionary.h"
+#include "engine/word_entry.h"
+
+namespace sorane {
+
+// A reading from a dictionary's reading field, as hiragana; empty when the field holds no
+// usable reading (empty, "*", or anything but kana, ー and ゔ).
+std::u32string DictionaryReading(std::string_view field);
+
+// True when the part-of-speech fields of a feature string, from `pos_field` on, say 名詞 and
+// 固有名詞 (a proper noun), as both UniDic and IPADIC write them.
+bool IsProperNoun(const char* feature, size_t pos_field, std::string& buffer);
+
+// Room the reader works in, kept by each worker so that describing words allocates nothing.
+struct WordScratch {
+  std::string fields;    // unquoted feature fields
+  std::u32string chars;  // the word being described, decoded
+};
+
+// Reads the words of one dictionary layout. Thread-safe; the scratch is the caller's.
+class WordReader {
+ public:
+  // `marks_function_words`: work out WordEntry::function_word for words without kanji (the
+  // compound finder asks for it; it costs a look at their feature).
+  WordReader(DictionaryLayout layout, bool marks_function_words);
+
+  const DictionaryLayout& layout() const { return layout_; }
+  // True when the dictionary has what rendaku and the final change into っ need (UniDic).
+  bool sound_changes() const { return sound_changes_; }
+
+  // Works out `entry` for the word `surface` (well-formed UTF-8) with MeCab's `feature` string
+  // for it (null for none); `unknown` for a word MeCab does not know, whose feature has no
+  // reading. A word with kanji takes the dictionary's reading; a katakana word its own, as
+  // hiragana, at every grade; other words get none.
+  void Describe(std::string_view surface, const char* feature, bool unknown, WordScratch& scratch,
+                WordEntry& entry) const;
+
+  // True for a dictionary word after which a native noun starts voiced (a common noun that
+  // is not used as an adverb: 予定 in 予定通り). False without UniDic's fields.
+  bool JoinsCompound(const char* feature, std::string& buffer) const;
+
+  // True for a particle, an auxiliary verb or a symbol: no compound holds one of them.
+  bool IsFunctionWord(const char* feature, std::string& buffer) const;
+
+  // The reading in a feature string, as DictionaryReading gives it.
+  std::u32string ReadingOf(const char* feature, std::string& buffer) const;
+
+ private:
+  DictionaryLayout layout_;
+  bool marks_function_words_ = false;
+  bool sound_changes_ = false;
+  // The feature fields read for a word with kanji, ascending, and where each field the reader
+  // uses lands among them (by FeatureSlot, in the implementation).
+  std::vector<size_t> feature_fields_;
+  std::vector<size_t> slot_of_;
+};
+
+}  // namespace sorane
