@@ -232,12 +232,16 @@ TEST(FuriganaServerTest, AtTheConnectionBoundIdleConnectionsMakeRoom) {
 
 // Stopping used to drop the requests that waited for a worker.
 TEST(FuriganaServerTest, StopAnswersEveryRequestTakenAndClosesIdleConnections) {
-  auto server = std::make_unique<RunningServer>(kServerMaxSentenceBytes, HttpServerLimits{}, 2);
+  HttpServerLimits limits;
+  limits.drain_idle_grace = milliseconds(500);
+  auto server = std::make_unique<RunningServer>(kServerMaxSentenceBytes, limits, 2);
   std::string sentence;
   for (int i = 0; i < 1500; ++i) sentence += "東京の大学で漢字を学ぶ。";
-  RawConnection idle(server->port());
-  ASSERT_TRUE(idle.Send(V1Request("漢字")));
-  ASSERT_EQ(RawConnection::Status(idle.ReadAnswer()), 200);
+  RawConnection idle(server->port()), late(server->port());
+  for (RawConnection* connection : {&idle, &late}) {
+    ASSERT_TRUE(connection->Send(V1Request("漢字")));
+    ASSERT_EQ(RawConnection::Status(connection->ReadAnswer()), 200);
+  }
   std::vector<std::unique_ptr<RawConnection>> busy;
   for (int i = 0; i < 12; ++i) {
     busy.push_back(std::make_unique<RawConnection>(server->port()));
@@ -245,7 +249,13 @@ TEST(FuriganaServerTest, StopAnswersEveryRequestTakenAndClosesIdleConnections) {
   }
 
   std::thread stopper([&] { server->Stop(seconds(20)); });
-  EXPECT_TRUE(idle.ClosedWithin(seconds(2)));
+  // A kept-alive connection's next request within the drain's idle grace is still answered.
+  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(late.Send(V1Request("漢字")));
+  const std::string last = late.ReadAnswer(seconds(20));
+  EXPECT_EQ(RawConnection::Status(last), 200);
+  EXPECT_NE(last.find("Connection: close"), std::string::npos);
+  EXPECT_TRUE(idle.ClosedWithin(seconds(3)));
   for (size_t i = 0; i < busy.size(); ++i) {
     const std::string answer = busy[i]->ReadAnswer(seconds(20));
     EXPECT_EQ(RawConnection::Status(answer), 200) << "request " << i;

@@ -121,6 +121,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(HttpServer::Impl* server, tcp::socket socket)
       : server_(server),
         stream_(std::move(socket)),
+        grace_(stream_.get_executor()),
         buffer_(server_->limits.max_header_bytes + server_->limits.max_body_bytes + kReadChunk) {
     ++server_->connections;
     beast::error_code ec;
@@ -137,12 +138,17 @@ class Session : public std::enable_shared_from_this<Session> {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
   }
 
-  // On the session's strand: ends a kept-alive connection now if it is idle and its next
-  // request has not arrived; any other ends after its next answer.
+  // On the session's strand: a kept-alive connection waiting for its next request is closed
+  // after the drain's idle grace, unless a request comes first (it is answered, with
+  // "Connection: close"); any other connection ends after its next answer. The grace lets a
+  // balancer that reuses connections see the server go down before they close under it.
   void Drain() {
     draining_ = true;
-    beast::error_code ec;
-    if (idle_ && served_ > 0 && stream_.socket().available(ec) == 0 && !ec) Close();
+    if (!idle_ || served_ == 0) return;
+    grace_.expires_after(server_->limits.drain_idle_grace);
+    grace_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec && self->idle_) self->Close();
+    });
   }
 
   // Readable from the accepting thread: how long this connection has been idle, if it is.
@@ -154,6 +160,7 @@ class Session : public std::enable_shared_from_this<Session> {
   net::any_io_executor executor() { return stream_.get_executor(); }
 
   void Close() {
+    grace_.cancel();
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.close();
@@ -363,6 +370,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   HttpServer::Impl* server_;
   beast::tcp_stream stream_;
+  net::steady_timer grace_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;

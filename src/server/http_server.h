@@ -67,6 +67,9 @@ struct HttpServerLimits {
   std::chrono::milliseconds idle_timeout{15000};
   // How long writing one answer may take.
   std::chrono::milliseconds write_timeout{30000};
+  // When the server drains, how long a kept-alive connection waiting for its next request
+  // stays open (a request that comes meanwhile is answered).
+  std::chrono::milliseconds drain_idle_grace{2000};
   // Requests served over one kept-alive connection before the server closes it.
   size_t max_requests_per_connection = 1000;
   // Connections open at once (also bounded by the process's descriptor limit); at the bound a
@@ -103,8 +106,9 @@ class HttpServer {
 
   // From any thread: stops accepting (connections already waiting in the listen queue are
   // still taken), answers every request that has arrived or arrives on a connection already
-  // taken, closes idle connections, and lets Run() return once all are done, or once `drain`
-  // has passed, closing what is left. Requests still arriving keep their request time-out.
+  // taken, closes idle connections after the drain's idle grace, and lets Run() return once all
+  // are done, or once `drain` has passed, closing what is left. Requests still arriving keep
+  // their request time-out.
   void Stop(std::chrono::milliseconds drain = std::chrono::seconds(10));
 
   // True while Run() is accepting connections.
