@@ -124,7 +124,8 @@ void DocumentBridge::setruby(int32_t item, const std::string& start, const std::
   std::vector<NotatedRuby> fresh;  // the new rubies that set something
   for (const NewRuby& ruby : hand_over.rubies) {
     if (HasBreakOrNotation(ruby.reading)) {
-      throw BridgeError("setruby: the reading \"" + ToUtf8(ruby.reading) + "\" holds one of ｜《》");
+      throw BridgeError("setruby: the reading \"" + ToUtf8(ruby.reading) +
+                        "\" holds one of ｜《》");
     }
     if (HasBreakOrNotation(std::u32string_view(text).substr(ruby.begin, ruby.end - ruby.begin))) {
       throw BridgeError("setruby: the characters " + std::to_string(ruby.begin + 1) + "-" +

@@ -69,8 +69,7 @@ ParsedHandOver ParseRubyHandOver(int32_t item, size_t item_length, const std::st
     const size_t last = ParsePosition(ends[k], "end");
     if (first > last || last > item_length) {
       throw BridgeError("setruby: the range " + starts[k] + "-" + ends[k] + " is outside item " +
-                        std::to_string(item) + " (" + std::to_string(item_length) +
-                        " characters)");
+                        std::to_string(item) + " (" + std::to_string(item_length) + " characters)");
     }
     if (kinds[k] != "m" && kinds[k] != "g") {
       throw BridgeError("setruby: the kind \"" + kinds[k] + "\" is not \"m\" or \"g\"");
