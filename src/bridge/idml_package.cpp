@@ -224,7 +224,7 @@ std::string IdmlPackage::Rewrite(
       zip_source_free(data);
       fail(zip_strerror(archive));
     }
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) !=
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) !=
         0) {
       fail(zip_strerror(archive));
     }

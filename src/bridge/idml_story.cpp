@@ -302,7 +302,11 @@ class IdmlStory::Scanner {
 
   // The root element and everything in it, without recursion.
   void Element() {
+    if (Ahead("</") || Ahead("<!") || Ahead("<?")) Fail("has no root element", pos_);
     std::vector<uint32_t> open;
+    const uint32_t root = StartTag(kNone);
+    if (nodes_[root].end != 0) return;
+    open.push_back(root);
     do {
       if (pos_ >= b_.size()) Fail("ends inside an element", pos_);
       const uint32_t parent = open.empty() ? kNone : open.back();

@@ -123,6 +123,8 @@ TEST(IdmlStoryTest, BadStories) {
       "<Story><Content>a</Story>",
       "<Story a=\"1\" a=\"2\"/>",
       "<Story a=1/>",
+      "</Story>",
+      "<![CDATA[x]]>",
       "<Story>&nbsp;</Story>",
       "<Story>\x01</Story>",
       "<!DOCTYPE x [<!ENTITY e \"x\">]><Story>&e;</Story>",
