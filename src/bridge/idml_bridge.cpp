@@ -1,5 +1,6 @@
 #include "bridge/idml_bridge.h"
 
+#include <algorithm>
 #include <pugixml.hpp>
 #include <set>
 #include <system_error>
@@ -134,21 +135,51 @@ void IdmlBridge::setruby(int32_t item, const std::string& start, const std::stri
 
 bool IdmlBridge::Activate() { return is_open(); }
 
-std::string IdmlBridge::Package() const {
+size_t IdmlBridge::StoryOf(int32_t item) { return ItemAt(item).story; }
+
+bool IdmlBridge::changed() const {
+  return std::any_of(stories_.begin(), stories_.end(),
+                     [](const Story& story) { return story.story.changed(); });
+}
+
+std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip) {
+  return "item " + std::to_string(skip.item) + ", characters " + std::to_string(skip.start) + "-" +
+         std::to_string(skip.end) + " (" + skip.base + "): ruby not set: the base " + skip.reason;
+}
+
+std::string IdmlBridge::Build(std::vector<std::pair<size_t, std::string>>& rendered) const {
   if (!package_) return {};
   std::vector<std::pair<std::string, std::string>> replaced;
-  for (const Story& story : stories_) {
-    if (!story.story.changed()) continue;
-    std::string rendered = story.story.Render();
-    if (rendered != story.story.bytes()) replaced.emplace_back(story.name, std::move(rendered));
+  for (size_t s = 0; s < stories_.size(); ++s) {
+    const IdmlStory& story = stories_[s].story;
+    if (!story.changed()) continue;
+    std::string bytes = story.Render();
+    if (bytes == story.bytes()) continue;
+    replaced.emplace_back(stories_[s].name, bytes);
+    rendered.emplace_back(s, std::move(bytes));
   }
   if (replaced.empty()) return package_->bytes();
   return package_->Rewrite(replaced);
 }
 
-void IdmlBridge::Save(const std::filesystem::path& path) const {
+std::string IdmlBridge::Package() const {
+  std::vector<std::pair<size_t, std::string>> rendered;
+  return Build(rendered);
+}
+
+void IdmlBridge::Save(const std::filesystem::path& path) {
+  std::vector<std::pair<size_t, std::string>> rendered;
+  std::string package = Build(rendered);
   std::string error;
-  if (!WriteFileAtomically(path, Package(), &error)) throw BridgeError(error);
+  if (!WriteFileAtomically(path, package, &error)) throw BridgeError(error);
+  if (rendered.empty()) return;
+  // The package's own bytes, just written: no bounds beyond what it already is.
+  IdmlLimits unbounded;
+  unbounded.max_package_size = unbounded.max_entry_size = unbounded.max_read_size =
+      unbounded.max_entries = UINT64_MAX;
+  auto written = std::make_unique<IdmlPackage>(std::move(package), unbounded);
+  for (auto& [s, bytes] : rendered) stories_[s].story = IdmlStory(std::move(bytes));
+  package_ = std::move(written);
 }
 
 }  // namespace sorane

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bridge/bridge.h"
@@ -29,6 +30,9 @@ struct IdmlSkippedRuby {
   std::string base;           // the characters it would have covered
   std::string reason;         // "crosses a hyperlink", ...
 };
+
+// One line for the user about a ruby that was not set: where, what and why.
+std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip);
 
 // Holds the package in memory; nothing touches the disk except OpenFile and Save.
 //
@@ -67,7 +71,9 @@ class IdmlBridge : public Bridge {
   // The package with its ruby, as Save writes it. Throws BridgeError when it cannot be built.
   std::string Package() const;
   // Replaces `path` atomically with Package(); BridgeError (old file intact) on failure.
-  void Save(const std::filesystem::path& path) const;
+  // The package written becomes the one held, so that a later Save compresses again only
+  // the stories changed since.
+  void Save(const std::filesystem::path& path);
 
   // Every accepted hand-over in order.
   const std::vector<RubyHandOver>& hand_overs() const { return hand_overs_; }
@@ -75,6 +81,11 @@ class IdmlBridge : public Bridge {
   std::string ListsRecord() const { return FormatListsRecord(hand_overs_); }
   // Every ruby that was handed over but could not be set, in order.
   const std::vector<IdmlSkippedRuby>& skipped() const { return skipped_; }
+  // True when ruby was set since the package was opened or last saved.
+  bool changed() const;
+  // The story item `item` lies in, numbered from 0 in designmap.xml's order; BridgeError
+  // outside 1..count.
+  size_t StoryOf(int32_t item);
 
  private:
   struct Story {
@@ -87,6 +98,8 @@ class IdmlBridge : public Bridge {
   };
 
   Item& ItemAt(int32_t item);
+  // The package with its ruby; `rendered` gets the stories written anew, by index.
+  std::string Build(std::vector<std::pair<size_t, std::string>>& rendered) const;
 
   std::unique_ptr<IdmlPackage> package_;
   std::vector<Story> stories_;

@@ -19,8 +19,8 @@ inline constexpr std::string_view kIdmlMediaType = "application/vnd.adobe.indesi
 // Bounds on what a package may make the tool hold in memory.
 struct IdmlLimits {
   uint64_t max_package_size = uint64_t{512} << 20;  // the package itself
-  uint64_t max_entry_size = uint64_t{64} << 20;     // one entry read, uncompressed
-  uint64_t max_read_size = uint64_t{128} << 20;     // all entries read, uncompressed
+  uint64_t max_entry_size = uint64_t{128} << 20;    // one entry read, uncompressed
+  uint64_t max_read_size = uint64_t{256} << 20;     // all entries read, uncompressed
   uint64_t max_entries = 100000;
 };
 
