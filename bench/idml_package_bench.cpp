@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,8 @@ int Run(int argc, char** argv) {
     return std::chrono::duration<double, std::milli>(d).count();
   };
   std::vector<double> open, read, set, write;
-  size_t items = 0, written_size = 0, skipped = 0;
+  size_t items = 0, written_size = 0;
+  std::map<std::string, size_t> skipped;
   for (int round = 0; round < 5; ++round) {
     IdmlBridge bridge;
     auto t0 = Clock::now();
@@ -207,7 +209,8 @@ int Run(int argc, char** argv) {
     auto t3 = Clock::now();
     written_size = bridge.Package().size();
     auto t4 = Clock::now();
-    skipped = bridge.skipped().size();
+    skipped.clear();
+    for (const IdmlSkippedRuby& skip : bridge.skipped()) ++skipped[skip.reason];
     open.push_back(ms(t1 - t0));
     read.push_back(ms(t2 - t1));
     set.push_back(ms(t3 - t2));
@@ -225,8 +228,10 @@ int Run(int argc, char** argv) {
       "%.1f ms, write back %.1f ms; total %.1f ms\n",
       median(open), median(read), median(set), median(write),
       median(open) + median(read) + median(set) + median(write));
-  std::printf("rubies not set: %zu; peak memory of the process: %.1f MiB\n", skipped,
-              PeakKib() / 1024.0);
+  for (const auto& [reason, count] : skipped) {
+    std::printf("not set: %zu, the base %s\n", count, reason.c_str());
+  }
+  std::printf("peak memory of the process: %.1f MiB\n", PeakKib() / 1024.0);
   return 0;
 }
 

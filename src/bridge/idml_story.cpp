@@ -228,7 +228,10 @@ class IdmlStory::Scanner {
     node.begin = static_cast<uint32_t>(begin);
     nodes_.push_back(std::move(node));
     const uint32_t index = static_cast<uint32_t>(nodes_.size() - 1);
-    if (parent != kNone) nodes_[parent].children.push_back(index);
+    if (parent != kNone) {
+      nodes_[index].position = static_cast<uint32_t>(nodes_[parent].children.size());
+      nodes_[parent].children.push_back(index);
+    }
     return index;
   }
 
@@ -757,19 +760,20 @@ std::vector<IdmlSkip> IdmlStory::SetRuby(size_t paragraph, const std::vector<New
     chosen.clear();
     removed.assign(old.size(), false);
     for (const NewRuby* ruby : candidates) {
-      bool hit = false;
-      bool same = false;
-      for (const OldRuby& o : old) {
-        if (!Overlaps(o.begin, o.end, ruby->begin, ruby->end)) continue;
-        hit = true;
-        same = same || (o.begin == ruby->begin && o.end == ruby->end &&
-                        o.reading == ruby->reading && o.type == RubyTypeName(ruby->kind));
-      }
+      // The old rubies are in text order and never overlap: those this one meets are a run.
+      const size_t first = static_cast<size_t>(
+          std::partition_point(old.begin(), old.end(),
+                               [&](const OldRuby& o) { return o.end <= ruby->begin; }) -
+          old.begin());
+      size_t last = first;
+      while (last < old.size() && old[last].begin < ruby->end) ++last;
+      const bool hit = last > first;
+      const bool same = last == first + 1 && old[first].begin == ruby->begin &&
+                        old[first].end == ruby->end && old[first].reading == ruby->reading &&
+                        old[first].type == RubyTypeName(ruby->kind);
       if (same || (hit && !overwrite)) continue;
       chosen.push_back(ruby);
-      for (size_t k = 0; k < old.size(); ++k) {
-        if (Overlaps(old[k].begin, old[k].end, ruby->begin, ruby->end)) removed[k] = true;
-      }
+      for (size_t k = first; k < last; ++k) removed[k] = true;
     }
     settled = true;
     for (size_t k = 0; k < old.size() && settled; ++k) {
@@ -881,10 +885,8 @@ void IdmlStory::AppendRaw(std::string& out, size_t from, size_t to) const {
 std::string_view IdmlStory::LeadingSpace(uint32_t n) const {
   const Node& node = nodes_[n];
   if (node.parent == kNone) return {};
-  const std::vector<uint32_t>& siblings = nodes_[node.parent].children;
-  const auto self = std::find(siblings.begin(), siblings.end(), n);
-  if (self == siblings.begin()) return {};
-  const Node& previous = nodes_[*(self - 1)];
+  if (node.position == 0) return {};
+  const Node& previous = nodes_[nodes_[node.parent].children[node.position - 1]];
   const std::string_view text =
       std::string_view(bytes_).substr(previous.begin, previous.end - previous.begin);
   if (previous.kind != Node::Kind::kText || !std::all_of(text.begin(), text.end(), IsSpace)) {

@@ -89,6 +89,7 @@ class IdmlStory {
     uint32_t open_end = 0;        // element: just past its start tag
     uint32_t close_begin = 0;     // element: its end tag ("</"), or `end` for "<x/>"
     uint32_t name_begin = 0, name_size = 0;
+    uint32_t position = 0;  // among the parent's children
     std::vector<uint32_t> children;
   };
   // Why a character never carries ruby.
