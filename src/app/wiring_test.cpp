@@ -12,6 +12,8 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "bridge/document_file_bridge.h"
+#include "bridge/idml_file_bridge.h"
+#include "bridge/idml_testing.h"
 #include "bridge/no_host_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
@@ -75,6 +77,55 @@ TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
   std::string contents;
   ASSERT_TRUE(ReadWholeFile(document, contents));
   EXPECT_EQ(contents, "｜漢字《かんじ》を｜読《よ》む。\n");
+  fs::remove_all(folder);
+}
+
+// The window over an IDML package, as `sorane --document book.idml` starts it.
+TEST(WiringTest, ClickPutsRubyIntoThePackage) {
+  std::string error;
+  if (!FuriganaEngine::OpenFromEnvironment(&error)) {
+    GTEST_SKIP() << "no MeCab dictionary: " << error;
+  }
+  EnsureApp();
+  const fs::path folder =
+      fs::path(::testing::TempDir()) / ("wiring_idml_test_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path package = folder / "book.idml";
+  const std::string story =
+      TestStoryXml("u1",
+                   "<ParagraphStyleRange><CharacterStyleRange><Content>漢字を読む。</Content><Br/>"
+                   "<Content>かな</Content></CharacterStyleRange></ParagraphStyleRange>");
+  const std::string original = MakeTestPackage({{"u1", story}});
+  std::ofstream(package, std::ios::binary) << original;
+
+  const std::unique_ptr<Bridge> bridge = MakeBridge(package.string(), nullptr, {});
+  ASSERT_NE(dynamic_cast<IdmlFileBridge*>(bridge.get()), nullptr);
+  const ServiceConfig config;
+  const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
+  SystemClock clock;
+  WindowReading reading(*http, config, folder, clock);
+  RecordingMessageBox message_box;
+  {
+    Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, folder);
+    deps.quit = [] {};
+    Window1 window(std::move(deps));
+    window.show();
+    window.Event_Open();
+    QTest::mouseClick(window.ruby(), Qt::LeftButton);
+    EXPECT_EQ(window.ST1()->text().toStdString(), kStartText);
+    EXPECT_EQ(window.gMyCounter_num(), 2);
+  }
+  EXPECT_TRUE(message_box.texts.empty());
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(package, contents));
+  IdmlPackage written(contents);
+  const std::string now = written.Read("Stories/Story_u1.xml");
+  EXPECT_EQ(ConcatenatedContent(now), ConcatenatedContent(story));
+  EXPECT_NE(now.find("<CharacterStyleRange RubyFlag=\"1\" RubyType=\"GroupRuby\" "
+                     "RubyString=\"かんじ\"><Content>漢字</Content>"),
+            std::string::npos)
+      << now;
   fs::remove_all(folder);
 }
 

@@ -38,7 +38,10 @@ std::string IdmlFileBridge::getselectclass() {
 }
 
 std::string IdmlFileBridge::getselectcontents(int32_t item) {
-  return package_.getselectcontents(item);
+  std::string text = package_.getselectcontents(item);
+  // The command ends after the last item, with or without a setruby for it.
+  if (package_.getselectclass() == std::to_string(item)) Flush();
+  return text;
 }
 
 void IdmlFileBridge::setruby(int32_t item, const std::string& start, const std::string& end,

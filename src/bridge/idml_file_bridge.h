@@ -14,11 +14,11 @@ namespace sorane {
 // Wraps IdmlBridge for a tool that stays open. Each command sees the file as it is on disk
 // when it starts. Writing the whole package after every item would cost a book's worth of
 // compression per paragraph, so ruby reaches the file story by story: the package is
-// replaced atomically when a command moves on to another story, after the last item, at the
-// start of the next command, when frontAppli is asked (the window asks every second, so at
-// most a second after a command ends), and when the bridge goes away. A package that cannot
-// be read or written is a BridgeError, and the file stays as it was; what was not written
-// stays pending and is tried again.
+// replaced atomically when a command moves on to another story, when it reaches the last
+// item (read, and set), at the start of the next command, when frontAppli is asked (the
+// window asks every second, so a command stopped early is written within a second), and when
+// the bridge goes away. A package that cannot be read or written is a BridgeError, and the
+// file stays as it was; what was not written stays pending and is tried again.
 class IdmlFileBridge : public Bridge {
  public:
   // `report` gets one line for each ruby the package's structure did not let the bridge set,
@@ -32,6 +32,7 @@ class IdmlFileBridge : public Bridge {
   std::string frontAppli() override;
   // Writes what is pending, then reads the file again and counts its items.
   std::string getselectclass() override;
+  // The last item's text comes after what is pending has been written.
   std::string getselectcontents(int32_t item) override;
   // Sets the ruby; writes the package when the item lies in another story than the ruby
   // pending, or is the last item.
