@@ -147,38 +147,42 @@ std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip) {
          std::to_string(skip.end) + " (" + skip.base + "): ruby not set: the base " + skip.reason;
 }
 
-std::string IdmlBridge::Build(std::vector<std::pair<size_t, std::string>>& rendered) const {
+std::string IdmlBridge::Build(std::vector<std::pair<std::string, std::string>>& replaced,
+                              std::vector<size_t>& indices) const {
   if (!package_) return {};
-  std::vector<std::pair<std::string, std::string>> replaced;
   for (size_t s = 0; s < stories_.size(); ++s) {
     const IdmlStory& story = stories_[s].story;
     if (!story.changed()) continue;
     std::string bytes = story.Render();
     if (bytes == story.bytes()) continue;
-    replaced.emplace_back(stories_[s].name, bytes);
-    rendered.emplace_back(s, std::move(bytes));
+    replaced.emplace_back(stories_[s].name, std::move(bytes));
+    indices.push_back(s);
   }
   if (replaced.empty()) return package_->bytes();
   return package_->Rewrite(replaced);
 }
 
 std::string IdmlBridge::Package() const {
-  std::vector<std::pair<size_t, std::string>> rendered;
-  return Build(rendered);
+  std::vector<std::pair<std::string, std::string>> replaced;
+  std::vector<size_t> indices;
+  return Build(replaced, indices);
 }
 
 void IdmlBridge::Save(const std::filesystem::path& path) {
-  std::vector<std::pair<size_t, std::string>> rendered;
-  std::string package = Build(rendered);
+  std::vector<std::pair<std::string, std::string>> replaced;
+  std::vector<size_t> indices;
+  std::string package = Build(replaced, indices);
   std::string error;
   if (!WriteFileAtomically(path, package, &error)) throw BridgeError(error);
-  if (rendered.empty()) return;
+  if (indices.empty()) return;
   // The package's own bytes, just written: no bounds beyond what it already is.
   IdmlLimits unbounded;
   unbounded.max_package_size = unbounded.max_entry_size = unbounded.max_read_size =
       unbounded.max_entries = UINT64_MAX;
   auto written = std::make_unique<IdmlPackage>(std::move(package), unbounded);
-  for (auto& [s, bytes] : rendered) stories_[s].story = IdmlStory(std::move(bytes));
+  for (size_t k = 0; k < indices.size(); ++k) {
+    stories_[indices[k]].story = IdmlStory(std::move(replaced[k].second));
+  }
   package_ = std::move(written);
 }
 

@@ -98,8 +98,10 @@ class IdmlBridge : public Bridge {
   };
 
   Item& ItemAt(int32_t item);
-  // The package with its ruby; `rendered` gets the stories written anew, by index.
-  std::string Build(std::vector<std::pair<size_t, std::string>>& rendered) const;
+  // The package with its ruby; `replaced` gets the stories written anew (entry name and
+  // bytes), `indices` their places in stories_.
+  std::string Build(std::vector<std::pair<std::string, std::string>>& replaced,
+                    std::vector<size_t>& indices) const;
 
   std::unique_ptr<IdmlPackage> package_;
   std::vector<Story> stories_;
