@@ -1,6 +1,7 @@
 #include "bridge/idml_package.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,84 @@ struct ZipError {
   ZipError& operator=(const ZipError&) = delete;
   zip_error_t error;
 };
+
+// An entry's new contents, deflated here rather than by libzip: libzip 1.7 compresses a
+// replaced entry of an unchanged method at level 9 whatever level it is given, several
+// times slower than the default level on the repetitive XML of a story with ruby. A source
+// that states its data is deflated already is copied as it is.
+struct DeflatedData {
+  std::string bytes;  // raw deflate
+  zip_uint64_t size = 0;
+  uint32_t crc = 0;
+  size_t read = 0;
+  zip_error_t error;
+};
+
+std::unique_ptr<DeflatedData> Deflate(const std::string& contents) {
+  auto out = std::make_unique<DeflatedData>();
+  zip_error_init(&out->error);
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    return nullptr;
+  }
+  out->bytes.resize(deflateBound(&stream, static_cast<uLong>(contents.size())));
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(contents.data()));
+  stream.avail_in = static_cast<uInt>(contents.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out->bytes.data());
+  stream.avail_out = static_cast<uInt>(out->bytes.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out->bytes.resize(stream.total_out);
+  out->bytes.shrink_to_fit();
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return nullptr;
+  out->size = contents.size();
+  out->crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(contents.data()),
+                                         static_cast<uInt>(contents.size())));
+  return out;
+}
+
+zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  DeflatedData& d = *static_cast<DeflatedData*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      d.read = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const size_t n = std::min<size_t>(static_cast<size_t>(length), d.bytes.size() - d.read);
+      std::memcpy(data, d.bytes.data() + d.read, n);
+      d.read += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &d.error);
+      if (stat == nullptr) return -1;
+      zip_stat_init(stat);
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+      stat->size = d.size;
+      stat->comp_size = d.bytes.size();
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->crc = d.crc;
+      stat->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&d.error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&d.error);
+      delete &d;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&d.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
 
 }  // namespace
 
@@ -218,14 +297,13 @@ std::string IdmlPackage::Rewrite(
   for (const auto& [name, contents] : replaced) {
     const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_ENC_RAW);
     if (index < 0) fail("no entry \"" + name + "\"");
-    zip_source_t* data = zip_source_buffer(archive, contents.data(), contents.size(), 0);
+    std::unique_ptr<DeflatedData> deflated = Deflate(contents);
+    if (!deflated) fail("the compression failed");
+    zip_source_t* data = zip_source_function(archive, ReadDeflated, deflated.get());
     if (data == nullptr) fail(zip_strerror(archive));
+    deflated.release();  // the source frees it
     if (zip_file_replace(archive, static_cast<zip_uint64_t>(index), data, 0) != 0) {
       zip_source_free(data);
-      fail(zip_strerror(archive));
-    }
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) !=
-        0) {
       fail(zip_strerror(archive));
     }
   }
