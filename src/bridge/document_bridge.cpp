@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/markup_escape.h"
 #include "reading/text.h"
 #include "store/atomic_file.h"
 
@@ -25,30 +26,6 @@ bool SameRubies(const std::vector<NotatedRuby>& a, const std::vector<NotatedRuby
                     [](const NotatedRuby& x, const NotatedRuby& y) {
                       return x.begin == y.begin && x.end == y.end && x.reading == y.reading;
                     });
-}
-
-void AppendEscaped(std::string& out, std::u32string_view text) {
-  for (const char c : ToUtf8(text)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 }  // namespace
@@ -189,22 +166,22 @@ std::string DocumentBridge::Aozora() const {
 std::string DocumentBridge::Html(std::string_view title) const {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  AppendEscaped(out, ToU32(title));
+  AppendMarkupEscaped(out, ToU32(title));
   out += "</title>\n</head>\n<body>\n";
   for (const Line& line : lines_) {
     const std::u32string_view text = line.notated.text;
     out += "<p>";
     size_t pos = 0;
     for (const NotatedRuby& ruby : line.notated.rubies) {
-      AppendEscaped(out, text.substr(pos, ruby.begin - pos));
+      AppendMarkupEscaped(out, text.substr(pos, ruby.begin - pos));
       out += "<ruby>";
-      AppendEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
+      AppendMarkupEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
       out += "<rt>";
-      AppendEscaped(out, ruby.reading);
+      AppendMarkupEscaped(out, ruby.reading);
       out += "</rt></ruby>";
       pos = ruby.end;
     }
-    AppendEscaped(out, text.substr(pos));
+    AppendMarkupEscaped(out, text.substr(pos));
     out += "</p>\n";
   }
   out += "</body>\n</html>\n";

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bridge/bridge.h"
+#include "bridge/markup_escape.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -153,30 +154,6 @@ bool IsRubyFlagOn(std::u32string_view value) {
     non_zero = non_zero || value[pos] != U'0';
   }
   return non_zero;
-}
-
-void AppendEscapedAttribute(std::string& out, std::u32string_view value) {
-  for (const char c : ToUtf8(value)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 const char* RubyTypeName(char kind) { return kind == 'm' ? "PerCharacterRuby" : "GroupRuby"; }
@@ -825,7 +802,7 @@ std::string IdmlStory::StartTag(const Range& range, uint32_t mode) const {
   } else {
     const auto& [reading, kind] = set_rubies_[mode - 2];
     std::string escaped;
-    AppendEscapedAttribute(escaped, reading);
+    AppendMarkupEscaped(escaped, reading);
     values.emplace_back("RubyFlag", "1");
     values.emplace_back("RubyType", RubyTypeName(kind));
     values.emplace_back("RubyString", std::move(escaped));

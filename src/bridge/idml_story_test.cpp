@@ -235,7 +235,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
        0,
        {{2, 4, U"と&\"う'", 'g'}, {5, 6, U"と", 'm'}, {0, 1, U"", 'm'}},
        false,
-       Para(Plain(Content("A&amp;")) + Ruby("と&amp;&quot;う&apos;", "GroupRuby", Content("東京")) +
+       Para(Plain(Content("A&amp;")) + Ruby("と&amp;&quot;う&#39;", "GroupRuby", Content("東京")) +
             Plain(Content("&lt;")) + Ruby("と", "PerCharacterRuby", Content("都"))),
        {}},
       {"a paragraph across two ranges: a base over both is not set",
