@@ -442,7 +442,7 @@ class IdmlStory::Walker {
     } else if (name == "Br") {
       Break(context, n, kNone);
     } else if (name == "Table") {
-      AddChar(context, kIdmlObjectChar, Lock::kObject, n, kNone, false);
+      AddObject(context, Lock::kObject, n, kNone);
       for (const uint32_t cell : node.children) {
         if (s_.nodes_[cell].kind != Node::Kind::kElement || s_.Name(cell) != "Cell") continue;
         open_.push_back(kNone);
@@ -452,14 +452,14 @@ class IdmlStory::Walker {
         open_.pop_back();
       }
     } else if (name == "Footnote") {
-      AddChar(context, kIdmlObjectChar, Lock::kObject, n, kNone, false);
+      AddObject(context, Lock::kObject, n, kNone);
       open_.push_back(kNone);
       for (const uint32_t c : node.children) {
         Visit(c, {kNone, kNone, false, context.change});
       }
       open_.pop_back();
     } else if (name == "Note" || name == "HiddenText") {
-      AddChar(context, kIdmlObjectChar, Lock::kObject, n, kNone, false);
+      AddObject(context, Lock::kObject, n, kNone);
     } else if (name == "Story" || name == "ParagraphStyleRange" || name == "XMLElement" ||
                name == "HyperlinkTextSource" || name == "CrossReferenceSource" ||
                name == "Change") {
@@ -471,7 +471,7 @@ class IdmlStory::Walker {
                name == "InCopyExportOption") {
       // Not text, and no place in it.
     } else if (context.range != kNone) {
-      AddChar(context, kIdmlObjectChar, Lock::kObject, n, kNone, false);
+      AddObject(context, Lock::kObject, n, kNone);
     }
   }
 
@@ -485,24 +485,24 @@ class IdmlStory::Walker {
               s_.bytes_, child.begin, child.end, [&](char32_t ch, size_t begin, size_t end) {
                 const bool special =
                     ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch == U'\u2028' || ch == U'\u2029';
-                AddChar(context, ch, special ? Lock::kSpecial : Lock::kNone, c, direct, true, begin,
+                AddChar(context, ch, special ? Lock::kSpecial : Lock::kNone, direct, true, begin,
                         end);
               });
           break;
         case Node::Kind::kCdata:
           ForEachTextChar(s_.bytes_, child.begin + 9, child.end - 3,
                           [&](char32_t ch, size_t begin, size_t end) {
-                            AddChar(context, ch, Lock::kSpecial, c, kNone, true, begin, end);
+                            AddChar(context, ch, Lock::kSpecial, kNone, true, begin, end);
                           });
           break;
         case Node::Kind::kPi:
-          AddChar(context, kIdmlObjectChar, Lock::kSpecial, c, direct, false);
+          AddObject(context, Lock::kSpecial, c, direct);
           break;
         case Node::Kind::kElement:
           if (s_.Name(c) == "Br") {
             Break(context, c, direct);
           } else {
-            AddChar(context, kIdmlObjectChar, Lock::kObject, c, direct, false);
+            AddObject(context, Lock::kObject, c, direct);
           }
           break;
         case Node::Kind::kComment:
@@ -563,13 +563,15 @@ class IdmlStory::Walker {
     return paragraph;
   }
 
-  void AddChar(const Context& context, char32_t c, Lock lock, uint32_t node, uint32_t content,
-               bool text) {
-    AddChar(context, c, lock, node, content, text, s_.nodes_[node].begin, s_.nodes_[node].end);
+  // A node that stands in the text as one kIdmlObjectChar.
+  void AddObject(const Context& context, Lock lock, uint32_t node, uint32_t content) {
+    AddChar(context, kIdmlObjectChar, lock, content, false, s_.nodes_[node].begin,
+            s_.nodes_[node].end);
   }
 
-  void AddChar(const Context& context, char32_t c, Lock lock, uint32_t /*node*/, uint32_t content,
-               bool text, size_t begin, size_t end) {
+  // A character read from bytes [begin, end); `text` when it is Content text.
+  void AddChar(const Context& context, char32_t c, Lock lock, uint32_t content, bool text,
+               size_t begin, size_t end) {
     const uint32_t p = OpenParagraph();
     Char ch;
     if (lock == Lock::kNone && context.change) lock = Lock::kChange;
