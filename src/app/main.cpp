@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/menu_bar1.h"
 #include "app/sorane_options.h"
+#include "app/termination_signals.h"
 #include "app/wiring.h"
 #include "bridge/script_runner.h"
 #include "service/service_config.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   }
 
   const Result<ServiceConfig> resolved =
-      ResolveServiceConfig(ServiceOptions{options.service, options.appid});
+      ResolveServiceConfig(ServiceOptions{options.service, options.appid, options.time_limit});
   if (!resolved) {
     std::cerr << "sorane: " << resolved.description() << "\n";
     return 2;
@@ -106,8 +107,17 @@ int main(int argc, char** argv) {
   std::unique_ptr<MenuBar1> owned_menu_bar(menu_bar);
 #endif
 
+  // SIGTERM, SIGINT and SIGHUP end the tool as the close box does. A signal during the start
+  // (while the "not running" box waits) ends it there, before the main event loop.
+  bool ended_by_signal = false;
+  TerminationSignals termination([&window, &ended_by_signal] {
+    ended_by_signal = true;
+    window.Event_Close();
+  });
+
   window.show();
   window.Event_Open();
+  if (ended_by_signal) return 0;
 
   if (options.screenshot) {
     const bool saved = window.grab().save(QString::fromStdString(*options.screenshot), "PNG");

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -82,6 +84,57 @@ TEST_F(SoraneMainTest, MissingDocumentIsAHostThatIsNotRunning) {
       Sorane({"--document", Path("missing.txt"), "--screenshot", Path("window.png")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.err.find("InDesignを起動してください。"), std::string::npos) << run.err;
+}
+
+// True once process `pid` catches `signal`, read from Linux's /proc; false after a few seconds.
+bool CatchesSignal(qint64 pid, int signal) {
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigCgt:", 0) == 0 &&
+          (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Ending the tool by a signal is ending it by the close box: the settings are written once
+// and the tool exits normally.
+TEST_F(SoraneMainTest, TerminationSignalsSaveTheSettingsAndEnd) {
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc to tell when the tool is up";
+  std::ofstream(folder_ / "doc.txt") << "漢字を読む。\n";
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const fs::path settings = folder_ / "prefs" / "devezazo.pref";
+    std::ofstream(settings) << "300\n250\n4\n1\n0\n1\n0\n";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SORANE_PREFS_DIR", QString::fromStdString((folder_ / "prefs").string()));
+    process.setProcessEnvironment(env);
+    process.start(SORANE_BINARY, {"--document", Path("doc.txt")});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(CatchesSignal(process.processId(), signal));
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    if (!process.waitForFinished(20000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "the tool did not end";
+      continue;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    // Written anew from the window: the same values, the position as the window reports it.
+    std::ifstream in(settings);
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(written.substr(written.find('\n', written.find('\n') + 1) + 1), "4\n1\n0\n1\n0\n");
+    EXPECT_GT(fs::last_write_time(settings),
+              fs::file_time_type::clock::now() - std::chrono::seconds(20));
+  }
 }
 
 TEST_F(SoraneMainTest, HelpAndBadArguments) {

@@ -10,9 +10,8 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
     std::string_view name;
     std::optional<std::string>* value;
   } valued[] = {
-      {"--document", &options.document},
-      {"--service", &options.service},
-      {"--appid", &options.appid},
+      {"--document", &options.document},     {"--service", &options.service},
+      {"--appid", &options.appid},           {"--time-limit", &options.time_limit},
       {"--screenshot", &options.screenshot},
   };
   for (size_t i = 0; i < args.size(); ++i) {
@@ -47,17 +46,21 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
 
 std::string SoraneUsage() {
   return "usage: sorane [--document FILE] [--service URL|local] [--appid ID] "
-         "[--screenshot FILE.png]\n"
+         "[--time-limit SECONDS] [--screenshot FILE.png]\n"
          "\n"
          "Opens the InDesignふりがなソラネ tool window.\n"
          "\n"
          "  --document FILE    a UTF-8 text document stands in for the host application: each\n"
          "                     non-empty line is one selection item, and the ruby is written\n"
-         "                     back into the file as ｜base《reading》\n"
+         "                     back into the file as ｜base《reading》; or an IDML package\n"
+         "                     (FILE.idml): each paragraph of its stories is one item, and the\n"
+         "                     ruby is written back as ruby ranges, story by story\n"
          "  --service URL      the furigana service: \"local\" (the built-in engine, the\n"
          "                     default) or the base URL of a V1-compatible host; else\n"
          "                     $SORANE_SERVICE_URL\n"
          "  --appid ID         the application ID sent to the service; else $SORANE_APPID\n"
+         "  --time-limit S     longest time one request to a remote service may take, in\n"
+         "                     seconds (1..86400); else $SORANE_TIME_LIMIT, else 120\n"
          "  --screenshot FILE  open the window as usual, save a PNG of it, and quit; runs on\n"
          "                     the offscreen platform when there is no display\n"
          "  --help             this text\n"

@@ -16,6 +16,9 @@ struct SoraneOptions {
   // environment, then the built-in engine.
   std::optional<std::string> service;
   std::optional<std::string> appid;
+  // --time-limit SECONDS for each request to a remote service; unset means the environment,
+  // then 120.
+  std::optional<std::string> time_limit;
   // Save a PNG of the window once it has opened, then quit.
   std::optional<std::string> screenshot;
   bool help = false;

@@ -35,6 +35,7 @@ TEST(ParseSoraneOptionsTest, ReadsEveryOption) {
       {"last one wins", {"--appid", "a", "--appid", "b"}, Options({}, {}, "b", {}, false)},
       {"empty appid", {"--appid="}, Options({}, {}, "", {}, false)},
       {"help", {"--help"}, Options({}, {}, {}, {}, true)},
+      {"time limit", {"--time-limit", "30"}, Options({}, {}, {}, {}, false)},
       {"short help", {"-h", "--document", "d"}, Options("d", {}, {}, {}, true)},
   };
   for (const Case& c : cases) {
@@ -47,6 +48,8 @@ TEST(ParseSoraneOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(result->screenshot, c.expected.screenshot);
     EXPECT_EQ(result->help, c.expected.help);
   }
+  EXPECT_EQ(ParseSoraneOptions({"--time-limit=45"})->time_limit, "45");
+  EXPECT_FALSE(ParseSoraneOptions({})->time_limit.has_value());
 }
 
 TEST(ParseSoraneOptionsTest, RefusesWhatItCannotUse) {

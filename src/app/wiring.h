@@ -18,14 +18,16 @@
 
 namespace sorane {
 
-// The host application: the document file when one is given; else, on macOS, the scripts in
-// `scripts_folder` run through `runner` (which must outlive the bridge); else no host at all.
+// The host application: the document file when one is given (an IDML package when its bytes
+// begin as a zip archive does, which names on standard error the ruby it could not set; else
+// a text document); else, on macOS, the scripts in `scripts_folder` run through `runner`
+// (which must outlive the bridge); else no host at all.
 std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
                                    const std::filesystem::path& scripts_folder);
 
 // The transfer to the reading service: the built-in engine, opened at the first request (the
 // dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
-// places), for "local"; libcurl for a remote host.
+// places), for "local"; libcurl for a remote host, with the configuration's time limit.
 std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config);
 
 // The window's reading side: the reading table, the day's request count in the preferences

@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "bridge/ruby_hand_over.h"
 #include "bridge/ruby_notation.h"
 
 namespace sorane {
-
-// One setruby call as it was accepted.
-struct RubyHandOver {
-  int32_t item = 0;
-  std::string start, end, reading, kind, overwrite;
-};
 
 // Holds the document in memory; nothing touches the disk except OpenFile and Save.
 //
@@ -45,7 +40,8 @@ class DocumentBridge : public Bridge {
   // Opens a document from its bytes. Throws BridgeError, keeping the document open before,
   // when the bytes are not valid UTF-8; the message names the first bad line.
   void Open(std::string_view bytes);
-  // Reads and opens a file; BridgeError when it cannot be read or is not UTF-8.
+  // Reads and opens a file of at most kMaxDocumentBytes; BridgeError, saying why, when it
+  // cannot be read, is larger or is not UTF-8.
   void OpenFile(const std::filesystem::path& path);
   bool is_open() const { return open_; }
 
@@ -59,6 +55,10 @@ class DocumentBridge : public Bridge {
                const std::string& overwrite) override;
   // True when a document is open.
   bool Activate() override;
+
+  // The line number, from 1, of selection item `item`, for messages; 0 for an item outside
+  // 1..count.
+  int32_t LineOfItem(int32_t item) const;
 
   // The document with its ruby, as Save writes it.
   std::string Text() const;

@@ -29,6 +29,12 @@ TEST(DocumentBridgeTest, NonEmptyLinesAreTheItemsWithoutNotation) {
   EXPECT_EQ(bridge.getselectcontents(3), "最後");
   EXPECT_THROW(bridge.getselectcontents(0), BridgeError);
   EXPECT_THROW(bridge.getselectcontents(4), BridgeError);
+  // Where each item is, for messages: the lines 1, 3 and 5.
+  EXPECT_EQ(bridge.LineOfItem(1), 1);
+  EXPECT_EQ(bridge.LineOfItem(2), 3);
+  EXPECT_EQ(bridge.LineOfItem(3), 5);
+  EXPECT_EQ(bridge.LineOfItem(0), 0);
+  EXPECT_EQ(bridge.LineOfItem(4), 0);
   EXPECT_EQ(bridge.frontAppli(), kToolName);
   EXPECT_TRUE(bridge.Activate());
 }
@@ -258,6 +264,19 @@ TEST(DocumentBridgeTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   ASSERT_TRUE(ReadWholeFile(folder / ".doc.txt.tmp-123-abc", saved));
   EXPECT_EQ(saved, "｜東");
   fs::remove_all(folder);
+}
+
+// A document is read up to 256 MiB: a device without end is refused, not held in memory.
+TEST(DocumentBridgeTest, OpenFileStopsAtTheDocumentBound) {
+  DocumentBridge bridge;
+  std::string message;
+  try {
+    bridge.OpenFile("/dev/zero");
+  } catch (const BridgeError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, "cannot read /dev/zero: larger than 256 MiB");
+  EXPECT_FALSE(bridge.is_open());
 }
 
 // The sample document shipped in examples/ opens, with its existing ruby read.

@@ -8,6 +8,9 @@ std::string UsageText() {
          "FILE \"-\" or no FILE reads standard input. Existing ruby is read as "
          "\"｜base《reading》\"\n"
          "or \"kanji《reading》\".\n"
+         "An IDML package (FILE.idml, a zip archive) takes ruby on the paragraphs of its stories\n"
+         "and is written as a package with -o FILE; what its structure does not let take ruby\n"
+         "is listed on standard error.\n"
          "\n"
          "  --grade N         grade level 0..8: 0 every kanji, 1..6 school grades, 7 junior high,\n"
          "                    8 general (default 0)\n"
@@ -18,7 +21,10 @@ std::string UsageText() {
          "  --service URL     reading service base URL, or \"local\" for the built-in engine\n"
          "                    (default: $SORANE_SERVICE_URL, else local)\n"
          "  --appid ID        application ID for the service (default: $SORANE_APPID)\n"
-         "  --format F        aozora (default), html or lists\n"
+         "  --time-limit S    longest time one request to a remote service may take, in\n"
+         "                    seconds, 1..86400 (default: $SORANE_TIME_LIMIT, else 120)\n"
+         "  --format F        aozora (default; a package stays a package), html (text only)\n"
+         "                    or lists\n"
          "  -o FILE           write to FILE, replaced atomically (default: standard output)\n"
          "  --help            show this text\n"
          "\n"
@@ -26,9 +32,12 @@ std::string UsageText() {
          "UniDic, else IPADIC) and compounds from $SORANE_MECAB_COMPOUND_DICDIR (default:\n"
          "IPADIC beside UniDic; \"none\" for none).\n"
          "\n"
-         "Exit status: 0 done; 1 stopped at a limit or a failure, or not every lookup answered "
-         "OK;\n"
-         "2 usage error or unreadable input.\n";
+         "Every lookup that does not answer OK is named on standard error, with its item, its\n"
+         "line and why. Documents are read up to 256 MiB.\n"
+         "\n"
+         "Exit status: 0 done; 1 stopped at a limit or a failure, or an item without an answer;\n"
+         "2 usage error or unreadable input. With 1 or 2 nothing is written. A request count\n"
+         "that cannot be saved is said, and changes neither the output nor the exit status.\n";
 }
 
 Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
@@ -74,6 +83,9 @@ Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--appid") {
       if (!value(text)) return Failure{"--appid needs a value"};
       options.appid = text;
+    } else if (arg == "--time-limit") {
+      if (!value(text)) return Failure{"--time-limit needs a number of seconds"};
+      options.time_limit = text;
     } else if (arg == "--format") {
       if (!value(text)) return Failure{"--format needs aozora, html or lists"};
       if (text == "aozora") {

@@ -22,6 +22,8 @@ struct CliOptions {
   RubyOptions ruby;
   std::optional<std::string> service;  // --service; unset: the environment decides
   std::optional<std::string> appid;    // --appid; unset: the environment decides
+  // --time-limit SECONDS, checked where the service is resolved; unset: the environment.
+  std::optional<std::string> time_limit;
   OutputFormat format = OutputFormat::kAozora;
   std::string input = "-";   // "-" is standard input
   std::string output = "-";  // "-" is standard output

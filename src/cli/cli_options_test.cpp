@@ -13,21 +13,24 @@ TEST(CliOptionsTest, Defaults) {
   EXPECT_FALSE(o.ruby.kana || o.ruby.alpha || o.ruby.overwrite || o.ruby.mono || o.help);
   EXPECT_FALSE(o.service.has_value());
   EXPECT_FALSE(o.appid.has_value());
+  EXPECT_FALSE(o.time_limit.has_value());
   EXPECT_EQ(o.format, OutputFormat::kAozora);
   EXPECT_EQ(o.input, "-");
   EXPECT_EQ(o.output, "-");
 }
 
 TEST(CliOptionsTest, EveryOption) {
-  const Result<CliOptions> parse = ParseCliArguments(
-      {"--grade", "8", "--kana", "doc.txt", "--alpha", "--overwrite", "--mono", "--service",
-       "http://127.0.0.1:8080", "--appid", "", "--format", "lists", "-o", "out.txt"});
+  const Result<CliOptions> parse =
+      ParseCliArguments({"--grade", "8", "--kana", "doc.txt", "--alpha", "--overwrite", "--mono",
+                         "--service", "http://127.0.0.1:8080", "--appid", "", "--format", "lists",
+                         "-o", "out.txt", "--time-limit", "30"});
   ASSERT_TRUE(parse) << parse.description();
   const CliOptions& o = *parse;
   EXPECT_EQ(o.ruby.grade.index(), 8);
   EXPECT_TRUE(o.ruby.kana && o.ruby.alpha && o.ruby.overwrite && o.ruby.mono);
   EXPECT_EQ(o.service, "http://127.0.0.1:8080");
   EXPECT_EQ(o.appid, "");
+  EXPECT_EQ(o.time_limit, "30");
   EXPECT_EQ(o.format, OutputFormat::kLists);
   EXPECT_EQ(o.input, "doc.txt");
   EXPECT_EQ(o.output, "out.txt");
@@ -77,6 +80,7 @@ TEST(CliOptionsTest, UsageErrors) {
       {"service missing", {"--service"}, "--service"},
       {"service empty", {"--service", ""}, "--service"},
       {"appid missing", {"--appid"}, "--appid"},
+      {"time limit missing", {"--time-limit"}, "--time-limit"},
       {"output missing", {"-o"}, "-o"},
       {"two files", {"a.txt", "b.txt"}, "more than one FILE"},
       {"glued value", {"--grade=3"}, "--grade=3"},

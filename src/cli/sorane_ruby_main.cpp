@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "bridge/idml_bridge.h"
 #include "cli/cli_options.h"
 #include "command/ruby_command.h"
 #include "engine/engine_http_client.h"
@@ -64,30 +64,74 @@ class StderrHelpLine : public HelpLine {
   Progress& progress_;
 };
 
-// The day's request count in the preferences folder; Save_counter also shows what is left.
+// The day's request count in the preferences folder, for a remote service. Each request is
+// saved as it is counted, so that a run that fails, is stopped or is killed keeps its count;
+// Save_counter, at the end of a run that ends with "OK", shows what is left. A count that
+// cannot be saved is said once and changes nothing else: the ruby is the user's all the same.
 class FileQuota : public RequestQuota {
  public:
   explicit FileQuota(DailyQuota& quota) : quota_(quota) {}
-  int32_t gMyCounter_num() const override { return quota_.gMyCounter_num(); }
-  int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
-  void Save_counter() override {
+
+  void Load() {
     std::error_code ignored;
     std::filesystem::create_directories(quota_.gMyCounter().parent_path(), ignored);
     std::string error;
-    if (!quota_.Save(&error)) Complain("cannot save the request count: " + error);
+    quota_.Load(&error);
+    if (!error.empty()) Complain(error);
+  }
+  void CountRequest() {
+    quota_.CountRequest();
+    Save();
+  }
+
+  int32_t gMyCounter_num() const override { return quota_.gMyCounter_num(); }
+  int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
+  void Save_counter() override {
+    if (quota_.unsaved() > 0) Save();
     std::cerr << quota_.LimitText() << "\n";
   }
 
  private:
+  void Save() {
+    std::string error;
+    if (!quota_.Save(&error) && !complained_) {
+      Complain("cannot save the request count: " + error);
+      complained_ = true;
+    }
+  }
+
   DailyQuota& quota_;
+  bool complained_ = false;
 };
 
-bool ReadInput(const std::string& input, std::string& bytes) {
-  if (input == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// Names each lookup that did not answer "OK": the item, its line in the document and why.
+class ProblemReport {
+ public:
+  // `document` gives each item's line; null for a document without lines (a package).
+  ProblemReport(const DocumentBridge* document, Progress& progress)
+      : document_(document), progress_(progress) {}
+  void operator()(const LookupProblem& problem) {
+    progress_.Clear();
+    std::string where = "item " + std::to_string(problem.item);
+    if (document_) where += " (line " + std::to_string(document_->LineOfItem(problem.item)) + ")";
+    Complain(where + ": " + (problem.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
+             (problem.problem.empty() ? "the lookup did not answer OK" : problem.problem));
+    ++count_;
   }
-  return ReadWholeFile(input, bytes);
+  int count() const { return count_; }
+
+ private:
+  const DocumentBridge* document_;
+  Progress& progress_;
+  int count_ = 0;
+};
+
+// The document's bytes, up to kMaxDocumentBytes, from a file or from standard input ("-").
+bool ReadInput(const std::string& input, std::string& bytes, std::string& error) {
+  if (input == "-") {
+    return ReadOpenFile(STDIN_FILENO, "standard input", bytes, kMaxDocumentBytes, &error);
+  }
+  return ReadWholeFile(input, bytes, kMaxDocumentBytes, &error);
 }
 
 std::string Render(const DocumentBridge& document, const CliOptions& options) {
@@ -104,6 +148,35 @@ std::string Render(const DocumentBridge& document, const CliOptions& options) {
       break;
   }
   return document.Aozora();
+}
+
+// Why the options cannot apply to a package, or empty when they can.
+std::string PackageRefusal(const CliOptions& options) {
+  if (options.format == OutputFormat::kHtml) {
+    return "--format html is for text documents; an IDML package is written as a package "
+           "(-o FILE) or as --format lists";
+  }
+  if (options.format == OutputFormat::kAozora && options.output == "-") {
+    return "an IDML package is not written to standard output: give -o FILE (it may be the "
+           "package itself)";
+  }
+  return {};
+}
+
+// The package with its ruby, or the lists; each ruby the package's structure did not let the
+// bridge set is said on standard error first.
+Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options) {
+  for (const IdmlSkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
+  if (!package.skipped().empty()) {
+    Complain(std::to_string(package.skipped().size()) +
+             " of the rubies handed over were not set; the rest were");
+  }
+  if (options.format == OutputFormat::kLists) return package.ListsRecord();
+  try {
+    return package.Package();
+  } catch (const BridgeError& error) {
+    return Failure{error.what()};
+  }
 }
 
 bool WriteOutput(const std::string& output, const std::string& contents) {
@@ -134,21 +207,34 @@ int Run(const std::vector<std::string>& args) {
     return kExitDone;
   }
 
-  const Result<ServiceConfig> resolved = ResolveServiceConfig({options.service, options.appid});
+  const Result<ServiceConfig> resolved =
+      ResolveServiceConfig({options.service, options.appid, options.time_limit});
   if (!resolved) {
     Complain(resolved.description());
     return kExitUsage;
   }
   const ServiceConfig& config = *resolved;
   std::string bytes;
-  if (!ReadInput(options.input, bytes)) {
-    Complain("cannot read " +
-             (options.input == "-" ? std::string("standard input") : options.input));
+  std::string read_error;
+  if (!ReadInput(options.input, bytes, read_error)) {
+    Complain(read_error);
+    return kExitUsage;
+  }
+  // A zip archive is read as an IDML package, anything else as a text document.
+  const bool is_package = LooksLikePackage(bytes);
+  if (const std::string refusal = is_package ? PackageRefusal(options) : ""; !refusal.empty()) {
+    Complain(refusal);
     return kExitUsage;
   }
   DocumentBridge document;
+  IdmlBridge package;
+  Bridge& host = is_package ? static_cast<Bridge&>(package) : document;
   try {
-    document.Open(bytes);
+    if (is_package) {
+      package.Open(std::move(bytes));
+    } else {
+      document.Open(bytes);
+    }
   } catch (const BridgeError& error) {
     Complain((options.input == "-" ? std::string("standard input") : options.input) + ": " +
              error.what());
@@ -156,8 +242,7 @@ int Run(const std::vector<std::string>& args) {
   }
 
   // A remote service is rationed as in the window: the count is loaded before the first
-  // request and saved only by a command that ends with "OK". The built-in engine costs
-  // nothing and is not rationed.
+  // request and gates the run. The built-in engine costs nothing and is not rationed.
   const SystemClock clock;
   DailyQuota quota(PreferencesFolder() / DailyQuota::kFileName, clock);
   FileQuota file_quota(quota);
@@ -172,18 +257,23 @@ int Run(const std::vector<std::string>& args) {
     }
     http = std::make_unique<EngineHttpClient>(std::move(engine));
   } else {
-    quota.Load();
+    file_quota.Load();
     gates = RubyGates{&file_quota, true};
-    http = std::make_unique<CurlHttpClient>();
+    http = std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
   }
 
   ReadingTable table;
-  FuriganaClient lookup(*http, config, table, [&quota] { quota.CountRequest(); });
+  FuriganaClient lookup(*http, config, table, [&file_quota, rationed = !config.IsLocal()] {
+    if (rationed) file_quota.CountRequest();
+  });
 
   Progress progress;
   StderrHelpLine help_line(progress);
-  RubyCommand command(document, lookup, table, help_line, gates);
+  // A package's items are paragraphs, not lines: they are named by number alone.
+  ProblemReport problems(is_package ? nullptr : &document, progress);
+  RubyCommand command(host, lookup, table, help_line, gates);
   command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
+  command.set_problem_report([&problems](const LookupProblem& problem) { problems(problem); });
   const Result<RubyOutcome> run = RunRubyAction(command, options.ruby);
   progress.Clear();
   if (!run) {
@@ -191,10 +281,22 @@ int Run(const std::vector<std::string>& args) {
     return kExitStopped;
   }
   const RubyOutcome outcome = *run;
-  if (outcome == RubyOutcome::kIncomplete) {
-    Complain("the last lookup did not answer OK; nothing was written");
+  // Items left without an answer fail the run as a whole, whichever lookup decided the help
+  // line: what is written is always the ruby of every item.
+  if ((outcome == RubyOutcome::kDone || outcome == RubyOutcome::kIncomplete) &&
+      problems.count() > 0) {
+    Complain("not every lookup answered OK; nothing was written");
+    return kExitStopped;
   }
   if (outcome != RubyOutcome::kDone) return kExitStopped;
+  if (is_package) {
+    const Result<std::string> rendered = RenderPackage(package, options);
+    if (!rendered) {
+      Complain(rendered.description());
+      return kExitStopped;
+    }
+    return WriteOutput(options.output, *rendered) ? kExitDone : kExitStopped;
+  }
   return WriteOutput(options.output, Render(document, options)) ? kExitDone : kExitStopped;
 }
 

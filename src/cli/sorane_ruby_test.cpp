@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "bridge/idml_bridge.h"
+#include "bridge/idml_testing.h"
 #include "command/ruby_command.h"
 #include "protocol/furigana_v1.h"
 
@@ -41,7 +43,21 @@ constexpr const char* kKanaAnswer =
     "<ResultSet><Result><WordList><Word><Surface>かな</Surface></Word></WordList></Result>"
     "</ResultSet>";
 
-// A reading service that answers the worked sentence, kana, and an error for anything else.
+// What sorane-ruby says of a lookup that got nothing.
+constexpr const char* kNoAnswer =
+    "no answer (no connection, a time limit passed, or an answer too large)";
+
+constexpr const char* kKeysAnswer =
+    "<ResultSet><Result><WordList>"
+    "<Word><Surface>東</Surface><Furigana>とう</Furigana><Roman>tou</Roman></Word>"
+    "<Word><Surface>京</Surface><Furigana>きょう</Furigana><Roman>kyou</Roman></Word>"
+    "<Word><Surface>行</Surface><Furigana>い</Furigana><Roman>i</Roman></Word>"
+    "</WordList></Result></ResultSet>";
+
+constexpr const char* kNoWordsAnswer = "<ResultSet><Result><WordList/></Result></ResultSet>";
+
+// A reading service that answers the worked sentence, kana, per-kanji sentences, a few
+// sentences that break the service in chosen ways, and an error for anything else.
 class CannedService {
  public:
   CannedService() {
@@ -56,6 +72,26 @@ class CannedService {
         response.set_content(kWorkedAnswer, "text/xml; charset=utf-8");
       } else if (sentence == "かな") {
         response.set_content(kKanaAnswer, "text/xml; charset=utf-8");
+      } else if (sentence == "/東/京/行") {
+        response.set_content(kKeysAnswer, "text/xml; charset=utf-8");
+      } else if (sentence.empty() || (sentence[0] == '/' && sentence != "/壊/文")) {
+        // Per-kanji sentences: a word list without readings will do.
+        response.set_content(kNoWordsAnswer, "text/xml; charset=utf-8");
+      } else if (sentence == "壊れた文" || sentence == "/壊/文") {
+        // What a proxy or a failing host sends: an HTML error page.
+        response.status = 500;
+        response.set_content(
+            "<html><head><title>500</title></head><body>Internal Server Error"
+            "</body></html>",
+            "text/html");
+      } else if (sentence == "途切れた文") {
+        response.set_content("<ResultSet><Result><WordList><Word><Surface>途切", "text/xml");
+      } else if (sentence == "ゆっくり") {
+        // A byte every 500 ms, for ever: only a time limit ends it.
+        response.set_chunked_content_provider("text/xml", [](size_t, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          return sink.write("<", 1);
+        });
       } else {
         response.set_content("<Error><Message>bad sentence</Message></Error>", "text/xml");
       }
@@ -128,6 +164,7 @@ class SoraneRubyTest : public ::testing::Test {
     env_strings.push_back("SORANE_PREFS_DIR=" + prefs_.string());
     env_strings.push_back("no_proxy=127.0.0.1");
     if (with_service_env) env_strings.push_back("SORANE_SERVICE_URL=" + service_.url());
+    for (const std::string& entry : extra_env_) env_strings.push_back(entry);
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -143,7 +180,8 @@ class SoraneRubyTest : public ::testing::Test {
     EXPECT_EQ(::pipe(err_pipe), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    const std::string stdin_path = stdin_from_.empty() ? in_path.string() : stdin_from_;
+    posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
@@ -194,6 +232,10 @@ class SoraneRubyTest : public ::testing::Test {
   CannedService service_;
   fs::path folder_;
   fs::path prefs_;
+  // Standard input from this file instead of the bytes Run is given, when not empty.
+  std::string stdin_from_;
+  // More environment for the runs, NAME=value.
+  std::vector<std::string> extra_env_;
 };
 
 TEST_F(SoraneRubyTest, WorkedTableComesOutAsTheListsLine) {
@@ -271,12 +313,15 @@ TEST_F(SoraneRubyTest, FailuresWriteNothing) {
   struct Case {
     const char* name;
     std::string input;
-    std::string help_line;
+    std::string err;
   };
   const Case cases[] = {
-      {"error answer", "東京タワーへ行く\n知らない文\n", kDownloadErrorMessage},
-      {"too long", "東京タワーへ行く\n" + std::string(1001, 'a') + "\n", kTooLongMessage},
-      {"nothing to handle", "\n\n", kSelectTextMessage},
+      {"error answer", "東京タワーへ行く\n知らない文\n",
+       "sorane-ruby: item 2 (line 2): no ruby: error answer: bad sentence\n" +
+           std::string(kDownloadErrorMessage) + "\n"},
+      {"too long", "東京タワーへ行く\n" + std::string(1001, 'a') + "\n",
+       std::string(kTooLongMessage) + "\n"},
+      {"nothing to handle", "\n\n", std::string(kSelectTextMessage) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,12 +329,166 @@ TEST_F(SoraneRubyTest, FailuresWriteNothing) {
     const fs::path out = folder_ / "out.txt";
     const RunResult run = Run({"--service", service_.url(), "-o", out.string(), doc.string()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, c.help_line + "\n");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(ReadFile(doc), c.input);
   }
-  // Requests were made but the command did not end with "OK": the count stays unsaved.
-  EXPECT_FALSE(fs::exists(prefs_ / "devezazocounter.pref"));
+  // The requests of a run are saved however it ends: two for the error answer (the first line
+  // went through), one for the line before the one that is too long.
+  EXPECT_EQ(CounterFile(), "3\n");
+}
+
+// A lookup that gets no usable answer in the middle of a run does not stop it, as in the
+// window; but the run says which items got none, and why, writes nothing and exits 1.
+TEST_F(SoraneRubyTest, ItemsWithoutAnAnswerAreNamedAndFailTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string input;
+    std::string report;
+  };
+  const std::string not_written =
+      "sorane-ruby: not every lookup answered OK; nothing was written\n";
+  const Case cases[] = {
+      {"an HTML error page",
+       {},
+       "東京タワーへ行く\n\n壊れた文\nかな\n",
+       "sorane-ruby: item 2 (line 3): no ruby: the answer is not a word list\n" +
+           std::string(kStartText) + "\n本日はあと97回使用できます。\n" + not_written},
+      {"an answer cut short",
+       {},
+       "途切れた文\n東京タワーへ行く\n",
+       "sorane-ruby: item 1 (line 1): no ruby: the answer is not a word list\n" +
+           std::string(kStartText) + "\n本日はあと95回使用できます。\n" + not_written},
+      {"the per-kanji lookup of an item, then its own lookup",
+       {"--mono"},
+       "東京タワーへ行く\n壊れた文\n",
+       "sorane-ruby: item 2 (line 2): no per-kanji readings: the answer is not a word list\n"
+       "sorane-ruby: item 2 (line 2): no ruby: the answer is not a word list\n" +
+           not_written},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path doc = Document("doc.txt", c.input);
+    const fs::path out = folder_ / "out.txt";
+    std::vector<std::string> args = {"--service", service_.url(), "-o", out.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(doc.string());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.report);
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // Every line was looked up: a missing answer does not stop the run.
+  EXPECT_EQ(CounterFile(), "9\n");
+}
+
+// The engine takes a sentence of at most 1 MiB; a longer line says so, and where it is.
+TEST_F(SoraneRubyTest, LineOverTheEngineLimitIsNamed) {
+  const std::string input = "東京\n\n" + std::string((1 << 20) + 1, 'a') + "\n";
+  const RunResult run = Run({}, input);
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "sorane-ruby: item 2 (line 3): no ruby: error answer: the sentence is longer than "
+            "1048576 bytes\n" +
+                std::string(kDownloadErrorMessage) + "\n");
+}
+
+TEST_F(SoraneRubyTest, InputIsReadUpToItsBound) {
+  const fs::path out = folder_ / "out.txt";
+  const RunResult file = Run({"--service", service_.url(), "-o", out.string(), "/dev/zero"});
+  EXPECT_EQ(file.exit_code, 2);
+  EXPECT_EQ(file.err, "sorane-ruby: cannot read /dev/zero: larger than 256 MiB\n");
+  stdin_from_ = "/dev/zero";
+  const RunResult standard_input = Run({"--service", service_.url(), "-o", out.string()});
+  EXPECT_EQ(standard_input.exit_code, 2);
+  EXPECT_EQ(standard_input.err, "sorane-ruby: cannot read standard input: larger than 256 MiB\n");
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+TEST_F(SoraneRubyTest, OutputIntoAPipeOrADevice) {
+  const fs::path doc = Document("doc.txt", "東京タワーへ行く\n");
+  // The test's end of standard output is a pipe, as in "sorane-ruby -o /dev/stdout | less".
+  const fs::file_type stdout_type = fs::symlink_status("/dev/stdout").type();
+  const RunResult to_stdout = Run({"--service", service_.url(), "-o", "/dev/stdout", doc.string()});
+  EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, "｜東京《とうきょう》タワーへ｜行《い》く\n");
+  EXPECT_EQ(fs::symlink_status("/dev/stdout").type(), stdout_type);
+  const RunResult to_null = Run({"--service", service_.url(), "-o", "/dev/null", doc.string()});
+  EXPECT_EQ(to_null.exit_code, 0) << to_null.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  const RunResult to_folder =
+      Run({"--service", service_.url(), "-o", folder_.string(), doc.string()});
+  EXPECT_EQ(to_folder.exit_code, 1);
+  EXPECT_NE(to_folder.err.find("cannot write " + folder_.string() + ": Is a directory"),
+            std::string::npos)
+      << to_folder.err;
+}
+
+// Two runs at once against a remote service: each request is counted in the file, none lost.
+TEST_F(SoraneRubyTest, SimultaneousRunsCountEveryRequest) {
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += "東京タワーへ行く\n";
+  const fs::path doc = Document("doc.txt", input);
+  RunResult runs[2];
+  std::thread first([&] { runs[0] = Run({"--service", service_.url(), doc.string()}); });
+  std::thread second([&] { runs[1] = Run({"--service", service_.url(), doc.string()}); });
+  first.join();
+  second.join();
+  for (const RunResult& run : runs) EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(CounterFile(), "40\n");
+}
+
+// A count that cannot be saved is said once; the ruby is still written and the run succeeds.
+TEST_F(SoraneRubyTest, CountThatCannotBeSavedIsSaidAndTheOutputWritten) {
+  fs::create_directories(prefs_ / "devezazocounter.pref");
+  const fs::path doc = Document("doc.txt", "東京タワーへ行く\nかな\n");
+  const fs::path out = folder_ / "out.txt";
+  const RunResult run = Run({"--service", service_.url(), "-o", out.string(), doc.string()});
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string counter = (prefs_ / "devezazocounter.pref").string();
+  EXPECT_EQ(run.err, "sorane-ruby: cannot read " + counter +
+                         ": not a regular file\n"
+                         "sorane-ruby: cannot save the request count: cannot write " +
+                         counter + ": Is a directory\n" + kStartText +
+                         "\n本日はあと98回使用できます。\n");
+  EXPECT_EQ(ReadFile(out), "｜東京《とうきょう》タワーへ｜行《い》く\nかな\n");
+}
+
+// A service that trickles its answer is cut off at the time limit of a request.
+TEST_F(SoraneRubyTest, TimeLimitEndsATricklingService) {
+  const fs::path doc = Document("doc.txt", "ゆっくり\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  };
+  const Case cases[] = {
+      {"--time-limit", {"--time-limit", "1"}, {}},
+      {"SORANE_TIME_LIMIT", {}, {"SORANE_TIME_LIMIT=1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    extra_env_ = c.env;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--service", service_.url(), doc.string()});
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = Run(args);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "sorane-ruby: item 1 (line 1): no ruby: " + std::string(kNoAnswer) + "\n" +
+                           kDownloadErrorMessage + "\n");
+  }
+  extra_env_ = {};
+  for (const char* bad : {"0", "abc", "-3", "1.5"}) {
+    SCOPED_TRACE(bad);
+    const RunResult run = Run({"--time-limit", bad, "--service", service_.url(), doc.string()});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("--time-limit"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(SoraneRubyTest, OutputThatCannotBeWrittenIsAFailure) {
@@ -387,6 +586,164 @@ TEST_F(SoraneRubyTest, HalfWidthKatakanaWithTheBuiltInEngine) {
   const RunResult plain = Run({}, text);
   EXPECT_EQ(plain.exit_code, 0) << plain.err;
   EXPECT_EQ(plain.out, "ノートﾊﾟｿｺﾝで｜東京《とうきょう》へ｜行《い》く\nｱ\n");
+}
+
+// ---- IDML packages ----
+
+std::string IdmlParagraph(const std::string& inside) {
+  return "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/本文\">\n"
+         "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character "
+         "style]\">\n\t\t\t\t<Properties>\n\t\t\t\t\t<AppliedFont type=\"string\">小塚明朝 Pr6N"
+         "</AppliedFont>\n\t\t\t\t</Properties>\n" +
+         inside + "\n\t\t\t</CharacterStyleRange>\n\t\t</ParagraphStyleRange>";
+}
+
+// Every entry of a package by name, uncompressed.
+std::map<std::string, std::string> Entries(const std::string& bytes) {
+  IdmlPackage package(bytes);
+  std::map<std::string, std::string> out;
+  for (const std::string& name : package.names()) out[name] = package.Read(name);
+  return out;
+}
+
+// A story in each of two files, and a hyperlink over part of a word in the second.
+std::string CannedPackage() {
+  return MakeTestPackage(
+      {{"u1", TestStoryXml("u1", IdmlParagraph("\t\t\t\t<Content>東京タワーへ行く</Content>\n"
+                                               "\t\t\t\t<Br/>\n\t\t\t\t<Content>かな</Content>"))},
+       {"u2", TestStoryXml("u2", IdmlParagraph("\t\t\t\t<Content>東</Content>"
+                                               "<HyperlinkTextSource Self=\"h1\" Name=\"l\">"
+                                               "<Content>京タワーへ行く</Content>"
+                                               "</HyperlinkTextSource>"))}});
+}
+
+TEST_F(SoraneRubyTest, PackageGetsRubyRangesAndKeepsItsText) {
+  const std::string original = CannedPackage();
+  const fs::path in = Document("book.idml", original);
+  const fs::path out = folder_ / "book-ruby.idml";
+  const RunResult run =
+      Run({"--kana", "--service", service_.url(), in.string(), "-o", out.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(service_.sentences(),
+            (std::vector<std::string>{"東京タワーへ行く", "かな", "東京タワーへ行く"}));
+  EXPECT_NE(run.err.find("sorane-ruby: item 3, characters 1-2 (東京): ruby not set: the base "
+                         "crosses a hyperlink\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("5 of the rubies handed over were not set"), std::string::npos);
+  EXPECT_EQ(ReadFile(in), original);
+
+  const std::map<std::string, std::string> before = Entries(original);
+  const std::map<std::string, std::string> after = Entries(ReadFile(out));
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [name, contents] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u);
+    if (name.rfind("Stories/", 0) == 0) {
+      EXPECT_EQ(ConcatenatedContent(after.at(name)), ConcatenatedContent(contents));
+    } else {
+      EXPECT_EQ(after.at(name), contents);
+    }
+  }
+  const std::string& story = after.at("Stories/Story_u1.xml");
+  for (const char* range :
+       {"RubyFlag=\"1\" RubyType=\"GroupRuby\" RubyString=\"とうきょう\">\n\t\t\t\t<Properties>",
+        "RubyFlag=\"1\" RubyType=\"PerCharacterRuby\" RubyString=\"た\">",
+        "RubyFlag=\"1\" RubyType=\"PerCharacterRuby\" RubyString=\"ー\">",
+        "RubyFlag=\"1\" RubyType=\"GroupRuby\" RubyString=\"い\">"}) {
+    EXPECT_NE(story.find(range), std::string::npos) << range;
+  }
+  // In the second story every base ends inside the hyperlink: nothing there changes.
+  EXPECT_EQ(after.at("Stories/Story_u2.xml"), before.at("Stories/Story_u2.xml"));
+
+  // The lists of the same run, on standard output.
+  const RunResult lists =
+      Run({"--kana", "--format", "lists", "--service", service_.url(), in.string()});
+  EXPECT_EQ(lists.exit_code, 0) << lists.err;
+  EXPECT_EQ(lists.out,
+            "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "3\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
+TEST_F(SoraneRubyTest, PackageRefusals) {
+  const fs::path in = Document("book.idml", CannedPackage());
+  std::vector<ZipTestEntry> broken = TestPackageEntries({{"u1", "<Story><Content>字</Story>"}});
+  const fs::path bad = Document("bad.idml", WriteTestZip(broken));
+  const fs::path out = folder_ / "out.idml";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"standard output", {in.string()}, "not written to standard output"},
+      {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
+      {"a story that is not well-formed",
+       {bad.string(), "-o", out.string()},
+       "Stories/Story_u1.xml is not well-formed XML"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--service", service_.url()});
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+// An exported-looking package of Japanese stories through the built-in engine, written over
+// itself: ruby ranges with their three attributes, the text of every story as it was.
+TEST_F(SoraneRubyTest, PackageThroughTheBuiltInEngine) {
+  const std::string cell =
+      "<Table Self=\"t1\" HeaderRowCount=\"0\" BodyRowCount=\"1\" ColumnCount=\"1\">"
+      "<Row Self=\"t1Row0\" Name=\"0\"/><Column Self=\"t1Column0\" Name=\"0\"/>"
+      "<Cell Self=\"t1i0i0\" Name=\"0:0\" RowSpan=\"1\" ColumnSpan=\"1\">" +
+      IdmlParagraph("<Content>図書館の本</Content>") + "</Cell></Table>";
+  const std::string footnote =
+      "<Footnote>" + IdmlParagraph("<Content><?ACE 4?>注釈の文章</Content>") + "</Footnote>";
+  const std::string original = MakeTestPackage({
+      {"u1", TestStoryXml("u1", IdmlParagraph("\t\t\t\t<Content>朝の電車は混んでいる。</Content>\n"
+                                              "\t\t\t\t<Br/>\n\t\t\t\t<Content>東京の空</Content>" +
+                                              footnote + "<Content>は青い。</Content>"))},
+      {"u2", TestStoryXml("u2", IdmlParagraph("<Content>表：</Content>" + cell + "<Br/>") + "\n" +
+                                    IdmlParagraph("<Content>先生\tと&#x2028;学生</Content>"))},
+  });
+  const fs::path book = Document("book.idml", original);
+  const RunResult run = Run({book.string(), "-o", book.string()});
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  const std::string written = ReadFile(book);
+  EXPECT_NE(written, original);
+  const std::map<std::string, std::string> before = Entries(original);
+  const std::map<std::string, std::string> after = Entries(written);
+  size_t rubies = 0;
+  for (const auto& [name, contents] : before) {
+    if (name.rfind("Stories/", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ConcatenatedContent(after.at(name)), ConcatenatedContent(contents));
+    for (size_t at = after.at(name).find("RubyFlag=\"1\""); at != std::string::npos;
+         at = after.at(name).find("RubyFlag=\"1\"", at + 1)) {
+      ++rubies;
+      const std::string tag = after.at(name).substr(at, after.at(name).find('>', at) - at);
+      EXPECT_NE(tag.find(" RubyType=\""), std::string::npos) << tag;
+      EXPECT_NE(tag.find(" RubyString=\""), std::string::npos) << tag;
+    }
+  }
+  EXPECT_GE(rubies, 8u);
+  IdmlBridge reread;
+  reread.Open(written);
+  EXPECT_EQ(reread.getselectclass(), "6");
+  EXPECT_EQ(reread.getselectcontents(3), "\uFFFC注釈の文章");
+  const std::string& u1 = after.at("Stories/Story_u1.xml");
+  EXPECT_NE(u1.find("RubyString=\"とうきょう\""), std::string::npos) << u1;
+  EXPECT_NE(u1.find("RubyString=\"ちゅうしゃく\""), std::string::npos) << u1;
+  EXPECT_NE(after.at("Stories/Story_u2.xml").find("RubyString=\"としょ\""), std::string::npos);
 }
 
 TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {

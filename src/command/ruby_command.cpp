@@ -52,6 +52,13 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
     return false;
   };
 
+  auto report = [this](int32_t item, bool per_kanji, const std::string& status) {
+    if (status != kStatusOK && problem_report_) {
+      problem_report_(LookupProblem{item, per_kanji, status, lookup_.last_problem()});
+    }
+    return status;
+  };
+
   std::string status;
   for (int32_t item = 1; item <= count; ++item) {
     if (progress_) progress_(item, count);
@@ -61,9 +68,11 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
       return RubyOutcome::kTooLong;
     }
     RubyOutcome outcome{};
-    if (options.mono && stops(lookup_.DownRubyMonoKey(text, options.grade), outcome))
+    if (options.mono &&
+        stops(report(item, true, lookup_.DownRubyMonoKey(text, options.grade)), outcome)) {
       return outcome;
-    status = lookup_.DownRuby(text, options.grade, options.mono);
+    }
+    status = report(item, false, lookup_.DownRuby(text, options.grade, options.mono));
     if (stops(status, outcome)) return outcome;
 
     const RubyLists lists = BuildRubyLists(table_, options.kana, options.alpha, options.mono);

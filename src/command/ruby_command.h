@@ -66,6 +66,14 @@ enum class RubyOutcome {
   kForbidden,    // a lookup answered "Forbidden"
 };
 
+// A lookup that did not answer "OK", as the command met it; sorane-ruby names these.
+struct LookupProblem {
+  int32_t item = 0;        // the selection item, from 1
+  bool per_kanji = false;  // DownRubyMonoKey rather than DownRuby
+  std::string status;      // "error", "Forbidden" or ""
+  std::string problem;     // FuriganaLookup::last_problem()
+};
+
 // Gates the command applies. The window applies both; the command line over the built-in
 // engine, which costs nothing, applies neither.
 struct RubyGates {
@@ -85,6 +93,12 @@ class RubyCommand {
     progress_ = std::move(progress);
   }
 
+  // Called for every lookup that does not answer "OK", before the command acts on its status;
+  // the flow itself stays as it is.
+  void set_problem_report(std::function<void(const LookupProblem&)> report) {
+    problem_report_ = std::move(report);
+  }
+
   // One run of the command. A BridgeError from the bridge ends the run and passes to the
   // caller; everything else is reported in the help line and in the outcome.
   RubyOutcome ruby_Action(const RubyOptions& options);
@@ -96,6 +110,7 @@ class RubyCommand {
   HelpLine& help_line_;
   RubyGates gates_;
   std::function<void(int32_t, int32_t)> progress_;
+  std::function<void(const LookupProblem&)> problem_report_;
 };
 
 // The front ends' one error handler around ruby_Action: the outcome, or a failure whose

@@ -54,10 +54,16 @@ class RubyCommandTest : public ::testing::Test {
     bridge.contents = std::move(items);
     RubyGates ruby_gates{gates ? &quota : nullptr, gates};
     RubyCommand command(bridge, lookup, table, help, ruby_gates);
+    command.set_problem_report([this](const LookupProblem& problem) {
+      problems.push_back(std::to_string(problem.item) + (problem.per_kanji ? " per-kanji" : "") +
+                         " [" + problem.status + "] " + problem.problem);
+    });
     return command.ruby_Action(options);
   }
 
   Log log;
+  // The lookups that did not answer "OK", as the command reported them.
+  std::vector<std::string> problems;
   int32_t requests = 0;
   ReadingTable table;
   FakeBridge bridge;
@@ -162,6 +168,26 @@ TEST_F(RubyCommandTest, EmptyStatusGoesOnButEndsWithoutResetOrSave) {
   EXPECT_THAT(log,
               ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
                           "DownRuby 山 [] mono", "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
+}
+
+TEST_F(RubyCommandTest, EveryLookupWithoutOKIsReportedWithItsItem) {
+  lookup.statuses = {"", kStatusOK, kStatusError};
+  EXPECT_EQ(Run("3", {"一", "二", "三"}), RubyOutcome::kError);
+  EXPECT_THAT(problems,
+              ElementsAre("1 [] the answer is not a word list", "3 [error] error answer: bad"));
+
+  problems.clear();
+  lookup.statuses = {"", kStatusOK, kStatusOK, "", kStatusForbidden};
+  RubyOptions mono;
+  mono.mono = true;
+  EXPECT_EQ(Run("3", {"一", "二", "三"}, mono), RubyOutcome::kForbidden);
+  EXPECT_THAT(problems, ElementsAre("1 per-kanji [] the answer is not a word list",
+                                    "2 [] the answer is not a word list",
+                                    "3 per-kanji [Forbidden] refused: bad"));
+  // Reports change nothing of the flow: all OK, nothing reported.
+  problems.clear();
+  EXPECT_EQ(Run("2", {"一", "二"}), RubyOutcome::kDone);
+  EXPECT_THAT(problems, IsEmpty());
 }
 
 TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {

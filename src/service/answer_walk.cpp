@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "reading/reading_table.h"
+#include "reading/text.h"
 #include "service/furigana_lookup.h"
 
 namespace sorane {
@@ -94,7 +95,65 @@ class Walk {
   const AnswerReceiver& receiver_;
 };
 
+// Longest piece of a service's message that a problem quotes, in characters.
+constexpr size_t kMaxQuoted = 200;
+
+// Characters a terminal acts on rather than shows: C0 and C1 controls, and the marks that
+// reorder text.
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x200e && c <= 0x200f) ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string Printable(std::string_view text) {
+  std::u32string out;
+  bool space = false;
+  for (const char32_t c : ToU32(text)) {
+    const bool white = c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+    if (!white && IsControl(c)) continue;
+    if (white) {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += U' ';
+    space = false;
+    if (out.size() >= kMaxQuoted) {
+      out += U'…';
+      break;
+    }
+    out += c;
+  }
+  return ToUtf8(out);
+}
+
+// The text of the first Message element of an error answer; empty when there is none.
+std::string ErrorMessage(std::string_view body) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
+    return "";
+  }
+  const pugi::xml_node message =
+      doc.find_node([](pugi::xml_node node) { return LocalName(node.name()) == "Message"; });
+  return Printable(message.text().get());
+}
+
 }  // namespace
+
+std::string AnswerProblem(std::string_view body, std::string_view status) {
+  if (status == kStatusOK) return "";
+  if (body.empty()) return "no answer (no connection, a time limit passed, or an answer too large)";
+  if (status == kStatusError || status == kStatusForbidden) {
+    const std::string message = ErrorMessage(body);
+    const std::string kind = status == kStatusForbidden ? "refused" : "error answer";
+    return message.empty() ? kind : kind + ": " + message;
+  }
+  pugi::xml_document doc;
+  if (doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8) &&
+      LocalName(doc.document_element().name()) == "ResultSet") {
+    return "the answer's word list could not be read to its end";
+  }
+  return "the answer is not a word list";
+}
 
 std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver) {
   try {

@@ -29,4 +29,11 @@ struct AnswerReceiver {
 // ignored), so some bodies that are not strictly XML walk.
 std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver);
 
+// Why `body`, which WalkAnswer read as `status`, is no answer, in one line for the user: "no
+// answer (…)" for an empty body, "error answer: " or "refused: " with the service's own message,
+// "the answer is not a word list", or "the answer's word list could not be read to its end";
+// empty for "OK". The service's text is made safe for a terminal: control characters dropped,
+// white space folded, at most 200 characters.
+std::string AnswerProblem(std::string_view body, std::string_view status);
+
 }  // namespace sorane

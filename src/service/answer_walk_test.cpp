@@ -219,5 +219,47 @@ TEST(AnswerWalkTest, MissingCallbacksAreAllowed) {
   EXPECT_EQ(WalkAnswer(Answer("<Word><Surface>a</Surface></Word>"), {}), "OK");
 }
 
+TEST(AnswerProblemTest, SaysWhyThereIsNoAnswerInOneSafeLine) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"a word list", "<ResultSet><Result><WordList/></Result></ResultSet>", ""},
+      {"nothing", "", "no answer (no connection, a time limit passed, or an answer too large)"},
+      {"an error answer",
+       "<Error><Message>the sentence is longer than 1048576 bytes</Message></Error>",
+       "error answer: the sentence is longer than 1048576 bytes"},
+      {"a refusal",
+       "<?xml version=\"1.0\"?><Error><Message>Your Request was Forbidden</Message>"
+       "</Error>",
+       "refused: Your Request was Forbidden"},
+      {"an error answer without a message", "<Error></Error>", "error answer"},
+      {"an error answer that is no XML", "<Error>busy", "error answer"},
+      {"an HTML page", "<html><head><title>500</title></head><body>Internal</body></html>",
+       "the answer is not a word list"},
+      {"plain text", "Service Temporarily Unavailable", "the answer is not a word list"},
+      {"a word list cut short", "<ResultSet><Result><WordList><Word><Surface>途切",
+       "the answer is not a word list"},
+      {"a word list of the wrong shape",
+       "<ResultSet><Result><WordList><Word/></WordList></Result>"
+       "</ResultSet>",
+       "the answer's word list could not be read to its end"},
+      // What a service says goes to a terminal: no escape sequences, one line, a bounded length.
+      {"control characters",
+       "<Error><Message>a\x1b[2Jb\n\tc\xc2\x9b"
+       "d\xe2\x80\xae"
+       "e</Message></Error>",
+       "error answer: a[2Jb cde"},
+      {"a long message", "<Error><Message>" + std::string(300, 'x') + "</Message></Error>",
+       "error answer: " + std::string(200, 'x') + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AnswerProblem(c.body, WalkAnswer(c.body, {})), c.problem);
+  }
+}
+
 }  // namespace
 }  // namespace sorane

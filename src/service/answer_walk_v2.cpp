@@ -23,7 +23,34 @@ bool PassWord(const Json& word, const AnswerReceiver& receiver) {
   return true;
 }
 
+// The error answer's message, or "" when the body has none.
+std::string ErrorMessage(std::string_view body) {
+  const Json answer = Json::parse(body, nullptr, false);
+  if (!answer.is_object()) return "";
+  const auto error = answer.find("error");
+  if (error == answer.end() || !error->is_object()) return "";
+  const auto message = error->find("message");
+  return message != error->end() && message->is_string() ? message->get<std::string>() : "";
+}
+
 }  // namespace
+
+std::string V2AnswerProblem(int http_status, std::string_view body, std::string_view status) {
+  if (status == kStatusOK) return "";
+  if (body.empty() && http_status != 403) {
+    return "no answer (no connection, a time limit passed, or an answer too large)";
+  }
+  if (status == kStatusError || status == kStatusForbidden) {
+    const Json answer = Json::parse(body, nullptr, false);
+    const bool error_answer = answer.is_object() && answer.contains("error");
+    if (!error_answer && http_status != 403) return "the answer is not a JSON-RPC answer";
+    const std::string message = ErrorMessage(body);
+    std::string kind = status == kStatusForbidden ? "refused" : "error answer";
+    if (http_status == 403) kind += " (HTTP 403)";
+    return message.empty() ? kind : kind + ": " + message;
+  }
+  return "the answer's word list could not be read to its end";
+}
 
 std::string WalkV2Answer(int http_status, std::string_view body, const AnswerReceiver& receiver) {
   if (http_status == 403) return kStatusForbidden;

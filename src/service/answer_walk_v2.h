@@ -19,4 +19,8 @@ namespace sorane {
 // reading, or its surface twice when it has no reading. Never throws.
 std::string WalkV2Answer(int http_status, std::string_view body, const AnswerReceiver& receiver);
 
+// What went wrong with a V2 answer that WalkV2Answer gave `status`, for a message naming the
+// item; empty for "OK". Never the application ID (no answer carries it).
+std::string V2AnswerProblem(int http_status, std::string_view body, std::string_view status);
+
 }  // namespace sorane

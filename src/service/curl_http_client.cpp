@@ -64,7 +64,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl_off
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(size_t max_body) : max_body_(max_body) { InitCurlOnce(); }
+CurlHttpClient::CurlHttpClient(size_t max_body, std::chrono::milliseconds time_limit)
+    : max_body_(max_body), time_limit_(time_limit) {
+  InitCurlOnce();
+}
 
 std::string CurlHttpClient::PostForm(const std::string& url, const FormFields& fields,
                                      std::chrono::milliseconds idle_timeout) {
@@ -105,16 +108,18 @@ HttpAnswer CurlHttpClient::Post(const std::string& url, const std::string& body,
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     if (!user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit_.count()));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-    // Whatever ended the transfer (the time-out, a dropped connection), what arrived is the
-    // answer; a refused or failed connection leaves it empty.
-    curl_easy_perform(h);
-    if (transfer.too_large) return {};
+    // Whatever else ended the transfer (the idle time-out, a dropped connection), what arrived
+    // is the answer; a refused or failed connection leaves it empty. A request over its time
+    // limit has no answer, however much of one came.
+    const CURLcode result = curl_easy_perform(h);
+    if (transfer.too_large || result == CURLE_OPERATION_TIMEDOUT) return {};
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return {static_cast<int>(status), std::move(transfer.body)};

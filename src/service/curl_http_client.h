@@ -6,12 +6,14 @@
 #include <string>
 
 #include "service/http_client.h"
+#include "service/service_config.h"
 
 namespace sorane {
 
 // Posts forms with libcurl, one fresh transfer per call, http and https only, no redirects.
-// The idle time-out is measured from the last byte sent or received, so an answer that keeps
-// arriving is never cut off however long it takes; connecting may take up to 30 s. Follows the
+// The idle time-out is measured from the last byte sent or received; on top of it each request
+// has a time limit for the whole of it, connecting included, so that a service trickling a byte
+// now and then cannot hold the caller for ever. Connecting may take up to 30 s. Follows the
 // usual proxy variables (http_proxy, no_proxy) as libcurl does.
 class CurlHttpClient : public HttpClient {
  public:
@@ -20,9 +22,15 @@ class CurlHttpClient : public HttpClient {
   // Longest wait for the connection to be made.
   static constexpr std::chrono::milliseconds kConnectTimeout{30000};
 
-  explicit CurlHttpClient(size_t max_body = kDefaultMaxBody);
+  // Longest time one request may take, from the start of connecting to the last byte.
+  static constexpr std::chrono::milliseconds kDefaultTimeLimit = ServiceConfig::kDefaultTimeLimit;
 
-  // See HttpClient::PostForm. Also empty text for a URL that is not http or https.
+  // `time_limit`: see kDefaultTimeLimit; a request that reaches it counts as no answer.
+  explicit CurlHttpClient(size_t max_body = kDefaultMaxBody,
+                          std::chrono::milliseconds time_limit = kDefaultTimeLimit);
+
+  // See HttpClient::PostForm. Also empty text for a URL that is not http or https, and for a
+  // request that reached the time limit.
   std::string PostForm(const std::string& url, const FormFields& fields,
                        std::chrono::milliseconds idle_timeout) override;
 
@@ -36,6 +44,7 @@ class CurlHttpClient : public HttpClient {
                   const std::string& user_agent, std::chrono::milliseconds idle_timeout);
 
   size_t max_body_;
+  std::chrono::milliseconds time_limit_;
 };
 
 }  // namespace sorane

@@ -125,25 +125,44 @@ TEST(CurlHttpClientTest, StallPastTheIdleTimeoutReturnsWhatArrived) {
             "<ResultSet><Result>");
 }
 
+// Serves `answer` one byte every `every`, then ends.
+void ServeDrip(TestServer& server, const std::string& answer, std::chrono::milliseconds every) {
+  server.server().Post("/", [answer, every](const httplib::Request&, httplib::Response& res) {
+    auto next = std::make_shared<size_t>(0);
+    res.set_chunked_content_provider(
+        "text/xml", [answer, every, next](size_t, httplib::DataSink& sink) {
+          if (*next == answer.size()) {
+            sink.done();
+            return true;
+          }
+          std::this_thread::sleep_for(every);
+          ++*next;
+          return sink.write(answer.data() + *next - 1, 1);  // false once the client is gone
+        });
+  });
+  server.Start();
+}
+
 TEST(CurlHttpClientTest, AnswerThatKeepsDrippingIsNotCutOff) {
   // One byte every 500 ms for 3 s in all, three times the idle time-out.
   const std::string answer = "123456";
   TestServer server;
-  server.server().Post("/", [&answer](const httplib::Request&, httplib::Response& res) {
-    auto next = std::make_shared<size_t>(0);
-    res.set_chunked_content_provider("text/xml", [&answer, next](size_t, httplib::DataSink& sink) {
-      if (*next == answer.size()) {
-        sink.done();
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      sink.write(answer.data() + *next, 1);
-      ++*next;
-      return true;
-    });
-  });
-  server.Start();
+  ServeDrip(server, answer, std::chrono::milliseconds(500));
   EXPECT_EQ(CurlHttpClient().PostForm(server.BaseUrl() + "/", {{"a", "b"}}, kShortIdle), answer);
+}
+
+// A service that trickles a byte now and then never trips the idle time-out; the time limit
+// of the whole request ends it, and what came until then counts as no answer.
+TEST(CurlHttpClientTest, TimeLimitEndsATricklingAnswer) {
+  const std::string answer(40, 'x');  // 20 s at one byte every 500 ms
+  TestServer server;
+  ServeDrip(server, answer, std::chrono::milliseconds(500));
+  CurlHttpClient client(CurlHttpClient::kDefaultMaxBody, std::chrono::milliseconds(1500));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.PostForm(server.BaseUrl() + "/", {{"a", "b"}}, kShortIdle), "");
+  // A generous margin: this checks that the limit ends it, not how fast.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(CurlHttpClient::kDefaultTimeLimit, std::chrono::seconds(120));
 }
 
 }  // namespace

@@ -28,17 +28,22 @@ std::string PerKanjiSentence(const std::string& text) {
 
 std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
                                 const AnswerReceiver& receiver) {
+  last_problem_ = AnswerProblem("", kStatusError);
   if (count_request_) count_request_();
   if (config_.protocol() == ServiceProtocol::kV2) {
     const HttpAnswer answer =
         http_.PostJson(config_.Endpoint(), EncodeV2Request("sorane", sentence, grade.FormField()),
                        V2UserAgent(config_.appid()), idle_timeout_);
-    return WalkV2Answer(answer.status, answer.body, receiver);
+    const std::string status = WalkV2Answer(answer.status, answer.body, receiver);
+    last_problem_ = V2AnswerProblem(answer.status, answer.body, status);
+    return status;
   }
-  return WalkAnswer(
+  const std::string answer =
       http_.PostForm(config_.Endpoint(), FuriganaForm(config_.appid(), sentence, grade.FormField()),
-                     idle_timeout_),
-      receiver);
+                     idle_timeout_);
+  const std::string status = WalkAnswer(answer, receiver);
+  last_problem_ = AnswerProblem(answer, status);
+  return status;
 }
 
 std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono) {

@@ -36,6 +36,9 @@ class FuriganaClient : public FuriganaLookup {
   // SetKanjiKeyAry. Statuses, table handling and throws as DownRuby.
   std::string DownRubyMonoKey(const std::string& text, Grade grade) override;
 
+  // AnswerProblem of the last answer.
+  std::string last_problem() const override { return last_problem_; }
+
   // Changes the idle time-out of later requests (tests use a second or two).
   void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
 
@@ -48,6 +51,7 @@ class FuriganaClient : public FuriganaLookup {
   ReadingTable& table_;
   std::function<void()> count_request_;
   std::chrono::milliseconds idle_timeout_ = kIdleTimeout;
+  std::string last_problem_;
 };
 
 // The per-kanji sentence for `text`: "/" before each character that Delkana leaves of it.

@@ -164,6 +164,32 @@ TEST_F(FuriganaClientTest, DownRubyStatusesAndReadingTable) {
   }
 }
 
+TEST_F(FuriganaClientTest, LastProblemSaysWhyALookupGaveNoRuby) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int http_status;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"a word list", Answer(Word("漢字", "かんじ")), 200, ""},
+      {"nothing", "", 200,
+       "no answer (no connection, a time limit passed, or an answer too large)"},
+      {"an HTML error page", "<html><body><h1>Internal Server Error</h1></body></html>", 500,
+       "the answer is not a word list"},
+      {"an error answer", "<Error><Message>Invalid parameter</Message></Error>", 400,
+       "error answer: Invalid parameter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answers(c.body, c.http_status);
+    client_->DownRuby("漢字", Grade(), false);
+    EXPECT_EQ(client_->last_problem(), c.problem);
+    client_->DownRubyMonoKey("漢字", Grade());
+    EXPECT_EQ(client_->last_problem(), c.problem);
+  }
+}
+
 TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
   Answers(Answer(""));
   const std::string sentence = "A&B=C+D E\n𠮟る";

@@ -25,6 +25,10 @@ class FuriganaLookup {
 
   // Looks up the single kanji of `text` and refills the key table; statuses as DownRuby.
   virtual std::string DownRubyMonoKey(const std::string& text, Grade grade) = 0;
+
+  // Why the last lookup did not answer "OK", one line for the user ("no answer", "error
+  // answer: …"); empty after "OK", and from a lookup that cannot tell.
+  virtual std::string last_problem() const { return {}; }
 };
 
 }  // namespace sorane

@@ -44,6 +44,12 @@ class FakeLookup : public FuriganaLookup {
     Record("DownRubyMonoKey " + text + " [" + grade.FormField() + "]");
     return Next();
   }
+  // As the real client words it: "" is no word list, "error" and "Forbidden" say "bad".
+  std::string last_problem() const override {
+    if (last_ == kStatusOK) return "";
+    if (last_.empty()) return "the answer is not a word list";
+    return (last_ == kStatusForbidden ? "refused: " : "error answer: ") + std::string("bad");
+  }
 
   std::deque<std::string> statuses;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> answers;
@@ -59,14 +65,17 @@ class FakeLookup : public FuriganaLookup {
     calls.push_back(std::move(line));
   }
   std::string Next() {
-    if (statuses.empty()) return kStatusOK;
-    std::string status = statuses.front();
-    statuses.pop_front();
-    return status;
+    last_ = kStatusOK;
+    if (!statuses.empty()) {
+      last_ = statuses.front();
+      statuses.pop_front();
+    }
+    return last_;
   }
 
   ReadingTable& table_;
   std::function<void()> count_;
+  std::string last_ = kStatusOK;
 };
 
 }  // namespace sorane::testing

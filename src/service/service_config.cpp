@@ -134,6 +134,32 @@ Result<std::string> CheckBaseUrl(std::string_view url, std::string_view appid, b
   return scheme + "://" + std::string(authority);
 }
 
+// A time limit in whole seconds, 1 to kMaxTimeLimit; nothing for any other text.
+std::optional<std::chrono::seconds> ParseTimeLimit(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int64_t seconds = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds < 1 || seconds > ServiceConfig::kMaxTimeLimit.count()) return std::nullopt;
+  return std::chrono::seconds(seconds);
+}
+
+// The value is the user's own; it is quoted unless it holds what a terminal would act on.
+Failure BadTimeLimit(const char* source, std::string_view text) {
+  std::string message = std::string(source) + ": the time limit is a whole number of seconds " +
+                        "from 1 to " + std::to_string(ServiceConfig::kMaxTimeLimit.count());
+  bool quotable = text.size() <= 40;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      quotable = false;
+    }
+  }
+  if (quotable) message += ", not \"" + std::string(text) + "\"";
+  return Failure{message};
+}
+
 }  // namespace
 
 Result<ServiceConfig> ServiceConfig::Make(std::string_view service, std::string_view appid) {
@@ -189,11 +215,23 @@ Result<ServiceConfig> ResolveServiceConfig(const ServiceOptions& command_line,
     service_source = kServiceUrlVariable;
   }
 
+  std::optional<std::string> time_limit = command_line.time_limit;
+  const char* time_limit_source = "--time-limit";
+  if (!time_limit) {
+    time_limit = from_env(kTimeLimitVariable);
+    time_limit_source = kTimeLimitVariable;
+  }
+
   const std::string appid_value = appid.value_or("");
   if (!IsValidAppid(appid_value)) return Failure{std::string(appid_source) + ": " + kBadAppid};
   Result<ServiceConfig> config =
       ServiceConfig::Make(service.value_or(std::string(ServiceConfig::kLocal)), appid_value);
   if (!config) return Failure{std::string(service_source) + ": " + config.description()};
+  if (time_limit) {
+    const std::optional<std::chrono::seconds> limit = ParseTimeLimit(*time_limit);
+    if (!limit) return BadTimeLimit(time_limit_source, *time_limit);
+    config->set_time_limit(*limit);
+  }
   return config;
 }
 

@@ -2,6 +2,7 @@
 // line or the environment.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ class ServiceConfig {
  public:
   // The service value that names the built-in engine.
   static constexpr std::string_view kLocal = "local";
+  // Longest time one request to a remote service may take, and the most it may be set to.
+  static constexpr std::chrono::seconds kDefaultTimeLimit{120};
+  static constexpr std::chrono::seconds kMaxTimeLimit{86400};
 
   // The built-in engine, no application ID.
   ServiceConfig() = default;
@@ -44,18 +48,23 @@ class ServiceConfig {
   std::string Endpoint() const;
   // One line for messages and logs: the service and whether an application ID is set.
   std::string Describe() const;
+  // How long one request to a remote service may take in all, connecting included.
+  std::chrono::seconds time_limit() const { return time_limit_; }
+  void set_time_limit(std::chrono::seconds limit) { time_limit_ = limit; }
 
  private:
   std::string service_{kLocal};
   std::string appid_;
   ServiceProtocol protocol_ = ServiceProtocol::kV1;
+  std::chrono::seconds time_limit_ = kDefaultTimeLimit;
 };
 
-// The values given on a front end's command line (--service URL, --appid ID); nullopt when the
-// option was not given.
+// The values given on a front end's command line (--service URL, --appid ID, --time-limit
+// SECONDS); nullopt when the option was not given.
 struct ServiceOptions {
-  std::optional<std::string> service;
-  std::optional<std::string> appid;
+  std::optional<std::string> service = std::nullopt;
+  std::optional<std::string> appid = std::nullopt;
+  std::optional<std::string> time_limit = std::nullopt;
 };
 
 // Reads one environment variable; nullopt when it is not set.
@@ -67,11 +76,12 @@ std::optional<std::string> ReadEnvironment(const char* name);
 // Environment variables read when the command line gives no value.
 inline constexpr const char* kServiceUrlVariable = "SORANE_SERVICE_URL";
 inline constexpr const char* kAppidVariable = "SORANE_APPID";
+inline constexpr const char* kTimeLimitVariable = "SORANE_TIME_LIMIT";
 
 // Resolves each value from the command line first, then the environment (an empty variable
-// counts as not set), else the built-in engine and no application ID. A value that cannot be
-// used is a failure whose description names its source (--service, SORANE_SERVICE_URL, ...)
-// and the fault, as Make's does.
+// counts as not set), else the built-in engine, no application ID and kDefaultTimeLimit. A value
+// that cannot be used is a failure whose description names its source (--service,
+// SORANE_SERVICE_URL, ...) and the fault, as Make's does.
 Result<ServiceConfig> ResolveServiceConfig(const ServiceOptions& command_line,
                                            const EnvReader& env = ReadEnvironment);
 

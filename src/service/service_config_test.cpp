@@ -130,6 +130,54 @@ TEST(ServiceConfigTest, EnvironmentFaultsNameTheVariable) {
   EXPECT_EQ(config.description().rfind("SORANE_SERVICE_URL: ", 0), 0u) << config.description();
 }
 
+TEST(ServiceConfigTest, TimeLimitFromTheCommandLineOrTheEnvironment) {
+  EXPECT_EQ(ResolveServiceConfig({}, Env({}))->time_limit(), std::chrono::seconds(120));
+  EXPECT_EQ(ServiceConfig().time_limit(), std::chrono::seconds(120));
+  struct Good {
+    const char* name;
+    std::optional<std::string> option;
+    std::map<std::string, std::string> env;
+    int seconds;
+  };
+  const Good good[] = {
+      {"command line", "5", {}, 5},
+      {"environment", std::nullopt, {{"SORANE_TIME_LIMIT", "7"}}, 7},
+      {"command line first", "9", {{"SORANE_TIME_LIMIT", "7"}}, 9},
+      {"empty variable", std::nullopt, {{"SORANE_TIME_LIMIT", ""}}, 120},
+      {"a day", "86400", {}, 86400},
+  };
+  for (const Good& c : good) {
+    SCOPED_TRACE(c.name);
+    const Result<ServiceConfig> config = ResolveServiceConfig({.time_limit = c.option}, Env(c.env));
+    ASSERT_TRUE(config) << config.description();
+    EXPECT_EQ(config->time_limit(), std::chrono::seconds(c.seconds));
+  }
+  struct Bad {
+    std::optional<std::string> option;
+    std::map<std::string, std::string> env;
+    std::string description;
+  };
+  const std::string rule = "the time limit is a whole number of seconds from 1 to 86400";
+  const Bad bad[] = {
+      {"0", {}, "--time-limit: " + rule + ", not \"0\""},
+      {"1.5", {}, "--time-limit: " + rule + ", not \"1.5\""},
+      {"-3", {}, "--time-limit: " + rule + ", not \"-3\""},
+      {"86401", {}, "--time-limit: " + rule + ", not \"86401\""},
+      {"99999999999999999999", {}, "--time-limit: " + rule + ", not \"99999999999999999999\""},
+      {"", {}, "--time-limit: " + rule + ", not \"\""},
+      {std::nullopt,
+       {{"SORANE_TIME_LIMIT", "abc"}},
+       "SORANE_TIME_LIMIT: " + rule + ", not \"abc\""},
+      {"1\x1b[2J", {}, "--time-limit: " + rule},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.description);
+    const Result<ServiceConfig> config = ResolveServiceConfig({.time_limit = c.option}, Env(c.env));
+    EXPECT_FALSE(config);
+    EXPECT_EQ(config.description(), c.description);
+  }
+}
+
 TEST(ServiceConfigTest, DescribeLeavesTheAppidOut) {
   const ServiceConfig config = *ServiceConfig::Make("https://example.com", kAppid);
   EXPECT_EQ(config.Describe(), "https://example.com, application ID set");

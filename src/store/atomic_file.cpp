@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -12,9 +14,34 @@
 namespace sorane {
 namespace {
 
-void SetError(std::string* error, const std::string& what, int err) {
-  if (error) *error = what + ": " + std::strerror(err);
+void SetError(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
 }
+
+void SetError(std::string* error, const std::string& what, int err) {
+  SetError(error, what + ": " + std::strerror(err));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and says whether the close succeeded (a late write error shows here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
 
 std::string TemporaryName(const std::filesystem::path& path) {
   std::random_device random;
@@ -32,81 +59,271 @@ std::filesystem::path ReplacedFile(const std::filesystem::path& path) {
   return ec ? path : target;
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::filesystem::path& requested, std::string_view contents,
-                         std::string* error) {
-  const std::filesystem::path path = ReplacedFile(requested);
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const std::filesystem::path temporary = folder / TemporaryName(path);
-
-  // Keep the permissions of the file being replaced; new files get the usual 0666 & ~umask.
-  mode_t mode = 0666;
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    // The temporary's name means nothing to the user; the folder is what failed.
-    SetError(error, "cannot write " + requested.string(), errno);
-    return false;
-  }
-  const char* data = contents.data();
-  size_t left = contents.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
+// Writes all of `data` at the descriptor's offset, or at `offset` when it is not negative.
+bool WriteAll(int fd, std::string_view data, off_t offset = -1) {
+  while (!data.empty()) {
+    const ssize_t written = offset < 0 ? ::write(fd, data.data(), data.size())
+                                       : ::pwrite(fd, data.data(), data.size(), offset);
     if (written < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      SetError(error, "cannot write " + requested.string(), err);
       return false;
     }
-    data += written;
-    left -= static_cast<size_t>(written);
+    data.remove_prefix(static_cast<size_t>(written));
+    if (offset >= 0) offset += written;
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    SetError(error, "cannot write " + requested.string(), err);
+  return true;
+}
+
+// True when the file behind `fd` holds exactly `contents`: the check of a temporary before it
+// is copied over the user's file.
+bool HoldsExactly(int fd, std::string_view contents) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || static_cast<size_t>(info.st_size) != contents.size()) {
     return false;
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    SetError(error, "cannot replace " + requested.string(), err);
-    return false;
+  char buffer[65536];
+  off_t offset = 0;
+  while (static_cast<size_t>(offset) < contents.size()) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    if (contents.substr(static_cast<size_t>(offset), static_cast<size_t>(got)) !=
+        std::string_view(buffer, static_cast<size_t>(got))) {
+      return false;
+    }
+    offset += got;
   }
-  // Make the rename itself durable; a failure here leaves a valid file, so it is not an error.
+  return true;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  // Makes a rename durable; a failure here leaves a valid file, so it is not an error.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+// Copies the checked temporary's text into the user's file in place, for a file whose links
+// or owner a rename would lose. The part past the old end is written first: when the disk
+// cannot hold it, the file is cut back to its old length and stays as it was. Only a failure
+// while overwriting the old bytes themselves leaves a mix, and the temporary is then kept.
+bool WriteInPlace(int target, const std::filesystem::path& requested,
+                  const std::filesystem::path& temporary, std::string_view contents,
+                  std::string* error) {
+  struct stat info {};
+  if (::fstat(target, &info) != 0) {
+    SetError(error, "cannot write " + requested.string(), errno);
+    return false;
+  }
+  const size_t old_size = static_cast<size_t>(info.st_size);
+  if (contents.size() > old_size) {
+    if (!WriteAll(target, contents.substr(old_size), static_cast<off_t>(old_size)) ||
+        ::fsync(target) != 0) {
+      const int err = errno;
+      if (::ftruncate(target, static_cast<off_t>(old_size)) != 0) {
+        // The old text is whole; only the length is off. Nothing more can be done here.
+      }
+      SetError(error, "cannot write " + requested.string(), err);
+      return false;
+    }
+  }
+  const std::string_view head = contents.substr(0, std::min(old_size, contents.size()));
+  if (!WriteAll(target, head, 0) || ::ftruncate(target, static_cast<off_t>(contents.size())) != 0 ||
+      ::fsync(target) != 0) {
+    SetError(error, "cannot write " + requested.string() + " (" + std::strerror(errno) +
+                        "); its new text is kept in " + temporary.string());
+    return false;
+  }
+  ::unlink(temporary.c_str());
   return true;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& contents) {
-  // Plain reads, so that a folder (EISDIR) or an I/O error is a failure rather than an
-  // early end of the file, as it would be through a stream.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Replaces the regular file `requested` (open for writing as `target`, or -1 when there is no
+// file yet) through a temporary file in its folder.
+bool ReplaceRegularFile(const std::filesystem::path& requested, int target,
+                        std::string_view contents, std::string* error) {
+  const std::filesystem::path path = ReplacedFile(requested);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path temporary = folder / TemporaryName(path);
+
+  struct stat old {};
+  if (target >= 0 && ::fstat(target, &old) != 0) {
+    SetError(error, "cannot write " + requested.string(), errno);
+    return false;
+  }
+  // A new file gets 0666 & ~umask; a replacement starts private and is given the old mode.
+  Descriptor fd(
+      ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, target >= 0 ? 0600 : 0666));
+  if (fd.get() < 0) {
+    // The temporary's name means nothing to the user; the folder is what failed.
+    SetError(error, "cannot write " + requested.string(), errno);
+    return false;
+  }
+  auto fail = [&](const std::string& what, int err) {
+    ::unlink(temporary.c_str());
+    SetError(error, what + " " + requested.string(), err);
+    return false;
+  };
+  if (!WriteAll(fd.get(), contents) || ::fsync(fd.get()) != 0) {
+    return fail("cannot write", errno);
+  }
+
+  bool in_place = false;
+  if (target >= 0) {
+    // Several links, or an owner or mode that the new file cannot take: write in place.
+    struct stat created {};
+    in_place = old.st_nlink > 1 || ::fstat(fd.get(), &created) != 0;
+    if (!in_place && (created.st_uid != old.st_uid || created.st_gid != old.st_gid)) {
+      in_place = ::fchown(fd.get(), old.st_uid, old.st_gid) != 0;
+    }
+    if (!in_place) in_place = ::fchmod(fd.get(), old.st_mode & 07777) != 0;
+  }
+  if (in_place) {
+    if (!HoldsExactly(fd.get(), contents)) return fail("cannot write", EIO);
+    return WriteInPlace(target, requested, temporary, contents, error);
+  }
+  if (!fd.Close()) return fail("cannot write", errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
+  SyncFolder(folder);
+  return true;
+}
+
+bool WriteFile(const std::filesystem::path& requested, std::string_view contents,
+               std::string* error, bool wait_for_reader) {
+  // Opened first without waiting, so that what the name stands for decides how it is written.
+  int opened = ::open(requested.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (opened < 0 && errno == ENXIO) {
+    // A FIFO that no process reads yet.
+    struct stat info {};
+    if (::stat(requested.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      if (!wait_for_reader) {
+        SetError(error, "cannot write " + requested.string() + ": no process reads this FIFO");
+        return false;
+      }
+      do {
+        opened = ::open(requested.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      } while (opened < 0 && errno == EINTR);
+    } else {
+      errno = ENXIO;
+    }
+  }
+  if (opened < 0) {
+    if (errno == ENOENT) return ReplaceRegularFile(requested, -1, contents, error);
+    SetError(error, "cannot write " + requested.string(), errno);
+    return false;
+  }
+  Descriptor target(opened);
+  struct stat info {};
+  if (::fstat(target.get(), &info) != 0) {
+    SetError(error, "cannot write " + requested.string(), errno);
+    return false;
+  }
+  if (S_ISREG(info.st_mode)) return ReplaceRegularFile(requested, target.get(), contents, error);
+
+  // Not a file of its own: write into it as it is.
+  const int flags = ::fcntl(target.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(target.get(), F_SETFL, flags & ~O_NONBLOCK);
+  if (!WriteAll(target.get(), contents) || !target.Close()) {
+    SetError(error, "cannot write " + requested.string(), errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReadDescriptor(int fd, const std::string& name, std::string& contents, size_t max_bytes,
+                    std::string* error) {
+  // Plain reads, so that a folder (EISDIR) or an I/O error is a failure rather than an early
+  // end of the file, as it would be through a stream.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uintmax_t>(info.st_size) > max_bytes) {
+    SetError(error, "cannot read " + name + ": larger than " + ByteSize(max_bytes));
+    return false;
+  }
   std::string bytes;
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
+      SetError(error, "cannot read " + name, errno);
+      return false;
+    }
+    if (static_cast<size_t>(got) > max_bytes - bytes.size()) {
+      SetError(error, "cannot read " + name + ": larger than " + ByteSize(max_bytes));
       return false;
     }
     bytes.append(buffer, static_cast<size_t>(got));
   }
-  ::close(fd);
   contents = std::move(bytes);
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::string* error) {
+  return WriteFile(path, contents, error, /*wait_for_reader=*/true);
+}
+
+bool WritePreferenceFile(const std::filesystem::path& path, std::string_view contents,
+                         std::string* error) {
+  return WriteFile(path, contents, error, /*wait_for_reader=*/false);
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,
+                   std::string* error) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    SetError(error, "cannot read " + path.string(), errno);
+    return false;
+  }
+  return ReadDescriptor(fd.get(), path.string(), contents, max_bytes, error);
+}
+
+bool ReadOpenFile(int fd, const std::string& name, std::string& contents, size_t max_bytes,
+                  std::string* error) {
+  return ReadDescriptor(fd, name, contents, max_bytes, error);
+}
+
+bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents,
+                        std::string* error, struct stat* info) {
+  if (error) error->clear();
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) {
+    if (errno != ENOENT) SetError(error, "cannot read " + path.string(), errno);
+    return false;
+  }
+  const std::string not_regular = "cannot read " + path.string() + ": not a regular file";
+  if (!S_ISREG(seen.st_mode)) {
+    SetError(error, not_regular);
+    return false;
+  }
+  // Without waiting, should a FIFO have taken the file's place since the look above.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    SetError(error, "cannot read " + path.string(), errno);
+    return false;
+  }
+  if (::fstat(fd.get(), &seen) != 0 || !S_ISREG(seen.st_mode)) {
+    SetError(error, not_regular);
+    return false;
+  }
+  if (!ReadDescriptor(fd.get(), path.string(), contents, kMaxPreferenceBytes, error)) return false;
+  if (info) *info = seen;
+  return true;
+}
+
+std::string ByteSize(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  constexpr size_t kKiB = size_t{1} << 10;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 }  // namespace sorane

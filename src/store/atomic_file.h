@@ -1,22 +1,62 @@
-// Whole-file replacement that never leaves a half-written file behind.
+// Reading and replacing whole files without ever losing or half-writing the user's file.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace sorane {
 
-// Writes `contents` to a temporary file in the folder of `path`, flushes it to disk, then
-// renames it over `path`, so readers see either the old file or the new one, never a mix.
-// On failure the old file is untouched, the temporary file is removed, `error` (when given)
-// says why in a whole sentence that names `path`, and the result is false. A symbolic link
-// stays a link: the file it points to is the one replaced.
+// Largest document the tool reads into memory.
+inline constexpr size_t kMaxDocumentBytes = size_t{256} << 20;
+// Largest settings or counter file the tool reads.
+inline constexpr size_t kMaxPreferenceBytes = size_t{64} << 10;
+
+// Replaces what `path` holds with `contents`, so that readers see the old text or the new one,
+// and what the user set on the file stays:
+// - a regular file is replaced by a temporary file of its folder, flushed to disk and renamed
+//   over it, with the old file's mode and owner. When the file has several hard links, or its
+//   owner cannot be given to a new file, the temporary is checked and then copied into the
+//   file in place instead, so that every link sees the new text and the owner stays;
+// - a symbolic link stays a link: the file it points to is the one written;
+// - a FIFO, a device or any other file that is not regular is opened and written into, never
+//   replaced (`-o /dev/stdout`); a FIFO waits for its reader;
+// - a folder, and a file that the user may not write, are refused.
+// A new file gets the usual 0666 & ~umask. On failure the old file is untouched, the temporary
+// is removed, `error` (when given) says why in a whole sentence that names `path`, and the
+// result is false.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::string* error = nullptr);
 
-// Reads a whole file. Returns false, leaving `contents` as it was, when it does not exist,
-// is a folder or cannot be read to its end.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& contents);
+// WriteFileAtomically for the tool's own small files, except that a FIFO without a reader is
+// an error rather than a wait, so that closing the window never hangs.
+bool WritePreferenceFile(const std::filesystem::path& path, std::string_view contents,
+                         std::string* error = nullptr);
+
+// Reads a whole file of at most `max_bytes` bytes: a regular file, or a FIFO or device read
+// to its end. Returns false, leaving `contents` as it was, when it does not exist, is a
+// folder, is larger than `max_bytes` or cannot be read to its end; `error` (when given) then
+// says why and names `path` and the bound.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& contents,
+                   size_t max_bytes = kMaxDocumentBytes, std::string* error = nullptr);
+
+// ReadWholeFile for a descriptor that is already open (standard input); `name` is what
+// messages call it. Reads from the current offset; the descriptor stays open.
+bool ReadOpenFile(int fd, const std::string& name, std::string& contents, size_t max_bytes,
+                  std::string* error = nullptr);
+
+// Reads one of the tool's own small files: a regular file of at most kMaxPreferenceBytes. A
+// FIFO, a device or a folder in its place is not even opened, so that the read never blocks.
+// Returns false, leaving `contents` as it was, when the file cannot be read; `error` (when
+// given) stays empty when the file does not exist and says why otherwise. `info` (when given)
+// receives the status of the file that was read.
+bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents,
+                        std::string* error = nullptr, struct stat* info = nullptr);
+
+// A byte count as messages give a bound: "256 MiB", "64 KiB", else "1000 bytes".
+std::string ByteSize(size_t bytes);
 
 }  // namespace sorane

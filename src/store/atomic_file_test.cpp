@@ -1,49 +1,95 @@
 #include "store/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
+
+#include "store/full_disk_testing.h"
 
 namespace sorane {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The user "nobody", for what root can only test through another user.
+const passwd* OtherUser() { return ::getpwnam("nobody"); }
+
 class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("sorane-atomic-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("sorane-atomic-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Contents(const fs::path& path) {
+    std::string contents;
+    return ReadWholeFile(path, contents) ? contents : "<unreadable>";
+  }
+  size_t Entries() {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+
   fs::path dir_;
 };
+
+// Runs `body` in a child process as `uid` (root only) and returns its exit status.
+int RunAsUser(uid_t uid, gid_t gid, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST_F(AtomicFileTest, ReplacesTheWholeFileAndLeavesNoTemporary) {
   const fs::path file = dir_ / "a.pref";
   ASSERT_TRUE(WriteFileAtomically(file, "a much longer first version\n"));
   ASSERT_TRUE(WriteFileAtomically(file, "2\n"));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(file, contents));
-  EXPECT_EQ(contents, "2\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(Contents(file), "2\n");
+  EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndSaysWhy) {
-  // The target is a non-empty folder, so the final rename cannot replace it.
-  const fs::path target = dir_ / "busy";
-  fs::create_directories(target / "inside");
-  std::string error;
-  EXPECT_FALSE(WriteFileAtomically(target, "x", &error));
-  EXPECT_NE(error.find("busy"), std::string::npos) << error;
-  EXPECT_TRUE(fs::is_directory(target / "inside"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-
-  EXPECT_FALSE(WriteFileAtomically(dir_ / "missing" / "a.pref", "x", &error));
-  EXPECT_FALSE(error.empty());
+  struct Case {
+    const char* name;
+    fs::path target;
+    const char* reason;
+  };
+  fs::create_directories(dir_ / "busy" / "inside");
+  fs::create_directories(dir_ / "empty");
+  const Case cases[] = {
+      {"a folder with files", dir_ / "busy", "Is a directory"},
+      {"an empty folder", dir_ / "empty", "Is a directory"},
+      {"in a missing folder", dir_ / "missing" / "a.pref", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(c.target, "x", &error));
+    EXPECT_EQ(error, "cannot write " + c.target.string() + ": " + c.reason);
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "busy" / "inside"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "empty"));
+  EXPECT_EQ(Entries(), 2u);
 }
 
 TEST_F(AtomicFileTest, SymbolicLinkStaysALink) {
@@ -54,9 +100,7 @@ TEST_F(AtomicFileTest, SymbolicLinkStaysALink) {
   fs::create_symlink(fs::path("elsewhere") / "a.pref", link);
   ASSERT_TRUE(WriteFileAtomically(link, "new\n"));
   EXPECT_TRUE(fs::is_symlink(link));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(target, contents));
-  EXPECT_EQ(contents, "new\n");
+  EXPECT_EQ(Contents(target), "new\n");
 }
 
 TEST_F(AtomicFileTest, StrayTemporaryFromAnEarlierCrashIsIgnored) {
@@ -64,9 +108,161 @@ TEST_F(AtomicFileTest, StrayTemporaryFromAnEarlierCrashIsIgnored) {
   ASSERT_TRUE(WriteFileAtomically(file, "old\n"));
   std::ofstream(dir_ / ".a.pref.tmp-1-dead") << "half";
   ASSERT_TRUE(WriteFileAtomically(file, "new\n"));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(file, contents));
-  EXPECT_EQ(contents, "new\n");
+  EXPECT_EQ(Contents(file), "new\n");
+}
+
+// A FIFO, a device or a link to a pipe is written into as it is, never replaced by a file.
+TEST_F(AtomicFileTest, SpecialFilesAreWrittenIntoNeverReplaced) {
+  const std::string text = "｜東京《とうきょう》\n";
+
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string from_fifo;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    from_fifo.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  std::string error;
+  EXPECT_TRUE(WriteFileAtomically(fifo, text, &error)) << error;
+  reader.join();
+  EXPECT_EQ(from_fifo, text);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // What -o /dev/stdout is when standard output is a pipe: a link to the pipe.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const fs::path link = dir_ / "stdout";
+  fs::create_symlink("/dev/fd/" + std::to_string(pipe_ends[1]), link);
+  EXPECT_TRUE(WriteFileAtomically(link, text, &error)) << error;
+  ::close(pipe_ends[1]);
+  std::string from_pipe(text.size() + 1, '\0');
+  from_pipe.resize(static_cast<size_t>(
+      std::max<ssize_t>(0, ::read(pipe_ends[0], from_pipe.data(), from_pipe.size()))));
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(from_pipe, text);
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  // A character device: a node of /dev/null of our own, so that /dev stays out of harm's way.
+  const fs::path device = dir_ / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node as this user; the device case is untested";
+  }
+  EXPECT_TRUE(WriteFileAtomically(device, text, &error)) << error;
+  EXPECT_TRUE(fs::is_character_file(device));
+  EXPECT_EQ(Entries(), 3u);
+}
+
+TEST_F(AtomicFileTest, PreferenceFileNeverWaitsForAReader) {
+  const fs::path fifo = dir_ / "a.pref";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(WritePreferenceFile(fifo, "1\n", &error));
+  EXPECT_NE(error.find(fifo.string()), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(AtomicFileTest, ReplacementKeepsTheMode) {
+  for (const mode_t mode : {0666, 0600, 0640, 0604}) {
+    SCOPED_TRACE(mode);
+    const fs::path file = dir_ / "a.txt";
+    ASSERT_TRUE(WriteFileAtomically(file, "old\n"));
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_TRUE(WriteFileAtomically(file, "new\n"));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(Contents(file), "new\n");
+  }
+}
+
+TEST_F(AtomicFileTest, HardLinksAllSeeTheNewText) {
+  const fs::path file = dir_ / "a.txt";
+  const fs::path other = dir_ / "b.txt";
+  ASSERT_TRUE(WriteFileAtomically(file, "a first version that is longer\n"));
+  fs::create_hard_link(file, other);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  for (const std::string text : {"short\n", "a new version that is longer than the first one\n"}) {
+    SCOPED_TRACE(text);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(file, text, &error)) << error;
+    EXPECT_EQ(Contents(file), text);
+    EXPECT_EQ(Contents(other), text);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+  }
+  // A disk that takes no more bytes: both names keep the old text.
+  std::string error;
+  bool written = true;
+  {
+    testing::FullDisk full_disk;
+    written = WriteFileAtomically(file, std::string(100, 'x'), &error);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+  EXPECT_EQ(Contents(other), "a new version that is longer than the first one\n");
+  // The checked temporary copy is gone.
+  EXPECT_EQ(Entries(), 2u);
+}
+
+TEST_F(AtomicFileTest, ReplacementKeepsTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const fs::path file = dir_ / "a.txt";
+  ASSERT_TRUE(WriteFileAtomically(file, "old\n"));
+  ASSERT_EQ(::chown(file.c_str(), 12345, 23456), 0);
+  ASSERT_TRUE(WriteFileAtomically(file, "new\n"));
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 12345u);
+  EXPECT_EQ(info.st_gid, 23456u);
+  EXPECT_EQ(Contents(file), "new\n");
+}
+
+// A file the user may not write is refused even where its folder would let a rename replace
+// it; one the user may write but not give back to its owner is written in place.
+TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
+  const fs::path file = dir_ / "a.txt";
+  ASSERT_TRUE(WriteFileAtomically(file, "old\n"));
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(file, "new\n", &error));
+    EXPECT_EQ(error, "cannot write " + file.string() + ": Permission denied");
+    EXPECT_EQ(Contents(file), "old\n");
+    GTEST_SKIP() << "not root: the case of a file owned by another user is untested";
+  }
+  // Root writes every file; another user in a folder open to all shows the rule.
+  const passwd* other = OtherUser();
+  if (other == nullptr) GTEST_SKIP() << "no user \"nobody\" to write as";
+  const uid_t other_uid = other->pw_uid;
+  const gid_t other_gid = other->pw_gid;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  const int refused = RunAsUser(other_uid, other_gid, [&] {
+    std::string error;
+    if (WriteFileAtomically(file, "new\n", &error)) return 1;
+    return error == "cannot write " + file.string() + ": Permission denied" ? 0 : 2;
+  });
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(Contents(file), "old\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+
+  // Writable by the other user, owned by root: a new file would be the other user's.
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  const int written = RunAsUser(other_uid, other_gid, [&] {
+    std::string error;
+    return WriteFileAtomically(file, "new\n", &error) ? 0 : 1;
+  });
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(Contents(file), "new\n");
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(AtomicFileTest, FolderIsNotAFileToRead) {
@@ -77,6 +273,86 @@ TEST_F(AtomicFileTest, FolderIsNotAFileToRead) {
   ASSERT_TRUE(WriteFileAtomically(dir_ / "a.pref", std::string(200000, 'x')));
   ASSERT_TRUE(ReadWholeFile(dir_ / "a.pref", contents));
   EXPECT_EQ(contents, std::string(200000, 'x'));
+}
+
+TEST_F(AtomicFileTest, ReadsStopAtTheirBound) {
+  const fs::path file = dir_ / "a.txt";
+  ASSERT_TRUE(WriteFileAtomically(file, std::string(4096, 'x')));
+  std::string contents;
+  std::string error;
+  EXPECT_TRUE(ReadWholeFile(file, contents, 4096, &error)) << error;
+  EXPECT_EQ(contents.size(), 4096u);
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    size_t bound;
+    const char* bound_text;
+  };
+  const Case cases[] = {
+      {"a file one byte over", file, 4095, "4095 bytes"},
+      {"a device without end", "/dev/zero", size_t{64} << 10, "64 KiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    contents = "kept";
+    EXPECT_FALSE(ReadWholeFile(c.path, contents, c.bound, &error));
+    EXPECT_EQ(contents, "kept");
+    EXPECT_EQ(error, "cannot read " + c.path.string() + ": larger than " + c.bound_text);
+  }
+}
+
+TEST_F(AtomicFileTest, DocumentMayComeFromAPipe) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "東京\n"; });
+  std::string contents;
+  std::string error;
+  EXPECT_TRUE(ReadWholeFile(fifo, contents, kMaxDocumentBytes, &error)) << error;
+  writer.join();
+  EXPECT_EQ(contents, "東京\n");
+}
+
+// The tool's own small files are read only when they are regular files: a FIFO would block
+// the read for ever and a device could feed it without end.
+TEST_F(AtomicFileTest, PreferenceFilesAreRegularAndSmall) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path large = dir_ / "large";
+  ASSERT_TRUE(WriteFileAtomically(large, std::string(kMaxPreferenceBytes + 1, '1')));
+  const fs::path small = dir_ / "small";
+  ASSERT_TRUE(WriteFileAtomically(small, std::string(kMaxPreferenceBytes, '1')));
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a FIFO", fifo, "cannot read " + fifo.string() + ": not a regular file"},
+      {"a device", "/dev/zero", "cannot read /dev/zero: not a regular file"},
+      {"over the bound", large, "cannot read " + large.string() + ": larger than 64 KiB"},
+      {"a folder", dir_, "cannot read " + dir_.string() + ": not a regular file"},
+      {"missing", dir_ / "missing", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string contents = "kept";
+    std::string error;
+    EXPECT_FALSE(ReadPreferenceFile(c.path, contents, &error));
+    EXPECT_EQ(contents, "kept");
+    EXPECT_EQ(error, c.error);
+  }
+  std::string contents;
+  EXPECT_TRUE(ReadPreferenceFile(small, contents));
+  EXPECT_EQ(contents.size(), kMaxPreferenceBytes);
+}
+
+TEST(ByteSizeTest, NamesTheBoundInItsUnit) {
+  EXPECT_EQ(ByteSize(size_t{256} << 20), "256 MiB");
+  EXPECT_EQ(ByteSize(size_t{64} << 10), "64 KiB");
+  EXPECT_EQ(ByteSize(1000), "1000 bytes");
+  EXPECT_EQ(ByteSize(1), "1 byte");
 }
 
 }  // namespace

@@ -1,16 +1,60 @@
 #include "store/daily_quota.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <string_view>
 
 #include "store/atomic_file.h"
 
 namespace sorane {
 namespace {
+
+// Holds the write lock on the lock file while it lives. fcntl locks belong to the process (and
+// any close of the file in it drops them), so a mutex keeps the savers of one process apart.
+class CounterLock {
+ public:
+  explicit CounterLock(const std::filesystem::path& lock_file) : in_process_(ProcessMutex()) {
+    fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    while (fd_ >= 0 && ::fcntl(fd_, F_SETLKW, &whole) != 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd_);
+      fd_ = -1;
+      errno = err;
+    }
+    if (fd_ < 0) error_ = "cannot lock " + lock_file.string() + ": " + std::strerror(errno);
+  }
+  ~CounterLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CounterLock(const CounterLock&) = delete;
+  CounterLock& operator=(const CounterLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  static std::mutex& ProcessMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+
+  std::unique_lock<std::mutex> in_process_;
+  int fd_ = -1;
+  std::string error_;
+};
 
 std::tm LocalDay(std::time_t t) {
   std::tm out{};
@@ -35,24 +79,79 @@ int32_t ParseCount(const std::string& line) {
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
-void DailyQuota::Load() {
-  struct stat info {};
-  if (::stat(gMyCounter_.c_str(), &info) != 0) return;
-  if (!SameLocalDay(std::chrono::system_clock::from_time_t(info.st_mtime), clock_.Now())) {
-    gMyCounter_num_ = 0;
-    return;
-  }
-  std::string contents;
-  if (!ReadWholeFile(gMyCounter_, contents)) return;
-  gMyCounter_num_ = ParseCount(contents.substr(0, contents.find('\n')));
+DailyQuota::Version DailyQuota::VersionOf(const struct stat* info) {
+#ifdef __APPLE__
+  const timespec& mtime = info->st_mtimespec;
+#else
+  const timespec& mtime = info->st_mtim;
+#endif
+  return Version{true, info->st_dev, info->st_ino,
+                 int64_t{mtime.tv_sec} * 1000000000 + int64_t{mtime.tv_nsec}};
 }
 
-bool DailyQuota::Save(std::string* error) const {
-  return WriteFileAtomically(gMyCounter_, std::to_string(gMyCounter_num_) + "\n", error);
+void DailyQuota::Load(std::string* error) {
+  std::string contents;
+  std::string read_error;
+  struct stat info {};
+  const bool read = ReadPreferenceFile(gMyCounter_, contents, &read_error, &info);
+  if (error) *error = read_error;
+  if (!read) {
+    // Missing: a known version, "no file". Unreadable: nothing known about it.
+    version_ = read_error.empty() ? std::optional<Version>(Version{}) : std::nullopt;
+    return;
+  }
+  version_ = VersionOf(&info);
+  gMyCounter_num_ =
+      SameLocalDay(std::chrono::system_clock::from_time_t(info.st_mtime), clock_.Now())
+          ? ParseCount(contents.substr(0, contents.find('\n')))
+          : 0;
+  synced_ = gMyCounter_num_;
+  unsaved_ = 0;
+}
+
+bool DailyQuota::Save(std::string* error) {
+  CounterLock lock(gMyCounter_.parent_path() / kLockFileName);
+  if (!lock.held()) {
+    if (error) *error = lock.error();
+    return false;
+  }
+  std::string contents;
+  std::string read_error;
+  struct stat info {};
+  const bool read = ReadPreferenceFile(gMyCounter_, contents, &read_error, &info);
+  std::optional<Version> on_file;
+  if (read) {
+    on_file = VersionOf(&info);
+  } else if (read_error.empty()) {
+    on_file = Version{};
+  }
+  int64_t base = 0;
+  if (version_ && on_file == version_) {
+    // Nobody wrote the file since this object did: its count in memory is the count, whatever
+    // day the file was written (a window open past midnight goes on counting).
+    base = synced_;
+  } else if (read &&
+             SameLocalDay(std::chrono::system_clock::from_time_t(info.st_mtime), clock_.Now())) {
+    base = ParseCount(contents.substr(0, contents.find('\n')));
+  }
+  const int32_t sum = static_cast<int32_t>(std::clamp<int64_t>(
+      base + unsaved_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  if (!WritePreferenceFile(gMyCounter_, std::to_string(sum) + "\n", error)) return false;
+  gMyCounter_num_ = synced_ = sum;
+  unsaved_ = 0;
+  struct stat written {};
+  if (::stat(gMyCounter_.c_str(), &written) == 0 && S_ISREG(written.st_mode)) {
+    version_ = VersionOf(&written);
+  } else {
+    version_.reset();
+  }
+  return true;
 }
 
 void DailyQuota::CountRequest() {
-  if (gMyCounter_num_ < std::numeric_limits<int32_t>::max()) ++gMyCounter_num_;
+  if (gMyCounter_num_ == std::numeric_limits<int32_t>::max()) return;
+  ++gMyCounter_num_;
+  ++unsaved_;
 }
 
 std::string DailyQuota::LimitText() const {

@@ -1,10 +1,16 @@
 #include "store/daily_quota.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
 
+#include "store/atomic_file.h"
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
 
@@ -111,8 +117,8 @@ TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   EXPECT_EQ(quota.gMyCounter_num(), 38);
   std::ifstream in(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "37\n");
-  // Only the file and the stray: the failed save left no temporary of its own.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  // Only the file, the stray and the lock file: the failed save left no temporary of its own.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 
   // The count in memory goes on and the next save writes it.
   quota.CountRequest();
@@ -126,6 +132,137 @@ TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   fs::create_directories(file / "inside");
   reread.Load();
   EXPECT_EQ(reread.gMyCounter_num(), 39);
+  fs::remove_all(dir);
+}
+
+// A FIFO or a device in the counter file's place is never opened (the window would hang at its
+// start), nor is a file over the bound read: the count stays as it is, as for a missing file.
+TEST(DailyQuotaTest, OnlyASmallRegularFileIsLoaded) {
+  const FixedClock clock(LocalNoon());
+  const fs::path dir = fs::temp_directory_path() / "sorane-quota-special";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / DailyQuota::kFileName;
+  const fs::path large = dir / "large";
+  WriteWithTime(large, "37\n" + std::string(kMaxPreferenceBytes, '\n'), LocalNoon());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+      {"a device", [&] { fs::create_symlink("/dev/zero", file); }, "not a regular file"},
+      {"over the bound", [&] { fs::rename(large, file); }, "larger than 64 KiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    c.make();
+    DailyQuota quota(file, clock);
+    std::string error;
+    quota.Load(&error);
+    EXPECT_EQ(quota.gMyCounter_num(), 0);
+    EXPECT_EQ(error, "cannot read " + file.string() + ": " + c.reason);
+  }
+  fs::remove_all(dir);
+}
+
+// Each save reads the file, adds the requests counted since this object last read or wrote it,
+// and writes the sum, all under a lock beside the counter file: two savers at once lose none.
+TEST(DailyQuotaTest, SimultaneousSaversLoseNoCount) {
+  const SystemClock clock;
+  const fs::path dir = fs::temp_directory_path() / "sorane-quota-race";
+  constexpr int kSaves = 50;
+  auto count = [&] {
+    DailyQuota quota(dir / DailyQuota::kFileName, clock);
+    quota.Load();
+    for (int i = 0; i < kSaves; ++i) {
+      quota.CountRequest();
+      if (!quota.Save()) return false;
+    }
+    return true;
+  };
+  struct Case {
+    const char* name;
+    bool processes;
+  };
+  for (const Case c : {Case{"two processes", true}, Case{"two threads", false}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.processes) {
+      pid_t children[2];
+      for (pid_t& child : children) {
+        child = ::fork();
+        if (child == 0) ::_exit(count() ? 0 : 1);
+      }
+      for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      }
+    } else {
+      bool ok[2] = {false, false};
+      std::thread first([&] { ok[0] = count(); });
+      std::thread second([&] { ok[1] = count(); });
+      first.join();
+      second.join();
+      EXPECT_TRUE(ok[0] && ok[1]);
+    }
+    std::ifstream in(dir / DailyQuota::kFileName);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              std::to_string(2 * kSaves) + "\n");
+    // The lock is a file of its own; the counter file holds the count alone.
+    EXPECT_TRUE(fs::exists(dir / DailyQuota::kLockFileName));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(DailyQuotaTest, SaveAddsToWhatAnotherRunSavedMeanwhile) {
+  const system_clock::time_point noon = LocalNoon();
+  FixedClock clock(noon);
+  const fs::path dir = fs::temp_directory_path() / "sorane-quota-merge";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / DailyQuota::kFileName;
+  WriteWithTime(file, "10\n", noon);
+
+  DailyQuota window(file, clock);
+  window.Load();
+  DailyQuota other(file, clock);
+  other.Load();
+  for (int i = 0; i < 5; ++i) other.CountRequest();
+  ASSERT_TRUE(other.Save());
+  window.CountRequest();
+  window.CountRequest();
+  EXPECT_EQ(window.gMyCounter_num(), 12);
+  ASSERT_TRUE(window.Save());
+  EXPECT_EQ(window.gMyCounter_num(), 17);
+  EXPECT_EQ(window.LimitText(), "本日はあと83回使用できます。");
+
+  // Past midnight, with nobody else writing: the new day's requests go on the old day's count,
+  // as the window counts in memory, and the sum is saved under the new day. (The file's time
+  // is the machine's, so the window starts a day back and its clock then reaches today.)
+  clock.now = noon - hours(24);
+  WriteWithTime(file, "17\n", noon - hours(24));
+  window.Load();
+  EXPECT_EQ(window.gMyCounter_num(), 17);
+  clock.now = noon;
+  window.CountRequest();
+  ASSERT_TRUE(window.Save());
+  const FixedClock today(noon);
+  DailyQuota reread(file, today);
+  reread.Load();
+  EXPECT_EQ(reread.gMyCounter_num(), 18);
+
+  // A negative count on file is a count like any other.
+  WriteWithTime(file, "-4\n", noon);
+  reread.Load();
+  reread.CountRequest();
+  ASSERT_TRUE(reread.Save());
+  reread.Load();
+  EXPECT_EQ(reread.gMyCounter_num(), -3);
   fs::remove_all(dir);
 }
 

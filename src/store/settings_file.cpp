@@ -61,15 +61,16 @@ std::string FormatSettings(const WindowSettings& settings) {
   return text;
 }
 
-std::optional<WindowSettings> ReadSettingsFile(const std::filesystem::path& path) {
+std::optional<WindowSettings> ReadSettingsFile(const std::filesystem::path& path,
+                                               std::string* error) {
   std::string contents;
-  if (!ReadWholeFile(path, contents)) return std::nullopt;
+  if (!ReadPreferenceFile(path, contents, error)) return std::nullopt;
   return ParseSettings(contents);
 }
 
 bool WriteSettingsFile(const std::filesystem::path& path, const WindowSettings& settings,
                        std::string* error) {
-  return WriteFileAtomically(path, FormatSettings(settings), error);
+  return WritePreferenceFile(path, FormatSettings(settings), error);
 }
 
 }  // namespace sorane

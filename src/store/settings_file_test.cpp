@@ -1,6 +1,7 @@
 #include "store/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -88,6 +89,29 @@ TEST_F(SettingsFileTest, MissingFileReadsAsNothing) {
   // Nor does a folder in its place read as an empty file, which would move the window.
   fs::create_directories(file_);
   EXPECT_FALSE(ReadSettingsFile(file_).has_value());
+}
+
+// A FIFO would block the window's start for ever, a device would feed it without end: neither
+// is opened, and a file over the bound is refused too, all reading as no file.
+TEST_F(SettingsFileTest, OnlyASmallRegularFileIsRead) {
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
+  EXPECT_EQ(error, "cannot read " + file_.string() + ": not a regular file");
+  fs::remove(file_);
+
+  fs::create_symlink("/dev/zero", file_);
+  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  fs::remove(file_);
+
+  std::ofstream(file_) << "300\n250\n4\n1\n0\n1\n0\n" << std::string(kMaxPreferenceBytes, '\n');
+  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
+  EXPECT_EQ(error, "cannot read " + file_.string() + ": larger than 64 KiB");
+
+  fs::remove(file_);
+  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
+  EXPECT_EQ(error, "");
 }
 
 TEST_F(SettingsFileTest, WriteThenReadRoundTrips) {

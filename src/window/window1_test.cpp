@@ -1,6 +1,7 @@
 #include "window/window1.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -500,6 +501,23 @@ TEST_F(Window1Test, OpenWithoutFilesKeepsTheDefaults) {
   EXPECT_TRUE(message_box_.texts.empty());
 }
 
+// FIFOs in place of both files: the window neither waits at its start for a writer nor at its
+// end for a reader. The files read as missing, and the close still quits.
+TEST_F(Window1Test, FifosInPlaceOfTheFilesNeverHoldTheWindow) {
+  ASSERT_EQ(::mkfifo((prefs_ / "devezazo.pref").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((prefs_ / "devezazocounter.pref").c_str(), 0600), 0);
+  Window1& window = MakeWindow();
+  window.show();
+  window.Event_Open();
+  EXPECT_EQ(window.POP1()->currentIndex(), 0);
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
+  window.ruby_Action();
+  window.close();
+  EXPECT_EQ(quit_calls_, 1);
+  EXPECT_TRUE(fs::is_fifo(prefs_ / "devezazo.pref"));
+  EXPECT_TRUE(fs::is_fifo(prefs_ / "devezazocounter.pref"));
+}
+
 TEST_F(Window1Test, CounterFileOfTodayAndOfAnotherDay) {
   const struct {
     const char* name;
@@ -697,11 +715,13 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
   EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-1回使用できます。");
   EXPECT_TRUE(message_box_.texts.empty());
   EXPECT_EQ(quit_calls_, 1);
-  // Both files byte for byte as they were, and no half-written temporary beside them.
+  // Both files byte for byte as they were, and no half-written temporary beside them; only the
+  // counter's lock file is new.
   EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), settings);
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "100\n");
   EXPECT_EQ(FolderEntries(prefs_),
-            (std::vector<std::string>{"devezazo.pref", "devezazocounter.pref"}));
+            (std::vector<std::string>{".devezazocounter.pref.lock", "devezazo.pref",
+                                      "devezazocounter.pref"}));
 }
 
 TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
