@@ -99,3 +99,33 @@ TEST(AnswerWalkV2Test, AReceiverThatThrowsEndsTheWalk) {
 
 }  // namespace
 }  // namespace sorane
+
+namespace sorane {
+namespace {
+
+TEST(AnswerWalkV2Test, ProblemsSayWhatWentWrong) {
+  struct Case {
+    int http_status;
+    const char* body;
+    const char* status;
+    const char* problem;
+  } cases[] = {
+      {200, R"({"result": {}})", "OK", ""},
+      {0, "", "error", "no answer (no connection, a time limit passed, or an answer too large)"},
+      {403, "", "Forbidden", "refused (HTTP 403)"},
+      {200, R"({"error": {"code": -32000, "message": "Forbidden: over the limit"}})", "Forbidden",
+       "refused: Forbidden: over the limit"},
+      {400, R"({"error": {"code": -32602, "message": "bad q"}})", "error", "error answer: bad q"},
+      {200, "<html>", "error", "the answer is not a JSON-RPC answer"},
+      {200, R"({"result": {"word": [{}]}})", "",
+       "the answer's word list could not be read to its end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(WalkV2Answer(c.http_status, c.body, {}), c.status);
+    EXPECT_EQ(V2AnswerProblem(c.http_status, c.body, c.status), c.problem);
+  }
+}
+
+}  // namespace
+}  // namespace sorane
