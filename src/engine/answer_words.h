@@ -50,7 +50,7 @@ class WordListSink : public WordSink {
 
 // Entries the emitter works in, kept by each worker.
 struct EmitScratch {
-  WordEntry unknown, changed, voiced;
+  WordEntry unknown, changed, voiced, from_kanji;
   WordScratch word;
 };
 
@@ -62,8 +62,9 @@ struct EmitScratch {
 // before a Sino-Japanese word that starts voiceless (一回 いっかい); a native noun that voices
 // as a second part does so right after a common noun (予定通り よていどおり); an entry in its
 // voiced form with nothing before it that it could be the second part of (the start, a
-// function word) starts voiceless. Words whose entry is stale for their surface (entries that
-// share a feature string may differ in surface: ABC, ＡＢＣ) are worked out again by `reader`.
+// function word) starts voiceless. A word with kanji the dictionaries give no reading gets one
+// built from its kanji (ReadingFromKanji). Words whose entry is stale for their surface (entries
+// that share a feature string may differ in surface: ABC, ＡＢＣ) are worked out again by `reader`.
 void EmitWords(std::string_view text, std::span<TextWord> words,
                std::span<const std::pair<size_t, CompoundWord*>> compounds, int grade,
                const WordReader& reader, EmitScratch& scratch, WordSink& sink);

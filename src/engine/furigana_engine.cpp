@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "engine/analysis_text.h"
 #include "engine/answer_words.h"
 #include "engine/compounds.h"
 #include "engine/grade_rules.h"
+#include "engine/kanji_forms.h"
 #include "engine/mecab_session.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/sentence_pieces.h"
@@ -168,8 +170,41 @@ void FuriganaEngine::Analyse(std::string_view utf8, int grade, WordSink& sink) c
 std::vector<AnswerWord> FuriganaEngine::PerKanjiWords(std::u32string_view sentence) const {
   std::vector<AnswerWord> words;
   WordListSink sink(words);
-  Analyse(ToUtf8(PerKanjiText(sentence)), 1, sink);
+  AnalyseAsWritten(ToUtf8(PerKanjiText(sentence)), 1, sink);
   return words;
+}
+
+std::vector<bool> FuriganaEngine::VariantsToRead(std::string_view utf8) const {
+  // The words of the sentence as written (marks left out), at the grade that reads every word:
+  // a variant is read as its standard form inside a word whose reading the dictionaries do not
+  // give, so that a variant spelling they know (德川 とくがわ, 吃驚 びっくり) keeps its reading.
+  const AnalysisText as_written(utf8);
+  std::vector<AnswerWord> words;
+  WordListSink list(words);
+  Analyse(as_written.text(), 1, list);
+  std::vector<bool> as_variant(as_written.sentence().size());
+  size_t at = 0;
+  for (const AnswerWord& word : words) {
+    const size_t end = std::min(at + word.surface.size(), as_written.size());
+    const bool read = !word.reading.empty() && word.origin == ReadingOrigin::kDictionary;
+    if (!read && NeedsReadingAtGrade(word.surface, 1)) {
+      for (size_t i = as_written.SentenceBegin(at); i < as_written.SentenceBegin(end); ++i)
+        as_variant[i] = StandardFormOf(as_written.sentence()[i]).kind == FormKind::kVariant;
+    }
+    at = end;
+  }
+  return as_variant;
+}
+
+void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade, WordSink& sink) const {
+  const AnalysisChanges changes = ChangesOf(utf8);
+  if (!changes.any()) {
+    Analyse(utf8, grade, sink);
+    return;
+  }
+  const AnalysisText analysis(utf8, changes.variants ? VariantsToRead(utf8) : std::vector<bool>{});
+  RespellingSink respelling(analysis, sink);
+  Analyse(analysis.text(), grade, respelling);
 }
 
 std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade) const {
@@ -178,7 +213,7 @@ std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int 
   if (IsPerKanjiSentence(sentence)) {
     AnswerPerKanji(sentence, PerKanjiWords(sentence), sink);
   } else {
-    Analyse(ToUtf8(sentence), grade, sink);
+    AnalyseAsWritten(ToUtf8(sentence), grade, sink);
   }
   return words;
 }
@@ -208,7 +243,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
       return writer.Finish();
     }
   }
-  Analyse(sentence, *level, sink);
+  AnalyseAsWritten(sentence, *level, sink);
   return writer.Finish();
 }
 

@@ -9,8 +9,11 @@
 //   sound_changes      っ and voicing where words meet (pure)
 //   answer_words       analysed words into answer words: sound changes, grade; the sinks
 //   per_kanji_answer   the answer of a per-kanji sentence (/漢/字)
+//   analysis_text      the text MeCab sees: marks left out, variants as their standard form
+//   unknown_words      readings of words the dictionaries do not know, from their kanji
 //   answer_xml         the answer document
-//   grade_rules, kana, okurigana, sentence_text, sentence_pieces, kanji_table: pure helpers
+//   grade_rules, kana, okurigana, sentence_text, sentence_pieces, kanji_table, kanji_forms:
+//                      pure helpers
 #pragma once
 
 #include <memory>
@@ -80,6 +83,12 @@ class FuriganaEngine {
 
   // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
   std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
+  // Hands each word of a normalised UTF-8 sentence to `sink`, analysing its analysis text
+  // (analysis_text.h) where it holds combining marks or variant ideographs.
+  void AnalyseAsWritten(std::string_view utf8, int grade, WordSink& sink) const;
+  // Which variant ideographs of a sentence with some to read as their standard form (by code
+  // point of the sentence).
+  std::vector<bool> VariantsToRead(std::string_view utf8) const;
   // Hands each word of a normalised UTF-8 sentence to `sink`.
   void Analyse(std::string_view utf8, int grade, WordSink& sink) const;
   void AnalyseChunk(std::string_view utf8, int grade, EngineWorker& worker, WordSink& sink) const;

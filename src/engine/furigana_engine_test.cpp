@@ -233,7 +233,7 @@ TEST(FuriganaEngineTest, WhatGetsAReading) {
       {"punctuation bare", "。", "", {{"。", "。"}}},
       {"latin bare", "ab", "", {{"a", "a"}, {"b", "b"}}},
       {"digits bare", "12", "", {{"1", "1"}, {"2", "2"}}},
-      {"unknown kanji word bare", "龘", "", {{"龘", "龘"}}},
+      {"a kanji no table reads stays bare", "龘", "", {{"龘", "龘"}}},
       {"漢字 at grade 3", "漢字", "3", {{"漢字", "かんじ"}}},
       {"漢字 bare at grade 4", "漢字", "4", {{"漢字", "漢字"}}},
       {"一般 leaves jouyou kanji bare", "一般", "8", {{"一般", "一般"}}},
@@ -248,6 +248,50 @@ TEST(FuriganaEngineTest, WhatGetsAReading) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Pairs(c.sentence, c.grade), c.want);
   }
+}
+
+// Combining marks and variation selectors stay with their character, inside its word; variant
+// ideographs the dictionaries do not know are read as their standard form; words with kanji
+// the dictionaries do not know are read from their kanji.
+TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
+  struct Case {
+    const char* name;
+    const char* sentence;
+    const char* grade;
+    testing::ReadPairs want;
+  } cases[] = {
+      {"an accent inside a word", "東\u0301京", "", {{"東\u0301京", "とうきょう"}}},
+      {"a selector inside a word",
+       "葛\U000E0100飾区",
+       "",
+       {{"葛\U000E0100飾", "かつしか"}, {"区", "く"}}},
+      {"a selector at the end of a word", "辻\U000E0101", "", {{"辻\U000E0101", "つじ"}}},
+      {"decomposed katakana", "カ\u3099イト\u3099", "8", {{"カ\u3099イト\u3099", "がいど"}}},
+      {"compatibility ideograph", "\uF9DC起", "", {{"\uF9DC起", "りゅうき"}}},
+      {"variant outside JIS X 0208", "髙橋さん", "", {{"髙橋", "たかはし"}, {"さん", "さん"}}},
+      {"variant of the compatibility block", "﨑", "", {{"﨑", "さき"}}},
+      {"jouyou form the dictionary lacks", "𠮟る", "", {{"𠮟", "しか"}, {"る", "る"}}},
+      {"a variant spelling the dictionary knows keeps its reading",
+       "德川",
+       "",
+       {{"德川", "とくがわ"}}},
+      {"unknown kanji: the first on reading", "懼", "", {{"懼", "く"}}},
+      {"unknown kanji before a particle", "懼は", "", {{"懼", "く"}, {"は", "は"}}},
+      {"unknown kanji with okurigana: the kun reading",
+       "懼れる",
+       "",
+       {{"懼", "おそ"}, {"れる", "れる"}}},
+      {"unknown word of two kanji", "捲毛", "", {{"捲毛", "けんもう"}}},
+      {"no kanji left bare at 一般", "懼", "8", {{"懼", "く"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Pairs(c.sentence, c.grade), c.want);
+  }
+  EXPECT_EQ(WordOf("髙橋", U"髙橋").origin, ReadingOrigin::kVariantForm);
+  EXPECT_EQ(WordOf("懼", U"懼").origin, ReadingOrigin::kKanjiReadings);
+  EXPECT_EQ(WordOf("\uF9DC起", U"\uF9DC起").origin, ReadingOrigin::kDictionary);
+  EXPECT_EQ(WordOf("德川", U"德川").origin, ReadingOrigin::kDictionary);
 }
 
 TEST(FuriganaEngineTest, BadGradeGivesErrorAnswer) {
@@ -336,6 +380,8 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
       {"invalid utf-8", "\xFF漢\xC3字\xE3\x81"},
       {"long", long_text},
       {"compounds", "金曜日 富士山日本語\n図書館金曜日、"},
+      {"selectors and variants", "葛\U000E0100飾区の髙橋さんと﨑\uFE00 \uF9DC起𠮟る懼れる"},
+      {"marks everywhere", "\u0301東\u0301\u0302京\n\u3099カ\u3099 \u0301a\u0301\U000E0100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
