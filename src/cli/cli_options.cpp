@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <charconv>
+
 namespace sorane {
 
 std::string UsageText() {
@@ -26,6 +28,11 @@ std::string UsageText() {
          "  --format F        aozora (default; a package stays a package), html (text only)\n"
          "                    or lists\n"
          "  -o FILE           write to FILE, replaced atomically (default: standard output)\n"
+         "  --review FILE     also write the readings worth a second look to FILE, one line\n"
+         "                    per ruby: item, start, end, base, reading, why (unknown,\n"
+         "                    variant, ambiguous), alternatives (built-in engine only)\n"
+         "  --review-margin N how much costlier than MeCab's best analysis another may be\n"
+         "                    and still make a reading ambiguous (default 2000)\n"
          "  --help            show this text\n"
          "\n"
          "The built-in engine reads MeCab's dictionary from $SORANE_MECAB_DICDIR (default:\n"
@@ -100,10 +107,22 @@ Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "-o") {
       if (!value(text) || text.empty()) return Failure{"-o needs a FILE"};
       options.output = text;
+    } else if (arg == "--review") {
+      if (!value(text) || text.empty()) return Failure{"--review needs a FILE"};
+      options.review = text;
+    } else if (arg == "--review-margin") {
+      if (!value(text)) return Failure{"--review-margin needs a cost, a whole number 0 or more"};
+      long margin = -1;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), margin);
+      if (error != std::errc() || end != text.data() + text.size() || margin < 0)
+        return Failure{"--review-margin takes a whole number 0 or more, not \"" + text + "\""};
+      options.review_margin = margin;
     } else {
       return Failure{"unknown option \"" + arg + "\""};
     }
   }
+  if (options.review_margin && !options.review)
+    return Failure{"--review-margin needs --review FILE"};
   return options;
 }
 

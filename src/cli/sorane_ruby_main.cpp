@@ -12,6 +12,7 @@
 #include "bridge/document_bridge.h"
 #include "bridge/idml_bridge.h"
 #include "cli/cli_options.h"
+#include "cli/review_file.h"
 #include "command/ruby_command.h"
 #include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
@@ -214,6 +215,12 @@ int Run(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const ServiceConfig& config = *resolved;
+  if (options.review && !config.IsLocal()) {
+    Complain(
+        "--review needs the built-in engine (--service local): a remote service has no "
+        "review of its readings");
+    return kExitUsage;
+  }
   std::string bytes;
   std::string read_error;
   if (!ReadInput(options.input, bytes, read_error)) {
@@ -248,6 +255,7 @@ int Run(const std::vector<std::string>& args) {
   FileQuota file_quota(quota);
   RubyGates gates{nullptr, false};
   std::unique_ptr<HttpClient> http;
+  EngineHttpClient* engine_client = nullptr;
   if (config.IsLocal()) {
     std::string error;
     std::shared_ptr<const FuriganaEngine> engine = FuriganaEngine::OpenFromEnvironment(&error);
@@ -255,7 +263,14 @@ int Run(const std::vector<std::string>& args) {
       Complain("the built-in reading engine cannot start: " + error);
       return kExitStopped;
     }
-    http = std::make_unique<EngineHttpClient>(std::move(engine));
+    auto client = std::make_unique<EngineHttpClient>(std::move(engine));
+    engine_client = client.get();
+    if (options.review) {
+      ReviewSettings review;
+      if (options.review_margin) review.margin = *options.review_margin;
+      client->set_review(review);
+    }
+    http = std::move(client);
   } else {
     file_quota.Load();
     gates = RubyGates{&file_quota, true};
@@ -271,7 +286,11 @@ int Run(const std::vector<std::string>& args) {
   StderrHelpLine help_line(progress);
   // A package's items are paragraphs, not lines: they are named by number alone.
   ProblemReport problems(is_package ? nullptr : &document, progress);
-  RubyCommand command(host, lookup, table, help_line, gates);
+  // With --review the host is handed the ruby through a bridge that notes what to review.
+  ReviewingBridge reviewing(
+      host, [&]() -> const std::vector<ReviewNote>& { return engine_client->last_review(); });
+  Bridge& bridge = options.review ? static_cast<Bridge&>(reviewing) : host;
+  RubyCommand command(bridge, lookup, table, help_line, gates);
   command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
   command.set_problem_report([&problems](const LookupProblem& problem) { problems(problem); });
   const Result<RubyOutcome> run = RunRubyAction(command, options.ruby);
@@ -295,9 +314,12 @@ int Run(const std::vector<std::string>& args) {
       Complain(rendered.description());
       return kExitStopped;
     }
-    return WriteOutput(options.output, *rendered) ? kExitDone : kExitStopped;
+    if (!WriteOutput(options.output, *rendered)) return kExitStopped;
+  } else if (!WriteOutput(options.output, Render(document, options))) {
+    return kExitStopped;
   }
-  return WriteOutput(options.output, Render(document, options)) ? kExitDone : kExitStopped;
+  if (options.review && !WriteOutput(*options.review, reviewing.lines())) return kExitStopped;
+  return kExitDone;
 }
 
 }  // namespace

@@ -547,6 +547,10 @@ TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {
       {"a folder", {"--service", url, "-o", out.string(), folder_.string()}, "", "cannot read"},
       {"not UTF-8", {"--service", url, "-o", out.string()}, "東京\n\xff\xfe\n", "line 2"},
       {"bad service URL", {"--service", "ftp://127.0.0.1/", "-o", out.string()}, "東京", ""},
+      {"review with a remote service",
+       {"--service", url, "--review", (folder_ / "review.tsv").string(), "-o", out.string()},
+       "東京",
+       "--review needs the built-in engine"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -744,6 +748,17 @@ TEST_F(SoraneRubyTest, PackageThroughTheBuiltInEngine) {
   EXPECT_NE(u1.find("RubyString=\"とうきょう\""), std::string::npos) << u1;
   EXPECT_NE(u1.find("RubyString=\"ちゅうしゃく\""), std::string::npos) << u1;
   EXPECT_NE(after.at("Stories/Story_u2.xml").find("RubyString=\"としょ\""), std::string::npos);
+}
+
+// --review writes the readings worth a second look beside the document: a variant, a word
+// read from its kanji; a word nothing makes doubtful is not there.
+TEST_F(SoraneRubyTest, ReviewFileBesideTheOutput) {
+  const fs::path review = folder_ / "review.tsv";
+  const RunResult run = Run({"--review", review.string()}, "髙橋さん\n東京\n蕈\n");
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "｜髙橋《たかはし》さん\n｜東京《とうきょう》\n｜蕈《じん》\n");
+  EXPECT_EQ(ReadFile(review), "1\t1\t2\t髙橋\tたかはし\tvariant\t\n3\t1\t1\t蕈\tじん\tunknown\t\n");
 }
 
 TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {

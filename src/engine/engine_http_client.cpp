@@ -13,6 +13,7 @@ EngineHttpClient::EngineHttpClient(std::shared_ptr<const FuriganaEngine> engine,
 
 std::string EngineHttpClient::PostForm(const std::string& /*url*/, const FormFields& fields,
                                        std::chrono::milliseconds /*idle_timeout*/) {
+  last_review_.clear();
   if (!engine_) {
     return RenderError(open_error_.empty() ? "the reading engine is not available" : open_error_);
   }
@@ -21,7 +22,9 @@ std::string EngineHttpClient::PostForm(const std::string& /*url*/, const FormFie
     if (auto error = CheckFuriganaForm(fields, kLocalMaxSentenceBytes, &sentence, &grade)) {
       return RenderError(*error);
     }
-    return engine_->Answer(sentence, grade);
+    std::string answer = engine_->Answer(sentence, grade);
+    if (review_) last_review_ = engine_->Review(sentence, *review_);
+    return answer;
   } catch (const std::exception&) {
     return {};  // out of memory: as an answer too large to hold
   }

@@ -9,6 +9,7 @@
 #include "engine/kanji_forms.h"
 #include "engine/mecab_session.h"
 #include "engine/per_kanji_answer.h"
+#include "engine/review_notes.h"
 #include "engine/sentence_pieces.h"
 #include "engine/sentence_text.h"
 #include "engine/word_cache.h"
@@ -127,11 +128,16 @@ std::unique_ptr<FuriganaEngine> FuriganaEngine::OpenFromEnvironment(std::string*
 
 void FuriganaEngine::AnalyseChunk(std::string_view utf8, int grade, EngineWorker& worker,
                                   WordSink& sink) const {
-  std::vector<TextWord>& words = worker.words;
-  if (!worker.session.Parse(utf8, words)) {
+  if (!worker.session.Parse(utf8, worker.words)) {
     if (!utf8.empty()) sink.Plain(utf8);
     return;
   }
+  AnswerPath(utf8, grade, worker, sink);
+}
+
+void FuriganaEngine::AnswerPath(std::string_view utf8, int grade, EngineWorker& worker,
+                                WordSink& sink) const {
+  std::vector<TextWord>& words = worker.words;
   if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
   // The entries kept for the words of the best path; a word met for the first time is worked
   // out here. After a word that was not kept, the feature string of the word after next is
@@ -205,6 +211,43 @@ void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade, WordSink
   const AnalysisText analysis(utf8, changes.variants ? VariantsToRead(utf8) : std::vector<bool>{});
   RespellingSink respelling(analysis, sink);
   Analyse(analysis.text(), grade, respelling);
+}
+
+std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
+                                               const ReviewSettings& settings) const {
+  std::string normalised;
+  if (!IsCleanUtf8(sentence)) {
+    normalised = ToUtf8(NormaliseSentence(sentence));
+    sentence = normalised;
+  }
+  std::vector<ReviewNote> notes;
+  if (!sentence.empty() && sentence[0] == '/' && IsPerKanjiSentence(ToU32(sentence))) return notes;
+  const AnalysisChanges changes = ChangesOf(sentence);
+  const AnalysisText analysis(sentence,
+                              changes.variants ? VariantsToRead(sentence) : std::vector<bool>{});
+  WorkerPool<EngineWorker>::Lease lease(*pool_);
+  EngineWorker& worker = lease.worker();
+  std::vector<std::vector<TextWord>> paths;
+  std::vector<std::vector<AnswerWord>> answers;
+  std::string_view text = analysis.text();
+  size_t offset = 0;  // characters of the analysis text before the chunk
+  while (!text.empty()) {
+    const size_t end = ChunkEnd(text);
+    const std::string_view chunk = text.substr(0, end);
+    text.remove_prefix(end);
+    // Each of the best analyses answered as the best one is, at the grade that reads every word.
+    worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
+                                  paths);
+    answers.assign(paths.size(), {});
+    for (size_t k = 0; k < paths.size(); ++k) {
+      worker.words = std::move(paths[k]);
+      WordListSink sink(answers[k]);
+      AnswerPath(chunk, 1, worker, sink);
+    }
+    AddReviewNotes(answers, offset, analysis, notes);
+    offset += ToU32WellFormed(chunk).size();
+  }
+  return notes;
 }
 
 std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade) const {

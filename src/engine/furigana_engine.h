@@ -11,6 +11,7 @@
 //   per_kanji_answer   the answer of a per-kanji sentence (/漢/字)
 //   analysis_text      the text MeCab sees: marks left out, variants as their standard form
 //   unknown_words      readings of words the dictionaries do not know, from their kanji
+//   review_notes       the readings worth a second look
 //   answer_xml         the answer document
 //   grade_rules, kana, okurigana, sentence_text, sentence_pieces, kanji_table, kanji_forms:
 //                      pure helpers
@@ -23,6 +24,7 @@
 
 #include "engine/answer_xml.h"
 #include "engine/dictionary.h"
+#include "engine/review_notes.h"
 
 namespace sorane {
 
@@ -65,6 +67,13 @@ class FuriganaEngine {
   // other grade. Safe to call from many threads at once.
   std::string Answer(std::string_view sentence, std::string_view grade) const;
 
+  // The readings of the answer for `sentence` (UTF-8) worth a second look, by code point of
+  // the sentence as NormaliseSentence gives it: words read from their kanji, words read through
+  // a variant form, and words that MeCab's next best analyses within `settings.margin` read
+  // otherwise (they are answered as the best one is). Nothing for a per-kanji sentence. Costs
+  // several analyses of the sentence; safe to call from many threads at once.
+  std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings) const;
+
   // The words of the answer for a normalised sentence at a parsed grade.
   std::vector<AnswerWord> Words(std::u32string_view sentence, int grade) const;
 
@@ -92,6 +101,8 @@ class FuriganaEngine {
   // Hands each word of a normalised UTF-8 sentence to `sink`.
   void Analyse(std::string_view utf8, int grade, WordSink& sink) const;
   void AnalyseChunk(std::string_view utf8, int grade, EngineWorker& worker, WordSink& sink) const;
+  // The answer of the analysis in worker.words of the chunk `utf8` just parsed.
+  void AnswerPath(std::string_view utf8, int grade, EngineWorker& worker, WordSink& sink) const;
 
   std::unique_ptr<MecabDictionary> dictionary_;
   std::unique_ptr<MecabDictionary> compounds_;  // null without a compound dictionary

@@ -294,6 +294,38 @@ TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
   EXPECT_EQ(WordOf("德川", U"德川").origin, ReadingOrigin::kDictionary);
 }
 
+// The review lists words read from their kanji, words read through a variant, and words that
+// MeCab's next best analyses within the margin read otherwise, by the sentence's characters.
+TEST(FuriganaEngineTest, ReviewNotesEachReason) {
+  const ReviewSettings wide{3000, 8};
+  auto note_at = [](const std::vector<ReviewNote>& notes, size_t at) -> const ReviewNote* {
+    for (const ReviewNote& note : notes) {
+      if (note.begin <= at && at < note.end) return &note;
+    }
+    return nullptr;
+  };
+  const std::vector<ReviewNote> notes = Unidic().Review("葛\U000E0100飾の髙橋さんが懼を見た", wide);
+  const ReviewNote* variant = note_at(notes, 5);
+  ASSERT_NE(variant, nullptr);
+  EXPECT_EQ(variant->why, ReviewReason::kVariant);
+  EXPECT_EQ(variant->begin, 4u) << "counted in the sentence's characters, the selector among them";
+  EXPECT_EQ(variant->end, 6u);
+  const ReviewNote* unknown = note_at(notes, 9);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->why, ReviewReason::kUnknown);
+  EXPECT_EQ(note_at(notes, 0), nullptr) << "葛飾 has no other reading nearly as likely";
+
+  const std::string sentence = "新幹線で行った";
+  const ReviewNote* ambiguous = note_at(Unidic().Review(sentence, wide), 4);
+  ASSERT_NE(ambiguous, nullptr);
+  EXPECT_EQ(ambiguous->why, ReviewReason::kAmbiguous);
+  ASSERT_FALSE(ambiguous->alternatives.empty());
+  const std::string longer = "今日は一日中雨が降っていた。";
+  EXPECT_LT(Unidic().Review(longer, {0, 8}).size(), Unidic().Review(longer, wide).size())
+      << "a narrower margin lists fewer";
+  EXPECT_TRUE(Unidic().Review("/漢/字", wide).empty()) << "per-kanji sentences are not reviewed";
+}
+
 TEST(FuriganaEngineTest, BadGradeGivesErrorAnswer) {
   for (const char* grade : {"0", "9", "10", "a", " 1"}) {
     SCOPED_TRACE(grade);
