@@ -32,7 +32,7 @@ std::string UsageText() {
          "                    per ruby: item, start, end, base, reading, why (unknown,\n"
          "                    variant, ambiguous), alternatives (built-in engine only)\n"
          "  --review-margin N how much costlier than MeCab's best analysis another may be\n"
-         "                    and still make a reading ambiguous (default 2000)\n"
+         "                    and still make a reading ambiguous (default 800)\n"
          "  --help            show this text\n"
          "\n"
          "The built-in engine reads MeCab's dictionary from $SORANE_MECAB_DICDIR (default:\n"

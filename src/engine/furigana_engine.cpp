@@ -232,7 +232,7 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
   std::string_view text = analysis.text();
   size_t offset = 0;  // characters of the analysis text before the chunk
   while (!text.empty()) {
-    const size_t end = ChunkEnd(text);
+    const size_t end = ReviewPieceEnd(text);
     const std::string_view chunk = text.substr(0, end);
     text.remove_prefix(end);
     // Each of the best analyses answered as the best one is, at the grade that reads every word.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sentence_pieces.h"
 #include "reading/kana.h"
 
 namespace sorane {
@@ -43,6 +44,16 @@ bool HasKanji(std::u32string_view text) {
 }
 
 }  // namespace
+
+size_t ReviewPieceEnd(std::string_view text) {
+  const size_t reach = ChunkEnd(text);
+  size_t end = reach;
+  for (std::string_view mark : {"\n", "。", "！", "？", "!", "?"}) {
+    const size_t at = text.substr(0, reach).find(mark);
+    if (at != std::string_view::npos) end = std::min(end, at + mark.size());
+  }
+  return end;
+}
 
 const char* ReviewReasonName(ReviewReason why) {
   switch (why) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/analysis_text.h"
@@ -45,10 +46,16 @@ struct ReviewNote {
 struct ReviewSettings {
   // The most another analysis may cost beyond the best one and still count, in MeCab's cost
   // units (word and connection costs).
-  long margin = 2000;
+  long margin = 800;
   // The most analyses looked at, the best one among them.
   size_t max_paths = 8;
 };
+
+// Where the first piece of well-formed UTF-8 `text` that the review looks at on its own ends:
+// after its first sentence (。 ！ ？ ! ? or a line break), else where the engine would cut a
+// chunk (ChunkEnd). The best analyses are counted per sentence, so that a long item gets as
+// close a look as its sentences would one by one.
+size_t ReviewPieceEnd(std::string_view text);
 
 // The notes of one stretch of an analysis text, from the answers of its best analyses at grade
 // 1 (`answers[0]` the best; each spells the stretch), appended to `notes`. The stretch begins

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/sentence_pieces.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -85,6 +86,15 @@ TEST(ReviewNotes, Reasons) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(NotesOf(c.sentence, c.answers, c.as_variant), c.want) << c.name;
+}
+
+TEST(ReviewNotes, PiecesAreSentences) {
+  EXPECT_EQ(ReviewPieceEnd("東京へ行く。大阪へ"), std::string("東京へ行く。").size());
+  EXPECT_EQ(ReviewPieceEnd("はい！いいえ"), std::string("はい！").size());
+  EXPECT_EQ(ReviewPieceEnd("一行目\n二行目"), std::string("一行目\n").size());
+  EXPECT_EQ(ReviewPieceEnd("終わりなし"), std::string("終わりなし").size());
+  const std::string long_text(20000, 'a');
+  EXPECT_LE(ReviewPieceEnd(long_text), kChunkBytes);
 }
 
 TEST(ReviewNotes, ReasonNames) {
