@@ -316,7 +316,8 @@ TEST(FuriganaEngineTest, ReviewNotesEachReason) {
   EXPECT_EQ(note_at(notes, 0), nullptr) << "葛飾 has no other reading nearly as likely";
 
   const std::string sentence = "新幹線で行った";
-  const ReviewNote* ambiguous = note_at(Unidic().Review(sentence, wide), 4);
+  const std::vector<ReviewNote> doubtful = Unidic().Review(sentence, wide);
+  const ReviewNote* ambiguous = note_at(doubtful, 4);
   ASSERT_NE(ambiguous, nullptr);
   EXPECT_EQ(ambiguous->why, ReviewReason::kAmbiguous);
   ASSERT_FALSE(ambiguous->alternatives.empty());
@@ -370,11 +371,11 @@ TEST(FuriganaEngineTest, MonoSplitOverTheEngine) {
                                   table.SetKanjiKeyAry(ToU32(s), ToU32(r));
                                 }}),
               "OK");
-    ASSERT_EQ(WalkAnswer(Unidic().Answer(c.text, ""),
-                         {[&] { table.ClearReadings(); },
-                          [&](std::string_view s, std::string_view r) {
-                            table.SetKanjiAry(ToU32(s), ToU32(r), /*mono=*/true);
-                          }}),
+    ASSERT_EQ(WalkAnswer(Unidic().Answer(c.text, ""), {[&] { table.ClearReadings(); },
+                                                       [&](std::string_view s, std::string_view r) {
+                                                         table.SetKanjiAry(ToU32(s), ToU32(r),
+                                                                           /*mono=*/true);
+                                                       }}),
               "OK");
     std::string entries;
     for (size_t i = 0; i < table.tKanji().size(); ++i) {
