@@ -2,7 +2,8 @@
 // with the client's own answer walk ("OK"), every pair has a surface and a reading, and the
 // surfaces spell the sentence exactly (after the engine's one-for-one replacement of invalid
 // UTF-8 and NUL by U+FFFD). The first byte picks the grade ("" or "1".."8", and one bad
-// value that must give an error answer); the rest is the sentence.
+// value that must give an error answer); the rest is the sentence. The review notes of some
+// sentences lie inside them.
 //
 // Needs a MeCab dictionary: $SORANE_MECAB_DICDIR, else UniDic, else IPADIC.
 #include <cstdint>
@@ -66,5 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The test reader (used by the engine's own tests) agrees with the client's walk.
   auto pairs = sorane::testing::ReadAnswerPairs(answer);
   Check(pairs.has_value() && sorane::testing::JoinSurfaces(*pairs) == want);
+
+  // The review of readings (on one input in eight, for its cost): every note and alternative
+  // lies inside the sentence, in order, and is not empty.
+  if (data[0] % 8 == 1) {
+    const size_t length = sorane::NormaliseSentence(sentence).size();
+    size_t last_end = 0;
+    for (const sorane::ReviewNote& note : Engine().Review(sentence, {})) {
+      Check(note.begin < note.end && note.end <= length && note.begin >= last_end);
+      last_end = note.end;
+      for (const sorane::ReviewAlternative& alternative : note.alternatives)
+        Check(alternative.begin < alternative.end && alternative.end <= length &&
+              !alternative.reading.empty());
+    }
+  }
   return 0;
 }
