@@ -345,6 +345,9 @@ TEST(FuriganaEngineTest, PerKanjiSentence) {
             (testing::ReadPairs{
                 {"/", "/"}, {"、", "、"}, {"/", "/"}, {"ヴ", "ゔ"}, {"/", "/"}, {"々", "々"}}));
   EXPECT_TRUE(Pairs("").empty());
+  // A variant the tables lack is keyed by its standard form's reading in its word.
+  EXPECT_EQ(Pairs("/髙/橋"),
+            (testing::ReadPairs{{"/", "/"}, {"髙", "たか"}, {"/", "/"}, {"橋", "はし"}}));
 }
 
 // The whole mono-ruby road over the engine: the per-kanji answer fills the key table, the
