@@ -1,6 +1,7 @@
 // A bounded load run against sorane-server on loopback: N clients send a mix of good and
 // malformed reading requests for a fixed time, each client over its own kept-alive connection,
-// and the run prints requests per second and what came back for each kind of request.
+// and the run prints requests per second, what came back for each kind of request, and the
+// latency of the answered ones (p50, p99, max).
 //
 // A good request must be answered HTTP 200 with a word list, a malformed one HTTP 400 with an
 // <Error> answer. Anything else is a wrong answer, a 5xx is counted apart, and a request that
@@ -11,6 +12,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -22,19 +24,21 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/furigana_v1.h"
+
 namespace {
 
-constexpr const char* kPath = "/FuriganaService/V1/furigana";
+const std::string kPath(sorane::kFuriganaV1Path);
 
 enum Kind {
-  kText,          // everyday sentences, every grade
-  kFreshText,     // sentences of random kanji and kana, so that the engine keeps meeting new words
-  kPerKanji,      // "/漢/字/読" sentences
-  kGet,           // a good request as GET
-  kNoSentence,    // form without a sentence
-  kBadGrade,      // grade outside "" and 1..8
-  kTooLong,       // sentence beyond the server's limit
-  kNotAForm,      // a body that is not a form at all
+  kText,        // everyday sentences, every grade
+  kFreshText,   // sentences of random kanji and kana, so that the engine keeps meeting new words
+  kPerKanji,    // "/漢/字/読" sentences
+  kGet,         // a good request as GET
+  kNoSentence,  // form without a sentence
+  kBadGrade,    // grade outside "" and 1..8
+  kTooLong,     // sentence beyond the server's limit
+  kNotAForm,    // a body that is not a form at all
   kKinds,
 };
 
@@ -80,18 +84,19 @@ httplib::Result Send(httplib::Client& client, Kind kind, size_t n, std::mt19937&
                                                 {"sentence", sentences[n % sentences.size()]},
                                                 {"grade", grade}});
     case kFreshText:
-      return client.Post(kPath, httplib::Params{{"sentence", FreshSentence(random)},
-                                                {"grade", grade}});
+      return client.Post(kPath,
+                         httplib::Params{{"sentence", FreshSentence(random)}, {"grade", grade}});
     case kPerKanji:
-      return client.Post(kPath, httplib::Params{{"sentence", "/漢/字/読/東/京/大/人"},
-                                                {"grade", grade}});
+      return client.Post(kPath,
+                         httplib::Params{{"sentence", "/漢/字/読/東/京/大/人"}, {"grade", grade}});
     case kGet:
       return client.Get(std::string(kPath) + "?grade=" + grade + "&sentence=" +
                         httplib::detail::encode_query_param(sentences[n % sentences.size()]));
     case kNoSentence:
       return client.Post(kPath, httplib::Params{{"appid", "load"}, {"grade", grade}});
     case kBadGrade:
-      return client.Post(kPath, httplib::Params{{"sentence", "漢字"}, {"grade", n % 2 ? "9" : "x"}});
+      return client.Post(kPath,
+                         httplib::Params{{"sentence", "漢字"}, {"grade", n % 2 ? "9" : "x"}});
     case kTooLong:
       return client.Post(kPath, httplib::Params{{"sentence", too_long}});
     case kNotAForm:
@@ -123,8 +128,10 @@ int main(int argc, char** argv) {
   const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(seconds));
   std::vector<std::thread> threads;
+  std::vector<std::vector<float>> latencies(static_cast<size_t>(clients));  // ms, per client
   for (int t = 0; t < clients; ++t) {
     threads.emplace_back([&, t] {
+      std::vector<float>& mine = latencies[static_cast<size_t>(t)];
       std::mt19937 random(static_cast<unsigned>(t));
       httplib::Client client("127.0.0.1", port);
       client.set_keep_alive(true);
@@ -132,9 +139,15 @@ int main(int argc, char** argv) {
       client.set_read_timeout(30, 0);
       // Two good requests in three, the malformed kinds in turn in between.
       for (size_t n = static_cast<size_t>(t); std::chrono::steady_clock::now() < end; ++n) {
-        const Kind kind = n % 3 != 2 ? static_cast<Kind>(n / 3 % 4)
-                                     : static_cast<Kind>(kNoSentence + n / 3 % 4);
+        const Kind kind =
+            n % 3 != 2 ? static_cast<Kind>(n / 3 % 4) : static_cast<Kind>(kNoSentence + n / 3 % 4);
+        const auto sent = std::chrono::steady_clock::now();
         const httplib::Result res = Send(client, kind, n, random);
+        if (res) {
+          mine.push_back(
+              std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - sent)
+                  .count());
+        }
         Tally& tally = tallies[kind];
         if (!res) {
           if (tally.lost++ < 3) {
@@ -143,8 +156,9 @@ int main(int argc, char** argv) {
           }
         } else if (res->status >= 500) {
           ++tally.server_error;
-        } else if (Good(kind) ? res->status == 200 && res->body.find("<WordList>") != std::string::npos
-                              : res->status == 400 && res->body.find("<Error>") != std::string::npos) {
+        } else if (Good(kind)
+                       ? res->status == 200 && res->body.find("<WordList>") != std::string::npos
+                       : res->status == 400 && res->body.find("<Error>") != std::string::npos) {
           ++tally.right;
         } else {
           ++tally.wrong;
@@ -164,7 +178,14 @@ int main(int argc, char** argv) {
     total += tally.right + tally.wrong + tally.server_error + tally.lost;
     failures += tally.wrong + tally.server_error + tally.lost;
   }
-  std::printf("load: %d clients for %.1f s: %ld requests, %.0f requests/s, %ld failures\n",
-              clients, elapsed, total, total / elapsed, failures);
+  std::vector<float> all;
+  for (const std::vector<float>& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
+  std::sort(all.begin(), all.end());
+  auto at = [&all](double q) {
+    return all.empty() ? 0.0 : static_cast<double>(all[static_cast<size_t>(q * (all.size() - 1))]);
+  };
+  std::printf("load: %d clients for %.1f s: %ld requests, %.0f requests/s, %ld failures\n", clients,
+              elapsed, total, total / elapsed, failures);
+  std::printf("latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", at(0.5), at(0.99), at(1.0));
   return failures == 0 ? 0 : 1;
 }

@@ -8,37 +8,21 @@
 # dictionary's size and belong to the page cache.
 #
 # Usage: bench/server_load.sh [BUILD_DIR] [CLIENTS] [SECONDS]   (defaults: build/ 16 10)
+# SORANE_SERVER=path runs another server binary (to compare builds).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 clients=${2:-16}
 seconds=${3:-10}
-server=$build/src/server/sorane-server
+server=${SORANE_SERVER:-$build/src/server/sorane-server}
 load=$build/bench/sorane_server_load
-for tool in "$server" "$load"; do
-  if [ ! -x "$tool" ]; then
-    echo "server_load.sh: $tool is not built (cmake --build $build)" >&2
-    exit 1
-  fi
-done
-
-out=$(mktemp)
-"$server" --listen 127.0.0.1:0 >"$out" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -f "$out"' EXIT
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's|^sorane-server: listening on http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "server_load.sh: sorane-server did not start" >&2
-  exit 1
-fi
-rss_kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
+name=server_load.sh
+tools=("$server" "$load")
 samples=$(mktemp)
-trap 'kill "$pid" 2>/dev/null || true; rm -f "$out" "$samples"' EXIT
+extra_cleanup='rm -f "$samples"'
+# shellcheck source=bench/server_start.sh
+. "$here/server_start.sh"
+rss_kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
 ( while kill -0 "$pid" 2>/dev/null; do rss_kib RssAnon >>"$samples"; sleep 1; done ) &
 status=0
 "$load" --port "$port" --clients "$clients" --seconds "$seconds" || status=$?

@@ -5,7 +5,7 @@
 // value that must give an error answer); with its high bit set, the next byte gives how many
 // fixed readings follow (1 to 4), each as two bytes (start and length in characters, taken
 // modulo the sentence's length), so that MeCab's constrained analysis gets arbitrary spans;
-// the rest is the sentence.
+// the rest is the sentence. The review notes of some sentences lie inside them.
 //
 // Needs a MeCab dictionary: $SORANE_MECAB_DICDIR, else UniDic, else IPADIC.
 #include <cstdint>
@@ -80,5 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(every_pair_whole);
   const std::string want = sorane::ToUtf8(sorane::NormaliseSentence(sentence));
   Check(joined == want);
+
+  // The review of readings (on one input in eight, for its cost): every note and alternative
+  // lies inside the sentence, in order, and is not empty.
+  if (data[0] % 8 == 1) {
+    const size_t length = sorane::NormaliseSentence(sentence).size();
+    size_t last_end = 0;
+    for (const sorane::ReviewNote& note : Engine().Review(sentence, {})) {
+      Check(note.begin < note.end && note.end <= length && note.begin >= last_end);
+      last_end = note.end;
+      for (const sorane::ReviewAlternative& alternative : note.alternatives)
+        Check(alternative.begin < alternative.end && alternative.end <= length &&
+              !alternative.reading.empty());
+    }
+  }
   return 0;
 }

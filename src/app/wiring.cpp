@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <utility>
 
 #include "bridge/document_file_bridge.h"
+#include "bridge/idml_file_bridge.h"
 #include "bridge/no_host_bridge.h"
 #include "bridge/script_bridge.h"
 #include "engine/engine_http_client.h"
@@ -36,10 +38,23 @@ class LazyEngineHttpClient : public HttpClient {
   std::unique_ptr<EngineHttpClient> client_;
 };
 
+// True when the file begins as a zip archive does: an IDML package (or a damaged one, which
+// the package bridge then names).
+bool IsPackageFile(const std::string& path) {
+  char head[4] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(head, sizeof head);
+  return LooksLikePackage(std::string_view(head, static_cast<size_t>(in.gcount())));
+}
+
 }  // namespace
 
 std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
                                    const std::filesystem::path& scripts_folder) {
+  if (document && IsPackageFile(*document)) {
+    return std::make_unique<IdmlFileBridge>(
+        *document, [](const std::string& line) { std::cerr << "sorane: " << line << "\n"; });
+  }
   if (document) return std::make_unique<DocumentFileBridge>(*document);
 #ifdef __APPLE__
   if (runner) {

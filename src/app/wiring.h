@@ -18,8 +18,10 @@
 
 namespace sorane {
 
-// The host application: the document file when one is given; else, on macOS, the scripts in
-// `scripts_folder` run through `runner` (which must outlive the bridge); else no host at all.
+// The host application: the document file when one is given (an IDML package when its bytes
+// begin as a zip archive does, which names on standard error the ruby it could not set; else
+// a text document); else, on macOS, the scripts in `scripts_folder` run through `runner`
+// (which must outlive the bridge); else no host at all.
 std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
                                    const std::filesystem::path& scripts_folder);
 

@@ -8,10 +8,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <functional>
 
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "bridge/document_file_bridge.h"
+#include "bridge/idml_file_bridge.h"
+#include "bridge/idml_testing.h"
 #include "bridge/no_host_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
@@ -42,39 +45,76 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
 using sorane::testing::RecordingMessageBox;
 
 // The window over a document file and the built-in engine, as `sorane --document` starts it.
-TEST(WiringTest, ClickPutsRubyIntoTheDocumentFile) {
-  if (auto opened = FuriganaEngine::OpenFromEnvironment(); !opened) {
-    GTEST_SKIP() << "no MeCab dictionary: " << opened.description();
+class WiringClickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto opened = FuriganaEngine::OpenFromEnvironment(); !opened) {
+      GTEST_SKIP() << "no MeCab dictionary: " << opened.description();
+    }
+    EnsureApp();
+    folder_ = fs::path(::testing::TempDir()) / ("wiring_test_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
   }
-  EnsureApp();
-  const fs::path folder =
-      fs::path(::testing::TempDir()) / ("wiring_test_" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  const fs::path document = folder / "doc.txt";
-  std::ofstream(document) << "漢字を読む。\n";
+  void TearDown() override { fs::remove_all(folder_); }
 
-  const std::unique_ptr<Bridge> bridge = MakeBridge(document.string(), nullptr, {});
-  const ServiceConfig config;
-  const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
-  SystemClock clock;
-  WindowReading reading(*http, config, folder, clock);
-  RecordingMessageBox message_box;
-  {
-    Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, folder);
-    deps.quit = [] {};
-    Window1 window(std::move(deps));
-    window.show();
-    window.Event_Open();
-    QTest::mouseClick(window.ruby(), Qt::LeftButton);
-    EXPECT_EQ(window.ST1()->text().toStdString(), kStartText);
-    EXPECT_EQ(window.gMyCounter_num(), 1);
+  // Clicks the button once over `document`; `check` runs after the window has closed, while
+  // the bridge it had is still there.
+  void ClickOnce(const fs::path& document, int32_t requests,
+                 const std::function<void(Bridge&)>& check = {}) {
+    const std::unique_ptr<Bridge> bridge = MakeBridge(document.string(), nullptr, {});
+    const ServiceConfig config;
+    const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
+    SystemClock clock;
+    WindowReading reading(*http, config, folder_, clock);
+    RecordingMessageBox message_box;
+    {
+      Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, folder_);
+      deps.quit = [] {};
+      Window1 window(std::move(deps));
+      window.show();
+      window.Event_Open();
+      QTest::mouseClick(window.ruby(), Qt::LeftButton);
+      EXPECT_EQ(window.ST1()->text().toStdString(), kStartText);
+      EXPECT_EQ(window.gMyCounter_num(), requests);
+    }
+    EXPECT_TRUE(message_box.texts.empty());
+    if (check) check(*bridge);
   }
-  EXPECT_TRUE(message_box.texts.empty());
+
+  fs::path folder_;
+};
+
+TEST_F(WiringClickTest, ClickPutsRubyIntoTheDocumentFile) {
+  const fs::path document = folder_ / "doc.txt";
+  std::ofstream(document) << "漢字を読む。\n";
+  ClickOnce(document, 1);
   std::string contents;
   ASSERT_TRUE(ReadWholeFile(document, contents));
   EXPECT_EQ(contents, "｜漢字《かんじ》を｜読《よ》む。\n");
-  fs::remove_all(folder);
+}
+
+// An IDML package, as `sorane --document book.idml` opens it: the ruby is in the file when the
+// command ends, before the bridge goes away.
+TEST_F(WiringClickTest, ClickPutsRubyIntoThePackage) {
+  const fs::path package = folder_ / "book.idml";
+  const std::string story =
+      TestStoryXml("u1",
+                   "<ParagraphStyleRange><CharacterStyleRange><Content>漢字を読む。</Content><Br/>"
+                   "<Content>かな</Content></CharacterStyleRange></ParagraphStyleRange>");
+  std::ofstream(package, std::ios::binary) << MakeTestPackage({{"u1", story}});
+  ClickOnce(package, 2, [&](Bridge& bridge) {
+    EXPECT_NE(dynamic_cast<IdmlFileBridge*>(&bridge), nullptr);
+    std::string contents;
+    ASSERT_TRUE(ReadWholeFile(package, contents));
+    IdmlPackage written(contents);
+    const std::string now = written.Read("Stories/Story_u1.xml");
+    EXPECT_EQ(ConcatenatedContent(now), ConcatenatedContent(story));
+    EXPECT_NE(now.find("<CharacterStyleRange RubyFlag=\"1\" RubyType=\"GroupRuby\" "
+                       "RubyString=\"かんじ\"><Content>漢字</Content>"),
+              std::string::npos)
+        << now;
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/markup_escape.h"
 #include "reading/text.h"
 #include "store/atomic_file.h"
 
@@ -10,48 +11,14 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// The items of one list; each item must be followed by ",".
-std::vector<std::string> SplitList(const std::string& list, const char* name) {
-  std::vector<std::string> items;
-  if (list.empty()) return items;
-  if (list.back() != ',') {
-    throw BridgeError(std::string("setruby: the ") + name + " list does not end with \",\"");
-  }
-  size_t from = 0;
-  while (from < list.size()) {
-    const size_t comma = list.find(',', from);
-    items.push_back(list.substr(from, comma - from));
-    from = comma + 1;
-  }
-  return items;
-}
-
-// A plain decimal position: digits only, no sign, no leading zero.
-size_t ParsePosition(const std::string& text, const char* name) {
-  const bool plain =
-      !text.empty() && text.size() <= 9 && text[0] != '0' &&
-      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!plain) {
-    throw BridgeError(std::string("setruby: \"") + text + "\" in the " + name +
-                      " list is not a position");
-  }
-  return std::stoul(text);
-}
-
 bool HasBreakOrNotation(std::u32string_view text) {
   return std::any_of(text.begin(), text.end(), [](char32_t c) {
     return IsNotationChar(c) || c == U'\n' || c == U'\r' || c == U'\u2028' || c == U'\u2029';
   });
 }
 
-// Control characters (tabs, line breaks) have no place in ruby text.
-bool HasControl(std::u32string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); });
-}
-
-bool Overlaps(const NotatedRuby& a, const NotatedRuby& b) {
-  return a.begin < b.end && b.begin < a.end;
+bool RubiesOverlap(const NotatedRuby& a, const NotatedRuby& b) {
+  return Overlaps(a.begin, a.end, b.begin, b.end);
 }
 
 bool SameRubies(const std::vector<NotatedRuby>& a, const std::vector<NotatedRuby>& b) {
@@ -59,30 +26,6 @@ bool SameRubies(const std::vector<NotatedRuby>& a, const std::vector<NotatedRuby
                     [](const NotatedRuby& x, const NotatedRuby& y) {
                       return x.begin == y.begin && x.end == y.end && x.reading == y.reading;
                     });
-}
-
-void AppendEscaped(std::string& out, std::u32string_view text) {
-  for (const char c : ToUtf8(text)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 }  // namespace
@@ -158,65 +101,33 @@ void DocumentBridge::setruby(int32_t item, const std::string& start, const std::
                              const std::string& overwrite) {
   Line& line = ItemLine(item);
   const std::u32string& text = line.notated.text;
-  const std::vector<std::string> starts = SplitList(start, "start");
-  const std::vector<std::string> ends = SplitList(end, "end");
-  const std::vector<std::string> readings = SplitList(reading, "reading");
-  const std::vector<std::string> kinds = SplitList(kind, "kind");
-  if (ends.size() != starts.size() || readings.size() != starts.size() ||
-      kinds.size() != starts.size()) {
-    throw BridgeError("setruby: the lists have different lengths (" +
-                      std::to_string(starts.size()) + ", " + std::to_string(ends.size()) + ", " +
-                      std::to_string(readings.size()) + ", " + std::to_string(kinds.size()) + ")");
-  }
-  if (overwrite != "1" && overwrite != "0") {
-    throw BridgeError("setruby: the overwrite flag is \"" + overwrite + "\", not \"1\" or \"0\"");
-  }
+  const ParsedHandOver hand_over =
+      ParseRubyHandOver(item, text.size(), start, end, reading, kind, overwrite);
 
   std::vector<NotatedRuby> fresh;  // the new rubies that set something
-  std::vector<NotatedRuby> all;    // every new ruby, for the overlap test
-  for (size_t k = 0; k < starts.size(); ++k) {
-    const size_t first = ParsePosition(starts[k], "start");
-    const size_t last = ParsePosition(ends[k], "end");
-    if (first > last || last > text.size()) {
-      throw BridgeError("setruby: the range " + starts[k] + "-" + ends[k] + " is outside item " +
-                        std::to_string(item) + " (" + std::to_string(text.size()) + " characters)");
-    }
-    if (kinds[k] != "m" && kinds[k] != "g") {
-      throw BridgeError("setruby: the kind \"" + kinds[k] + "\" is not \"m\" or \"g\"");
-    }
-    if (!IsWellFormedUtf8(readings[k])) throw BridgeError("setruby: a reading is not UTF-8 text");
-    NotatedRuby ruby{first - 1, last, ToU32(readings[k]), true};
-    if (HasBreakOrNotation(ruby.reading) || HasControl(ruby.reading)) {
-      throw BridgeError("setruby: the reading \"" + readings[k] +
-                        "\" holds a control character or one of ｜《》");
+  for (const NewRuby& ruby : hand_over.rubies) {
+    if (HasBreakOrNotation(ruby.reading)) {
+      throw BridgeError("setruby: the reading \"" + ToUtf8(ruby.reading) +
+                        "\" holds one of ｜《》");
     }
     if (HasBreakOrNotation(std::u32string_view(text).substr(ruby.begin, ruby.end - ruby.begin))) {
-      throw BridgeError("setruby: the characters " + starts[k] + "-" + ends[k] +
-                        " hold one of ｜《》 and cannot take ruby");
+      throw BridgeError("setruby: the characters " + std::to_string(ruby.begin + 1) + "-" +
+                        std::to_string(ruby.end) + " hold one of ｜《》 and cannot take ruby");
     }
-    all.push_back(ruby);
-    if (!ruby.reading.empty()) fresh.push_back(std::move(ruby));
-  }
-  std::sort(all.begin(), all.end(),
-            [](const NotatedRuby& a, const NotatedRuby& b) { return a.begin < b.begin; });
-  for (size_t k = 1; k < all.size(); ++k) {
-    if (Overlaps(all[k - 1], all[k])) {
-      throw BridgeError("setruby: two new rubies share character " +
-                        std::to_string(all[k].begin + 1));
-    }
+    if (!ruby.reading.empty()) fresh.push_back({ruby.begin, ruby.end, ruby.reading, true});
   }
 
   NotatedLine next{text, {}};
   const std::vector<NotatedRuby>& old = line.notated.rubies;
   for (const NotatedRuby& ruby : old) {
     const bool hit = std::any_of(fresh.begin(), fresh.end(),
-                                 [&](const NotatedRuby& f) { return Overlaps(ruby, f); });
-    if (overwrite == "0" || !hit) next.rubies.push_back(ruby);
+                                 [&](const NotatedRuby& f) { return RubiesOverlap(ruby, f); });
+    if (!hand_over.overwrite || !hit) next.rubies.push_back(ruby);
   }
   for (const NotatedRuby& ruby : fresh) {
     const bool hit = std::any_of(old.begin(), old.end(),
-                                 [&](const NotatedRuby& o) { return Overlaps(ruby, o); });
-    if (overwrite == "1" || !hit) next.rubies.push_back(ruby);
+                                 [&](const NotatedRuby& o) { return RubiesOverlap(ruby, o); });
+    if (hand_over.overwrite || !hit) next.rubies.push_back(ruby);
   }
   std::sort(next.rubies.begin(), next.rubies.end(),
             [](const NotatedRuby& a, const NotatedRuby& b) { return a.begin < b.begin; });
@@ -261,35 +172,28 @@ std::string DocumentBridge::Aozora() const {
 std::string DocumentBridge::Html(std::string_view title) const {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  AppendEscaped(out, ToU32(title));
+  AppendMarkupEscaped(out, ToU32(title));
   out += "</title>\n</head>\n<body>\n";
   for (const Line& line : lines_) {
     const std::u32string_view text = line.notated.text;
     out += "<p>";
     size_t pos = 0;
     for (const NotatedRuby& ruby : line.notated.rubies) {
-      AppendEscaped(out, text.substr(pos, ruby.begin - pos));
+      AppendMarkupEscaped(out, text.substr(pos, ruby.begin - pos));
       out += "<ruby>";
-      AppendEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
+      AppendMarkupEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
       out += "<rt>";
-      AppendEscaped(out, ruby.reading);
+      AppendMarkupEscaped(out, ruby.reading);
       out += "</rt></ruby>";
       pos = ruby.end;
     }
-    AppendEscaped(out, text.substr(pos));
+    AppendMarkupEscaped(out, text.substr(pos));
     out += "</p>\n";
   }
   out += "</body>\n</html>\n";
   return out;
 }
 
-std::string DocumentBridge::ListsRecord() const {
-  std::string out;
-  for (const RubyHandOver& h : hand_overs_) {
-    out += std::to_string(h.item) + '\t' + h.start + '\t' + h.end + '\t' + h.reading + '\t' +
-           h.kind + '\t' + h.overwrite + '\n';
-  }
-  return out;
-}
+std::string DocumentBridge::ListsRecord() const { return FormatListsRecord(hand_overs_); }
 
 }  // namespace sorane

@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "bridge/ruby_hand_over.h"
 #include "bridge/ruby_notation.h"
 
 namespace sorane {
-
-// One setruby call as it was accepted.
-struct RubyHandOver {
-  int32_t item = 0;
-  std::string start, end, reading, kind, overwrite;
-};
 
 // Holds the document in memory; nothing touches the disk except OpenFile and Save.
 //

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "reading/combining_marks.h"
 #include "reading/kana.h"
 
 namespace sorane {
@@ -43,8 +44,13 @@ NotatedLine ParseNotatedLine(std::u32string_view line) {
         }
       }
     } else if (c == kRubyOpen) {
+      // The run of kanji before 《, each with the combining marks after it (葛 + a selector).
       size_t begin = out.text.size();
-      while (begin > plain_start && IsKanjiLike(out.text[begin - 1])) --begin;
+      for (size_t at = begin;; begin = at) {
+        while (at > plain_start && IsCombiningMark(out.text[at - 1])) --at;
+        if (at == plain_start || !IsKanjiLike(out.text[at - 1])) break;
+        --at;
+      }
       const size_t close = begin < out.text.size() ? ReadingClose(line, i) : line.npos;
       if (close != std::u32string_view::npos) {
         out.rubies.push_back(
@@ -67,9 +73,13 @@ std::u32string RenderNotatedLine(const NotatedLine& line, bool all_bars) {
     out.append(line.text, pos, ruby.begin - pos);
     const std::u32string_view base =
         std::u32string_view(line.text).substr(ruby.begin, ruby.end - ruby.begin);
-    const bool follows_kanji = ruby.begin > pos && IsKanjiLike(line.text[ruby.begin - 1]);
-    const bool bare = !all_bars && !ruby.bar && !follows_kanji &&
-                      std::all_of(base.begin(), base.end(), IsKanjiLike);
+    // A bare base would take in a kanji (or a mark, which may belong to one) before it.
+    const bool follows_kanji = ruby.begin > pos && (IsKanjiLike(line.text[ruby.begin - 1]) ||
+                                                    IsCombiningMark(line.text[ruby.begin - 1]));
+    const bool bare = !all_bars && !ruby.bar && !follows_kanji && !base.empty() &&
+                      IsKanjiLike(base.front()) &&
+                      std::all_of(base.begin(), base.end(),
+                                  [](char32_t c) { return IsKanjiLike(c) || IsCombiningMark(c); });
     if (!bare) out.push_back(kRubyBar);
     out.append(base);
     out.push_back(kRubyOpen);

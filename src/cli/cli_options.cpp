@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <charconv>
+
 namespace sorane {
 
 std::string UsageText() {
@@ -8,6 +10,9 @@ std::string UsageText() {
          "FILE \"-\" or no FILE reads standard input. Existing ruby is read as "
          "\"｜base《reading》\"\n"
          "or \"kanji《reading》\".\n"
+         "An IDML package (FILE.idml, a zip archive) takes ruby on the paragraphs of its stories\n"
+         "and is written as a package with -o FILE; what its structure does not let take ruby\n"
+         "is listed on standard error.\n"
          "\n"
          "  --grade N         grade level 0..8: 0 every kanji, 1..6 school grades, 7 junior high,\n"
          "                    8 general (default 0)\n"
@@ -20,8 +25,14 @@ std::string UsageText() {
          "  --appid ID        application ID for the service (default: $SORANE_APPID)\n"
          "  --time-limit S    longest time one request to a remote service may take, in\n"
          "                    seconds, 1..86400 (default: $SORANE_TIME_LIMIT, else 120)\n"
-         "  --format F        aozora (default), html or lists\n"
+         "  --format F        aozora (default; a package stays a package), html (text only)\n"
+         "                    or lists\n"
          "  -o FILE           write to FILE, replaced atomically (default: standard output)\n"
+         "  --review FILE     also write the readings worth a second look to FILE, one line\n"
+         "                    per ruby: item, start, end, base, reading, why (unknown,\n"
+         "                    variant, ambiguous), alternatives (built-in engine only)\n"
+         "  --review-margin N how much costlier than MeCab's best analysis another may be\n"
+         "                    and still make a reading ambiguous (default 800)\n"
          "  --help            show this text\n"
          "\n"
          "The built-in engine reads MeCab's dictionary from $SORANE_MECAB_DICDIR (default:\n"
@@ -96,10 +107,22 @@ Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "-o") {
       if (!value(text) || text.empty()) return Failure{"-o needs a FILE"};
       options.output = text;
+    } else if (arg == "--review") {
+      if (!value(text) || text.empty()) return Failure{"--review needs a FILE"};
+      options.review = text;
+    } else if (arg == "--review-margin") {
+      if (!value(text)) return Failure{"--review-margin needs a cost, a whole number 0 or more"};
+      long margin = -1;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), margin);
+      if (error != std::errc() || end != text.data() + text.size() || margin < 0)
+        return Failure{"--review-margin takes a whole number 0 or more, not \"" + text + "\""};
+      options.review_margin = margin;
     } else {
       return Failure{"unknown option \"" + arg + "\""};
     }
   }
+  if (options.review_margin && !options.review)
+    return Failure{"--review-margin needs --review FILE"};
   return options;
 }
 

@@ -27,6 +27,9 @@ struct CliOptions {
   OutputFormat format = OutputFormat::kAozora;
   std::string input = "-";   // "-" is standard input
   std::string output = "-";  // "-" is standard output
+  // --review FILE: the readings worth a second look are written there (built-in engine only).
+  std::optional<std::string> review;
+  std::optional<long> review_margin;  // --review-margin COST; unset: the engine's default
   bool help = false;
 };
 

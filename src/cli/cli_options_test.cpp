@@ -84,6 +84,10 @@ TEST(CliOptionsTest, UsageErrors) {
       {"output missing", {"-o"}, "-o"},
       {"two files", {"a.txt", "b.txt"}, "more than one FILE"},
       {"glued value", {"--grade=3"}, "--grade=3"},
+      {"review missing", {"--review"}, "--review"},
+      {"review margin without review", {"--review-margin", "10"}, "--review FILE"},
+      {"review margin negative", {"--review", "r.tsv", "--review-margin", "-1"}, "-1"},
+      {"review margin not a number", {"--review", "r.tsv", "--review-margin", "1k"}, "1k"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +95,16 @@ TEST(CliOptionsTest, UsageErrors) {
     EXPECT_FALSE(parse);
     EXPECT_NE(parse.description().find(c.error_part), std::string::npos) << parse.description();
   }
+}
+
+TEST(CliOptionsTest, Review) {
+  EXPECT_FALSE(ParseCliArguments({})->review.has_value());
+  const Result<CliOptions> parse =
+      ParseCliArguments({"--review", "check.tsv", "--review-margin", "1500", "doc.txt"});
+  ASSERT_TRUE(parse) << parse.description();
+  EXPECT_EQ(parse->review, "check.tsv");
+  EXPECT_EQ(parse->review_margin, 1500);
+  EXPECT_EQ(parse->input, "doc.txt");
 }
 
 TEST(CliOptionsTest, Help) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "bridge/idml_bridge.h"
 #include "cli/cli_options.h"
+#include "cli/review_file.h"
 #include "command/ruby_command.h"
 #include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
@@ -106,20 +108,21 @@ class FileQuota : public RequestQuota {
 // Names each lookup that did not answer "OK": the item, its line in the document and why.
 class ProblemReport {
  public:
-  ProblemReport(const DocumentBridge& document, Progress& progress)
+  // `document` gives each item's line; null for a document without lines (a package).
+  ProblemReport(const DocumentBridge* document, Progress& progress)
       : document_(document), progress_(progress) {}
   void operator()(const LookupProblem& problem) {
     progress_.Clear();
-    Complain("item " + std::to_string(problem.item) + " (line " +
-             std::to_string(document_.LineOfItem(problem.item)) +
-             "): " + (problem.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
+    std::string where = "item " + std::to_string(problem.item);
+    if (document_) where += " (line " + std::to_string(document_->LineOfItem(problem.item)) + ")";
+    Complain(where + ": " + (problem.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
              (problem.problem.empty() ? "the lookup did not answer OK" : problem.problem));
     ++count_;
   }
   int count() const { return count_; }
 
  private:
-  const DocumentBridge& document_;
+  const DocumentBridge* document_;
   Progress& progress_;
   int count_ = 0;
 };
@@ -146,6 +149,35 @@ std::string Render(const DocumentBridge& document, const CliOptions& options) {
       break;
   }
   return document.Aozora();
+}
+
+// Why the options cannot apply to a package, or empty when they can.
+std::string PackageRefusal(const CliOptions& options) {
+  if (options.format == OutputFormat::kHtml) {
+    return "--format html is for text documents; an IDML package is written as a package "
+           "(-o FILE) or as --format lists";
+  }
+  if (options.format == OutputFormat::kAozora && options.output == "-") {
+    return "an IDML package is not written to standard output: give -o FILE (it may be the "
+           "package itself)";
+  }
+  return {};
+}
+
+// The package with its ruby, or the lists; each ruby the package's structure did not let the
+// bridge set is said on standard error first.
+Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options) {
+  for (const IdmlSkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
+  if (!package.skipped().empty()) {
+    Complain(std::to_string(package.skipped().size()) +
+             " of the rubies handed over were not set; the rest were");
+  }
+  if (options.format == OutputFormat::kLists) return package.ListsRecord();
+  try {
+    return package.Package();
+  } catch (const BridgeError& error) {
+    return Failure{error.what()};
+  }
 }
 
 bool WriteOutput(const std::string& output, const std::string& contents) {
@@ -183,15 +215,33 @@ int Run(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const ServiceConfig& config = *resolved;
+  if (options.review && !config.IsLocal()) {
+    Complain(
+        "--review needs the built-in engine (--service local): a remote service has no "
+        "review of its readings");
+    return kExitUsage;
+  }
   std::string bytes;
   std::string read_error;
   if (!ReadInput(options.input, bytes, read_error)) {
     Complain(read_error);
     return kExitUsage;
   }
+  // A zip archive is read as an IDML package, anything else as a text document.
+  const bool is_package = LooksLikePackage(bytes);
+  if (const std::string refusal = is_package ? PackageRefusal(options) : ""; !refusal.empty()) {
+    Complain(refusal);
+    return kExitUsage;
+  }
   DocumentBridge document;
+  IdmlBridge package;
+  Bridge& host = is_package ? static_cast<Bridge&>(package) : document;
   try {
-    document.Open(bytes);
+    if (is_package) {
+      package.Open(std::move(bytes));
+    } else {
+      document.Open(bytes);
+    }
   } catch (const BridgeError& error) {
     Complain((options.input == "-" ? std::string("standard input") : options.input) + ": " +
              error.what());
@@ -205,13 +255,21 @@ int Run(const std::vector<std::string>& args) {
   FileQuota file_quota(quota);
   RubyGates gates{nullptr, false};
   std::unique_ptr<HttpClient> http;
+  EngineHttpClient* engine_client = nullptr;
   if (config.IsLocal()) {
     auto opened = FuriganaEngine::OpenFromEnvironment();
     if (!opened) {
       Complain("the built-in reading engine cannot start: " + opened.description());
       return kExitStopped;
     }
-    http = std::make_unique<EngineHttpClient>(std::move(*opened));
+    auto client = std::make_unique<EngineHttpClient>(std::move(*opened));
+    engine_client = client.get();
+    if (options.review) {
+      ReviewSettings review;
+      if (options.review_margin) review.margin = *options.review_margin;
+      client->set_review(review);
+    }
+    http = std::move(client);
   } else {
     file_quota.Load();
     gates = RubyGates{&file_quota, true};
@@ -225,8 +283,13 @@ int Run(const std::vector<std::string>& args) {
 
   Progress progress;
   StderrHelpLine help_line(progress);
-  ProblemReport problems(document, progress);
-  RubyCommand command(document, lookup, table, help_line, gates);
+  // A package's items are paragraphs, not lines: they are named by number alone.
+  ProblemReport problems(is_package ? nullptr : &document, progress);
+  // With --review the host is handed the ruby through a bridge that notes what to review.
+  ReviewingBridge reviewing(
+      host, [&]() -> const std::vector<ReviewNote>& { return engine_client->last_review(); });
+  Bridge& bridge = options.review ? static_cast<Bridge&>(reviewing) : host;
+  RubyCommand command(bridge, lookup, table, help_line, gates);
   command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
   command.set_problem_report([&problems](const LookupProblem& problem) { problems(problem); });
   const Result<RubyOutcome> run = RunRubyAction(command, options.ruby);
@@ -244,7 +307,18 @@ int Run(const std::vector<std::string>& args) {
     return kExitStopped;
   }
   if (outcome != RubyOutcome::kDone) return kExitStopped;
-  return WriteOutput(options.output, Render(document, options)) ? kExitDone : kExitStopped;
+  if (is_package) {
+    const Result<std::string> rendered = RenderPackage(package, options);
+    if (!rendered) {
+      Complain(rendered.description());
+      return kExitStopped;
+    }
+    if (!WriteOutput(options.output, *rendered)) return kExitStopped;
+  } else if (!WriteOutput(options.output, Render(document, options))) {
+    return kExitStopped;
+  }
+  if (options.review && !WriteOutput(*options.review, reviewing.lines())) return kExitStopped;
+  return kExitDone;
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 #include <sstream>
 #include <thread>
 
+#include "bridge/idml_bridge.h"
+#include "bridge/idml_testing.h"
 #include "command/ruby_command.h"
+#include "protocol/furigana_v1.h"
 
 extern char** environ;
 
@@ -58,8 +61,8 @@ constexpr const char* kNoWordsAnswer = "<ResultSet><Result><WordList/></Result><
 class CannedService {
  public:
   CannedService() {
-    server_.Post("/FuriganaService/V1/furigana", [this](const httplib::Request& request,
-                                                        httplib::Response& response) {
+    server_.Post(std::string(sorane::kFuriganaV1Path), [this](const httplib::Request& request,
+                                                              httplib::Response& response) {
       const std::string sentence = request.get_param_value("sentence");
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -544,6 +547,10 @@ TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {
       {"a folder", {"--service", url, "-o", out.string(), folder_.string()}, "", "cannot read"},
       {"not UTF-8", {"--service", url, "-o", out.string()}, "東京\n\xff\xfe\n", "line 2"},
       {"bad service URL", {"--service", "ftp://127.0.0.1/", "-o", out.string()}, "東京", ""},
+      {"review with a remote service",
+       {"--service", url, "--review", (folder_ / "review.tsv").string(), "-o", out.string()},
+       "東京",
+       "--review needs the built-in engine"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -583,6 +590,175 @@ TEST_F(SoraneRubyTest, HalfWidthKatakanaWithTheBuiltInEngine) {
   const RunResult plain = Run({}, text);
   EXPECT_EQ(plain.exit_code, 0) << plain.err;
   EXPECT_EQ(plain.out, "ノートﾊﾟｿｺﾝで｜東京《とうきょう》へ｜行《い》く\nｱ\n");
+}
+
+// ---- IDML packages ----
+
+std::string IdmlParagraph(const std::string& inside) {
+  return "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/本文\">\n"
+         "\t\t\t<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character "
+         "style]\">\n\t\t\t\t<Properties>\n\t\t\t\t\t<AppliedFont type=\"string\">小塚明朝 Pr6N"
+         "</AppliedFont>\n\t\t\t\t</Properties>\n" +
+         inside + "\n\t\t\t</CharacterStyleRange>\n\t\t</ParagraphStyleRange>";
+}
+
+// Every entry of a package by name, uncompressed.
+std::map<std::string, std::string> Entries(const std::string& bytes) {
+  IdmlPackage package(bytes);
+  std::map<std::string, std::string> out;
+  for (const std::string& name : package.names()) out[name] = package.Read(name);
+  return out;
+}
+
+// A story in each of two files, and a hyperlink over part of a word in the second.
+std::string CannedPackage() {
+  return MakeTestPackage(
+      {{"u1", TestStoryXml("u1", IdmlParagraph("\t\t\t\t<Content>東京タワーへ行く</Content>\n"
+                                               "\t\t\t\t<Br/>\n\t\t\t\t<Content>かな</Content>"))},
+       {"u2", TestStoryXml("u2", IdmlParagraph("\t\t\t\t<Content>東</Content>"
+                                               "<HyperlinkTextSource Self=\"h1\" Name=\"l\">"
+                                               "<Content>京タワーへ行く</Content>"
+                                               "</HyperlinkTextSource>"))}});
+}
+
+TEST_F(SoraneRubyTest, PackageGetsRubyRangesAndKeepsItsText) {
+  const std::string original = CannedPackage();
+  const fs::path in = Document("book.idml", original);
+  const fs::path out = folder_ / "book-ruby.idml";
+  const RunResult run =
+      Run({"--kana", "--service", service_.url(), in.string(), "-o", out.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(service_.sentences(),
+            (std::vector<std::string>{"東京タワーへ行く", "かな", "東京タワーへ行く"}));
+  EXPECT_NE(run.err.find("sorane-ruby: item 3, characters 1-2 (東京): ruby not set: the base "
+                         "crosses a hyperlink\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("5 of the rubies handed over were not set"), std::string::npos);
+  EXPECT_EQ(ReadFile(in), original);
+
+  const std::map<std::string, std::string> before = Entries(original);
+  const std::map<std::string, std::string> after = Entries(ReadFile(out));
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [name, contents] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u);
+    if (name.rfind("Stories/", 0) == 0) {
+      EXPECT_EQ(ConcatenatedContent(after.at(name)), ConcatenatedContent(contents));
+    } else {
+      EXPECT_EQ(after.at(name), contents);
+    }
+  }
+  const std::string& story = after.at("Stories/Story_u1.xml");
+  for (const char* range :
+       {"RubyFlag=\"1\" RubyType=\"GroupRuby\" RubyString=\"とうきょう\">\n\t\t\t\t<Properties>",
+        "RubyFlag=\"1\" RubyType=\"PerCharacterRuby\" RubyString=\"た\">",
+        "RubyFlag=\"1\" RubyType=\"PerCharacterRuby\" RubyString=\"ー\">",
+        "RubyFlag=\"1\" RubyType=\"GroupRuby\" RubyString=\"い\">"}) {
+    EXPECT_NE(story.find(range), std::string::npos) << range;
+  }
+  // In the second story every base ends inside the hyperlink: nothing there changes.
+  EXPECT_EQ(after.at("Stories/Story_u2.xml"), before.at("Stories/Story_u2.xml"));
+
+  // The lists of the same run, on standard output.
+  const RunResult lists =
+      Run({"--kana", "--format", "lists", "--service", service_.url(), in.string()});
+  EXPECT_EQ(lists.exit_code, 0) << lists.err;
+  EXPECT_EQ(lists.out,
+            "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "3\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
+TEST_F(SoraneRubyTest, PackageRefusals) {
+  const fs::path in = Document("book.idml", CannedPackage());
+  std::vector<ZipTestEntry> broken = TestPackageEntries({{"u1", "<Story><Content>字</Story>"}});
+  const fs::path bad = Document("bad.idml", WriteTestZip(broken));
+  const fs::path out = folder_ / "out.idml";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"standard output", {in.string()}, "not written to standard output"},
+      {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
+      {"a story that is not well-formed",
+       {bad.string(), "-o", out.string()},
+       "Stories/Story_u1.xml is not well-formed XML"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--service", service_.url()});
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+// An exported-looking package of Japanese stories through the built-in engine, written over
+// itself: ruby ranges with their three attributes, the text of every story as it was.
+TEST_F(SoraneRubyTest, PackageThroughTheBuiltInEngine) {
+  const std::string cell =
+      "<Table Self=\"t1\" HeaderRowCount=\"0\" BodyRowCount=\"1\" ColumnCount=\"1\">"
+      "<Row Self=\"t1Row0\" Name=\"0\"/><Column Self=\"t1Column0\" Name=\"0\"/>"
+      "<Cell Self=\"t1i0i0\" Name=\"0:0\" RowSpan=\"1\" ColumnSpan=\"1\">" +
+      IdmlParagraph("<Content>図書館の本</Content>") + "</Cell></Table>";
+  const std::string footnote =
+      "<Footnote>" + IdmlParagraph("<Content><?ACE 4?>注釈の文章</Content>") + "</Footnote>";
+  const std::string original = MakeTestPackage({
+      {"u1", TestStoryXml("u1", IdmlParagraph("\t\t\t\t<Content>朝の電車は混んでいる。</Content>\n"
+                                              "\t\t\t\t<Br/>\n\t\t\t\t<Content>東京の空</Content>" +
+                                              footnote + "<Content>は青い。</Content>"))},
+      {"u2", TestStoryXml("u2", IdmlParagraph("<Content>表：</Content>" + cell + "<Br/>") + "\n" +
+                                    IdmlParagraph("<Content>先生\tと&#x2028;学生</Content>"))},
+  });
+  const fs::path book = Document("book.idml", original);
+  const RunResult run = Run({book.string(), "-o", book.string()});
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  const std::string written = ReadFile(book);
+  EXPECT_NE(written, original);
+  const std::map<std::string, std::string> before = Entries(original);
+  const std::map<std::string, std::string> after = Entries(written);
+  size_t rubies = 0;
+  for (const auto& [name, contents] : before) {
+    if (name.rfind("Stories/", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ConcatenatedContent(after.at(name)), ConcatenatedContent(contents));
+    for (size_t at = after.at(name).find("RubyFlag=\"1\""); at != std::string::npos;
+         at = after.at(name).find("RubyFlag=\"1\"", at + 1)) {
+      ++rubies;
+      const std::string tag = after.at(name).substr(at, after.at(name).find('>', at) - at);
+      EXPECT_NE(tag.find(" RubyType=\""), std::string::npos) << tag;
+      EXPECT_NE(tag.find(" RubyString=\""), std::string::npos) << tag;
+    }
+  }
+  EXPECT_GE(rubies, 8u);
+  IdmlBridge reread;
+  reread.Open(written);
+  EXPECT_EQ(reread.getselectclass(), "6");
+  EXPECT_EQ(reread.getselectcontents(3), "\uFFFC注釈の文章");
+  const std::string& u1 = after.at("Stories/Story_u1.xml");
+  EXPECT_NE(u1.find("RubyString=\"とうきょう\""), std::string::npos) << u1;
+  EXPECT_NE(u1.find("RubyString=\"ちゅうしゃく\""), std::string::npos) << u1;
+  EXPECT_NE(after.at("Stories/Story_u2.xml").find("RubyString=\"としょ\""), std::string::npos);
+}
+
+// --review writes the readings worth a second look beside the document: a variant, a word
+// read from its kanji; a word nothing makes doubtful is not there.
+TEST_F(SoraneRubyTest, ReviewFileBesideTheOutput) {
+  const fs::path review = folder_ / "review.tsv";
+  const RunResult run = Run({"--review", review.string()}, "髙橋さん\n東京\n蕈\n");
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "｜髙橋《たかはし》さん\n｜東京《とうきょう》\n｜蕈《じん》\n");
+  EXPECT_EQ(ReadFile(review), "1\t1\t2\t髙橋\tたかはし\tvariant\t\n3\t1\t1\t蕈\tじん\tunknown\t\n");
 }
 
 TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {

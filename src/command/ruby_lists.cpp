@@ -1,8 +1,10 @@
 #include "command/ruby_lists.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "reading/characters.h"
+#include "reading/combining_marks.h"
 #include "reading/letter_readings.h"
 #include "reading/text.h"
 
@@ -37,20 +39,38 @@ std::u32string_view CharAt(const std::u32string& text, size_t k) {
 // reading. A half-width letter with its sound mark (ﾊﾟ, read ぱ) is one letter: one ruby over
 // both characters, as group ruby so the reading stands centred over the pair, which sets as
 // wide as one full-width letter. A sound mark with no half-width letter before it takes no
-// ruby, and a reading character only where the reading has a sound mark there too.
+// ruby, and a reading character only where the reading has a sound mark there too. Combining
+// marks (a voicing mark U+3099 after カ, read が) take no ruby of their own either: they stand
+// inside the base of their letter's ruby, which is group ruby then, and the reading's own
+// combining marks after its character go with it.
 void AddKatakanaRuby(RubyLists& lists, size_t p, const std::u32string& s, const std::u32string& r) {
   size_t j = 0;  // the next character of the reading
-  for (size_t k = 0; k < s.size(); ++k) {
+  for (size_t k = 0; k < s.size();) {
     if (IsHalfWidthSoundMark(s[k])) {
       if (j < r.size() && IsSoundMark(r[j])) ++j;
+      ++k;
       continue;
     }
-    if (k + 1 < s.size() && IsHalfWidthKatakanaLetter(s[k]) && IsHalfWidthSoundMark(s[k + 1])) {
-      AddRuby(lists, p + k, p + k + 1, CharAt(r, j++), 'g');
-      ++k;
-    } else {
-      AddRuby(lists, p + k, p + k, CharAt(r, j++), 'm');
-    }
+    size_t end = k + 1;
+    if (end < s.size() && IsHalfWidthKatakanaLetter(s[k]) && IsHalfWidthSoundMark(s[end])) ++end;
+    while (end < s.size() && IsCombiningMark(s[end])) ++end;
+    size_t reading_end = std::min(j + 1, r.size());
+    while (reading_end < r.size() && IsCombiningMark(r[reading_end])) ++reading_end;
+    const std::u32string_view reading =
+        j < r.size() ? std::u32string_view(r).substr(j, reading_end - j) : std::u32string_view{};
+    AddRuby(lists, p + k, p + end - 1, reading, end - k == 1 ? 'm' : 'g');
+    j = reading_end;
+    k = end;
+  }
+}
+
+// A letter entry, one ruby per letter with the letter's name; an accent or other combining mark
+// after a letter stands inside its base, as group ruby, and takes no ruby of its own.
+void AddLetterRuby(RubyLists& lists, size_t p, const std::u32string& s, const std::u32string& r) {
+  for (size_t k = 0; k < s.size();) {
+    const size_t length = ClusterLength(s, k);
+    AddRuby(lists, p + k, p + k + length - 1, Alpha2kana(CharAt(r, k)), length == 1 ? 'm' : 'g');
+    k += length;
   }
 }
 
@@ -70,11 +90,9 @@ RubyLists BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool 
     if (IsKatakanaSetChar(s[0])) {
       if (kana) AddKatakanaRuby(lists, p, s, r);
     } else if (IsLetterSetChar(s[0])) {
-      if (alpha) {
-        for (size_t k = 0; k < n; ++k) AddRuby(lists, p + k, p + k, Alpha2kana(CharAt(r, k)), 'm');
-      }
+      if (alpha) AddLetterRuby(lists, p, s, r);
     } else if (s != r) {
-      AddRuby(lists, p, p + n - 1, r, mono && n == 1 ? 'm' : 'g');
+      AddRuby(lists, p, p + n - 1, r, mono && ClusterCount(s) == 1 ? 'm' : 'g');
     }
     p += n;
   }

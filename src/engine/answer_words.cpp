@@ -1,5 +1,7 @@
 #include "engine/answer_words.h"
 
+#include "engine/grade_rules.h"
+#include "engine/unknown_words.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -24,7 +26,7 @@ void WordListSink::Plain(std::string_view surface) {
 }
 
 void WordListSink::Reading(WordEntry& entry) {
-  words_.push_back({ToU32WellFormed(entry.surface), entry.reading, entry.parts});
+  words_.push_back({ToU32WellFormed(entry.surface), entry.reading, entry.parts, entry.origin});
 }
 
 namespace {
@@ -36,6 +38,29 @@ WordEntry& Respelled(const WordEntry& entry, std::u32string reading, WordEntry& 
   into.xml.clear();
   into.uses = 0;
   return into;
+}
+
+// `entry`, a word with kanji the dictionaries give no reading, read from its kanji in `into`,
+// with the text right after it deciding its okurigana; false when its kanji have none.
+bool ReadFromKanji(const WordEntry& entry, std::string_view after, WordEntry& into) {
+  const std::u32string surface = ToU32WellFormed(entry.surface);
+  // Okurigana are a few kana; the rest of the text does not matter.
+  std::u32string next;
+  for (size_t pos = 0; pos < after.size() && next.size() < 8;)
+    next.push_back(NextCodePoint(after, pos));
+  std::u32string reading = ReadingFromKanji(surface, next);
+  if (reading.empty()) return false;
+  into = entry;
+  into.xml.clear();
+  into.uses = 0;
+  into.unread_kanji = false;
+  into.origin = ReadingOrigin::kKanjiReadings;
+  into.grade_mask = 0;
+  for (char32_t c : surface) into.grade_mask |= GradeMaskOf(c);
+  into.parts.clear();
+  if (auto aligned = AlignOkurigana(surface, reading)) into.parts = std::move(*aligned);
+  into.reading = std::move(reading);
+  return true;
 }
 
 }  // namespace
@@ -97,6 +122,16 @@ void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
     } else if (entry->surface != surface) {
       if (entry == pending) flush(nullptr);
       reader.Describe(surface, word.feature, false, scratch.word, *entry);
+    }
+    if (entry->unread_kanji) {
+      flush(nullptr);
+      const size_t end = word.start + word.length;
+      if (ReadFromKanji(*entry, text.substr(std::min(end, text.size())), scratch.from_kanji))
+        entry = &scratch.from_kanji;
+      emit(entry, surface);
+      previous = nullptr;
+      done = end;
+      continue;
     }
     flush(entry);
     // Rendaku after a common noun, and the voiced form unvoiced where nothing comes before it.

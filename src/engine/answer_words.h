@@ -49,7 +49,7 @@ class WordListSink : public WordSink {
 
 // Entries the emitter works in, kept by each worker.
 struct EmitScratch {
-  WordEntry unknown, changed, voiced;
+  WordEntry unknown, changed, voiced, from_kanji;
   WordScratch word;
 };
 
@@ -59,11 +59,12 @@ struct EmitScratch {
 // neighbours, a Sino-Japanese word's last kana turns into っ before a Sino-Japanese word that
 // starts voiceless (一回 いっかい); a native noun that voices as a second part does so right
 // after a common noun (予定通り よていどおり), one of the mixed kind after a Sino-Japanese one
-// (誕生日 たんじょうび); an entry in its voiced form with nothing before
-// it that it could be the second part of (the start, a function word) starts voiceless.
-// Settled words keep their reading and change no neighbour's. Words whose entry is stale for
-// their surface (entries that share a feature string may differ in surface: ABC, ＡＢＣ) are
-// worked out again by `reader`.
+// (誕生日 たんじょうび); an entry in its voiced form with nothing before it that it could be
+// the second part of (the start, a function word) starts voiceless. Settled words keep their
+// reading and change no neighbour's. A word with kanji the dictionaries give no reading gets
+// one built from its kanji (ReadingFromKanji). Words whose entry is stale for their surface
+// (entries that share a feature string may differ in surface: ABC, ＡＢＣ) are worked out again
+// by `reader`.
 void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
                const WordReader& reader, EmitScratch& scratch, WordSink& sink);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/okurigana.h"
+#include "engine/reading_origin.h"
 
 namespace sorane {
 
@@ -16,6 +17,7 @@ struct AnswerWord {
   std::u32string surface;
   std::u32string reading;          // hiragana; empty for none
   std::vector<ReadingPart> parts;  // kanji and kana runs; each part with its reading
+  ReadingOrigin origin = ReadingOrigin::kDictionary;  // not rendered: for the review
 };
 
 // Appends `text` as XML character data that a parser which drops whitespace-only text (as the

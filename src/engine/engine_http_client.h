@@ -4,23 +4,17 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/furigana_engine.h"
+#include "protocol/furigana_v1.h"
 #include "service/http_client.h"
 
 namespace sorane {
 
 // The largest sentence the engine takes in the process, in bytes of UTF-8.
 inline constexpr size_t kLocalMaxSentenceBytes = 1 << 20;
-
-// Checks the form of a reading request: a `sentence` field of at most `max_sentence_bytes`
-// bytes and a `grade` of "" or "1".."8" (a missing grade reads as ""); `appid` is accepted and
-// not checked. Returns the error message for a bad form, nothing for a good one, and fills
-// `sentence` and `grade` from the first field of each name (the grade read once, here).
-std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
-                                             std::string* sentence, Grade* grade);
 
 class EngineHttpClient : public HttpClient {
  public:
@@ -34,9 +28,20 @@ class EngineHttpClient : public HttpClient {
   std::string PostForm(const std::string& url, const FormFields& fields,
                        std::chrono::milliseconds idle_timeout) override;
 
+  // Turns the review of readings on (with `settings`) or off (nothing). While it is on, each
+  // request also works out the review notes of its answer (FuriganaEngine::Review), which the
+  // protocol has no place for: the command line reads them from last_review().
+  void set_review(std::optional<ReviewSettings> settings) { review_ = settings; }
+
+  // The review notes of the last request's answer, by code point of its sentence; empty while
+  // the review is off and after a per-kanji sentence or a bad form.
+  const std::vector<ReviewNote>& last_review() const { return last_review_; }
+
  private:
   std::shared_ptr<const FuriganaEngine> engine_;
   std::string open_error_;
+  std::optional<ReviewSettings> review_;
+  std::vector<ReviewNote> last_review_;
 };
 
 }  // namespace sorane

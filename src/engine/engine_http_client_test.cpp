@@ -33,18 +33,6 @@ TEST(EngineHttpClientTest, BadFormsGetErrorAnswers) {
   }
 }
 
-TEST(EngineHttpClientTest, MissingGradeMeansEveryKanji) {
-  std::string sentence;
-  Grade grade = *Grade::FromIndex(5);
-  EXPECT_FALSE(CheckFuriganaForm({{"sentence", "a"}}, 10, &sentence, &grade).has_value());
-  EXPECT_EQ(sentence, "a");
-  EXPECT_EQ(grade, Grade());
-  EXPECT_FALSE(CheckFuriganaForm({{"sentence", "a"}, {"grade", "3"}}, 10, &sentence, &grade));
-  EXPECT_EQ(grade.index(), 3);
-  EXPECT_EQ(CheckFuriganaForm({{"sentence", "a"}, {"grade", "0"}}, 10, &sentence, &grade),
-            kGradeFieldError);
-}
-
 TEST(EngineHttpClientTest, WithoutEngineSaysWhy) {
   EngineHttpClient client(nullptr, "no MeCab dictionary found");
   std::string body = client.PostForm("", {{"sentence", "漢字"}}, std::chrono::seconds(30));

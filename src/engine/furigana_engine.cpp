@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <deque>
 
+#include "engine/analysis_text.h"
 #include "engine/answer_words.h"
 #include "engine/compounds.h"
 #include "engine/context_rules.h"
 #include "engine/grade_rules.h"
+#include "engine/kanji_forms.h"
 #include "engine/mecab_session.h"
 #include "engine/numeral_words.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/reanalysis.h"
+#include "engine/review_notes.h"
 #include "engine/sentence_pieces.h"
 #include "engine/sentence_text.h"
 #include "engine/word_cache.h"
@@ -238,11 +241,17 @@ void ReadByContext(std::string_view chunk, const WordReader& reader, EngineWorke
 void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
                                   std::span<FixedWord> fixed, EngineWorker& worker,
                                   WordSink& sink) const {
-  std::vector<TextWord>& words = worker.words;
-  if (!worker.session.Parse(chunk, words)) {
+  if (!worker.session.Parse(chunk, worker.words)) {
     if (!chunk.empty()) sink.Plain(chunk);
     return;
   }
+  AnswerPath(chunk, chunk_begin, grade, fixed, worker, sink);
+}
+
+void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int grade,
+                                std::span<FixedWord> fixed, EngineWorker& worker,
+                                WordSink& sink) const {
+  std::vector<TextWord>& words = worker.words;
   if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
   KeepEntries(chunk, *reader_, worker);
   // The words settled against the best path: the caller's fixed words in the chunk, then the
@@ -329,8 +338,87 @@ void FuriganaEngine::Analyse(std::string_view utf8, int grade, std::span<const F
 std::vector<AnswerWord> FuriganaEngine::PerKanjiWords(std::u32string_view sentence) const {
   std::vector<AnswerWord> words;
   WordListSink sink(words);
-  Analyse(ToUtf8(PerKanjiText(sentence)), 1, {}, sink);
+  AnalyseAsWritten(ToUtf8(PerKanjiText(sentence)), 1, {}, sink);
   return words;
+}
+
+std::vector<bool> FuriganaEngine::VariantsToRead(std::string_view utf8) const {
+  // The words of the sentence as written (marks left out), at the grade that reads every word:
+  // a variant is read as its standard form inside a word whose reading the dictionaries do not
+  // give, so that a variant spelling they know (德川 とくがわ, 吃驚 びっくり) keeps its reading.
+  const AnalysisText as_written(utf8);
+  std::vector<AnswerWord> words;
+  WordListSink list(words);
+  Analyse(as_written.text(), 1, {}, list);
+  std::vector<bool> as_variant(as_written.sentence().size());
+  size_t at = 0;
+  for (const AnswerWord& word : words) {
+    const size_t end = std::min(at + word.surface.size(), as_written.size());
+    const bool read = !word.reading.empty() && word.origin == ReadingOrigin::kDictionary;
+    if (!read && NeedsReadingAtGrade(word.surface, 1)) {
+      for (size_t i = as_written.SentenceBegin(at); i < as_written.SentenceBegin(end); ++i)
+        as_variant[i] = StandardFormOf(as_written.sentence()[i]).kind == FormKind::kVariant;
+    }
+    at = end;
+  }
+  return as_variant;
+}
+
+void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade,
+                                      std::span<const FixedReading> fixed, WordSink& sink) const {
+  const AnalysisChanges changes = ChangesOf(utf8);
+  if (!changes.any()) {
+    Analyse(utf8, grade, fixed, sink);
+    return;
+  }
+  const AnalysisText analysis(utf8, changes.variants ? VariantsToRead(utf8) : std::vector<bool>{});
+  // The fixed readings over the analysis text: from the cluster of a span's first character to
+  // that of its last.
+  std::vector<FixedReading> moved;
+  for (const FixedReading& f : fixed) {
+    if (f.begin >= f.end || f.end > analysis.sentence().size()) continue;
+    moved.push_back(
+        {analysis.AnalysisIndexOf(f.begin), analysis.AnalysisIndexOf(f.end - 1) + 1, f.reading});
+  }
+  RespellingSink respelling(analysis, sink);
+  Analyse(analysis.text(), grade, moved, respelling);
+}
+
+std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
+                                               const ReviewSettings& settings) const {
+  std::string normalised;
+  if (!IsWellFormedWithoutNul(sentence)) {
+    normalised = ToUtf8(NormaliseSentence(sentence));
+    sentence = normalised;
+  }
+  std::vector<ReviewNote> notes;
+  if (!sentence.empty() && sentence[0] == '/' && IsPerKanjiSentence(ToU32(sentence))) return notes;
+  const AnalysisChanges changes = ChangesOf(sentence);
+  const AnalysisText analysis(sentence,
+                              changes.variants ? VariantsToRead(sentence) : std::vector<bool>{});
+  WorkerPool<EngineWorker>::Lease lease(*pool_);
+  EngineWorker& worker = lease.worker();
+  std::vector<std::vector<TextWord>> paths;
+  std::vector<std::vector<AnswerWord>> answers;
+  std::string_view text = analysis.text();
+  size_t offset = 0;  // characters of the analysis text before the chunk
+  while (!text.empty()) {
+    const size_t end = ReviewPieceEnd(text);
+    const std::string_view chunk = text.substr(0, end);
+    text.remove_prefix(end);
+    // Each of the best analyses answered as the best one is, at the grade that reads every word.
+    worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
+                                  paths);
+    answers.assign(paths.size(), {});
+    for (size_t k = 0; k < paths.size(); ++k) {
+      worker.words = std::move(paths[k]);
+      WordListSink sink(answers[k]);
+      AnswerPath(chunk, 0, 1, {}, worker, sink);
+    }
+    AddReviewNotes(answers, offset, analysis, notes);
+    offset += ToU32WellFormed(chunk).size();
+  }
+  return notes;
 }
 
 std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade,
@@ -340,7 +428,7 @@ std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int 
   if (IsPerKanjiSentence(sentence)) {
     AnswerPerKanji(sentence, PerKanjiWords(sentence), sink);
   } else {
-    Analyse(ToUtf8(sentence), grade, fixed, sink);
+    AnalyseAsWritten(ToUtf8(sentence), grade, fixed, sink);
   }
   return words;
 }
@@ -378,7 +466,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, Grade grade,
       return writer.Finish();
     }
   }
-  Analyse(sentence, level, fixed, sink);
+  AnalyseAsWritten(sentence, level, fixed, sink);
   return writer.Finish();
 }
 

@@ -1,6 +1,7 @@
 // The built-in reading engine: the answers of the reading service, made offline over MeCab.
 //
 // The engine in parts, in the order a sentence goes through them (each file holds one):
+//   analysis_text      the text MeCab sees: marks left out, variants as their standard form
 //   sentence_pieces    the sentence cut for MeCab: long runs without readings pass on as they
 //                      are, the rest in chunks of bounded size
 //   mecab_session      MeCab: the dictionaries, the best path of a text (under constraints),
@@ -12,11 +13,13 @@
 //   compounds          compound words of the second dictionary over runs of short words
 //   reanalysis         settled words fixed in the lattice, their neighbours cut again
 //   context_rules      words read by their neighbours, and house readings (pure table)
-//   answer_words       analysed words into answer words: sound changes (sound_changes, pure)
-//                      and grade (grade_rules); the sinks
+//   answer_words       analysed words into answer words: sound changes (sound_changes, pure),
+//                      grade (grade_rules), words read from their kanji (unknown_words); the
+//                      sinks
+//   review_notes       the readings worth a second look
 //   per_kanji_answer   the answer of a per-kanji sentence (/漢/字), with kanji_alignment
 //   answer_xml         the answer document
-//   okurigana, sentence_text, kanji_table: pure helpers
+//   okurigana, sentence_text, kanji_table, kanji_forms: pure helpers
 #pragma once
 
 #include <memory>
@@ -29,6 +32,7 @@
 #include "engine/answer_xml.h"
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
+#include "engine/review_notes.h"
 #include "reading/grade.h"
 
 namespace sorane {
@@ -85,6 +89,13 @@ class FuriganaEngine {
   std::vector<AnswerWord> Words(std::u32string_view sentence, int grade,
                                 std::span<const FixedReading> fixed = {}) const;
 
+  // The readings of the answer for `sentence` (UTF-8) worth a second look, by code point of
+  // the sentence as NormaliseSentence gives it: words read from their kanji, words read through
+  // a variant form, and words that MeCab's next best analyses within `settings.margin` read
+  // otherwise (they are answered as the best one is). Nothing for a per-kanji sentence. Costs
+  // several analyses of the sentence; safe to call from many threads at once.
+  std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings) const;
+
   // Drops the words and compound runs the idle workers keep worked out (each worker keeps at
   // most 4096 of each); for memory, and for benchmarks of the engine without them.
   void ForgetWords() const;
@@ -100,6 +111,14 @@ class FuriganaEngine {
 
   // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
   std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
+  // Hands each word of a normalised UTF-8 sentence to `sink`, analysing its analysis text
+  // (analysis_text.h) where it holds combining marks or variant ideographs; the fixed readings
+  // (by code point of the sentence) are moved onto the analysis text's characters.
+  void AnalyseAsWritten(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
+                        WordSink& sink) const;
+  // Which variant ideographs of a sentence with some to read as their standard form (by code
+  // point of the sentence).
+  std::vector<bool> VariantsToRead(std::string_view utf8) const;
   // Hands each word of a normalised UTF-8 sentence to `sink`.
   void Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
                WordSink& sink) const;
@@ -107,6 +126,10 @@ class FuriganaEngine {
   // sentence's fixed words, by bytes of the sentence.
   void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
                     std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
+  // The answer of the analysis in worker.words of the chunk just parsed, with the chunk's own
+  // fixed words as AnalyseChunk has them.
+  void AnswerPath(std::string_view chunk, size_t chunk_begin, int grade, std::span<FixedWord> fixed,
+                  EngineWorker& worker, WordSink& sink) const;
 
   std::unique_ptr<MecabDictionary> dictionary_;
   std::unique_ptr<MecabDictionary> compounds_;  // null without a compound dictionary

@@ -243,6 +243,10 @@ TEST(FuriganaEngineTest, FixedReadings) {
             (P{{"漢字", "かんじ"}}));
   // A per-kanji sentence takes none.
   EXPECT_EQ(pairs(Unidic(), "/漢/字", {{1, 2, U"から"}}), pairs(Unidic(), "/漢/字", {}));
+  // Counted in the sentence's characters, combining marks among them: the mark stays in the
+  // fixed word.
+  EXPECT_EQ(pairs(Unidic(), "東\u0301京へ", {{0, 3, U"とうきょう"}}),
+            (P{{"東\u0301京", "とうきょう"}, {"へ", "へ"}}));
   // In a long sentence, past the first chunk and inside a run that would skip analysis.
   std::string filler;
   while (filler.size() < 20000) filler += "吾輩は猫である。";
@@ -393,7 +397,7 @@ TEST(FuriganaEngineTest, WhatGetsAReading) {
       {"punctuation bare", "。", "", {{"。", "。"}}},
       {"latin bare", "ab", "", {{"a", "a"}, {"b", "b"}}},
       {"digits bare", "12", "", {{"1", "1"}, {"2", "2"}}},
-      {"unknown kanji word bare", "龘", "", {{"龘", "龘"}}},
+      {"a kanji no table reads stays bare", "龘", "", {{"龘", "龘"}}},
       {"漢字 at grade 3", "漢字", "3", {{"漢字", "かんじ"}}},
       {"漢字 bare at grade 4", "漢字", "4", {{"漢字", "漢字"}}},
       {"一般 leaves jouyou kanji bare", "一般", "8", {{"一般", "一般"}}},
@@ -408,6 +412,85 @@ TEST(FuriganaEngineTest, WhatGetsAReading) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Pairs(c.sentence, c.grade), c.want);
   }
+}
+
+// Combining marks and variation selectors stay with their character, inside its word; variant
+// ideographs the dictionaries do not know are read as their standard form; words with kanji
+// the dictionaries do not know are read from their kanji.
+TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
+  struct Case {
+    const char* name;
+    const char* sentence;
+    const char* grade;
+    testing::ReadPairs want;
+  } cases[] = {
+      {"an accent inside a word", "東\u0301京", "", {{"東\u0301京", "とうきょう"}}},
+      {"a selector inside a word",
+       "葛\U000E0100飾区",
+       "",
+       {{"葛\U000E0100飾", "かつしか"}, {"区", "く"}}},
+      {"a selector at the end of a word", "辻\U000E0101", "", {{"辻\U000E0101", "つじ"}}},
+      {"decomposed katakana", "カ\u3099イト\u3099", "8", {{"カ\u3099イト\u3099", "がいど"}}},
+      {"compatibility ideograph", "\uF9DC起", "", {{"\uF9DC起", "りゅうき"}}},
+      {"variant outside JIS X 0208", "髙橋さん", "", {{"髙橋", "たかはし"}, {"さん", "さん"}}},
+      {"variant of the compatibility block", "﨑", "", {{"﨑", "さき"}}},
+      {"jouyou form the dictionary lacks", "𠮟る", "", {{"𠮟", "しか"}, {"る", "る"}}},
+      {"a variant spelling the dictionary knows keeps its reading",
+       "德川",
+       "",
+       {{"德川", "とくがわ"}}},
+      {"unknown kanji: the first on reading", "懼", "", {{"懼", "く"}}},
+      {"unknown kanji before a particle", "懼は", "", {{"懼", "く"}, {"は", "は"}}},
+      {"unknown kanji with okurigana: the kun reading",
+       "懼れる",
+       "",
+       {{"懼", "おそ"}, {"れる", "れる"}}},
+      {"unknown word of two kanji", "捲毛", "", {{"捲毛", "けんもう"}}},
+      {"no kanji left bare at 一般", "懼", "8", {{"懼", "く"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Pairs(c.sentence, c.grade), c.want);
+  }
+  EXPECT_EQ(WordOf("髙橋", U"髙橋").origin, ReadingOrigin::kVariantForm);
+  EXPECT_EQ(WordOf("懼", U"懼").origin, ReadingOrigin::kKanjiReadings);
+  EXPECT_EQ(WordOf("\uF9DC起", U"\uF9DC起").origin, ReadingOrigin::kDictionary);
+  EXPECT_EQ(WordOf("德川", U"德川").origin, ReadingOrigin::kDictionary);
+}
+
+// The review lists words read from their kanji, words read through a variant, and words that
+// MeCab's next best analyses within the margin read otherwise, by the sentence's characters.
+TEST(FuriganaEngineTest, ReviewNotesEachReason) {
+  const ReviewSettings wide{3000, 8};
+  auto note_at = [](const std::vector<ReviewNote>& notes, size_t at) -> const ReviewNote* {
+    for (const ReviewNote& note : notes) {
+      if (note.begin <= at && at < note.end) return &note;
+    }
+    return nullptr;
+  };
+  const std::vector<ReviewNote> notes = Unidic().Review("葛\U000E0100飾の髙橋さんが懼を見た", wide);
+  const ReviewNote* variant = note_at(notes, 5);
+  ASSERT_NE(variant, nullptr);
+  EXPECT_EQ(variant->why, ReviewReason::kVariant);
+  EXPECT_EQ(variant->begin, 4u) << "counted in the sentence's characters, the selector among them";
+  EXPECT_EQ(variant->end, 6u);
+  const ReviewNote* unknown = note_at(notes, 9);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->why, ReviewReason::kUnknown);
+  EXPECT_EQ(note_at(notes, 0), nullptr) << "葛飾 has no other reading nearly as likely";
+
+  // 行った after a topic and で: the analyses read it おこなった or いった (without the topic, as
+  // in 新幹線で行った, the context rules read いった on every one).
+  const std::string sentence = "会議は本社で行った";
+  const std::vector<ReviewNote> doubtful = Unidic().Review(sentence, wide);
+  const ReviewNote* ambiguous = note_at(doubtful, 6);
+  ASSERT_NE(ambiguous, nullptr);
+  EXPECT_EQ(ambiguous->why, ReviewReason::kAmbiguous);
+  ASSERT_FALSE(ambiguous->alternatives.empty());
+  const std::string longer = "会議は本社で行った。彼は何人ですか。";
+  EXPECT_LT(Unidic().Review(longer, {0, 8}).size(), Unidic().Review(longer, wide).size())
+      << "a narrower margin lists fewer";
+  EXPECT_TRUE(Unidic().Review("/漢/字", wide).empty()) << "per-kanji sentences are not reviewed";
 }
 
 TEST(FuriganaEngineTest, BadGradeGivesErrorAnswer) {
@@ -428,6 +511,9 @@ TEST(FuriganaEngineTest, PerKanjiSentence) {
             (testing::ReadPairs{
                 {"/", "/"}, {"、", "、"}, {"/", "/"}, {"ヴ", "ゔ"}, {"/", "/"}, {"々", "々"}}));
   EXPECT_TRUE(Pairs("").empty());
+  // A variant the tables lack is keyed by its standard form's reading in its word.
+  EXPECT_EQ(Pairs("/髙/橋"),
+            (testing::ReadPairs{{"/", "/"}, {"髙", "たか"}, {"/", "/"}, {"橋", "はし"}}));
 }
 
 // The whole mono-ruby road over the engine: the per-kanji answer fills the key table, the
@@ -498,6 +584,8 @@ TEST(FuriganaEngineTest, SurfacesSpellTheSentence) {
       {"compounds", "金曜日 富士山日本語\n図書館金曜日、"},
       {"long latin run",
        "漢字" + std::string(3000, 'a') + " x y\tz" + std::string(300, '-') + "かな"},
+      {"selectors and variants", "葛\U000E0100飾区の髙橋さんと﨑\uFE00 \uF9DC起𠮟る懼れる"},
+      {"marks everywhere", "\u0301東\u0301\u0302京\n\u3099カ\u3099 \u0301a\u0301\U000E0100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "engine/kanji_forms.h"
 #include "engine/kanji_table.h"
 
 namespace sorane {
@@ -89,7 +90,10 @@ std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before) {
     if (before == 0 || before == U'々') return {};
     c = before;
   }
-  const KanjiReadings readings = KanjiReadingsOf(c);
+  KanjiReadings readings = KanjiReadingsOf(c);
+  // A variant the table does not list (髙) reads as its standard form (高).
+  if (readings.on.empty() && readings.kun.empty())
+    readings = KanjiReadingsOf(StandardFormOf(c).standard);
   std::vector<std::u32string_view> out = SplitReadings(readings.on);
   for (std::u32string_view kun : SplitReadings(readings.kun)) out.push_back(kun);
   for (std::u32string_view noun : SplitReadings(readings.noun)) out.push_back(noun);

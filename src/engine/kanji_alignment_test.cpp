@@ -56,6 +56,7 @@ TEST(AlignWithKanjiTableTest, Words) {
       {"人々", "ひとびと", "ひと|びと", "々 repeats the kanji before it, voiced"},
       {"三ヶ月", "さんかげつ", "さん|か|げつ", "ヶ read か"},
       {"𠮟責", "しっせき", "しっ|せき", "a kanji outside the BMP"},
+      {"髙橋", "たかはし", "たか|はし", "a variant the table lacks reads as its standard form"},
       {"割引", "わりびき", "わり|びき", "noun forms of わ.る and ひ.く, the second voiced"},
       {"積立", "つみたて", "つみ|たて", "noun forms of つ.む and た.てる"},
       {"字引", "じびき", "じ|びき", "noun form of ひ.く, voiced"},

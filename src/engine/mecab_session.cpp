@@ -114,6 +114,62 @@ void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words)
   }
 }
 
+namespace {
+
+// The cost of the path the lattice holds now: for each node, the cost of its connection to the
+// node before it, which MeCab keeps with the node's own word cost added.
+long PathCost(const MeCab::Lattice& lattice) {
+  long cost = 0;
+  for (const MeCab::Node* node = lattice.bos_node()->next; node; node = node->next) {
+    for (const MeCab::Path* path = node->lpath; path; path = path->lnext) {
+      if (path->lnode == node->prev) {
+        cost += path->cost;
+        break;
+      }
+    }
+    if (node->stat == MECAB_EOS_NODE) break;
+  }
+  return cost;
+}
+
+}  // namespace
+
+bool MecabSession::ParseBestPaths(std::string_view text, long margin, size_t max_paths,
+                                  std::vector<std::vector<TextWord>>& paths) {
+  paths.clear();
+  if (!tagger_) tagger_.reset(dictionary_.model_->createTagger());
+  text_.assign(text.data(), text.size());
+  MeCab::Lattice& lattice = *lattice_;
+  lattice.set_request_type(MECAB_NBEST);
+  lattice.set_sentence(text_.c_str(), text_.size());
+  const bool parsed = tagger_->parse(&lattice);
+  long best = 0;
+  for (bool more = parsed; more && paths.size() < max_paths; more = lattice.next()) {
+    const long cost = PathCost(lattice);
+    if (paths.empty()) best = cost;
+    if (cost - best > margin) break;
+    std::vector<TextWord>& words = paths.emplace_back();
+    // In n-best mode the lattice holds its own copy of the sentence.
+    const char* base = lattice.sentence();
+    size_t done = 0;
+    for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+      if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+      const size_t start = static_cast<size_t>(node->surface - base);
+      if (start < done || start + node->length > text.size()) continue;
+      done = start + node->length;
+      TextWord& word = words.emplace_back();
+      word.start = start;
+      word.length = node->length;
+      word.feature = node->feature;
+      word.unknown = node->stat == MECAB_UNK_NODE;
+    }
+  }
+  // Parse and LookUp share the lattice, and expect it to give the best path alone.
+  lattice.set_request_type(MECAB_ONE_BEST);
+  lattice.clear();
+  return parsed;
+}
+
 void MecabSession::LookUp(const char* begin, const char* end,
                           std::vector<DictionaryToken>& tokens) {
   MeCab::Lattice& lattice = *lattice_;

@@ -71,6 +71,13 @@ class MecabSession {
   bool ParseConstrained(std::string_view text, std::span<const WordConstraint> constraints,
                         std::vector<TextWord>& words);
 
+  // Analyses `text` into MeCab's best paths, best first, each as Parse gives it (text() then
+  // holds `text`): every path that costs at most `margin` more than the best (MeCab's word and
+  // connection costs), at most `max_paths` of them. False, with `paths` empty, when MeCab
+  // fails. For the review of readings; it costs several parses.
+  bool ParseBestPaths(std::string_view text, long margin, size_t max_paths,
+                      std::vector<std::vector<TextWord>>& paths);
+
   // The text of the last Parse, as MeCab read it, ending in a NUL (MeCab reads up to one
   // whatever length it is given): lookups take their text from here.
   const std::string& text() const { return text_; }

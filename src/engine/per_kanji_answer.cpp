@@ -1,6 +1,7 @@
 #include "engine/per_kanji_answer.h"
 
 #include "engine/kanji_alignment.h"
+#include "engine/kanji_forms.h"
 #include "engine/kanji_table.h"
 #include "reading/kana.h"
 #include "reading/text.h"
@@ -27,7 +28,8 @@ namespace {
 // The key of a character that no alignment gave one.
 std::u32string FallbackKey(char32_t c) {
   if (IsIdeograph(c)) {
-    const std::u32string_view reading = KanjiCompoundReading(c);
+    std::u32string_view reading = KanjiCompoundReading(c);
+    if (reading.empty()) reading = KanjiCompoundReading(StandardFormOf(c).standard);
     if (!reading.empty()) return std::u32string(reading);
   } else if (IsKatakana(c)) {
     return ToHiragana(std::u32string_view(&c, 1));

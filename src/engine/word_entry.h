@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/okurigana.h"
+#include "engine/reading_origin.h"
 #include "engine/sound_changes.h"
 
 namespace sorane {
@@ -34,6 +35,10 @@ struct WordEntry {
   // A particle, an auxiliary verb or a symbol, which a compound never holds (worked out for
   // words without kanji, with a compound dictionary only).
   bool function_word = false;
+  // Where the reading comes from; a word the dictionaries know without a reading of its kanji
+  // (or do not know at all) has `unread_kanji`, and gets one built from them when answered.
+  ReadingOrigin origin = ReadingOrigin::kDictionary;
+  bool unread_kanji = false;
 
   // Forgets what the entry was worked out as, keeping the memory its strings hold.
   void Reset() {
@@ -47,6 +52,8 @@ struct WordEntry {
     rendaku = Rendaku::kNever;
     voiced_form = false;
     function_word = false;
+    origin = ReadingOrigin::kDictionary;
+    unread_kanji = false;
   }
 };
 

@@ -87,6 +87,9 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
     if (kanji_like) kanji_mask |= GradeMaskOf(c);
   });
   if (kanji) {
+    // A word the dictionaries know without a reading, or do not know, is read from its kanji
+    // when it is answered (the okurigana after it decide).
+    entry.unread_kanji = true;
     if (kanji_mask == 0 || unknown || !feature) return;
     // The reading, and with UniDic the fields of its sound changes, in one pass.
     std::string_view fields[kSlotCount];
@@ -95,6 +98,7 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
     auto field = [&](FeatureSlot slot) { return fields[slot_of_[slot]]; };
     entry.reading = DictionaryReading(field(kSlotReading));
     if (entry.reading.empty()) return;
+    entry.unread_kanji = false;
     if (std::optional<std::u32string_view> house = HouseReading(surface, entry.reading))
       entry.reading = *house;
     entry.grade_mask = kanji_mask;

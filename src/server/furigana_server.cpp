@@ -1,177 +1,190 @@
 #include "server/furigana_server.h"
 
-#include <sys/socket.h>
-
-#include <charconv>
+#include <cstdio>
 #include <thread>
 
 #include "engine/answer_xml.h"
-#include "engine/engine_http_client.h"
+#include "protocol/furigana_v2.h"
 
 namespace sorane {
 namespace {
 
 constexpr const char* kXmlType = "text/xml; charset=UTF-8";
+constexpr const char* kJsonType = "application/json; charset=UTF-8";
+constexpr const char* kTextType = "text/plain; charset=UTF-8";
+// The sentence the health check has the engine read.
+constexpr const char* kProbeSentence = "漢字を読む";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+HttpResponse XmlError(int status, const std::string& message) {
+  return {status, kXmlType, RenderError(message), {}};
 }
 
-std::string DecodeComponent(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
-               HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
+HttpResponse JsonError(int status, int code, const std::string& message,
+                       const std::string& id_json = "null") {
+  return {status, kJsonType, RenderV2Error(id_json, code, message), {}};
+}
+
+HttpResponse NotAllowed(const char* allow) {
+  HttpResponse response{405, kTextType, std::string("allowed: ") + allow + "\n", {}};
+  response.headers.emplace_back("Allow", allow);
+  return response;
+}
+
+// The metrics' and the log's name for a path: known endpoints only, so that nothing a client
+// put in a path reaches them.
+const char* EndpointLabel(const std::string& path) {
+  if (path == kFuriganaV1Path) return "v1";
+  if (path == kFuriganaV2Path) return "v2";
+  if (path == kHealthPath) return "healthz";
+  if (path == kMetricsPath) return "metrics";
+  return "other";
+}
+
+size_t WorkerCount(int threads) {
+  return threads > 0 ? static_cast<size_t>(threads)
+                     : std::max<size_t>(16, 2 * std::thread::hardware_concurrency());
+}
+
+HttpServerLimits WithBodyFor(HttpServerLimits limits, size_t max_sentence_bytes) {
+  // A percent-encoded sentence takes up to three bytes for each of its bytes; the other fields
+  // are short. Bodies beyond this are not read at all.
+  limits.max_body_bytes = max_sentence_bytes * 3 + 4096;
+  return limits;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
   }
-  return out;
-}
-
-void SetError(httplib::Response& res, int status, const std::string& message) {
-  res.status = status;
-  res.set_content(RenderError(message), kXmlType);
+  return true;
 }
 
 }  // namespace
 
-std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  std::string_view host = text.substr(0, colon), port_text = text.substr(colon + 1);
-  if (host.front() == '[') {
-    if (host.size() < 3 || host.back() != ']') return std::nullopt;
-    host = host.substr(1, host.size() - 2);
-  } else if (host.find(':') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  int port = -1;
-  auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (ec != std::errc() || end != port_text.data() + port_text.size() || port < 0 || port > 65535)
-    return std::nullopt;
-  return ListenAddress{std::string(host), port};
-}
-
-FormFields DecodeFormBody(std::string_view body) {
-  FormFields fields;
-  while (!body.empty()) {
-    size_t amp = body.find('&');
-    std::string_view pair = body.substr(0, amp);
-    body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
-    if (pair.empty()) continue;
-    size_t eq = pair.find('=');
-    std::string_view name = pair.substr(0, eq);
-    std::string_view value =
-        eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    fields.emplace_back(DecodeComponent(name), DecodeComponent(value));
-  }
-  return fields;
-}
-
 FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
-                               size_t max_sentence_bytes, int threads)
-    : engine_(std::move(engine)), max_sentence_bytes_(max_sentence_bytes) {
-  size_t workers = threads > 0 ? static_cast<size_t>(threads)
-                               : std::max<size_t>(16, 2 * std::thread::hardware_concurrency());
-  server_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  // A percent-encoded sentence takes up to three bytes for each of its bytes; the other fields
-  // are short. Bodies beyond this are not read at all.
-  const size_t max_body = max_sentence_bytes_ * 3 + 4096;
-  server_.set_payload_max_length(max_body);
-  // Without the library's SO_REUSEPORT a second server on a port in use fails to start instead
-  // of silently sharing the port; SO_REUSEADDR still allows a quick restart.
-  server_.set_socket_options([this](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    listen_socket_ = sock;
+                               size_t max_sentence_bytes, int threads, HttpServerLimits limits)
+    : engine_(std::move(engine)),
+      max_sentence_bytes_(max_sentence_bytes),
+      threads_(WorkerCount(threads)),
+      http_([this](const HttpRequest& request) { return Handle(request); },
+            [](int status, const std::string& message, const std::string& path) {
+              if (path == kFuriganaV2Path) {
+                return JsonError(status, kJsonRpcInvalidRequest, message);
+              }
+              return XmlError(status, message);
+            },
+            WithBodyFor(limits, max_sentence_bytes), threads_) {
+  http_.set_observer([this](const HttpExchange& exchange) {
+    const char* endpoint = EndpointLabel(exchange.path);
+    metrics_.Count(endpoint, exchange.status, exchange.duration);
+    if (!access_log_) return;
+    const bool known = std::string_view(endpoint) != "other";
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %s %s %d %zu %.3fms",
+                  exchange.peer.empty() ? "-" : exchange.peer.c_str(),
+                  exchange.method.empty() ? "-" : exchange.method.c_str(),
+                  known ? exchange.path.c_str() : "(other)", exchange.status,
+                  exchange.response_bytes, exchange.duration.count() / 1000.0);
+    access_log_(line);
   });
-  // A kept-alive connection holds a worker; idle ones are let go soon.
-  server_.set_keep_alive_timeout(2);
-  // Answers go out at once rather than waiting for the client's acknowledgement.
-  server_.set_tcp_nodelay(true);
-  server_.set_read_timeout(30, 0);
-  server_.set_write_timeout(30, 0);
-
-  server_.Get(kFuriganaPath, [this](const httplib::Request& req, httplib::Response& res) {
-    FormFields fields(req.params.begin(), req.params.end());
-    Answer(fields, res);
-  });
-  // The body is read here rather than by the library, whose own form reader refuses forms
-  // longer than 8 KiB (a sentence of about 900 kanji).
-  server_.Post(kFuriganaPath, [this, max_body](const httplib::Request& req, httplib::Response& res,
-                                               const httplib::ContentReader& reader) {
-    std::string body;
-    bool too_long = false;
-    bool read = reader([&](const char* data, size_t length) {
-      if (body.size() + length > max_body) {
-        too_long = true;
-        return false;
-      }
-      body.append(data, length);
-      return true;
-    });
-    if (too_long || !read) {
-      SetError(res, 400, too_long ? "the request is too long" : "the request body is incomplete");
-      res.set_header("Connection", "close");
-      return;
-    }
-    FormFields fields = DecodeFormBody(body);
-    fields.insert(fields.end(), req.params.begin(), req.params.end());
-    Answer(fields, res);
-  });
-  server_.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        if (res.status == 413 || res.status == 414 || res.status == 431) {
-          SetError(res, 400, "the request is too long");
-        } else if (res.status == 404) {
-          SetError(res, 404, std::string("no such endpoint; the service is at ") + kFuriganaPath);
-        } else {
-          SetError(res, res.status, "the request cannot be answered");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-      }));
 }
 
-FuriganaServer::~FuriganaServer() { Stop(); }
+void FuriganaServer::set_access_log(std::function<void(const std::string& line)> log) {
+  access_log_ = std::move(log);
+}
 
-void FuriganaServer::Answer(const FormFields& fields, httplib::Response& res) const {
-  std::string sentence;
-  Grade grade;
+std::string FuriganaServer::EngineAnswer(const std::string& sentence, const std::string& grade) {
+  ++engine_busy_;
+  struct Done {
+    std::atomic<size_t>& busy;
+    ~Done() { --busy; }
+  } done{engine_busy_};
+  return engine_->Answer(sentence, grade);
+}
+
+HttpResponse FuriganaServer::Health() {
+  try {
+    if (EngineAnswer(kProbeSentence, "").find("<WordList>") != std::string::npos) {
+      return {200, kTextType, "ok\n", {}};
+    }
+  } catch (const std::exception&) {
+  }
+  return {503, kTextType, "the reading engine does not answer\n", {}};
+}
+
+HttpResponse FuriganaServer::AnswerV2(const std::string& body) {
+  const V2RequestRead read = ReadV2Request(body, max_sentence_bytes_);
+  if (!read.request) return JsonError(400, read.error_code, read.error_message, read.id_json);
+  try {
+    const std::string xml = EngineAnswer(read.request->sentence, read.request->grade);
+    if (auto answer = RenderV2AnswerFromV1(read.id_json, xml)) {
+      const bool error = xml.find("<Error>") != std::string::npos;
+      return {error ? 400 : 200, kJsonType, std::move(*answer), {}};
+    }
+  } catch (const std::exception&) {
+  }
+  return JsonError(500, kJsonRpcInternalError, "the reading engine failed", read.id_json);
+}
+
+HttpResponse FuriganaServer::Handle(const HttpRequest& request) {
+  if (request.path == kHealthPath) {
+    return request.method == "GET" ? Health() : NotAllowed("GET");
+  }
+  if (request.path == kMetricsPath) {
+    if (request.method != "GET") return NotAllowed("GET");
+    const ServerMetrics::Gauges gauges{http_.requests_in_flight(), engine_busy_.load(), threads_,
+                                       http_.open_connections()};
+    return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.Render(gauges), {}};
+  }
+  if (request.path == kFuriganaV2Path) {
+    if (request.method != "POST") {
+      HttpResponse response =
+          JsonError(405, kJsonRpcInvalidRequest, "the V2 endpoint takes POST only");
+      response.headers.emplace_back("Allow", "POST");
+      return response;
+    }
+    return AnswerV2(request.body);
+  }
+  if (request.path != kFuriganaV1Path) {
+    return XmlError(404, "no such endpoint; the service is at " + std::string(kFuriganaV1Path) +
+                             " and " + std::string(kFuriganaV2Path));
+  }
+  if (request.method == "GET") return AnswerForm(DecodeForm(request.query));
+  if (request.method != "POST") {
+    HttpResponse response = XmlError(405, "the service takes POST or GET");
+    response.headers.emplace_back("Allow", "GET, POST");
+    return response;
+  }
+  if (StartsWith(request.content_type, "multipart/")) {
+    return XmlError(400,
+                    "multipart bodies are not taken: send the fields as "
+                    "application/x-www-form-urlencoded");
+  }
+  FormFields fields = DecodeForm(request.body);
+  FormFields query = DecodeForm(request.query);
+  fields.insert(fields.end(), query.begin(), query.end());
+  return AnswerForm(fields);
+}
+
+HttpResponse FuriganaServer::AnswerForm(const FormFields& fields) {
+  std::string sentence, grade;
   if (auto error = CheckFuriganaForm(fields, max_sentence_bytes_, &sentence, &grade)) {
-    SetError(res, 400, *error);
-    return;
+    return XmlError(400, *error);
   }
   try {
-    res.set_content(engine_->Answer(sentence, grade), kXmlType);
+    return {200, kXmlType, EngineAnswer(sentence, grade), {}};
   } catch (const std::exception&) {
-    SetError(res, 500, "the reading engine failed");
+    return XmlError(500, "the reading engine failed");
   }
 }
 
-int FuriganaServer::Bind(const ListenAddress& address) {
-  const int port = address.port == 0 ? server_.bind_to_any_port(address.host)
-                   : server_.bind_to_port(address.host, address.port) ? address.port
-                                                                      : -1;
-  // The library listens with a queue of 5 connections; under a burst of clients the rest were
-  // dropped and their requests lost. Listening again on the same socket only widens the queue.
-  if (port >= 0 && listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
-  return port;
-}
+int FuriganaServer::Bind(const ListenAddress& address) { return http_.Bind(address); }
 
-bool FuriganaServer::Run() { return server_.listen_after_bind(); }
+bool FuriganaServer::Run() { return http_.Run(); }
 
-void FuriganaServer::Stop() { server_.stop(); }
+void FuriganaServer::Stop(std::chrono::milliseconds drain) { http_.Stop(drain); }
 
-bool FuriganaServer::IsRunning() const { return server_.is_running(); }
+bool FuriganaServer::IsRunning() const { return http_.IsRunning(); }
 
 }  // namespace sorane

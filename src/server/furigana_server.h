@@ -1,66 +1,71 @@
-// sorane-server's HTTP side: the built-in engine behind the reading service's endpoint.
+// sorane-server's endpoints on the bounded HTTP server: the built-in engine behind the reading
+// service's V1 and V2 endpoints, GET /healthz and GET /metrics.
 #pragma once
 
-#include <httplib.h>
-
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/furigana_engine.h"
-#include "service/http_client.h"
+#include "protocol/furigana_v1.h"
+#include "server/http_server.h"
+#include "server/server_metrics.h"
 
 namespace sorane {
 
-// The endpoint's path, as the reading service has it.
-inline constexpr const char* kFuriganaPath = "/FuriganaService/V1/furigana";
 // Where sorane-server listens unless told otherwise: loopback only.
 inline constexpr const char* kDefaultServerHost = "127.0.0.1";
 inline constexpr int kDefaultServerPort = 50505;
 // The largest sentence the server takes, in bytes of UTF-8; a longer one gets HTTP 400.
 inline constexpr size_t kServerMaxSentenceBytes = 64 * 1024;
-
-// A listening address, HOST:PORT ([v6-address]:PORT for IPv6); PORT 0 lets the system choose.
-struct ListenAddress {
-  std::string host;
-  int port = 0;
-};
-
-// Reads "HOST:PORT"; nothing for a missing host, a port outside 0..65535 or not a number.
-std::optional<ListenAddress> ParseListenAddress(std::string_view text);
-
-// Decodes an application/x-www-form-urlencoded body ("+" is a space, %XX a byte; a broken %
-// stays as it is), fields in their order.
-FormFields DecodeFormBody(std::string_view body);
+// The health and metrics endpoints.
+inline constexpr std::string_view kHealthPath = "/healthz";
+inline constexpr std::string_view kMetricsPath = "/metrics";
 
 class FuriganaServer {
  public:
-  // Serves `engine` on the endpoint (POST and GET) with `threads` worker threads (0: two per
-  // core, at least 16; a kept-alive connection holds one while it lasts).
+  // Serves `engine` on the V1 endpoint (POST and GET) and the V2 endpoint (POST) with
+  // `threads` threads (0: two per core, at least 16). `limits.max_body_bytes` is set to fit a
+  // sentence of `max_sentence_bytes` percent-encoded.
   FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
-                 size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0);
-  ~FuriganaServer();
+                 size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0,
+                 HttpServerLimits limits = {});
 
   // Binds the address; returns the port bound (the chosen one for port 0), or -1 on failure.
   int Bind(const ListenAddress& address);
 
-  // Serves until Stop(); false when the server could not run.
+  // Serves until Stop() has drained; false when the server could not run.
   bool Run();
 
-  // Ends Run() from any thread; requests in progress finish first.
-  void Stop();
+  // From any thread: stops accepting, answers every request accepted, then ends Run(), within
+  // `drain` (see HttpServer::Stop).
+  void Stop(std::chrono::milliseconds drain = std::chrono::seconds(10));
 
   // True once Run() is accepting connections.
   bool IsRunning() const;
 
+  // Hands one line per answered request to `log` (method, endpoint, status, size, time and the
+  // client's address; never a query, a body or a header, so never a sentence or an
+  // application ID). Call before Run().
+  void set_access_log(std::function<void(const std::string& line)> log);
+
  private:
-  void Answer(const FormFields& fields, httplib::Response& res) const;
+  HttpResponse Handle(const HttpRequest& request);
+  HttpResponse AnswerForm(const FormFields& fields);
+  HttpResponse AnswerV2(const std::string& body);
+  HttpResponse Health();
+  // The engine's answer, counted among the busy workers while it is worked out.
+  std::string EngineAnswer(const std::string& sentence, const std::string& grade);
 
   std::shared_ptr<const FuriganaEngine> engine_;
   size_t max_sentence_bytes_;
-  httplib::Server server_;
-  socket_t listen_socket_ = -1;  // the listening socket, once bound
+  size_t threads_;
+  ServerMetrics metrics_;
+  std::atomic<size_t> engine_busy_{0};
+  std::function<void(const std::string&)> access_log_;
+  HttpServer http_;
 };
 
 }  // namespace sorane

@@ -1,45 +1,30 @@
 #include "server/furigana_server.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
-#include "engine/engine_testing.h"
+#include "protocol/furigana_v2.h"
+#include "server/server_testing.h"
 
 namespace sorane {
 namespace {
 
+using sorane::testing::RawConnection;
+using sorane::testing::RunningServer;
+using sorane::testing::ServerProgram;
+using sorane::testing::V1Request;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 std::shared_ptr<const FuriganaEngine> Engine() { return sorane::testing::SharedEngine(); }
 
-// A server on a free loopback port, stopped at the end of the test.
-class RunningServer {
- public:
-  explicit RunningServer(size_t max_sentence_bytes = kServerMaxSentenceBytes)
-      : server_(Engine(), max_sentence_bytes, 16) {
-    port_ = server_.Bind({"127.0.0.1", 0});
-    thread_ = std::thread([this] { server_.Run(); });
-    while (!server_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~RunningServer() {
-    server_.Stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-  httplib::Client Client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(10, 0);
-    return client;
-  }
-
- private:
-  FuriganaServer server_;
-  int port_ = -1;
-  std::thread thread_;
-};
+const std::string kPath(kFuriganaV1Path);
 
 TEST(FuriganaServerTest, AnswersPostAndGet) {
   RunningServer server;
@@ -48,15 +33,14 @@ TEST(FuriganaServerTest, AnswersPostAndGet) {
   std::string want = Engine()->Answer("漢字を読む", "3");
 
   httplib::Params form = {{"appid", "abc"}, {"sentence", "漢字を読む"}, {"grade", "3"}};
-  auto post = client.Post(kFuriganaPath, form);
+  auto post = client.Post(kPath, form);
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 200);
   EXPECT_EQ(post->body, want);
   EXPECT_NE(post->get_header_value("Content-Type").find("text/xml"), std::string::npos);
 
-  auto get =
-      client.Get(std::string(kFuriganaPath) +
-                 "?appid=abc&sentence=%E6%BC%A2%E5%AD%97%E3%82%92%E8%AA%AD%E3%82%80&grade=3");
+  auto get = client.Get(
+      kPath + "?appid=abc&sentence=%E6%BC%A2%E5%AD%97%E3%82%92%E8%AA%AD%E3%82%80&grade=3");
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 200);
   EXPECT_EQ(get->body, want);
@@ -66,33 +50,34 @@ TEST(FuriganaServerTest, LongFormsBeyondTheLibrarysFormLimit) {
   RunningServer server;
   std::string sentence;
   for (int i = 0; i < 2000; ++i) sentence += "/漢";  // about 24 KiB once encoded
-  auto res = server.Client().Post(kFuriganaPath, httplib::Params{{"sentence", sentence}});
+  auto res = server.Client().Post(kPath, httplib::Params{{"sentence", sentence}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body, Engine()->Answer(sentence, ""));
 }
 
-TEST(FuriganaServerTest, BadRequestsGet400WithAnErrorAnswer) {
+TEST(FuriganaServerTest, BadRequestsGetErrorAnswers) {
   RunningServer server(1000);
   httplib::Client client = server.Client();
   struct Case {
     const char* name;
     httplib::Params form;
+    int status;
   } cases[] = {
-      {"missing sentence", {{"appid", "x"}, {"grade", "1"}}},
-      {"bad grade", {{"sentence", "漢字"}, {"grade", "9"}}},
-      {"grade with space", {{"sentence", "漢字"}, {"grade", " 1"}}},
-      {"sentence too long", {{"sentence", std::string(1001, 'a')}}},
-      {"body too long", {{"sentence", "a"}, {"other", std::string(10000, 'b')}}},
+      {"missing sentence", {{"appid", "x"}, {"grade", "1"}}, 400},
+      {"bad grade", {{"sentence", "漢字"}, {"grade", "9"}}, 400},
+      {"grade with space", {{"sentence", "漢字"}, {"grade", " 1"}}, 400},
+      {"sentence too long", {{"sentence", std::string(1001, 'a')}}, 400},
+      {"body too long", {{"sentence", "a"}, {"other", std::string(10000, 'b')}}, 413},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto res = client.Post(kFuriganaPath, c.form);
+    auto res = client.Post(kPath, c.form);
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(res->status, c.status);
     EXPECT_NE(res->body.find("<Error><Message>"), std::string::npos) << res->body;
   }
-  auto long_get = client.Get(std::string(kFuriganaPath) + "?sentence=" + std::string(9000, 'a'));
+  auto long_get = client.Get(kPath + "?sentence=" + std::string(9000, 'a'));
   ASSERT_TRUE(long_get);
   EXPECT_EQ(long_get->status, 400);
   EXPECT_NE(long_get->body.find("<Error><Message>"), std::string::npos);
@@ -100,6 +85,196 @@ TEST(FuriganaServerTest, BadRequestsGet400WithAnErrorAnswer) {
   auto other = client.Get("/elsewhere");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->status, 404);
+  auto put = client.Put(kPath, "sentence=a", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 405);
+  EXPECT_EQ(put->get_header_value("Allow"), "GET, POST");
+}
+
+// A multipart body used to get 500; it is a client's mistake, said clearly.
+TEST(FuriganaServerTest, MultipartBodyGets400) {
+  RunningServer server;
+  httplib::MultipartFormDataItems items = {{"sentence", "漢字", "", ""}};
+  auto res = server.Client().Post(kPath, items);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_NE(res->body.find("multipart bodies are not taken"), std::string::npos) << res->body;
+}
+
+// A Content-Length that is no length used to be answered only after 30 s.
+TEST(FuriganaServerTest, BadContentLengthIsAnsweredAtOnce) {
+  RunningServer server;
+  for (const char* length : {"-5", "73786976294838206464", "12abc", "1 2"}) {
+    SCOPED_TRACE(length);
+    RawConnection connection(server.port());
+    ASSERT_TRUE(connection.Send("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                length + "\r\n\r\nsentence=a"));
+    const std::string answer = connection.ReadAnswer(seconds(2));
+    EXPECT_EQ(RawConnection::Status(answer), 400) << answer;
+    EXPECT_NE(answer.find("Content-Length is not valid"), std::string::npos) << answer;
+    EXPECT_TRUE(connection.ClosedWithin(seconds(2)));
+  }
+}
+
+// Headers were bounded per line only: a client could send megabytes of them.
+TEST(FuriganaServerTest, HeadersAreBoundedInSizeAndCount) {
+  RunningServer server;
+  struct Case {
+    const char* name;
+    std::string line;
+    int count;
+  } cases[] = {
+      {"long lines", "X-Long: " + std::string(1000, 'a') + "\r\n", 100},
+      {"many short lines", "a: b\r\n", 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection connection(server.port());
+    std::string request = "GET " + kPath + "?sentence=a HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < c.count; ++i) request += c.line;
+    request += "\r\n";
+    connection.Send(request);  // the server may stop reading before the end
+    const std::string answer = connection.ReadAnswer(seconds(5));
+    EXPECT_EQ(RawConnection::Status(answer), 431) << answer.substr(0, 200);
+    EXPECT_TRUE(connection.ClosedWithin(seconds(5)));
+  }
+  // 60 KiB of headers is within the bound.
+  RawConnection connection(server.port());
+  std::string request = "GET " + kPath + "?sentence=a HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 60; ++i) request += "X-Long: " + std::string(1000, 'a') + "\r\n";
+  ASSERT_TRUE(connection.Send(request + "\r\n"));
+  EXPECT_EQ(RawConnection::Status(connection.ReadAnswer()), 200);
+}
+
+// A request that trickles in used to hold its connection (and a worker) for ever: each byte
+// reset the read time-out.
+TEST(FuriganaServerTest, TricklingRequestIsCutOffAtTheRequestTimeout) {
+  HttpServerLimits limits;
+  limits.request_timeout = milliseconds(800);
+  RunningServer server(kServerMaxSentenceBytes, limits);
+  RawConnection connection(server.port());
+  ASSERT_TRUE(connection.Send("POST " + kPath + " HTTP/1.1\r\nHost: x\r\n"));
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (int i = 0; i < 25 && !closed; ++i) {
+    connection.Send("X-Slow-" + std::to_string(i) + ": 1\r\n");
+    closed = connection.ClosedWithin(milliseconds(200));
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(3));
+}
+
+// Slow and idle connections used to hold one worker each: with more of them than workers,
+// a normal client waited until its time-out.
+TEST(FuriganaServerTest, NormalClientsAreServedWhileSlowAndIdleConnectionsHoldOn) {
+  RunningServer server(kServerMaxSentenceBytes, {}, 4);
+  std::vector<std::unique_ptr<RawConnection>> slow, idle;
+  for (int i = 0; i < 50; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(slow.back()->Send("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nX-Slow: 1\r\n"));
+    idle.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(idle.back()->Send(V1Request("漢字")));
+    ASSERT_EQ(RawConnection::Status(idle.back()->ReadAnswer()), 200);
+  }
+  const std::string want = Engine()->Answer("東京タワー", "");
+  for (int i = 0; i < 10; ++i) {
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(1, 0);
+    auto res = client.Post(kPath, httplib::Params{{"sentence", "東京タワー"}});
+    ASSERT_TRUE(res) << "request " << i;
+    EXPECT_EQ(res->body, want);
+  }
+}
+
+// A kept-alive connection serves request after request (and pipelined ones) until it idles.
+TEST(FuriganaServerTest, KeptAliveConnectionsServeManyRequestsThenIdleOut) {
+  HttpServerLimits limits;
+  limits.idle_timeout = milliseconds(500);
+  RunningServer server(kServerMaxSentenceBytes, limits);
+  RawConnection connection(server.port());
+  const std::string want = Engine()->Answer("漢字", "");
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(connection.Send(V1Request("漢字")));
+    const std::string answer = connection.ReadAnswer();
+    ASSERT_EQ(RawConnection::Status(answer), 200) << "request " << i;
+    EXPECT_NE(answer.find(want), std::string::npos);
+  }
+  ASSERT_TRUE(connection.Send(V1Request("漢字") + V1Request("東京")));
+  EXPECT_NE(connection.ReadAnswer().find(want), std::string::npos);
+  EXPECT_NE(connection.ReadAnswer().find(Engine()->Answer("東京", "")), std::string::npos);
+  EXPECT_TRUE(connection.ClosedWithin(seconds(3)));
+
+  RawConnection closing(server.port());
+  ASSERT_TRUE(closing.Send(V1Request("漢字", false)));
+  EXPECT_NE(closing.ReadAnswer().find("Connection: close"), std::string::npos);
+  EXPECT_TRUE(closing.ClosedWithin(milliseconds(300)));
+}
+
+// At the connection bound a new client takes the place of the longest-idle kept-alive one.
+TEST(FuriganaServerTest, AtTheConnectionBoundIdleConnectionsMakeRoom) {
+  HttpServerLimits limits;
+  limits.max_connections = 8;
+  RunningServer server(kServerMaxSentenceBytes, limits);
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 8; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(idle.back()->Send(V1Request("漢字")));
+    ASSERT_EQ(RawConnection::Status(idle.back()->ReadAnswer()), 200);
+  }
+  RawConnection fresh(server.port());
+  ASSERT_TRUE(fresh.Send(V1Request("漢字")));
+  EXPECT_EQ(RawConnection::Status(fresh.ReadAnswer()), 200);
+  std::this_thread::sleep_for(milliseconds(200));
+  int closed = 0;
+  for (auto& connection : idle) closed += connection->ClosedWithin(milliseconds(20)) ? 1 : 0;
+  EXPECT_EQ(closed, 1);
+}
+
+// Stopping used to drop the requests that waited for a worker.
+TEST(FuriganaServerTest, StopAnswersEveryRequestTakenAndClosesIdleConnections) {
+  HttpServerLimits limits;
+  limits.drain_idle_grace = milliseconds(500);
+  auto server = std::make_unique<RunningServer>(kServerMaxSentenceBytes, limits, 2);
+  std::string sentence;
+  for (int i = 0; i < 1500; ++i) sentence += "東京の大学で漢字を学ぶ。";
+  RawConnection idle(server->port()), late(server->port());
+  for (RawConnection* connection : {&idle, &late}) {
+    ASSERT_TRUE(connection->Send(V1Request("漢字")));
+    ASSERT_EQ(RawConnection::Status(connection->ReadAnswer()), 200);
+  }
+  std::vector<std::unique_ptr<RawConnection>> busy;
+  for (int i = 0; i < 12; ++i) {
+    busy.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(busy.back()->Send(V1Request(sentence)));
+  }
+
+  std::thread stopper([&] { server->Stop(seconds(20)); });
+  // A kept-alive connection's next request within the drain's idle grace is still answered.
+  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(late.Send(V1Request("漢字")));
+  const std::string last = late.ReadAnswer(seconds(20));
+  EXPECT_EQ(RawConnection::Status(last), 200);
+  EXPECT_NE(last.find("Connection: close"), std::string::npos);
+  EXPECT_TRUE(idle.ClosedWithin(seconds(3)));
+  for (size_t i = 0; i < busy.size(); ++i) {
+    const std::string answer = busy[i]->ReadAnswer(seconds(20));
+    EXPECT_EQ(RawConnection::Status(answer), 200) << "request " << i;
+  }
+  stopper.join();
+  RawConnection after(server->port());
+  EXPECT_FALSE(after.connected());
+}
+
+// What is left when the drain time runs out is closed, and the server ends.
+TEST(FuriganaServerTest, StopEndsWithinTheDrainTime) {
+  RunningServer server;
+  RawConnection slow(server.port());
+  ASSERT_TRUE(slow.Send("POST " + kPath + " HTTP/1.1\r\nHost: x\r\n"));
+  std::this_thread::sleep_for(milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  server.Stop(milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(2));
+  EXPECT_TRUE(slow.ClosedWithin(seconds(1)));
 }
 
 TEST(FuriganaServerTest, ManyClientsAtOnce) {
@@ -111,7 +286,7 @@ TEST(FuriganaServerTest, ManyClientsAtOnce) {
     clients.emplace_back([&, t] {
       httplib::Client client = server.Client();
       for (int n = 0; n < 20; ++n) {
-        auto res = client.Post(kFuriganaPath, httplib::Params{{"sentence", "東京タワーに上る"}});
+        auto res = client.Post(kPath, httplib::Params{{"sentence", "東京タワーに上る"}});
         if (res && res->status == 200 && res->body == want) ++good[t];
       }
     });
@@ -142,44 +317,189 @@ TEST(FuriganaServerTest, ListenAddresses) {
   }
 }
 
-TEST(FuriganaServerTest, DecodesForms) {
-  EXPECT_EQ(DecodeFormBody("appid=a%2Bb&sentence=%E6%BC%A2+x&&grade=&flag"),
-            (FormFields{{"appid", "a+b"}, {"sentence", "漢 x"}, {"grade", ""}, {"flag", ""}}));
-  EXPECT_EQ(DecodeFormBody("s=%zz%4"), (FormFields{{"s", "%zz%4"}}));
-}
-
 // The program itself: listens where it says, answers, and ends cleanly on SIGTERM and SIGINT.
 TEST(FuriganaServerTest, ProgramStopsCleanlyOnSignals) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      execl(SORANE_SERVER_BINARY, "sorane-server", "--listen", "127.0.0.1:0", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* output = fdopen(out[0], "r");
-    char line[512] = {};
-    ASSERT_NE(fgets(line, sizeof line, output), nullptr);
-    int port = 0;
-    ASSERT_EQ(std::sscanf(line, "sorane-server: listening on http://127.0.0.1:%d", &port), 1)
-        << line;
-    httplib::Client client("127.0.0.1", port);
-    auto res = client.Post(kFuriganaPath, httplib::Params{{"sentence", "漢字"}});
+    ServerProgram program({});
+    ASSERT_GT(program.port(), 0);
+    httplib::Client client("127.0.0.1", program.port());
+    auto res = client.Post(kPath, httplib::Params{{"sentence", "漢字"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    fclose(output);
+    program.Signal(sig);
+    EXPECT_EQ(program.Wait(seconds(10)), 0);
   }
+}
+
+// On SIGTERM the program answers every request it has taken, then exits: 30 requests waiting
+// for its one worker used to get nothing.
+TEST(FuriganaServerTest, ProgramAnswersWhatItTookOnSigterm) {
+  ServerProgram program({"--threads", "1", "--drain-seconds", "30"});
+  ASSERT_GT(program.port(), 0);
+  std::string sentence;
+  for (int i = 0; i < 500; ++i) sentence += "東京の大学で漢字を学ぶ。";
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < 30; ++i) {
+    clients.push_back(std::make_unique<RawConnection>(program.port()));
+    ASSERT_TRUE(clients.back()->Send(V1Request(sentence)));
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+  program.Signal(SIGTERM);
+  int answered = 0;
+  for (auto& client : clients) {
+    if (RawConnection::Status(client->ReadAnswer(seconds(30))) == 200) ++answered;
+  }
+  EXPECT_EQ(answered, 30);
+  EXPECT_EQ(program.Wait(seconds(30)), 0);
+}
+
+}  // namespace
+}  // namespace sorane
+
+namespace sorane {
+namespace {
+
+using sorane::testing::RawConnection;
+using sorane::testing::RunningServer;
+using std::chrono::seconds;
+using Json = nlohmann::json;
+
+std::string PostJson(RunningServer& server, const std::string& body, int* status) {
+  httplib::Client client = server.Client();
+  auto res = client.Post(std::string(kFuriganaV2Path), body, "application/json");
+  *status = res ? res->status : 0;
+  return res ? res->body : "";
+}
+
+TEST(FuriganaServerV2Test, AnswersTheSameWordsAsV1InJson) {
+  RunningServer server;
+  int status = 0;
+  const std::string body = PostJson(server, EncodeV2Request("q-1", "漢字を読む", "3"), &status);
+  EXPECT_EQ(status, 200);
+  const Json answer = Json::parse(body, nullptr, false);
+  ASSERT_FALSE(answer.is_discarded()) << body;
+  EXPECT_EQ(answer["id"], "q-1");
+  EXPECT_EQ(Json::parse(*RenderV2AnswerFromV1(
+                "\"q-1\"", sorane::testing::SharedEngine()->Answer("漢字を読む", "3"))),
+            answer);
+  EXPECT_EQ(answer["result"]["word"][0]["surface"], "漢字");
+}
+
+TEST(FuriganaServerV2Test, BadJsonRpcGetsAJsonRpcErrorWith400) {
+  RunningServer server(100);
+  struct Case {
+    const char* name;
+    std::string body;
+    int code;
+  } cases[] = {
+      {"not JSON", "sentence=漢字", kJsonRpcParseError},
+      {"other method", R"({"id": 1, "jsonrpc": "2.0", "method": "m", "params": {"q": "a"}})",
+       kJsonRpcMethodNotFound},
+      {"sentence too long", EncodeV2Request("1", std::string(101, 'a'), ""), kJsonRpcInvalidParams},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = 0;
+    const Json answer = Json::parse(PostJson(server, c.body, &status), nullptr, false);
+    EXPECT_EQ(status, 400);
+    ASSERT_TRUE(answer.is_object());
+    EXPECT_EQ(answer["jsonrpc"], "2.0");
+    EXPECT_EQ(answer["error"]["code"], c.code);
+  }
+  auto get = server.Client().Get(std::string(kFuriganaV2Path));
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+}
+
+TEST(FuriganaServerHealthTest, HealthzAndMetrics) {
+  RunningServer server;
+  httplib::Client client = server.Client();
+  auto health = client.Get(std::string(kHealthPath));
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, "ok\n");
+  ASSERT_TRUE(client.Post(std::string(kFuriganaV1Path), httplib::Params{{"sentence", "漢字"}}));
+  ASSERT_TRUE(client.Post(std::string(kFuriganaV1Path), httplib::Params{{"grade", "9"}}));
+  ASSERT_TRUE(client.Get("/elsewhere"));
+  auto metrics = client.Get(std::string(kMetricsPath));
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->status, 200);
+  EXPECT_NE(metrics->get_header_value("Content-Type").find("text/plain; version=0.0.4"),
+            std::string::npos);
+  for (const char* line : {
+           "sorane_requests_total{endpoint=\"healthz\",status=\"200\"} 1\n",
+           "sorane_requests_total{endpoint=\"v1\",status=\"200\"} 1\n",
+           "sorane_requests_total{endpoint=\"v1\",status=\"400\"} 1\n",
+           "sorane_requests_total{endpoint=\"other\",status=\"404\"} 1\n",
+           "sorane_request_duration_seconds_count 4\n",
+           "sorane_requests_in_flight 1\n",  // this request
+           "sorane_engine_workers_busy 0\n",
+           "sorane_engine_workers 16\n",
+       }) {
+    EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
+  }
+}
+
+// The access log has one line per request and never the sentence, the application ID or
+// what a client put in an unknown path.
+TEST(FuriganaServerHealthTest, AccessLogLinesHoldNoSecret) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  {
+    RunningServer server;
+    server.server().set_access_log([&](const std::string& line) {
+      std::lock_guard lock(mutex);
+      lines.push_back(line);
+    });
+    httplib::Client client = server.Client();
+    ASSERT_TRUE(client.Post(std::string(kFuriganaV1Path),
+                            httplib::Params{{"appid", "secret-appid"}, {"sentence", "秘密の文"}}));
+    ASSERT_TRUE(client.Get(std::string(kFuriganaV1Path) + "?appid=secret-appid&sentence=x"));
+    httplib::Headers agent = {{"User-Agent", "Yahoo AppID: secret-appid"}};
+    ASSERT_TRUE(client.Post(std::string(kFuriganaV2Path), agent,
+                            EncodeV2Request("1", "秘密の文", ""), "application/json"));
+    ASSERT_TRUE(client.Get("/secret-appid"));
+  }
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("POST /FuriganaService/V1/furigana 200 "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[2].find("POST /FuriganaService/V2/furigana 200 "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("GET (other) 404 "), std::string::npos) << lines[3];
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("秘密"), std::string::npos) << line;
+    EXPECT_NE(line.find("127.0.0.1:"), std::string::npos) << line;
+  }
+}
+
+// What sorane-ruby prints for the sample document through this server's V2 endpoint is what
+// it prints through V1.
+TEST(FuriganaServerV2Test, SoraneRubyGivesTheSameOutputOverV1AndV2) {
+  RunningServer server;
+  const char* source = std::getenv("SORANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  auto run = [&](const std::string& service) {
+    char prefs[] = "/tmp/sorane-v2-test-XXXXXX";
+    EXPECT_NE(mkdtemp(prefs), nullptr);
+    const std::string command = std::string("env -u SORANE_APPID SORANE_PREFS_DIR=") + prefs +
+                                " no_proxy=127.0.0.1 " SORANE_RUBY_BINARY " --service " + service +
+                                " " + source + "/examples/sample.txt 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n = 0;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pipe ? pclose(pipe) : -1;
+    EXPECT_EQ(status, 0) << service;
+    std::filesystem::remove_all(prefs);
+    return out;
+  };
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string v1 = run(base);
+  const std::string v2 = run(base + std::string(kFuriganaV2Path));
+  EXPECT_NE(v1.find("《"), std::string::npos) << v1;
+  EXPECT_EQ(v1, v2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,10 +16,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--compound-dicdir DIR]\n"
-    "                     [--threads N]\n"
+    "                     [--threads N] [--drain-seconds N] [--access-log]\n"
     "\n"
-    "Answers the reading service's requests (POST or GET /FuriganaService/V1/furigana with\n"
-    "the fields appid, sentence and grade) with the built-in engine over MeCab.\n"
+    "Answers the reading service's requests with the built-in engine over MeCab: V1 (POST or\n"
+    "GET /FuriganaService/V1/furigana with the fields appid, sentence and grade) and V2\n"
+    "(POST /FuriganaService/V2/furigana, JSON-RPC 2.0). GET /healthz answers 200 while the\n"
+    "engine reads; GET /metrics gives the counts in the Prometheus text format.\n"
     "\n"
     "  --listen HOST:PORT  address to listen on (default 127.0.0.1:50505; port 0 picks a free\n"
     "                      port, printed at start)\n"
@@ -30,9 +33,14 @@ constexpr const char* kUsage =
     "                      $SORANE_MECAB_COMPOUND_DICDIR, else IPADIC beside UniDic; \"none\"\n"
     "                      for none)\n"
     "  --threads N         worker threads (default: two per core, at least 16)\n"
+    "  --drain-seconds N   on SIGINT or SIGTERM, how long to go on answering the requests\n"
+    "                      already taken before closing what is left (default 10)\n"
+    "  --access-log        one line per request on standard error (address, method,\n"
+    "                      endpoint, status, size, time; never a sentence or an ID)\n"
     "  --help              show this text\n"
     "\n"
-    "Stops cleanly on SIGINT or SIGTERM. Front ends reach it with --service http://HOST:PORT\n";
+    "On SIGINT or SIGTERM it stops taking connections, answers every request already taken,\n"
+    "and exits. Front ends reach it with --service http://HOST:PORT\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "sorane-server: %s\n", message.c_str());
@@ -48,6 +56,8 @@ int main(int argc, char** argv) {
   const char* env_compound_dicdir = std::getenv("SORANE_MECAB_COMPOUND_DICDIR");
   std::string compound_dicdir = env_compound_dicdir ? env_compound_dicdir : "";
   int threads = 0;
+  int drain_seconds = 10;
+  bool access_log = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -71,10 +81,27 @@ int main(int argc, char** argv) {
       const char* v = value();
       threads = v ? std::atoi(v) : 0;
       if (threads < 1 || threads > 1024) return Fail("--threads needs a number from 1 to 1024");
+    } else if (arg == "--access-log") {
+      access_log = true;
+    } else if (arg == "--drain-seconds") {
+      const char* v = value();
+      char* end = nullptr;
+      const long n = v ? std::strtol(v, &end, 10) : -1;
+      if (!v || !*v || *end || n < 0 || n > 3600) {
+        return Fail("--drain-seconds needs a number from 0 to 3600");
+      }
+      drain_seconds = static_cast<int>(n);
     } else {
       std::fputs(kUsage, stderr);
       return Fail("unknown argument " + arg);
     }
+  }
+
+  // Every open connection takes a descriptor: allow as many as the system lets this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   auto opened = sorane::FuriganaEngine::OpenFromSetting(dicdir, compound_dicdir);
@@ -90,16 +117,20 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   sorane::FuriganaServer server(engine, sorane::kServerMaxSentenceBytes, threads);
+  if (access_log) {
+    server.set_access_log(
+        [](const std::string& line) { std::fprintf(stderr, "sorane-server: %s\n", line.c_str()); });
+  }
   int port = server.Bind(address);
   if (port < 0) {
     return Fail("cannot listen on " + address.host + ":" + std::to_string(address.port));
   }
-  std::thread stopper([&server, stop_signals] {
+  std::thread stopper([&server, stop_signals, drain_seconds] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
     // A signal that comes before the server runs stops it as soon as it does.
     while (!server.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    server.Stop();
+    server.Stop(std::chrono::seconds(drain_seconds));
   });
   stopper.detach();
 
@@ -109,7 +140,8 @@ int main(int argc, char** argv) {
                               ? std::string()
                               : ", compounds " + engine->compound_dictionary_dir();
   std::printf("sorane-server: listening on http://%s:%d%s (dictionary %s%s)\n", shown_host.c_str(),
-              port, sorane::kFuriganaPath, engine->dictionary_dir().c_str(), compounds.c_str());
+              port, std::string(sorane::kFuriganaV1Path).c_str(), engine->dictionary_dir().c_str(),
+              compounds.c_str());
   std::fflush(stdout);
   bool ok = server.Run();
   std::printf("sorane-server: stopped\n");

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -65,26 +64,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl_off
 
 }  // namespace
 
-std::string EncodeForm(const FormFields& fields) {
-  InitCurlOnce();
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-  if (!curl) return "";
-  std::string out;
-  for (const auto& [name, value] : fields) {
-    if (!out.empty()) out += '&';
-    for (const std::string* part : {&name, &value}) {
-      // A length of 0 makes curl_easy_escape measure the text itself, which is right for "".
-      if (part->size() > INT_MAX) return "";
-      char* escaped = curl_easy_escape(curl.get(), part->data(), static_cast<int>(part->size()));
-      if (!escaped) return "";
-      out += escaped;
-      curl_free(escaped);
-      if (part == &name) out += '=';
-    }
-  }
-  return out;
-}
-
 CurlHttpClient::CurlHttpClient(size_t max_body, std::chrono::milliseconds time_limit)
     : max_body_(max_body), time_limit_(time_limit) {
   InitCurlOnce();
@@ -92,29 +71,42 @@ CurlHttpClient::CurlHttpClient(size_t max_body, std::chrono::milliseconds time_l
 
 std::string CurlHttpClient::PostForm(const std::string& url, const FormFields& fields,
                                      std::chrono::milliseconds idle_timeout) {
+  return Post(url, EncodeForm(fields), "application/x-www-form-urlencoded", "", idle_timeout).body;
+}
+
+HttpAnswer CurlHttpClient::PostJson(const std::string& url, const std::string& json,
+                                    const std::string& user_agent,
+                                    std::chrono::milliseconds idle_timeout) {
+  return Post(url, json, "application/json", user_agent, idle_timeout);
+}
+
+HttpAnswer CurlHttpClient::Post(const std::string& url, const std::string& body,
+                                const char* content_type, const std::string& user_agent,
+                                std::chrono::milliseconds idle_timeout) {
   try {
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-    if (!curl) return "";
-    const std::string form = EncodeForm(fields);
-    if (form.empty() && !fields.empty()) return "";
+    if (!curl) return {};
 
     Transfer transfer;
     transfer.max_body = max_body_;
     transfer.idle_timeout = idle_timeout;
     transfer.last_progress = std::chrono::steady_clock::now();
 
-    // Without "Expect:" libcurl would hold a large form back for a 100 Continue that some
+    // Without "Expect:" libcurl would hold a large body back for a 100 Continue that some
     // servers never send.
+    const std::string type_header = std::string("Content-Type: ") + content_type;
     std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Expect:"));
+    if (!headers || !curl_slist_append(headers.get(), type_header.c_str())) return {};
 
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, form.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit_.count()));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
@@ -127,10 +119,12 @@ std::string CurlHttpClient::PostForm(const std::string& url, const FormFields& f
     // is the answer; a refused or failed connection leaves it empty. A request over its time
     // limit has no answer, however much of one came.
     const CURLcode result = curl_easy_perform(h);
-    if (transfer.too_large || result == CURLE_OPERATION_TIMEDOUT) return "";
-    return std::move(transfer.body);
+    if (transfer.too_large || result == CURLE_OPERATION_TIMEDOUT) return {};
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return {static_cast<int>(status), std::move(transfer.body)};
   } catch (...) {
-    return "";
+    return {};
   }
 }
 

@@ -34,14 +34,17 @@ class CurlHttpClient : public HttpClient {
   std::string PostForm(const std::string& url, const FormFields& fields,
                        std::chrono::milliseconds idle_timeout) override;
 
+  // See HttpClient::PostJson; the same bounds as PostForm.
+  HttpAnswer PostJson(const std::string& url, const std::string& json,
+                      const std::string& user_agent,
+                      std::chrono::milliseconds idle_timeout) override;
+
  private:
+  HttpAnswer Post(const std::string& url, const std::string& body, const char* content_type,
+                  const std::string& user_agent, std::chrono::milliseconds idle_timeout);
+
   size_t max_body_;
   std::chrono::milliseconds time_limit_;
 };
-
-// Encodes `fields` as application/x-www-form-urlencoded, in their order: every byte but the
-// ASCII letters, digits and "-._~" is percent-encoded (a space as %20). Pitfall: empty text on
-// allocation failure inside libcurl.
-std::string EncodeForm(const FormFields& fields);
 
 }  // namespace sorane

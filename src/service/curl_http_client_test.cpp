@@ -7,13 +7,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "protocol/furigana_v1.h"
 #include "service/test_server.h"
 
 namespace sorane {
 namespace {
 
 using sorane::testing::ClosedPort;
-using sorane::testing::DecodeForm;
 using sorane::testing::TestServer;
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -46,12 +46,6 @@ TEST(CurlHttpClientTest, PostsFieldsInOrderAndIntact) {
     EXPECT_THAT(DecodeForm(body), ElementsAre(Pair("appid", "id-1_x.y"), Pair("sentence", sentence),
                                               Pair("grade", grade)));
   }
-}
-
-TEST(CurlHttpClientTest, EncodeFormEscapesEverythingButUnreserved) {
-  EXPECT_EQ(EncodeForm({{"sentence", "a&b=c+d e\n~-._"}, {"grade", ""}}),
-            "sentence=a%26b%3Dc%2Bd%20e%0A~-._&grade=");
-  EXPECT_EQ(EncodeForm({{"s", "𠮟"}}), "s=%F0%A0%AE%9F");
 }
 
 TEST(CurlHttpClientTest, ReturnsTheBodyWhateverTheStatus) {

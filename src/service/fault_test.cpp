@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "protocol/furigana_v1.h"
 #include "service/curl_http_client.h"
 #include "service/furigana_client.h"
 #include "service/test_server.h"
@@ -45,8 +46,8 @@ long PeakRssKiB() {
 
 // Serves `total` bytes (0: without end) in small chunks, so the server itself holds little.
 void ServeStream(TestServer& server, size_t total) {
-  server.server().Post("/FuriganaService/V1/furigana", [total](const httplib::Request&,
-                                                               httplib::Response& res) {
+  server.server().Post(std::string(kFuriganaV1Path), [total](const httplib::Request&,
+                                                             httplib::Response& res) {
     auto sent = std::make_shared<size_t>(0);
     res.set_chunked_content_provider("text/xml", [total, sent](size_t, httplib::DataSink& sink) {
       static const std::string chunk(kChunk, 'x');

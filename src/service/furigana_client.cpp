@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "protocol/furigana_v2.h"
 #include "reading/kana_removal.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
+#include "service/answer_walk_v2.h"
 
 namespace sorane {
 
@@ -24,37 +26,42 @@ std::string PerKanjiSentence(const std::string& text) {
   return ToUtf8(sentence);
 }
 
-std::string FuriganaClient::Post(const std::string& sentence, Grade grade) {
+std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
+                                const AnswerReceiver& receiver) {
   last_problem_ = AnswerProblem("", kStatusError);
   if (count_request_) count_request_();
-  const FormFields form = {
-      {"appid", config_.appid()}, {"sentence", sentence}, {"grade", grade.FormField()}};
-  return http_.PostForm(config_.Endpoint(), form, idle_timeout_);
+  if (config_.protocol() == ServiceProtocol::kV2) {
+    const HttpAnswer answer =
+        http_.PostJson(config_.Endpoint(), EncodeV2Request("sorane", sentence, grade.FormField()),
+                       V2UserAgent(config_.appid()), idle_timeout_);
+    const std::string status = WalkV2Answer(answer.status, answer.body, receiver);
+    last_problem_ = V2AnswerProblem(answer.status, answer.body, status);
+    return status;
+  }
+  const std::string answer =
+      http_.PostForm(config_.Endpoint(), FuriganaForm(config_.appid(), sentence, grade.FormField()),
+                     idle_timeout_);
+  const std::string status = WalkAnswer(answer, receiver);
+  last_problem_ = AnswerProblem(answer, status);
+  return status;
 }
 
 std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono) {
-  const std::string answer = Post(text, grade);
   AnswerReceiver receiver;
   receiver.clear = [this] { table_.ClearReadings(); };
   receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
     table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
   };
-  const std::string status = WalkAnswer(answer, receiver);
-  last_problem_ = AnswerProblem(answer, status);
-  return status;
+  return Ask(text, grade, receiver);
 }
 
 std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {
-  const std::string sentence = PerKanjiSentence(text);
-  const std::string answer = Post(sentence, grade);
   AnswerReceiver receiver;
   receiver.clear = [this] { table_.ClearKeys(); };
   receiver.pair = [this](std::string_view surface, std::string_view reading) {
     table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
   };
-  const std::string status = WalkAnswer(answer, receiver);
-  last_problem_ = AnswerProblem(answer, status);
-  return status;
+  return Ask(PerKanjiSentence(text), grade, receiver);
 }
 
 }  // namespace sorane

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reading/reading_table.h"
+#include "service/answer_walk.h"
 #include "service/furigana_lookup.h"
 #include "service/http_client.h"
 #include "service/service_config.h"
@@ -42,7 +43,8 @@ class FuriganaClient : public FuriganaLookup {
   void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
 
  private:
-  std::string Post(const std::string& sentence, Grade grade);
+  // Counts the request, sends it in the service's protocol and walks the answer.
+  std::string Ask(const std::string& sentence, Grade grade, const AnswerReceiver& receiver);
 
   HttpClient& http_;
   ServiceConfig config_;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "protocol/furigana_v1.h"
+#include "protocol/furigana_v2.h"
 #include "reading/text.h"
 #include "service/curl_http_client.h"
 #include "service/test_server.h"
@@ -16,7 +18,6 @@ namespace sorane {
 namespace {
 
 using sorane::testing::ClosedPort;
-using sorane::testing::DecodeForm;
 using sorane::testing::TestServer;
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -56,7 +57,7 @@ Pairs Keys(const ReadingTable& table) {
 class FuriganaClientTest : public ::testing::Test {
  protected:
   FuriganaClientTest() {
-    server_.server().Post("/FuriganaService/V1/furigana",
+    server_.server().Post(std::string(kFuriganaV1Path),
                           [this](const httplib::Request& req, httplib::Response& res) {
                             std::lock_guard lock(mutex_);
                             form_ = DecodeForm(req.body);
@@ -238,7 +239,7 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   std::condition_variable cv;
   bool released = false;
   server.server().Post(
-      "/FuriganaService/V1/furigana", [&](const httplib::Request&, httplib::Response& res) {
+      std::string(kFuriganaV1Path), [&](const httplib::Request&, httplib::Response& res) {
         auto sent = std::make_shared<bool>(false);
         res.set_chunked_content_provider("text/xml", [&, sent](size_t, httplib::DataSink& sink) {
           if (!*sent) {
@@ -359,6 +360,90 @@ TEST(PerKanjiSentenceTest, SlashBeforeEachKanji) {
   EXPECT_EQ(PerKanjiSentence(""), "");
   const std::u32string thousand(1000, U'字');
   EXPECT_EQ(ToU32(PerKanjiSentence(ToUtf8(thousand))).size(), 2000u);
+}
+
+}  // namespace
+}  // namespace sorane
+
+namespace sorane {
+namespace {
+
+// The V2 client against a loopback service with canned JSON-RPC answers: what it sends (the
+// JSON body, the application ID in the User-Agent) and what the answers make of the table.
+TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
+  TestServer server;
+  std::mutex mutex;
+  std::string body, user_agent, content_type, answer;
+  int answer_status = 200;
+  server.server().Post(std::string(kFuriganaV2Path),
+                       [&](const httplib::Request& req, httplib::Response& res) {
+                         std::lock_guard lock(mutex);
+                         body = req.body;
+                         user_agent = req.get_header_value("User-Agent");
+                         content_type = req.get_header_value("Content-Type");
+                         res.status = answer_status;
+                         res.set_content(answer, "application/json");
+                       });
+  server.Start();
+  int count = 0;
+  ReadingTable table;
+  CurlHttpClient http(4096);
+  FuriganaClient client(
+      http, *ServiceConfig::Make(server.BaseUrl() + std::string(kFuriganaV2Path), kAppid), table,
+      [&] { ++count; });
+  client.set_idle_timeout(std::chrono::milliseconds(1000));
+
+  const std::string words = R"({"id": "sorane", "jsonrpc": "2.0", "result": {"word": [
+      {"surface": "漢字", "furigana": "かんじ", "roman": "kanzi"}, {"surface": "を"},
+      {"surface": "読む", "furigana": "よむ", "roman": "yomu", "subword": [
+        {"surface": "読", "furigana": "よ", "roman": "yo"}, {"surface": "む"}]}]}})";
+  struct Case {
+    const char* name;
+    std::string answer;
+    int http_status;
+    std::string status;
+    Pairs table;
+  } cases[] = {
+      {"words, sub-words, a word without reading",
+       words,
+       200,
+       "OK",
+       {{"漢字", "かんじ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}},
+      {"an error answer",
+       R"({"id": "sorane", "jsonrpc": "2.0",
+          "error": {"code": -32602, "message": "bad q"}})",
+       400,
+       "error",
+       {{"前", "まえ"}}},
+      {"HTTP 403",
+       R"({"error": {"code": 403, "message": "limit"}})",
+       403,
+       "Forbidden",
+       {{"前", "まえ"}}},
+      {"bad JSON", "{\"result\": [", 200, "error", {{"前", "まえ"}}},
+      {"oversize",
+       R"({"result": {"word": [)" + std::string(5000, ' ') + "]}}",
+       200,
+       "error",
+       {{"前", "まえ"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(mutex);
+      answer = c.answer;
+      answer_status = c.http_status;
+    }
+    table.ClearReadings();
+    table.SetKanjiAry(U"前", U"まえ", false);
+    EXPECT_EQ(client.DownRuby("漢字を読む", *Grade::FromIndex(3), false), c.status);
+    EXPECT_EQ(Readings(table), c.table);
+  }
+  EXPECT_EQ(count, 5);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(user_agent, std::string("Yahoo AppID: ") + kAppid);
+  EXPECT_EQ(content_type, "application/json");
+  EXPECT_EQ(body, EncodeV2Request("sorane", "漢字を読む", "3"));
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 
 #include <chrono>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "protocol/furigana_v1.h"
 
 namespace sorane {
 
-// Form fields as name/value pairs, UTF-8, sent in this order.
-using FormFields = std::vector<std::pair<std::string, std::string>>;
+// A body with the HTTP status it came with (0 when there was no answer).
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+};
 
 class HttpClient {
  public:
@@ -22,6 +25,16 @@ class HttpClient {
   // connection, refusal) or when the answer is too large to hold. Never throws.
   virtual std::string PostForm(const std::string& url, const FormFields& fields,
                                std::chrono::milliseconds idle_timeout) = 0;
+
+  // Posts `json` as application/json with the User-Agent `user_agent` (the V2 protocol's
+  // carrier of the application ID) and returns the status and body, as PostForm does. A
+  // client that speaks only forms answers nothing. Never throws.
+  virtual HttpAnswer PostJson(const std::string& url, const std::string& json,
+                              const std::string& user_agent,
+                              std::chrono::milliseconds idle_timeout) {
+    (void)url, (void)json, (void)user_agent, (void)idle_timeout;
+    return {};
+  }
 };
 
 }  // namespace sorane

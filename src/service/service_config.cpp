@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "protocol/furigana_v1.h"
+#include "protocol/furigana_v2.h"
+
 namespace sorane {
 namespace {
 
@@ -57,8 +60,9 @@ bool IsValidPort(std::string_view port) {
   return value >= 1 && value <= 65535;
 }
 
-// Returns the base URL with its scheme in lower case and without a trailing "/".
-Result<std::string> CheckBaseUrl(std::string_view url, std::string_view appid) {
+// Returns the base URL with its scheme in lower case and without a trailing "/" or the V2 path,
+// and sets `v2` when the URL ended in the V2 path.
+Result<std::string> CheckBaseUrl(std::string_view url, std::string_view appid, bool* v2) {
   if (url.empty()) return BadUrl(url, appid, "is empty; give \"local\" or an http or https URL");
   for (char c : url) {
     if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
@@ -79,9 +83,11 @@ Result<std::string> CheckBaseUrl(std::string_view url, std::string_view appid) {
   if (tail.find_first_of("?#") != std::string_view::npos) {
     return BadUrl(url, appid, "must not carry a query or a fragment");
   }
-  if (!tail.empty() && tail != "/") {
+  *v2 = tail == kFuriganaV2Path;
+  if (!tail.empty() && tail != "/" && !*v2) {
     return BadUrl(url, appid,
-                  "must not carry a path: /FuriganaService/V1/furigana is added to the host");
+                  "must not carry a path other than " + std::string(kFuriganaV2Path) +
+                      " (V2): " + std::string(kFuriganaV1Path) + " is added to the host");
   }
   if (authority.find('@') != std::string_view::npos) {
     return BadUrl(url, appid, "must not carry a user name or password");
@@ -160,21 +166,25 @@ Result<ServiceConfig> ServiceConfig::Make(std::string_view service, std::string_
   if (!IsValidAppid(appid)) return Failure{kBadAppid};
   ServiceConfig config;
   if (service != kLocal) {
-    Result<std::string> base = CheckBaseUrl(service, appid);
+    bool v2 = false;
+    Result<std::string> base = CheckBaseUrl(service, appid, &v2);
     if (!base) return Failure{base.description()};
     config.service_ = *std::move(base);
+    config.protocol_ = v2 ? ServiceProtocol::kV2 : ServiceProtocol::kV1;
   }
   config.appid_ = appid;
   return config;
 }
 
 std::string ServiceConfig::Endpoint() const {
-  if (IsLocal()) return std::string(kFuriganaPath);
-  return service_ + std::string(kFuriganaPath);
+  if (IsLocal()) return std::string(kFuriganaV1Path);
+  return service_ +
+         std::string(protocol_ == ServiceProtocol::kV2 ? kFuriganaV2Path : kFuriganaV1Path);
 }
 
 std::string ServiceConfig::Describe() const {
   std::string text = IsLocal() ? "the built-in engine" : service_;
+  if (protocol_ == ServiceProtocol::kV2) text += " (V2)";
   text += appid_.empty() ? ", no application ID" : ", application ID set";
   return text;
 }

@@ -12,6 +12,9 @@
 
 namespace sorane {
 
+// The protocol a service speaks: V1 (a form answered with XML) or V2 (JSON-RPC).
+enum class ServiceProtocol { kV1, kV2 };
+
 // The service to ask, either the built-in engine ("local") or a remote host that speaks the
 // same protocol, and the application ID. Pitfall: appid() is a secret of the user's; never
 // write it to a log, a message or the screen (Describe() leaves it out).
@@ -19,8 +22,6 @@ class ServiceConfig {
  public:
   // The service value that names the built-in engine.
   static constexpr std::string_view kLocal = "local";
-  // The path of the furigana endpoint, added to a remote base URL.
-  static constexpr std::string_view kFuriganaPath = "/FuriganaService/V1/furigana";
   // Longest time one request to a remote service may take, and the most it may be set to.
   static constexpr std::chrono::seconds kDefaultTimeLimit{120};
   static constexpr std::chrono::seconds kMaxTimeLimit{86400};
@@ -29,19 +30,21 @@ class ServiceConfig {
   ServiceConfig() = default;
 
   // Checks `service` ("local", or a base URL: http or https, a host, an optional port, no path
-  // but an optional "/") and `appid` (ASCII letters, digits, "_", "-", "."; may be empty).
-  // A failure's description names the fault and never holds the application ID, so it may be
-  // shown as it is.
+  // but an optional "/", or the V2 endpoint's path, which chooses V2) and `appid` (ASCII
+  // letters, digits, "_", "-", "."; may be empty). A failure's description names the fault and
+  // never holds the application ID, so it may be shown as it is.
   static Result<ServiceConfig> Make(std::string_view service, std::string_view appid);
 
   // True for the built-in engine.
   bool IsLocal() const { return service_ == kLocal; }
-  // "local", or the base URL with its scheme in lower case and without a trailing "/".
+  // "local", or the base URL with its scheme in lower case and without a trailing "/" or path.
   const std::string& service() const { return service_; }
+  // V2 for a URL that ended in the V2 endpoint's path; else V1 (the built-in engine too).
+  ServiceProtocol protocol() const { return protocol_; }
   // The application ID, sent as the form field appid; empty when none was given.
   const std::string& appid() const { return appid_; }
-  // The URL the form is posted to: the base URL plus kFuriganaPath; for the built-in engine
-  // kFuriganaPath alone.
+  // The URL requests are posted to: the base URL plus the protocol's path; for the built-in
+  // engine kFuriganaV1Path alone.
   std::string Endpoint() const;
   // One line for messages and logs: the service and whether an application ID is set.
   std::string Describe() const;
@@ -52,6 +55,7 @@ class ServiceConfig {
  private:
   std::string service_{kLocal};
   std::string appid_;
+  ServiceProtocol protocol_ = ServiceProtocol::kV1;
   std::chrono::seconds time_limit_ = kDefaultTimeLimit;
 };
 

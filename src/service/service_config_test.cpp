@@ -66,6 +66,10 @@ TEST(ServiceConfigTest, AcceptedUrlsAndTheirEndpoints) {
       {"HTTP://127.0.0.1:8080", "http://127.0.0.1:8080/FuriganaService/V1/furigana"},
       {"http://[::1]:65535/", "http://[::1]:65535/FuriganaService/V1/furigana"},
       {"https://jlp.yahooapis.jp", "https://jlp.yahooapis.jp/FuriganaService/V1/furigana"},
+      {"https://jlp.yahooapis.jp/FuriganaService/V2/furigana",
+       "https://jlp.yahooapis.jp/FuriganaService/V2/furigana"},
+      {"HTTP://127.0.0.1:8080/FuriganaService/V2/furigana",
+       "http://127.0.0.1:8080/FuriganaService/V2/furigana"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -73,7 +77,12 @@ TEST(ServiceConfigTest, AcceptedUrlsAndTheirEndpoints) {
     ASSERT_TRUE(config) << config.description();
     EXPECT_FALSE(config->IsLocal());
     EXPECT_EQ(config->Endpoint(), c.endpoint);
+    // The V2 endpoint's path chooses V2; a bare host is V1.
+    const bool v2 = std::string_view(c.url).ends_with("/V2/furigana");
+    EXPECT_EQ(config->protocol(), v2 ? ServiceProtocol::kV2 : ServiceProtocol::kV1);
   }
+  EXPECT_EQ(ServiceConfig::Make("local", "")->protocol(), ServiceProtocol::kV1);
+  EXPECT_FALSE(ServiceConfig::Make("http://example.com/FuriganaService/V2/furigana/", kAppid));
 }
 
 TEST(ServiceConfigTest, RejectedValuesNameTheFaultAndNeverTheAppid) {

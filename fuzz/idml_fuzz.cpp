@@ -1,0 +1,102 @@
+// The IDML bridge on arbitrary input: the package reader (zip, mimetype, designmap, limits)
+// and the story reader, then setruby with arbitrary lists. A package is opened or refused
+// with a BridgeError, never anything else; an opened one is written back byte for byte; a
+// refused hand-over changes nothing; an accepted one gives a package that opens again with
+// the same items, the same text in every story, and writes itself back unchanged.
+//
+// Input: a first byte, then either (even) the bytes of a package, or (odd) a story file,
+// the item number and the five lists, separated by NUL bytes, which the target puts into a
+// package of its own.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/idml_bridge.h"
+#include "bridge/idml_testing.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::vector<std::string> Items(sorane::IdmlBridge& bridge) {
+  std::vector<std::string> items;
+  const int32_t count = std::stoi(bridge.getselectclass());
+  for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
+  return items;
+}
+
+// Every story's Content text, or empty when the independent reader cannot parse one.
+std::vector<std::string> Texts(const std::string& package) {
+  std::vector<std::string> texts;
+  sorane::IdmlPackage archive(package);
+  for (const std::string& name : archive.names()) {
+    if (name.rfind("Stories/", 0) != 0) continue;
+    try {
+      texts.push_back(sorane::ConcatenatedContent(archive.Read(name)));
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::vector<std::string> pieces;
+  std::string package;
+  if (data[0] % 2 == 0) {
+    package = std::string(input);
+    pieces.resize(7);
+    pieces[1] = "1";
+  } else {
+    size_t from = 0;
+    while (pieces.size() < 6) {
+      const size_t nul = input.find('\0', from);
+      if (nul == std::string_view::npos) break;
+      pieces.emplace_back(input.substr(from, nul - from));
+      from = nul + 1;
+    }
+    pieces.emplace_back(input.substr(from));
+    pieces.resize(7);
+    package = sorane::MakeTestPackage({{"u1", pieces[0]}});
+  }
+
+  sorane::IdmlBridge bridge;
+  try {
+    bridge.Open(package);
+  } catch (const sorane::BridgeError&) {
+    return 0;
+  }
+  Check(bridge.Package() == package);
+  const std::vector<std::string> items = Items(bridge);
+
+  int32_t item = 1;
+  if (!pieces[1].empty() && pieces[1].size() < 4 &&
+      pieces[1].find_first_not_of("0123456789") == std::string::npos) {
+    item = std::stoi(pieces[1]);
+  }
+  try {
+    bridge.setruby(item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
+  } catch (const sorane::BridgeError&) {
+    Check(bridge.Package() == package);
+    Check(bridge.hand_overs().empty());
+    return 0;
+  }
+  Check(bridge.hand_overs().size() == 1);
+  const std::string written = bridge.Package();
+  if (pieces[4].find_first_not_of(',') == std::string::npos) Check(written == package);
+  sorane::IdmlBridge reread;
+  reread.Open(written);
+  Check(Items(reread) == items);
+  Check(reread.Package() == written);
+  const std::vector<std::string> before = Texts(package);
+  if (!before.empty()) Check(Texts(written) == before);
+  return 0;
+}

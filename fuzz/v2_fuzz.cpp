@@ -1,0 +1,53 @@
+// The V2 protocol's readers on arbitrary bodies: the client's answer walk and the server's
+// request reader. Neither fails; the walk gives one of the four statuses, clears before any
+// pair and hands only pairs of an answer it cleared for; a request that reads has a sentence
+// within the bound and a grade value, and its error answer is JSON the walk reads as "error".
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "protocol/furigana_v2.h"
+#include "service/answer_walk_v2.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+
+  bool cleared = false;
+  size_t pairs = 0;
+  sorane::AnswerReceiver receiver;
+  receiver.clear = [&] {
+    Check(!cleared);
+    cleared = true;
+  };
+  receiver.pair = [&](std::string_view, std::string_view) {
+    Check(cleared);
+    ++pairs;
+  };
+  const std::string status = sorane::WalkV2Answer(200, body, receiver);
+  Check(status == "OK" || status == "error" || status == "Forbidden" || status.empty());
+  if (status == "error" || status == "Forbidden") Check(!cleared && pairs == 0);
+  if (status == "OK") Check(cleared);
+
+  constexpr size_t kBound = 1000;
+  const sorane::V2RequestRead read = sorane::ReadV2Request(body, kBound);
+  if (read.request) {
+    Check(read.request->sentence.size() <= kBound);
+    const std::string& grade = read.request->grade;
+    Check(grade.empty() || (grade.size() == 1 && grade[0] >= '1' && grade[0] <= '8'));
+  } else {
+    Check(read.error_code < 0 && !read.error_message.empty());
+    const std::string error =
+        sorane::RenderV2Error(read.id_json, read.error_code, read.error_message);
+    Check(sorane::WalkV2Answer(400, error, {}) == "error");
+  }
+  return 0;
+}

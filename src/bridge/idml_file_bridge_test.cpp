@@ -1,0 +1,118 @@
+#include "bridge/idml_file_bridge.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "bridge/idml_testing.h"
+#include "store/atomic_file.h"
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Story(const std::string& self, const std::string& inside) {
+  return TestStoryXml(self, "<ParagraphStyleRange><CharacterStyleRange>" + inside +
+                                "</CharacterStyleRange></ParagraphStyleRange>");
+}
+
+class IdmlFileBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("idml_file_bridge_test." + std::to_string(getpid()));
+    fs::create_directories(folder_);
+    path_ = folder_ / "book.idml";
+    original_ =
+        MakeTestPackage({{"u1", Story("u1", "<Content>東京</Content><Br/><Content>大阪</Content>")},
+                         {"u2", Story("u2",
+                                      "<Content>京都</Content><Br/><HyperlinkTextSource Self=\"h\">"
+                                      "<Content>奈良</Content></HyperlinkTextSource>")}});
+    std::ofstream(path_, std::ios::binary) << original_;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string OnDisk() const {
+    std::string bytes;
+    ReadWholeFile(path_, bytes);
+    return bytes;
+  }
+
+  fs::path folder_, path_;
+  std::string original_;
+};
+
+TEST_F(IdmlFileBridgeTest, RubyReachesTheFileStoryByStory) {
+  std::vector<std::string> reports;
+  IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
+  ASSERT_TRUE(bridge.Activate());
+  ASSERT_EQ(bridge.getselectclass(), "4");
+  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+  bridge.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+  EXPECT_EQ(OnDisk(), original_);  // the first story is still being worked on
+  bridge.setruby(3, "1,", "2,", "きょうと,", "g,", "0");
+  // Moving on to the second story wrote the first.
+  IdmlBridge on_disk;
+  on_disk.OpenFile(path_);
+  on_disk.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+  on_disk.setruby(3, "1,", "2,", "きょうと,", "g,", "0");
+  EXPECT_TRUE(on_disk.changed());  // item 3's ruby is not on disk yet
+  // The last item writes the rest.
+  bridge.setruby(4, "1,2,", "1,2,", "な,ら,", "m,m,", "0");
+  EXPECT_FALSE(bridge.pending());
+  IdmlBridge written;
+  written.OpenFile(path_);
+  written.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+  written.setruby(3, "1,", "2,", "きょうと,", "g,", "0");
+  EXPECT_FALSE(written.changed());
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "item 4, characters 1-1 (奈): ruby not set: the base crosses a hyperlink");
+  EXPECT_EQ(written.getselectcontents(4), "奈良");
+}
+
+TEST_F(IdmlFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
+  {
+    IdmlFileBridge bridge(path_, {});
+    bridge.getselectclass();
+    bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+    EXPECT_TRUE(bridge.pending());
+    EXPECT_EQ(OnDisk(), original_);
+    EXPECT_EQ(bridge.frontAppli(), kToolName);  // the window's timer asks every second
+    EXPECT_FALSE(bridge.pending());
+    EXPECT_NE(OnDisk(), original_);
+    bridge.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+    EXPECT_TRUE(bridge.pending());
+  }
+  IdmlBridge reread;
+  reread.OpenFile(path_);
+  reread.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+  EXPECT_FALSE(reread.changed());  // the ruby was written when the bridge went away
+}
+
+TEST_F(IdmlFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
+  std::vector<std::string> reports;
+  IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
+  bridge.getselectclass();
+  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+  fs::remove(path_);
+  fs::create_directory(path_);  // a folder where the package was: it cannot be replaced
+  EXPECT_EQ(bridge.frontAppli(), kToolName);
+  EXPECT_EQ(bridge.frontAppli(), kToolName);
+  EXPECT_EQ(reports.size(), 1u);  // said once
+  EXPECT_TRUE(bridge.pending());
+  EXPECT_THROW(bridge.getselectclass(), BridgeError);
+  fs::remove(path_);
+  std::ofstream(path_, std::ios::binary) << original_;
+  bridge.Flush();
+  EXPECT_NE(OnDisk(), original_);
+
+  IdmlFileBridge missing(folder_ / "none.idml", {});
+  EXPECT_FALSE(missing.Activate());
+  EXPECT_THROW(missing.getselectclass(), BridgeError);
+}
+
+}  // namespace
+}  // namespace sorane

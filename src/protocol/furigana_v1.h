@@ -1,0 +1,44 @@
+// The V1 furigana protocol, the one home of what its client, its servers and their tests share:
+// the endpoint's path, the form's field names, the form codec and the check a server applies
+// to a request's form.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sorane {
+
+// Form fields as name/value pairs, UTF-8, sent in this order.
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// The endpoint's path, added to a service's base URL.
+inline constexpr std::string_view kFuriganaV1Path = "/FuriganaService/V1/furigana";
+
+// The form's fields: the application ID, the text to read, and the grade ("" or "1".."8").
+inline constexpr std::string_view kAppidField = "appid";
+inline constexpr std::string_view kSentenceField = "sentence";
+inline constexpr std::string_view kGradeField = "grade";
+
+// The request's form, its three fields in the protocol's order.
+FormFields FuriganaForm(std::string appid, std::string sentence, std::string grade);
+
+// Encodes `fields` as application/x-www-form-urlencoded, in their order: every byte but the
+// ASCII letters, digits and "-._~" is percent-encoded in upper-case hex (a space as %20).
+std::string EncodeForm(const FormFields& fields);
+
+// Decodes an application/x-www-form-urlencoded body, fields in their order: "+" is a space,
+// %XX a byte; a broken % stays as it is; empty pairs ("a=1&&b=2") are skipped.
+FormFields DecodeForm(std::string_view body);
+
+// Checks the form of a reading request: a `sentence` field of at most `max_sentence_bytes`
+// bytes and a `grade` of "" or "1".."8" (a missing grade reads as ""); `appid` is accepted and
+// not checked. Returns the error message for a bad form, nothing for a good one, and fills
+// `sentence` and `grade` from the first field of each name.
+std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
+                                             std::string* sentence, std::string* grade);
+
+}  // namespace sorane
