@@ -1,0 +1,342 @@
+#include "reading/user_readings.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "reading/text.h"
+
+namespace sorane {
+namespace {
+
+// Ideographs and the marks read like kanji inside a word.
+bool IsKanjiChar(char32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || c == U'々' ||
+         c == U'〆' || c == U'〇' || c == U'ヵ' || c == U'ヶ';
+}
+
+bool IsHiraganaChar(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == U'ゝ' || c == U'ゞ'; }
+
+bool IsKatakanaChar(char32_t c) {
+  return (c >= 0x30A1 && c <= 0x30FA && c != U'ヵ' && c != U'ヶ') || c == U'ヽ' || c == U'ヾ';
+}
+
+// The characters of a kana run of a surface.
+bool IsKanaChar(char32_t c) { return IsHiraganaChar(c) || IsKatakanaChar(c) || c == U'ー'; }
+
+// The characters a reading may hold: kana, with ヵ and ヶ, which a surface reads as kanji.
+bool IsReadingChar(char32_t c) { return IsKanaChar(c) || c == U'ヵ' || c == U'ヶ'; }
+
+std::u32string Hiragana(std::u32string_view text) {
+  std::u32string out(text);
+  for (char32_t& c : out) {
+    if ((c >= U'ァ' && c <= U'ヶ') || c == U'ヽ' || c == U'ヾ') c -= 0x60;
+  }
+  return out;
+}
+
+// A reading made of kana only, as hiragana; nothing for an empty one or one with other text.
+std::optional<std::u32string> KanaReading(std::u32string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), IsReadingChar)) return std::nullopt;
+  return Hiragana(text);
+}
+
+bool IsBlank(char32_t c) { return c == U' ' || c == U'\u3000'; }
+
+std::u32string_view Trim(std::u32string_view text) {
+  auto blank = IsBlank;
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::u32string_view> Split(std::u32string_view text, char32_t separator) {
+  std::vector<std::u32string_view> fields;
+  size_t from = 0;
+  while (true) {
+    const size_t at = text.find(separator, from);
+    fields.push_back(text.substr(from, at == std::u32string_view::npos ? at : at - from));
+    if (at == std::u32string_view::npos) return fields;
+    from = at + 1;
+  }
+}
+
+// Runs of a surface: maximal stretches of kanji, or of kana.
+struct Run {
+  std::u32string_view text;
+  bool kana;
+};
+
+std::vector<Run> Runs(std::u32string_view surface) {
+  std::vector<Run> runs;
+  size_t from = 0;
+  for (size_t i = 1; i <= surface.size(); ++i) {
+    if (i == surface.size() || IsKanaChar(surface[i]) != IsKanaChar(surface[from])) {
+      runs.push_back({surface.substr(from, i - from), IsKanaChar(surface[from])});
+      from = i;
+    }
+  }
+  return runs;
+}
+
+// Gives each run of `runs` its part of `reading`: a kana run must meet its own kana (as
+// hiragana), each kanji run takes a non-empty part, the shortest that lets the rest fit.
+// Dead ends are remembered by (run, position), so a long line cannot make it slow.
+class Aligner {
+ public:
+  Aligner(const std::vector<Run>& runs, std::u32string_view reading)
+      : runs_(runs), reading_(reading), dead_(runs.size() * (reading.size() + 1), 0) {}
+
+  std::optional<std::vector<ReadingPair>> Align() {
+    if (!From(0, 0)) return std::nullopt;
+    std::vector<ReadingPair> parts;
+    for (size_t r = 0; r < runs_.size(); ++r) {
+      parts.push_back({std::u32string(runs_[r].text),
+                       std::u32string(reading_.substr(cut_[r], cut_[r + 1] - cut_[r]))});
+    }
+    return parts;
+  }
+
+ private:
+  bool From(size_t run, size_t at) {
+    if (run == runs_.size()) {
+      if (at != reading_.size()) return false;
+      cut_.assign(runs_.size() + 1, 0);
+      cut_[run] = at;
+      return true;
+    }
+    char& dead = dead_[run * (reading_.size() + 1) + at];
+    if (dead) return false;
+    const Run& here = runs_[run];
+    if (here.kana) {
+      const std::u32string kana = Hiragana(here.text);
+      if (reading_.substr(at, kana.size()) == kana && From(run + 1, at + kana.size())) {
+        cut_[run] = at;
+        return true;
+      }
+    } else {
+      for (size_t end = at + 1; end <= reading_.size(); ++end) {
+        if (From(run + 1, end)) {
+          cut_[run] = at;
+          return true;
+        }
+      }
+    }
+    dead = 1;
+    return false;
+  }
+
+  const std::vector<Run>& runs_;
+  std::u32string_view reading_;
+  std::vector<char> dead_;  // (run, position) pairs known to lead nowhere
+  std::vector<size_t> cut_;
+};
+
+// The parts of an entry without mono ruby (see UserReading::parts); nothing when the surface
+// mixes kanji and kana and the reading cannot be aligned with it.
+std::optional<std::vector<ReadingPair>> Parts(const UserReading& entry) {
+  const std::u32string& surface = entry.surface;
+  const bool other = std::any_of(surface.begin(), surface.end(),
+                                 [](char32_t c) { return !IsKanjiChar(c) && !IsKanaChar(c); });
+  const std::vector<Run> runs = Runs(surface);
+  if (other || runs.size() == 1) return std::vector<ReadingPair>{{surface, entry.reading}};
+  if (entry.pieces.empty()) return Aligner(runs, entry.reading).Align();
+  // The split says where each character's reading lies: a run takes its characters' pieces.
+  std::vector<ReadingPair> parts;
+  size_t character = 0;
+  for (const Run& run : runs) {
+    ReadingPair part{std::u32string(run.text), {}};
+    for (size_t i = 0; i < run.text.size(); ++i) part.reading += entry.pieces[character++];
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+// A line of spaces and tabs only, or one whose first other character is "#".
+bool IsBlankOrComment(std::string_view line) {
+  for (const char32_t c : ToU32(line)) {
+    if (!IsBlank(c) && c != U'\t') return c == U'#';
+  }
+  return true;
+}
+
+std::optional<UserReadingFault> ParseLine(std::string_view bytes, UserReading& entry) {
+  if (!IsValidUtf8(bytes)) return UserReadingFault::kNotUtf8;
+  const std::u32string line = ToU32(bytes);
+  const std::vector<std::u32string_view> fields = Split(line, U'\t');
+  if (fields.size() < 2) return UserReadingFault::kNoTab;
+  if (fields.size() > 3) return UserReadingFault::kTooManyColumns;
+  const std::u32string_view surface = Trim(fields[0]);
+  if (surface.empty()) return UserReadingFault::kEmptySurface;
+  if (std::none_of(surface.begin(), surface.end(), IsKanjiChar)) return UserReadingFault::kNoKanji;
+  const std::optional<std::u32string> reading = KanaReading(Trim(fields[1]));
+  if (!reading) return UserReadingFault::kReadingNotKana;
+  entry.surface = surface;
+  entry.reading = *reading;
+  entry.pieces.clear();
+  const std::u32string_view split = fields.size() == 3 ? Trim(fields[2]) : std::u32string_view();
+  if (!split.empty()) {
+    std::u32string joined;
+    for (const std::u32string_view field : Split(split, U'+')) {
+      const std::optional<std::u32string> piece = KanaReading(Trim(field));
+      if (!piece) return UserReadingFault::kSplitMismatch;
+      joined += *piece;
+      entry.pieces.push_back(*piece);
+    }
+    if (entry.pieces.size() != surface.size() || joined != entry.reading) {
+      return UserReadingFault::kSplitMismatch;
+    }
+  }
+  std::optional<std::vector<ReadingPair>> parts = Parts(entry);
+  if (!parts) return UserReadingFault::kKanaMismatch;
+  entry.parts = std::move(*parts);
+  return std::nullopt;
+}
+
+// The pairs that stand for `entry` in the reading table.
+void AppendUserWord(const UserReading& entry, bool mono, std::vector<ReadingPair>& out) {
+  if (mono && !entry.pieces.empty()) {
+    for (size_t i = 0; i < entry.surface.size(); ++i) {
+      out.push_back({std::u32string(1, entry.surface[i]), entry.pieces[i]});
+    }
+    return;
+  }
+  out.insert(out.end(), entry.parts.begin(), entry.parts.end());
+}
+
+}  // namespace
+
+const char* UserReadingFaultText(UserReadingFault fault) {
+  switch (fault) {
+    case UserReadingFault::kNotUtf8:
+      return "the line is not UTF-8 text";
+    case UserReadingFault::kNoTab:
+      return "no tab between the surface and the reading";
+    case UserReadingFault::kTooManyColumns:
+      return "more than three columns (surface, reading, split)";
+    case UserReadingFault::kEmptySurface:
+      return "the surface is empty";
+    case UserReadingFault::kNoKanji:
+      return "the surface has no kanji";
+    case UserReadingFault::kReadingNotKana:
+      return "the reading is not hiragana or katakana";
+    case UserReadingFault::kSplitMismatch:
+      return "the split does not spell the reading with one piece per character";
+    case UserReadingFault::kKanaMismatch:
+      return "the reading does not fit the kana of the surface";
+  }
+  return "bad line";
+}
+
+UserReadings UserReadings::Parse(std::string_view file_text,
+                                 std::vector<UserReadingProblem>* problems) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (file_text.substr(0, kBom.size()) == kBom) file_text.remove_prefix(kBom.size());
+
+  UserReadings out;
+  std::unordered_map<std::u32string, size_t> index_of;
+  size_t number = 0;
+  size_t from = 0;
+  while (from < file_text.size()) {
+    const size_t newline = file_text.find('\n', from);
+    std::string_view line = file_text.substr(
+        from, newline == std::string_view::npos ? std::string_view::npos : newline - from);
+    from = newline == std::string_view::npos ? file_text.size() : newline + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (IsBlankOrComment(line)) continue;
+
+    UserReading entry;
+    if (const std::optional<UserReadingFault> fault = ParseLine(line, entry)) {
+      if (problems) problems->push_back({number, *fault});
+      continue;
+    }
+    const auto [it, added] = index_of.emplace(entry.surface, out.entries_.size());
+    if (added) {
+      out.entries_.push_back(std::move(entry));
+    } else {
+      out.entries_[it->second] = std::move(entry);
+    }
+  }
+
+  for (size_t i = 0; i < out.entries_.size(); ++i) {
+    out.by_first_[out.entries_[i].surface.front()].push_back(i);
+  }
+  for (auto& [first, indices] : out.by_first_) {
+    std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) {
+      return out.entries_[a].surface.size() > out.entries_[b].surface.size();
+    });
+  }
+  return out;
+}
+
+std::vector<UserReadingMatch> UserReadings::Matches(std::u32string_view text) const {
+  std::vector<UserReadingMatch> matches;
+  if (entries_.empty()) return matches;
+  size_t at = 0;
+  while (at < text.size()) {
+    const auto found = by_first_.find(text[at]);
+    const UserReading* best = nullptr;
+    if (found != by_first_.end()) {
+      for (const size_t index : found->second) {
+        const std::u32string& surface = entries_[index].surface;
+        if (text.substr(at, surface.size()) == surface) {
+          best = &entries_[index];
+          break;
+        }
+      }
+    }
+    if (!best) {
+      ++at;
+      continue;
+    }
+    matches.push_back({at, at + best->surface.size(), best});
+    at += best->surface.size();
+  }
+  return matches;
+}
+
+std::vector<ReadingPair> ApplyUserReadings(const std::vector<ReadingPair>& pairs,
+                                           const UserReadings& readings, bool mono) {
+  if (readings.empty()) return pairs;
+  std::u32string text;
+  std::vector<size_t> starts;  // where each pair begins in `text`, then where the last ends
+  for (const ReadingPair& pair : pairs) {
+    starts.push_back(text.size());
+    text += pair.surface;
+  }
+  starts.push_back(text.size());
+
+  std::vector<ReadingPair> out;
+  out.reserve(pairs.size());
+  size_t next = 0;  // the first pair not yet copied
+  for (const UserReadingMatch& match : readings.Matches(text)) {
+    // Pairs may be empty, so a position can start several of them: the match takes the
+    // first pair that starts at its beginning and ends after the last that ends at its end.
+    const auto first = std::lower_bound(starts.begin() + next, starts.end(), match.begin);
+    if (first == starts.end() || *first != match.begin) continue;
+    const auto last = std::upper_bound(first, starts.end(), match.end);
+    if (*(last - 1) != match.end) continue;
+    const size_t from = first - starts.begin();
+    const size_t to = (last - 1) - starts.begin();
+    const bool read = std::any_of(pairs.begin() + from, pairs.begin() + to,
+                                  [](const ReadingPair& p) { return p.reading != p.surface; });
+    if (!read) continue;
+    out.insert(out.end(), pairs.begin() + next, pairs.begin() + from);
+    AppendUserWord(*match.entry, mono, out);
+    next = to;
+  }
+  out.insert(out.end(), pairs.begin() + next, pairs.end());
+  return out;
+}
+
+std::string UserReadingsFileHeader() {
+  return "# sorane の読みの辞書（UTF-8）\n"
+         "# 1行に1語：表記<タブ>読み[<タブ>漢字ごとの読みを「+」で区切ったもの]\n"
+         "# 読みはひらがなかカタカナ。3列目はモノルビのときに使います。\n"
+         "# 「#」で始まる行と空行は読み飛ばします。例（行頭の「# 」を消すと使えます）：\n"
+         "# 葉蔵\tようぞう\n"
+         "# 日本\tにほん\tに+ほん\n";
+}
+
+}  // namespace sorane
