@@ -1,6 +1,7 @@
 #include "bridge/document_bridge.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bridge/markup_escape.h"
 #include "reading/text.h"
@@ -85,12 +86,18 @@ int32_t DocumentBridge::LineOfItem(int32_t item) const {
 }
 
 DocumentBridge::Line& DocumentBridge::ItemLine(int32_t item) {
+  return const_cast<Line&>(std::as_const(*this).ItemLine(item));
+}
+
+const DocumentBridge::Line& DocumentBridge::ItemLine(int32_t item) const {
   if (item < 1 || static_cast<size_t>(item) > items_.size()) {
     throw BridgeError("the document has no item " + std::to_string(item) + " (it has " +
                       std::to_string(items_.size()) + ")");
   }
   return lines_[items_[item - 1]];
 }
+
+const NotatedLine& DocumentBridge::ItemRuby(int32_t item) const { return ItemLine(item).notated; }
 
 std::string DocumentBridge::getselectcontents(int32_t item) {
   return ToUtf8(ItemLine(item).notated.text);

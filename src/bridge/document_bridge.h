@@ -70,6 +70,9 @@ class DocumentBridge : public Bridge {
   // A UTF-8 HTML page, one <p> per line, ruby as <ruby>base<rt>reading</rt></ruby>, every
   // text escaped. `title` is escaped too.
   std::string Html(std::string_view title) const;
+  // The text and ruby of item `item` as they stand now. Throws BridgeError for an item number
+  // outside 1..count.
+  const NotatedLine& ItemRuby(int32_t item) const;
   // Every accepted hand-over in order.
   const std::vector<RubyHandOver>& hand_overs() const { return hand_overs_; }
   // One line per hand-over: item, start, end, reading, kind and overwrite lists, tab-separated.
@@ -83,6 +86,7 @@ class DocumentBridge : public Bridge {
   };
 
   Line& ItemLine(int32_t item);
+  const Line& ItemLine(int32_t item) const;
 
   bool open_ = false;
   bool bom_ = false;

@@ -1,0 +1,44 @@
+// Ruby on first occurrence (パラルビ): the convention of most books, where a word gets its
+// reading the first time it appears and stands bare after that.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "bridge/document_bridge.h"
+
+namespace sorane {
+
+// Stands between the ruby command and a document: passes every call through, but drops a new
+// ruby when the same base with the same reading already has ruby earlier in the document,
+// either ruby the document had or ruby this run set. Ruby the document already has is never
+// removed: a new ruby over it passes, so that the overwrite flag decides as usual. A word is
+// one group ruby, or a run of per-character rubies one right after the other (a word of
+// mono ruby); its key is its base and its whole reading. Items must be handed over in
+// document order, as the ruby command does; items it skips still count with their ruby.
+class FirstRubyBridge : public Bridge {
+ public:
+  // `document` must outlive the bridge.
+  explicit FirstRubyBridge(DocumentBridge& document) : document_(document) {}
+
+  std::string frontAppli() override { return document_.frontAppli(); }
+  std::string getselectclass() override { return document_.getselectclass(); }
+  std::string getselectcontents(int32_t item) override { return document_.getselectcontents(item); }
+  // Hands over what is left of the lists; nothing when nothing is left. Lists the document
+  // would refuse pass unchanged, so that it refuses them.
+  void setruby(int32_t item, const std::string& start, const std::string& end,
+               const std::string& reading, const std::string& kind,
+               const std::string& overwrite) override;
+  bool Activate() override { return document_.Activate(); }
+
+ private:
+  // Counts the ruby the document has on items up to `item`, not yet counted.
+  void CountExistingUpTo(int32_t item);
+
+  DocumentBridge& document_;
+  int32_t counted_ = 0;  // items whose existing ruby is counted
+  std::set<std::u32string> seen_;
+};
+
+}  // namespace sorane
