@@ -3,42 +3,25 @@
 #include <algorithm>
 #include <optional>
 
+#include "reading/kana.h"
 #include "reading/text.h"
 
 namespace sorane {
 namespace {
 
-// Ideographs and the marks read like kanji inside a word.
-bool IsKanjiChar(char32_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || c == U'々' ||
-         c == U'〆' || c == U'〇' || c == U'ヵ' || c == U'ヶ';
-}
-
-bool IsHiraganaChar(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == U'ゝ' || c == U'ゞ'; }
-
-bool IsKatakanaChar(char32_t c) {
-  return (c >= 0x30A1 && c <= 0x30FA && c != U'ヵ' && c != U'ヶ') || c == U'ヽ' || c == U'ヾ';
-}
-
-// The characters of a kana run of a surface.
-bool IsKanaChar(char32_t c) { return IsHiraganaChar(c) || IsKatakanaChar(c) || c == U'ー'; }
-
-// The characters a reading may hold: kana, with ヵ and ヶ, which a surface reads as kanji.
-bool IsReadingChar(char32_t c) { return IsKanaChar(c) || c == U'ヵ' || c == U'ヶ'; }
-
-std::u32string Hiragana(std::u32string_view text) {
-  std::u32string out(text);
-  for (char32_t& c : out) {
-    if ((c >= U'ァ' && c <= U'ヶ') || c == U'ヽ' || c == U'ヾ') c -= 0x60;
-  }
-  return out;
-}
+// The characters of a kana run of a surface. "・" is not one: it takes no part of a reading,
+// so a surface that holds it stays one word.
+bool IsKanaChar(char32_t c) { return IsKanaRunChar(c) && c != U'・'; }
 
 // A reading made of kana only, as hiragana; nothing for an empty one or one with other text.
 std::optional<std::u32string> KanaReading(std::u32string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsReadingChar)) return std::nullopt;
-  return Hiragana(text);
+  std::u32string reading = ToHiragana(text);
+  const bool kana = std::all_of(reading.begin(), reading.end(), [](char32_t c) {
+    // ヷ..ヺ have no hiragana and stay as they are.
+    return IsHiragana(c) || c == U'ー' || (c >= U'ヷ' && c <= U'ヺ');
+  });
+  if (reading.empty() || !kana) return std::nullopt;
+  return reading;
 }
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\u3000'; }
@@ -109,7 +92,7 @@ class Aligner {
     if (dead) return false;
     const Run& here = runs_[run];
     if (here.kana) {
-      const std::u32string kana = Hiragana(here.text);
+      const std::u32string kana = ToHiragana(here.text);
       if (reading_.substr(at, kana.size()) == kana && From(run + 1, at + kana.size())) {
         cut_[run] = at;
         return true;
@@ -137,7 +120,7 @@ class Aligner {
 std::optional<std::vector<ReadingPair>> Parts(const UserReading& entry) {
   const std::u32string& surface = entry.surface;
   const bool other = std::any_of(surface.begin(), surface.end(),
-                                 [](char32_t c) { return !IsKanjiChar(c) && !IsKanaChar(c); });
+                                 [](char32_t c) { return !IsKanjiLike(c) && !IsKanaChar(c); });
   const std::vector<Run> runs = Runs(surface);
   if (other || runs.size() == 1) return std::vector<ReadingPair>{{surface, entry.reading}};
   if (entry.pieces.empty()) return Aligner(runs, entry.reading).Align();
@@ -161,14 +144,14 @@ bool IsBlankOrComment(std::string_view line) {
 }
 
 std::optional<UserReadingFault> ParseLine(std::string_view bytes, UserReading& entry) {
-  if (!IsValidUtf8(bytes)) return UserReadingFault::kNotUtf8;
+  if (!IsWellFormedUtf8(bytes)) return UserReadingFault::kNotUtf8;
   const std::u32string line = ToU32(bytes);
   const std::vector<std::u32string_view> fields = Split(line, U'\t');
   if (fields.size() < 2) return UserReadingFault::kNoTab;
   if (fields.size() > 3) return UserReadingFault::kTooManyColumns;
   const std::u32string_view surface = Trim(fields[0]);
   if (surface.empty()) return UserReadingFault::kEmptySurface;
-  if (std::none_of(surface.begin(), surface.end(), IsKanjiChar)) return UserReadingFault::kNoKanji;
+  if (std::none_of(surface.begin(), surface.end(), IsKanjiLike)) return UserReadingFault::kNoKanji;
   const std::optional<std::u32string> reading = KanaReading(Trim(fields[1]));
   if (!reading) return UserReadingFault::kReadingNotKana;
   entry.surface = surface;

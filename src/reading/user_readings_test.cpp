@@ -59,6 +59,7 @@ TEST(UserReadingsParseTest, GoodLines) {
       {"two columns", "葉蔵\tようぞう\n", "葉蔵:ようぞう"},
       {"split column", "日本\tにほん\tに+ほん\n", "日本:にほん:に+ほん"},
       {"katakana reading becomes hiragana", "日本\tニホン\tニ+ホン\n", "日本:にほん:に+ほん"},
+      {"half-width katakana reading", "日本\tﾆﾎﾝ\n", "日本:にほん"},
       {"long-vowel mark in a reading", "羅馬\tろーま\n", "羅馬:ろーま"},
       {"comments and blank lines", "# names\n\n  # indented comment\n \t\n私\tわたし\n",
        "私:わたし"},
@@ -144,6 +145,7 @@ TEST(UserReadingsParseTest, PartsOfAWord) {
       {"the split says where the kana lie", "取り扱い\tとりあつかい\tと+り+あつか+い",
        "取:と り 扱:あつか い"},
       {"other characters: the whole word", "Ｘ線\tえっくすせん", "Ｘ線:えっくすせん"},
+      {"a middle dot: the whole word", "山田・花子\tやまだはなこ", "山田・花子:やまだはなこ"},
   };
   for (const Case& c : cases) {
     const UserReadings readings = UserReadings::Parse(c.line);
