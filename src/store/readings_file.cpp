@@ -1,0 +1,95 @@
+#include "store/readings_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace sorane {
+namespace {
+
+std::string Because(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// Reads at most `limit` + 1 bytes of `path`, so that a file over the limit is known as such
+// without holding it. errno-style error, 0 when read.
+int ReadBounded(const std::filesystem::path& path, size_t limit, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[65536];
+  while (bytes.size() <= limit) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return err;
+    }
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return 0;
+}
+
+}  // namespace
+
+UserReadingsFile ReadUserReadingsFile(const std::filesystem::path& path) {
+  UserReadingsFile file;
+  std::string bytes;
+  const int err = ReadBounded(path, kMaxUserReadingsBytes, bytes);
+  if (err == ENOENT) return file;
+  if (err != 0) {
+    file.error = Because("cannot read " + path.string(), err);
+  } else if (bytes.size() > kMaxUserReadingsBytes) {
+    file.error = "cannot read " + path.string() + ": larger than " +
+                 std::to_string(kMaxUserReadingsBytes >> 20) + " MiB";
+  } else {
+    file.readings = UserReadings::Parse(bytes, &file.problems);
+  }
+  return file;
+}
+
+std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem) {
+  return path.string() + ":" + std::to_string(problem.line) + ": " +
+         UserReadingFaultText(problem.fault);
+}
+
+bool CreateUserReadingsFile(const std::filesystem::path& path, std::string* error) {
+  auto fail = [&](int err) {
+    if (error) *error = Because("cannot create " + path.string(), err);
+    return false;
+  };
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return fail(ec.value());
+  }
+  // O_EXCL: whatever stands at the path, a file, a link or a folder, is left alone.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? true : fail(errno);
+  const std::string header = UserReadingsFileHeader();
+  const char* data = header.data();
+  size_t left = header.size();
+  int err = 0;
+  while (left > 0 && err == 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    // Half a header is no use to anyone, and the file is the one just made.
+    ::unlink(path.c_str());
+    return fail(err);
+  }
+  return true;
+}
+
+}  // namespace sorane

@@ -1,0 +1,38 @@
+// The user's reading dictionary on disk: read afresh for every command run, and created with
+// a commented header when the user asks to edit it. The tool never writes it otherwise.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reading/user_readings.h"
+
+namespace sorane {
+
+// The largest dictionary file read, in bytes; a larger one is refused whole.
+inline constexpr size_t kMaxUserReadingsBytes = 16 << 20;
+
+// A dictionary file as one command run reads it.
+struct UserReadingsFile {
+  UserReadings readings;
+  // The lines skipped, in line order.
+  std::vector<UserReadingProblem> problems;
+  // Empty when the file was read or does not exist (no dictionary, no message); else why it
+  // could not be read, naming the file. The dictionary is then empty.
+  std::string error;
+};
+
+// Reads the dictionary at `path`. A missing file is an empty dictionary without error.
+UserReadingsFile ReadUserReadingsFile(const std::filesystem::path& path);
+
+// "FILE:LINE: what is wrong", one line for standard error.
+std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem);
+
+// Creates the dictionary at `path`, and its folder, with the commented header, unless
+// something already stands there: an existing file is never replaced. Returns false and says
+// why in `error` (naming the file) when it cannot be created.
+bool CreateUserReadingsFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+}  // namespace sorane

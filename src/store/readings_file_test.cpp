@@ -1,0 +1,101 @@
+#include "store/readings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/full_disk_testing.h"
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReadingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sorane-readings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& contents) {
+    std::ofstream(dir_ / name, std::ios::binary) << contents;
+    return dir_ / name;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ReadingsFileTest, ReadsEntriesAndNamesEachBadLine) {
+  const fs::path path = Write("r.tsv", "葉蔵\tようぞう\nそら\tそら\n");
+  const UserReadingsFile file = ReadUserReadingsFile(path);
+  EXPECT_EQ(file.error, "");
+  EXPECT_EQ(file.readings.size(), 1u);
+  ASSERT_EQ(file.problems.size(), 1u);
+  EXPECT_EQ(DescribeProblem(path, file.problems[0]),
+            path.string() + ":2: the surface has no kanji");
+}
+
+TEST_F(ReadingsFileTest, MissingFileIsNoDictionaryWithoutError) {
+  const UserReadingsFile file = ReadUserReadingsFile(dir_ / "none.tsv");
+  EXPECT_EQ(file.error, "");
+  EXPECT_TRUE(file.readings.empty());
+}
+
+TEST_F(ReadingsFileTest, UnreadableOrOversizedFileIsAnErrorNamingIt) {
+  fs::create_directory(dir_ / "folder.tsv");
+  const fs::path large = Write("large.tsv", "");
+  fs::resize_file(large, kMaxUserReadingsBytes + 1);
+  for (const fs::path& path : {dir_ / "folder.tsv", large}) {
+    const UserReadingsFile file = ReadUserReadingsFile(path);
+    EXPECT_NE(file.error.find("cannot read " + path.string()), std::string::npos) << file.error;
+    EXPECT_TRUE(file.readings.empty());
+  }
+}
+
+TEST_F(ReadingsFileTest, CreatesAMissingFileAndItsFolderWithTheHeader) {
+  const fs::path path = dir_ / "prefs" / "sorane-readings.tsv";
+  std::string error;
+  ASSERT_TRUE(CreateUserReadingsFile(path, &error)) << error;
+  EXPECT_EQ(Read(path), UserReadingsFileHeader());
+  const UserReadingsFile file = ReadUserReadingsFile(path);
+  EXPECT_TRUE(file.readings.empty());
+  EXPECT_TRUE(file.problems.empty());
+}
+
+TEST_F(ReadingsFileTest, NeverReplacesWhatIsThere) {
+  const fs::path path = Write("r.tsv", "葉蔵\tようぞう\n");
+  fs::create_symlink(dir_ / "elsewhere.tsv", dir_ / "link.tsv");
+  EXPECT_TRUE(CreateUserReadingsFile(path));
+  EXPECT_TRUE(CreateUserReadingsFile(dir_ / "link.tsv"));
+  EXPECT_EQ(Read(path), "葉蔵\tようぞう\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.tsv"));
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere.tsv"));
+}
+
+TEST_F(ReadingsFileTest, FailedCreationSaysWhyAndLeavesNothing) {
+  const fs::path blocker = Write("plain", "x");
+  std::string error;
+  EXPECT_FALSE(CreateUserReadingsFile(blocker / "r.tsv", &error));
+  EXPECT_NE(error.find("cannot create " + (blocker / "r.tsv").string()), std::string::npos);
+
+  const fs::path path = dir_ / "full.tsv";
+  bool created = true;
+  {
+    const testing::FullDisk full;
+    created = CreateUserReadingsFile(path, &error);
+  }
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace sorane
