@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -161,6 +162,13 @@ void Window1::CreateControls() {
   PrepareStaticText(st_counter_, true);
   st_counter_->setGeometry(5, 161, 148, 13);
   st_counter_->setText("");
+  // st_counter covers the bottom strip of ST1. ST1 draws only the lines that fit whole above
+  // it, so that no line shows half of itself around st_counter's text (with the fonts here
+  // the third line would start a few rows above st_counter).
+  const qreal line = QFontMetricsF(ST1_->font()).lineSpacing();
+  const int whole_lines = std::max(1, static_cast<int>((st_counter_->y() - ST1_->y()) / line));
+  ST1_->setContentsMargins(0, 0, 0,
+                           std::max(0, ST1_->height() - static_cast<int>(whole_lines * line)));
 
   cbmono_ = MakeCheckBox(content_, "cbmono", QRect(6, 88, 140, 20), "できればモノルビ");
   cbmono_->installEventFilter(this);

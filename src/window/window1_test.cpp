@@ -241,6 +241,22 @@ TEST_F(Window1Test, FocusTabOrderAndStacking) {
   EXPECT_EQ(window.content()->childAt(10, 140), window.ST1());
 }
 
+TEST_F(Window1Test, HelpLinesThirdLineNeverShowsAroundTheCounter) {
+  Window1& window = MakeWindow();
+  window.show();
+  window.Setlimittext();
+  // The help line's area with st_counter over its bottom strip, as drawn for `text`.
+  auto picture = [&](const char* text) {
+    window.SetST1(text, false);
+    return window.content()->grab(window.ST1()->geometry()).toImage();
+  };
+  const QImage one = picture("あいうえおかきくけこ");
+  const QImage two = picture("あいうえおかきくけこ\nさしすせそたちつてと");
+  const QImage three = picture("あいうえおかきくけこ\nさしすせそたちつてと\nなにぬねのはひふへほ");
+  EXPECT_NE(one, two);
+  EXPECT_EQ(two, three);
+}
+
 TEST_F(Window1Test, ResizingMovesNoControl) {
   Window1& window = MakeWindow();
   window.show();
