@@ -72,7 +72,8 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
         stops(report(item, true, lookup_.DownRubyMonoKey(text, options.grade)), outcome)) {
       return outcome;
     }
-    status = report(item, false, lookup_.DownRuby(text, options.grade, options.mono));
+    status =
+        report(item, false, lookup_.DownRuby(text, options.grade, options.mono, options.readings));
     if (stops(status, outcome)) return outcome;
 
     const RubyLists lists = BuildRubyLists(table_, options.kana, options.alpha, options.mono);

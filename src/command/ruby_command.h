@@ -10,6 +10,7 @@
 #include "bridge/bridge.h"
 #include "reading/grade.h"
 #include "reading/reading_table.h"
+#include "reading/user_readings.h"
 #include "service/furigana_lookup.h"
 
 namespace sorane {
@@ -21,6 +22,8 @@ struct RubyOptions {
   bool alpha = false;      // ruby on Latin letters too
   bool overwrite = false;  // replace ruby already there
   bool mono = false;       // look up single kanji first and prefer per-character ruby
+  // The user's reading dictionary, read for this run; null for none. Must outlive the run.
+  const UserReadings* readings = nullptr;
 };
 
 // The help line under the controls.

@@ -97,15 +97,17 @@ TEST_F(RubyCommandTest, QuotaGateRefusesOnlyAboveTheLimit) {
 }
 
 TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
+  const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n");
   RubyOptions options;
   options.grade = *Grade::FromIndex(8);
   options.overwrite = true;
+  options.readings = &readings;  // goes with every request
   EXPECT_EQ(Run("3", {"山", "川", "空"}, options), RubyOutcome::kDone);
-  EXPECT_THAT(log,
-              ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 [8]",
-                          "setruby 1 1, 1, よみ, g, 1", "getselectcontents 2", "DownRuby 川 [8]",
-                          "setruby 2 1, 1, よみ, g, 1", "getselectcontents 3", "DownRuby 空 [8]",
-                          "setruby 3 1, 1, よみ, g, 1", "Save_counter 3"));
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 [8] readings",
+                               "setruby 1 1, 1, よみ, g, 1", "getselectcontents 2",
+                               "DownRuby 川 [8] readings", "setruby 2 1, 1, よみ, g, 1",
+                               "getselectcontents 3", "DownRuby 空 [8] readings",
+                               "setruby 3 1, 1, よみ, g, 1", "Save_counter 3"));
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
 }
 

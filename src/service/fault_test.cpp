@@ -67,7 +67,7 @@ std::string DownRubyAt(const std::string& base_url, std::chrono::milliseconds id
   ReadingTable table;
   FuriganaClient client(http, *ServiceConfig::Make(base_url, ""), table, [] {});
   client.set_idle_timeout(idle);
-  return client.DownRuby("漢字", Grade(), false);
+  return client.DownRuby("漢字", Grade(), false, nullptr);
 }
 
 TEST(ServiceFaultTest, OversizedAndEndlessAnswersAreErrorsInBoundedMemory) {

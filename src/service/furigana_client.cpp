@@ -46,13 +46,33 @@ std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
   return status;
 }
 
-std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono) {
+std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono,
+                                     const UserReadings* readings) {
   AnswerReceiver receiver;
   receiver.clear = [this] { table_.ClearReadings(); };
-  receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
-    table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
+  if (!readings || readings->empty()) {
+    receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
+      table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
+    };
+    return Ask(text, grade, receiver);
+  }
+  // The user's words may span several of the answer's words, so the walk gathers the pairs
+  // and they reach the table, rewritten, once it ends: as far as it got when it failed.
+  std::vector<ReadingPair> pairs;
+  receiver.pair = [&pairs](std::string_view surface, std::string_view reading) {
+    pairs.push_back({ToU32(surface), ToU32(reading)});
   };
-  return Ask(text, grade, receiver);
+  std::string status = Ask(text, grade, receiver);
+  try {
+    for (const ReadingPair& pair : ApplyUserReadings(pairs, *readings, mono)) {
+      table_.SetKanjiAry(pair.surface, pair.reading, mono);
+    }
+  } catch (const KeyTableOutOfRange&) {
+    // As when the table refuses a pair during the walk.
+    status = "";
+    last_problem_ = "the answer's word list could not be read to its end";
+  }
+  return status;
 }
 
 std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {

@@ -27,9 +27,11 @@ class FuriganaClient : public FuriganaLookup {
                  std::function<void()> count_request);
 
   // Sends `text` unchanged; on a normal answer empties the reading table and refills it
-  // through SetKanjiAry, with `mono` for every pair. "error" and "Forbidden" leave it as it
-  // was; "" leaves it as far as the walk got. Throws as FuriganaLookup says.
-  std::string DownRuby(const std::string& text, Grade grade, bool mono) override;
+  // through SetKanjiAry, with `mono` for every pair, once `readings` (when given) rewrote the
+  // answer's pairs. "error" and "Forbidden" leave it as it was; "" leaves it as far as the
+  // walk got. Throws as FuriganaLookup says.
+  std::string DownRuby(const std::string& text, Grade grade, bool mono,
+                       const UserReadings* readings) override;
 
   // Sends "/" before each character that Delkana leaves of `text` (漢字を読む: "/漢/字/読"); on
   // a normal answer empties the key table, sets tKeyNum to 0 and refills it through

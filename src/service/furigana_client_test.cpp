@@ -159,7 +159,7 @@ TEST_F(FuriganaClientTest, DownRubyStatusesAndReadingTable) {
     table_.ClearReadings();
     table_.SetKanjiAry(U"前", U"まえ", false);
     Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRuby("漢字を", *Grade::FromIndex(1), false), c.status);
+    EXPECT_EQ(client_->DownRuby("漢字を", *Grade::FromIndex(1), false, nullptr), c.status);
     EXPECT_EQ(Readings(table_), c.table);
   }
 }
@@ -183,7 +183,7 @@ TEST_F(FuriganaClientTest, LastProblemSaysWhyALookupGaveNoRuby) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Answers(c.body, c.http_status);
-    client_->DownRuby("漢字", Grade(), false);
+    client_->DownRuby("漢字", Grade(), false, nullptr);
     EXPECT_EQ(client_->last_problem(), c.problem);
     client_->DownRubyMonoKey("漢字", Grade());
     EXPECT_EQ(client_->last_problem(), c.problem);
@@ -195,7 +195,7 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
   const std::string sentence = "A&B=C+D E\n𠮟る";
   for (const std::string grade : {"", "8"}) {
     SCOPED_TRACE("grade \"" + grade + "\"");
-    EXPECT_EQ(client_->DownRuby(sentence, *Grade::FromFormField(grade), false), "OK");
+    EXPECT_EQ(client_->DownRuby(sentence, *Grade::FromFormField(grade), false, nullptr), "OK");
     EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", sentence),
                                         Pair("grade", grade)));
   }
@@ -203,14 +203,14 @@ TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
 
 TEST_F(FuriganaClientTest, EveryCallCountsOneRequestBeforeSending) {
   Answers(Answer(Word("字", "じ")));
-  EXPECT_EQ(client_->DownRuby("字", Grade(), false), "OK");
+  EXPECT_EQ(client_->DownRuby("字", Grade(), false, nullptr), "OK");
   EXPECT_EQ(count_, 1);
   EXPECT_EQ(count_when_received_, 1);
   EXPECT_EQ(client_->DownRubyMonoKey("字", Grade()), "OK");
   EXPECT_EQ(count_, 2);
   EXPECT_EQ(count_when_received_, 2);
   Answers("");
-  EXPECT_EQ(client_->DownRuby("字", Grade(), false), "error");
+  EXPECT_EQ(client_->DownRuby("字", Grade(), false, nullptr), "error");
   EXPECT_EQ(count_, 3);
 }
 
@@ -225,7 +225,7 @@ TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
                         *ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid),
                         table, [&count] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("字", Grade(), false), "error");
+  EXPECT_EQ(client.DownRuby("字", Grade(), false, nullptr), "error");
   EXPECT_EQ(client.DownRubyMonoKey("字", Grade()), "error");
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Readings(table), (Pairs{{"前", "まえ"}}));
@@ -260,7 +260,7 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   table.SetKanjiAry(U"前", U"まえ", false);
   FuriganaClient client(http, *ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] {});
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("漢字", Grade(), false), "");
+  EXPECT_EQ(client.DownRuby("漢字", Grade(), false, nullptr), "");
   EXPECT_TRUE(table.tKanji().empty());
   {
     std::lock_guard lock(mutex);
@@ -289,7 +289,7 @@ TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
                  "<SubWordList><SubWord><Surface>読</Surface><Furigana>よ</Furigana>"
                  "<Roman>yo</Roman></SubWord><SubWord><Surface>む</Surface></SubWord>"
                  "</SubWordList></Word>"));
-  EXPECT_EQ(client_->DownRuby("漢字を読む", *Grade::FromIndex(2), /*mono=*/true), "OK");
+  EXPECT_EQ(client_->DownRuby("漢字を読む", *Grade::FromIndex(2), /*mono=*/true, nullptr), "OK");
   EXPECT_EQ(Readings(table_),
             (Pairs{{"漢", "かん"}, {"字", "じ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
 }
@@ -332,8 +332,59 @@ TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
 TEST_F(FuriganaClientTest, KeyTableRunningOutEndsTheWalkWithPairsKept) {
   // Mono on with an empty key table: a two-kanji word cannot be split and cannot be read.
   Answers(Answer(Word("を") + Word("漢字", "かんじ") + Word("に")));
-  EXPECT_EQ(client_->DownRuby("を漢字に", Grade(), /*mono=*/true), "");
+  EXPECT_EQ(client_->DownRuby("を漢字に", Grade(), /*mono=*/true, nullptr), "");
   EXPECT_EQ(Readings(table_), (Pairs{{"を", "を"}}));
+}
+
+TEST_F(FuriganaClientTest, UserReadingsRewriteTheAnswer) {
+  const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n日本\tにほん\tに+ほん\n");
+  struct Case {
+    const char* name;
+    std::string body;
+    bool mono;
+    std::string status;
+    Pairs table;
+  };
+  const Case cases[] = {
+      {"a match on word boundaries becomes one word",
+       Answer(Word("葉", "は") + Word("蔵", "くら") + Word("は")),
+       false,
+       "OK",
+       {{"葉蔵", "ようぞう"}, {"は", "は"}}},
+      {"a match cutting a word leaves it as the service read it",
+       Answer(Word("日本人", "にっぽんじん")),
+       false,
+       "OK",
+       {{"日本人", "にっぽんじん"}}},
+      {"mono: the split column gives each kanji its piece",
+       Answer(Word("日本", "にっぽん")),
+       true,
+       "OK",
+       {{"日", "に"}, {"本", "ほん"}}},
+      {"a word the grade leaves bare stays bare",
+       Answer(Word("日本") + Word("は")),
+       false,
+       "OK",
+       {{"日本", "日本"}, {"は", "は"}}},
+      {"a walk that fails keeps what it got, rewritten",
+       Answer(Word("葉", "は") + Word("蔵", "くら") + "<Word/>"),
+       false,
+       "",
+       {{"葉蔵", "ようぞう"}}},
+      {"an error answer leaves the table",
+       "<Error><Message>bad</Message></Error>",
+       false,
+       "error",
+       {{"前", "まえ"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_.ClearReadings();
+    table_.SetKanjiAry(U"前", U"まえ", false);
+    Answers(c.body);
+    EXPECT_EQ(client_->DownRuby("文", Grade(), c.mono, &readings), c.status);
+    EXPECT_EQ(Readings(table_), c.table);
+  }
 }
 
 TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
@@ -349,7 +400,7 @@ TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
   ReadingTable table;
   int count = 0;
   FuriganaClient client(http, ServiceConfig(), table, [&count] { ++count; });
-  EXPECT_THROW(client.DownRuby("字", Grade(), false), std::runtime_error);
+  EXPECT_THROW(client.DownRuby("字", Grade(), false, nullptr), std::runtime_error);
   EXPECT_THROW(client.DownRubyMonoKey("字", Grade()), std::runtime_error);
   EXPECT_EQ(count, 2);
 }
@@ -436,7 +487,7 @@ TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
     }
     table.ClearReadings();
     table.SetKanjiAry(U"前", U"まえ", false);
-    EXPECT_EQ(client.DownRuby("漢字を読む", *Grade::FromIndex(3), false), c.status);
+    EXPECT_EQ(client.DownRuby("漢字を読む", *Grade::FromIndex(3), false, nullptr), c.status);
     EXPECT_EQ(Readings(table), c.table);
   }
   EXPECT_EQ(count, 5);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "reading/grade.h"
+#include "reading/user_readings.h"
 
 namespace sorane {
 
@@ -17,11 +18,14 @@ class FuriganaLookup {
   virtual ~FuriganaLookup() = default;
 
   // Looks up `text` (UTF-8) at `grade` and refills the reading table; with
-  // `mono`, words are split by the key table where the readings allow (SetKanjiAry).
+  // `mono`, words are split by the key table where the readings allow (SetKanjiAry). The
+  // user's words in `readings` (null for none) take the user's readings where the answer's
+  // words allow (ApplyUserReadings).
   // Returns "OK", "error", "Forbidden" or "" (the answer could not be walked to its end).
   // Counts one request whatever happens. Throws nothing but what no status can stand for (no
   // memory left, a fault of the program), which RunRubyAction reports.
-  virtual std::string DownRuby(const std::string& text, Grade grade, bool mono) = 0;
+  virtual std::string DownRuby(const std::string& text, Grade grade, bool mono,
+                               const UserReadings* readings) = 0;
 
   // Looks up the single kanji of `text` and refills the key table; statuses as DownRuby.
   virtual std::string DownRubyMonoKey(const std::string& text, Grade grade) = 0;

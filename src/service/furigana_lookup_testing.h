@@ -25,8 +25,10 @@ class FakeLookup : public FuriganaLookup {
   explicit FakeLookup(ReadingTable& table, std::function<void()> count = {})
       : table_(table), count_(std::move(count)) {}
 
-  std::string DownRuby(const std::string& text, Grade grade, bool mono) override {
-    Record("DownRuby " + text + " [" + grade.FormField() + "]" + (mono ? " mono" : ""));
+  std::string DownRuby(const std::string& text, Grade grade, bool mono,
+                       const UserReadings* readings) override {
+    Record("DownRuby " + text + " [" + grade.FormField() + "]" + (mono ? " mono" : "") +
+           (readings ? " readings" : ""));
     if (throws) throw std::logic_error("lookup fault");
     const std::string status = Next();
     if (status == kStatusOK || status.empty()) {
