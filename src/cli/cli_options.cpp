@@ -20,6 +20,11 @@ std::string UsageText() {
          "  --alpha           ruby on Latin letters too, one character at a time\n"
          "  --overwrite       replace ruby already in the document\n"
          "  --mono            per-kanji ruby where the readings allow (two requests per line)\n"
+         "  --first           ruby only the first time a word appears with its reading; later\n"
+         "                    ones stay bare (ruby already in the document stays)\n"
+         "  --readings FILE   the user's reading dictionary (surface, tab, reading[, tab, split\n"
+         "                    with +]), or \"none\" (default: sorane-readings.tsv in the\n"
+         "                    preferences folder, when there is one)\n"
          "  --service URL     reading service base URL, or \"local\" for the built-in engine\n"
          "                    (default: $SORANE_SERVICE_URL, else local)\n"
          "  --appid ID        application ID for the service (default: $SORANE_APPID)\n"
@@ -79,6 +84,11 @@ Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
       options.ruby.overwrite = true;
     } else if (arg == "--mono") {
       options.ruby.mono = true;
+    } else if (arg == "--first") {
+      options.first = true;
+    } else if (arg == "--readings") {
+      if (!value(text) || text.empty()) return Failure{"--readings needs a FILE or \"none\""};
+      options.readings = text;
     } else if (arg == "--grade") {
       if (!value(text)) return Failure{"--grade needs a value 0..8"};
       const std::optional<Grade> grade = Grade::FromDigit(text);

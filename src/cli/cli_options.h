@@ -24,6 +24,10 @@ struct CliOptions {
   std::optional<std::string> appid;    // --appid; unset: the environment decides
   // --time-limit SECONDS, checked where the service is resolved; unset: the environment.
   std::optional<std::string> time_limit;
+  // --readings: the user's reading dictionary file, or "none"; unset: sorane-readings.tsv in
+  // the preferences folder.
+  std::optional<std::string> readings;
+  bool first = false;  // --first: ruby only where a word first appears with its reading
   OutputFormat format = OutputFormat::kAozora;
   std::string input = "-";   // "-" is standard input
   std::string output = "-";  // "-" is standard output

@@ -14,6 +14,8 @@ TEST(CliOptionsTest, Defaults) {
   EXPECT_FALSE(o.service.has_value());
   EXPECT_FALSE(o.appid.has_value());
   EXPECT_FALSE(o.time_limit.has_value());
+  EXPECT_FALSE(o.readings.has_value());
+  EXPECT_FALSE(o.first);
   EXPECT_EQ(o.format, OutputFormat::kAozora);
   EXPECT_EQ(o.input, "-");
   EXPECT_EQ(o.output, "-");
@@ -21,9 +23,13 @@ TEST(CliOptionsTest, Defaults) {
 
 TEST(CliOptionsTest, EveryOption) {
   const Result<CliOptions> parse =
-      ParseCliArguments({"--grade", "8", "--kana", "doc.txt", "--alpha", "--overwrite", "--mono",
-                         "--service", "http://127.0.0.1:8080", "--appid", "", "--format", "lists",
-                         "-o", "out.txt", "--time-limit", "30"});
+      ParseCliArguments({"--grade",         "8",         "--kana",
+                         "doc.txt",         "--alpha",   "--overwrite",
+                         "--mono",          "--service", "http://127.0.0.1:8080",
+                         "--appid",         "",          "--format",
+                         "lists",           "-o",        "out.txt",
+                         "--time-limit",    "30",        "--readings",
+                         "my readings.tsv", "--first"});
   ASSERT_TRUE(parse) << parse.description();
   const CliOptions& o = *parse;
   EXPECT_EQ(o.ruby.grade.index(), 8);
@@ -34,6 +40,8 @@ TEST(CliOptionsTest, EveryOption) {
   EXPECT_EQ(o.format, OutputFormat::kLists);
   EXPECT_EQ(o.input, "doc.txt");
   EXPECT_EQ(o.output, "out.txt");
+  EXPECT_EQ(o.readings, "my readings.tsv");
+  EXPECT_TRUE(o.first);
 }
 
 TEST(CliOptionsTest, ValuesAndFiles) {
@@ -82,6 +90,8 @@ TEST(CliOptionsTest, UsageErrors) {
       {"appid missing", {"--appid"}, "--appid"},
       {"time limit missing", {"--time-limit"}, "--time-limit"},
       {"output missing", {"-o"}, "-o"},
+      {"readings missing", {"--readings"}, "--readings"},
+      {"readings empty", {"--readings", ""}, "--readings"},
       {"two files", {"a.txt", "b.txt"}, "more than one FILE"},
       {"glued value", {"--grade=3"}, "--grade=3"},
       {"review missing", {"--review"}, "--review"},

@@ -68,7 +68,7 @@ void FirstRubyBridge::CountExistingUpTo(int32_t item) {
 void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std::string& end,
                               const std::string& reading, const std::string& kind,
                               const std::string& overwrite) {
-  const auto pass = [&] { document_.setruby(item, start, end, reading, kind, overwrite); };
+  const auto pass = [&] { next_.setruby(item, start, end, reading, kind, overwrite); };
   const auto starts = ListItems(start);
   const auto ends = ListItems(end);
   const auto readings = ListItems(reading);
@@ -119,6 +119,9 @@ void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std:
     const bool over_existing = std::any_of(
         line.rubies.begin(), line.rubies.end(),
         [&](const NotatedRuby& ruby) { return ruby.begin < word.end && word.begin < ruby.end; });
+    // Without overwrite the document keeps its own ruby there and drops the new one, which
+    // then never appears.
+    if (over_existing && overwrite != "1") continue;
     const bool fresh =
         seen_.insert(Key(text.substr(word.begin, word.end - word.begin), word.reading)).second;
     if (!fresh && !over_existing) {
@@ -134,8 +137,8 @@ void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std:
   }
   if (kept.size() == starts->size()) return pass();
   if (kept.empty()) return;
-  document_.setruby(item, JoinList(*starts, kept), JoinList(*ends, kept), JoinList(*readings, kept),
-                    JoinList(*kinds, kept), overwrite);
+  next_.setruby(item, JoinList(*starts, kept), JoinList(*ends, kept), JoinList(*readings, kept),
+                JoinList(*kinds, kept), overwrite);
 }
 
 }  // namespace sorane

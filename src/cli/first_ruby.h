@@ -19,24 +19,27 @@ namespace sorane {
 // document order, as the ruby command does; items it skips still count with their ruby.
 class FirstRubyBridge : public Bridge {
  public:
-  // `document` must outlive the bridge.
-  explicit FirstRubyBridge(DocumentBridge& document) : document_(document) {}
+  // Reads the ruby `document` has and passes every call on to `next`, which ends at the
+  // document (another bridge in front of it, or the document itself). Both must outlive it.
+  FirstRubyBridge(DocumentBridge& document, Bridge& next) : document_(document), next_(next) {}
+  explicit FirstRubyBridge(DocumentBridge& document) : FirstRubyBridge(document, document) {}
 
-  std::string frontAppli() override { return document_.frontAppli(); }
-  std::string getselectclass() override { return document_.getselectclass(); }
-  std::string getselectcontents(int32_t item) override { return document_.getselectcontents(item); }
+  std::string frontAppli() override { return next_.frontAppli(); }
+  std::string getselectclass() override { return next_.getselectclass(); }
+  std::string getselectcontents(int32_t item) override { return next_.getselectcontents(item); }
   // Hands over what is left of the lists; nothing when nothing is left. Lists the document
   // would refuse pass unchanged, so that it refuses them.
   void setruby(int32_t item, const std::string& start, const std::string& end,
                const std::string& reading, const std::string& kind,
                const std::string& overwrite) override;
-  bool Activate() override { return document_.Activate(); }
+  bool Activate() override { return next_.Activate(); }
 
  private:
   // Counts the ruby the document has on items up to `item`, not yet counted.
   void CountExistingUpTo(int32_t item);
 
   DocumentBridge& document_;
+  Bridge& next_;
   int32_t counted_ = 0;  // items whose existing ruby is counted
   std::set<std::u32string> seen_;
 };

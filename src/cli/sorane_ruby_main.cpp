@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/document_bridge.h"
 #include "bridge/idml_bridge.h"
 #include "cli/cli_options.h"
+#include "cli/first_ruby.h"
 #include "cli/review_file.h"
 #include "command/ruby_command.h"
 #include "engine/engine_http_client.h"
@@ -23,6 +25,7 @@
 #include "store/atomic_file.h"
 #include "store/daily_quota.h"
 #include "store/prefs_folder.h"
+#include "store/readings_file.h"
 
 namespace sorane {
 namespace {
@@ -157,6 +160,7 @@ std::string PackageRefusal(const CliOptions& options) {
     return "--format html is for text documents; an IDML package is written as a package "
            "(-o FILE) or as --format lists";
   }
+  if (options.first) return "--first is for text documents, not for an IDML package";
   if (options.format == OutputFormat::kAozora && options.output == "-") {
     return "an IDML package is not written to standard output: give -o FILE (it may be the "
            "package itself)";
@@ -178,6 +182,32 @@ Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& o
   } catch (const BridgeError& error) {
     return Failure{error.what()};
   }
+}
+
+// The user's reading dictionary for this run, read afresh: --readings FILE ("none" for none),
+// else sorane-readings.tsv in the preferences folder when there is one. Each bad line is named
+// on standard error and skipped. Nothing when the run must stop: a FILE named on the command
+// line that is not there or cannot be read. The preferences folder's file that cannot be read
+// is named too, and the run goes on without it.
+std::optional<UserReadings> ReadReadings(const CliOptions& options) {
+  if (options.readings == "none") return UserReadings();
+  const bool named = options.readings.has_value();
+  const std::filesystem::path path = named ? std::filesystem::path(*options.readings)
+                                           : PreferencesFolder() / kUserReadingsFileName;
+  Result<UserReadingsFile> file = ReadUserReadingsFile(path);
+  if (!file) {
+    Complain(file.description());
+    if (named) return std::nullopt;
+    return UserReadings();
+  }
+  if (named && !file->found) {
+    Complain("cannot read " + path.string() + ": there is no such file");
+    return std::nullopt;
+  }
+  for (const UserReadingProblem& problem : file->problems) {
+    Complain(DescribeProblem(path, problem) + "; the line is skipped");
+  }
+  return std::move(file->readings);
 }
 
 bool WriteOutput(const std::string& output, const std::string& contents) {
@@ -248,6 +278,11 @@ int Run(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
+  const std::optional<UserReadings> readings = ReadReadings(options);
+  if (!readings) return kExitUsage;
+  RubyOptions ruby = options.ruby;
+  ruby.readings = &*readings;
+
   // A remote service is rationed as in the window: the count is loaded before the first
   // request and gates the run. The built-in engine costs nothing and is not rationed.
   const SystemClock clock;
@@ -285,14 +320,17 @@ int Run(const std::vector<std::string>& args) {
   StderrHelpLine help_line(progress);
   // A package's items are paragraphs, not lines: they are named by number alone.
   ProblemReport problems(is_package ? nullptr : &document, progress);
-  // With --review the host is handed the ruby through a bridge that notes what to review.
+  // With --review the host is handed the ruby through a bridge that notes what to review; with
+  // --first a bridge in front of that drops the ruby of words that had theirs already.
   ReviewingBridge reviewing(
       host, [&]() -> const std::vector<ReviewNote>& { return engine_client->last_review(); });
-  Bridge& bridge = options.review ? static_cast<Bridge&>(reviewing) : host;
+  Bridge& reviewed = options.review ? static_cast<Bridge&>(reviewing) : host;
+  FirstRubyBridge first_only(document, reviewed);
+  Bridge& bridge = options.first ? static_cast<Bridge&>(first_only) : reviewed;
   RubyCommand command(bridge, lookup, table, help_line, gates);
   command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
   command.set_problem_report([&problems](const LookupProblem& problem) { problems(problem); });
-  const Result<RubyOutcome> run = RunRubyAction(command, options.ruby);
+  const Result<RubyOutcome> run = RunRubyAction(command, ruby);
   progress.Clear();
   if (!run) {
     Complain(run.description());

@@ -39,6 +39,15 @@ constexpr const char* kWorkedAnswer =
     "</SubWordList></Word>"
     "</WordList></Result></ResultSet>";
 
+// 葉蔵は日本人: the service reads the name piece by piece and 日本人 as one word.
+constexpr const char* kNameAnswer =
+    "<ResultSet><Result><WordList>"
+    "<Word><Surface>葉</Surface><Furigana>は</Furigana><Roman>ha</Roman></Word>"
+    "<Word><Surface>蔵</Surface><Furigana>くら</Furigana><Roman>kura</Roman></Word>"
+    "<Word><Surface>は</Surface></Word>"
+    "<Word><Surface>日本人</Surface><Furigana>にっぽんじん</Furigana><Roman>r</Roman></Word>"
+    "</WordList></Result></ResultSet>";
+
 constexpr const char* kKanaAnswer =
     "<ResultSet><Result><WordList><Word><Surface>かな</Surface></Word></WordList></Result>"
     "</ResultSet>";
@@ -70,6 +79,8 @@ class CannedService {
       }
       if (sentence == "東京タワーへ行く") {
         response.set_content(kWorkedAnswer, "text/xml; charset=utf-8");
+      } else if (sentence == "葉蔵は日本人") {
+        response.set_content(kNameAnswer, "text/xml; charset=utf-8");
       } else if (sentence == "かな") {
         response.set_content(kKanaAnswer, "text/xml; charset=utf-8");
       } else if (sentence == "/東/京/行") {
@@ -759,6 +770,67 @@ TEST_F(SoraneRubyTest, ReviewFileBesideTheOutput) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "｜髙橋《たかはし》さん\n｜東京《とうきょう》\n｜蕈《じん》\n");
   EXPECT_EQ(ReadFile(review), "1\t1\t2\t髙橋\tたかはし\tvariant\t\n3\t1\t1\t蕈\tじん\tunknown\t\n");
+}
+
+// ---- the user's reading dictionary and --first
+
+TEST_F(SoraneRubyTest, ReadingDictionaryRewritesTheServicesAnswer) {
+  // 葉蔵 stands on the answer's word boundaries and becomes one word; 日本 would cut 日本人, so
+  // the service's word stays. The bad line is named and skipped.
+  const fs::path readings =
+      Document("readings.tsv", "# names\n葉蔵\tヨウゾウ\n日本\tにほん\nそら\tそら\n");
+  const RunResult run =
+      Run({"--service", service_.url(), "--readings", readings.string()}, "葉蔵は日本人\n");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "｜葉蔵《ようぞう》は｜日本人《にっぽんじん》\n");
+  EXPECT_EQ(run.err, "sorane-ruby: " + readings.string() +
+                         ":4: the surface has no kanji; the line is skipped\n" + kStartText +
+                         "\n本日はあと99回使用できます。\n");
+}
+
+TEST_F(SoraneRubyTest, ReadingDictionaryOfThePreferencesFolderUnlessNone) {
+  WriteFile(prefs_ / "sorane-readings.tsv", "葉蔵\tようぞう\n");
+  const std::string input = "葉蔵は日本人\n";
+  const RunResult with = Run({"--service", service_.url()}, input);
+  EXPECT_EQ(with.exit_code, 0) << with.err;
+  EXPECT_EQ(with.out, "｜葉蔵《ようぞう》は｜日本人《にっぽんじん》\n");
+  const RunResult none = Run({"--service", service_.url(), "--readings", "none"}, input);
+  EXPECT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_EQ(none.out, "｜葉《は》｜蔵《くら》は｜日本人《にっぽんじん》\n");
+
+  // The preferences folder's file that cannot be read is named; the run goes on without it.
+  fs::remove(prefs_ / "sorane-readings.tsv");
+  fs::create_directory(prefs_ / "sorane-readings.tsv");
+  const RunResult unreadable = Run({"--service", service_.url()}, input);
+  EXPECT_EQ(unreadable.exit_code, 0) << unreadable.err;
+  EXPECT_EQ(unreadable.out, none.out);
+  EXPECT_NE(unreadable.err.find("cannot read " + (prefs_ / "sorane-readings.tsv").string()),
+            std::string::npos)
+      << unreadable.err;
+}
+
+TEST_F(SoraneRubyTest, NamedReadingDictionaryMustBeThere) {
+  const fs::path doc = Document("doc.txt", "東京タワーへ行く\n");
+  for (const fs::path& readings : {folder_ / "missing.tsv", folder_}) {
+    const RunResult run = Run({"--service", service_.url(), "--readings", readings.string(), "-o",
+                               doc.string(), doc.string()});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("cannot read " + readings.string()), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadFile(doc), "東京タワーへ行く\n");
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+TEST_F(SoraneRubyTest, FirstKeepsRubyOnlyWhereAWordFirstAppears) {
+  const std::string input =
+      "｜東京《ひがしきょう》タワーへ行く\n東京タワーへ行く\n東京タワーへ行く\n";
+  const RunResult run = Run({"--service", service_.url(), "--first"}, input);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // Ruby the document has stays and counts; 東京 read とうきょう is another word than 東京 read
+  // ひがしきょう, so it gets its ruby once too.
+  EXPECT_EQ(run.out,
+            "｜東京《ひがしきょう》タワーへ｜行《い》く\n｜東京《とうきょう》タワーへ行く\n"
+            "東京タワーへ行く\n");
 }
 
 TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {

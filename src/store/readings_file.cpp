@@ -35,19 +35,18 @@ int ReadBounded(const std::filesystem::path& path, size_t limit, std::string& by
 
 }  // namespace
 
-UserReadingsFile ReadUserReadingsFile(const std::filesystem::path& path) {
+Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path) {
   UserReadingsFile file;
   std::string bytes;
   const int err = ReadBounded(path, kMaxUserReadingsBytes, bytes);
   if (err == ENOENT) return file;
-  if (err != 0) {
-    file.error = Because("cannot read " + path.string(), err);
-  } else if (bytes.size() > kMaxUserReadingsBytes) {
-    file.error = "cannot read " + path.string() + ": larger than " +
-                 std::to_string(kMaxUserReadingsBytes >> 20) + " MiB";
-  } else {
-    file.readings = UserReadings::Parse(bytes, &file.problems);
+  if (err != 0) return Failure{Because("cannot read " + path.string(), err)};
+  if (bytes.size() > kMaxUserReadingsBytes) {
+    return Failure{"cannot read " + path.string() + ": larger than " +
+                   std::to_string(kMaxUserReadingsBytes >> 20) + " MiB"};
   }
+  file.found = true;
+  file.readings = UserReadings::Parse(bytes, &file.problems);
   return file;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "reading/user_readings.h"
 
 namespace sorane {
@@ -19,13 +20,13 @@ struct UserReadingsFile {
   UserReadings readings;
   // The lines skipped, in line order.
   std::vector<UserReadingProblem> problems;
-  // Empty when the file was read or does not exist (no dictionary, no message); else why it
-  // could not be read, naming the file. The dictionary is then empty.
-  std::string error;
+  // False when nothing stands at the path: no dictionary, which is no failure.
+  bool found = false;
 };
 
-// Reads the dictionary at `path`. A missing file is an empty dictionary without error.
-UserReadingsFile ReadUserReadingsFile(const std::filesystem::path& path);
+// Reads the dictionary at `path`. A failure (a folder, no permission, too large) says why and
+// names the file.
+Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path);
 
 // "FILE:LINE: what is wrong", one line for standard error.
 std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem);

@@ -36,18 +36,20 @@ class ReadingsFileTest : public ::testing::Test {
 
 TEST_F(ReadingsFileTest, ReadsEntriesAndNamesEachBadLine) {
   const fs::path path = Write("r.tsv", "葉蔵\tようぞう\nそら\tそら\n");
-  const UserReadingsFile file = ReadUserReadingsFile(path);
-  EXPECT_EQ(file.error, "");
-  EXPECT_EQ(file.readings.size(), 1u);
-  ASSERT_EQ(file.problems.size(), 1u);
-  EXPECT_EQ(DescribeProblem(path, file.problems[0]),
+  const Result<UserReadingsFile> file = ReadUserReadingsFile(path);
+  ASSERT_TRUE(file) << file.description();
+  EXPECT_TRUE(file->found);
+  EXPECT_EQ(file->readings.size(), 1u);
+  ASSERT_EQ(file->problems.size(), 1u);
+  EXPECT_EQ(DescribeProblem(path, file->problems[0]),
             path.string() + ":2: the surface has no kanji");
 }
 
 TEST_F(ReadingsFileTest, MissingFileIsNoDictionaryWithoutError) {
-  const UserReadingsFile file = ReadUserReadingsFile(dir_ / "none.tsv");
-  EXPECT_EQ(file.error, "");
-  EXPECT_TRUE(file.readings.empty());
+  const Result<UserReadingsFile> file = ReadUserReadingsFile(dir_ / "none.tsv");
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->found);
+  EXPECT_TRUE(file->readings.empty());
 }
 
 TEST_F(ReadingsFileTest, UnreadableOrOversizedFileIsAnErrorNamingIt) {
@@ -55,9 +57,10 @@ TEST_F(ReadingsFileTest, UnreadableOrOversizedFileIsAnErrorNamingIt) {
   const fs::path large = Write("large.tsv", "");
   fs::resize_file(large, kMaxUserReadingsBytes + 1);
   for (const fs::path& path : {dir_ / "folder.tsv", large}) {
-    const UserReadingsFile file = ReadUserReadingsFile(path);
-    EXPECT_NE(file.error.find("cannot read " + path.string()), std::string::npos) << file.error;
-    EXPECT_TRUE(file.readings.empty());
+    const Result<UserReadingsFile> file = ReadUserReadingsFile(path);
+    EXPECT_FALSE(file);
+    EXPECT_NE(file.description().find("cannot read " + path.string()), std::string::npos)
+        << file.description();
   }
 }
 
@@ -66,9 +69,10 @@ TEST_F(ReadingsFileTest, CreatesAMissingFileAndItsFolderWithTheHeader) {
   std::string error;
   ASSERT_TRUE(CreateUserReadingsFile(path, &error)) << error;
   EXPECT_EQ(Read(path), UserReadingsFileHeader());
-  const UserReadingsFile file = ReadUserReadingsFile(path);
-  EXPECT_TRUE(file.readings.empty());
-  EXPECT_TRUE(file.problems.empty());
+  const Result<UserReadingsFile> file = ReadUserReadingsFile(path);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->readings.empty());
+  EXPECT_TRUE(file->problems.empty());
 }
 
 TEST_F(ReadingsFileTest, NeverReplacesWhatIsThere) {
