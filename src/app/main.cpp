@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
                                                : static_cast<MessageBox&>(modal_box);
   SystemClock clock;
   WindowReading reading(*http, config, prefs, clock);
-  Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, prefs);
+  DesktopFileOpener file_opener;
+  Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, file_opener, prefs);
   // Created before the window, as the application's menu bar; on macOS it stays the
   // application's, elsewhere the window shows it.
   auto* menu_bar = new MenuBar1();

@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include "window/help_texts.h"
+
 namespace sorane {
 namespace {
 
@@ -27,6 +29,8 @@ MenuBar1::MenuBar1(QWidget* parent) : QMenuBar(parent) {
 
   QMenu* file = addMenu(QString::fromUtf8("ファイル"));
   file->setObjectName("FileMenu");
+  AddItem(file, kEditReadingsItemName, kEditReadingsItemText, nullptr);
+  AddSeparator(file, "UntitledMenu2");
   QAction* quit = AddItem(file, "FileQuit", "終了", "Ctrl+Q");
   quit->setMenuRole(QAction::QuitRole);
   // The toolkit's quit: it closes the window, whose close handler saves the settings.

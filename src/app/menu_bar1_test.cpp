@@ -16,6 +16,7 @@
 #include "bridge/no_host_bridge.h"
 #include "service/furigana_lookup_testing.h"
 #include "store/atomic_file.h"
+#include "window/file_opener_testing.h"
 #include "window/message_box_testing.h"
 #include "window/window1.h"
 
@@ -73,7 +74,11 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
   EXPECT_EQ(S(edit->objectName()), "EditMenu");
   EXPECT_EQ(S(edit->title()), "編集");
 
-  ExpectRows(Rows(file), {{"FileQuit", "終了", "Ctrl+Q", false}});
+  ExpectRows(Rows(file), {
+                             {"FileEditReadings", "読みの辞書を編集…", "", false},
+                             {"UntitledMenu2", "", "", true},
+                             {"FileQuit", "終了", "Ctrl+Q", false},
+                         });
   ExpectRows(Rows(edit), {
                              {"EditUndo", "元に戻す", "Ctrl+Z", false},
                              {"UntitledMenu1", "", "", true},
@@ -84,7 +89,7 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
                              {"UntitledMenu0", "", "", true},
                              {"EditSelectAll", "すべてを選択", "Ctrl+A", false},
                          });
-  EXPECT_EQ(file->actions()[0]->menuRole(), QAction::QuitRole);
+  EXPECT_EQ(file->actions()[2]->menuRole(), QAction::QuitRole);
   for (const QAction* action : edit->actions()) {
     EXPECT_TRUE(action->isEnabled());
     EXPECT_NE(action->menuRole(), QAction::QuitRole);
@@ -92,6 +97,7 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
 }
 
 using sorane::testing::FakeLookup;
+using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
 // The window as main() builds it, with the menu bar and the toolkit's own quit.
@@ -112,6 +118,7 @@ class StartedWindowTest : public ::testing::Test {
         .table = table_,
         .quota = *quota_,
         .message_box = message_box_,
+        .file_opener = file_opener_,
         .prefs_folder = prefs_,
         .menu_bar = menu_bar_,
         .quit = {},
@@ -147,6 +154,7 @@ class StartedWindowTest : public ::testing::Test {
   SystemClock clock_;
   std::optional<DailyQuota> quota_;
   RecordingMessageBox message_box_;
+  RecordingFileOpener file_opener_;
   fs::path prefs_;
   MenuBar1* menu_bar_ = nullptr;
   std::unique_ptr<MenuBar1> owned_menu_bar_;
@@ -186,6 +194,15 @@ TEST_F(StartedWindowTest, QuittingWhileHiddenStillWritesTheSettings) {
   window_->hide();
   ASSERT_TRUE(RunUntilQuit([this] { Item("FileQuit")->trigger(); }));
   EXPECT_EQ(Settings(), "300\n200\n0\n1\n0\n0\n0\n");
+}
+
+TEST_F(StartedWindowTest, ReadingsItemOpensTheDictionaryMadeIfMissing) {
+  Item("FileEditReadings")->trigger();
+  EXPECT_EQ(file_opener_.opened, (std::vector<fs::path>{prefs_ / "sorane-readings.tsv"}));
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(prefs_ / "sorane-readings.tsv", contents));
+  EXPECT_EQ(contents.rfind("# ", 0), 0u);
+  EXPECT_TRUE(window_->isVisible());
 }
 
 TEST_F(StartedWindowTest, EditItemsChangeNothing) {

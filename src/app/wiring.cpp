@@ -78,13 +78,14 @@ WindowReading::WindowReading(HttpClient& http, ServiceConfig config,
       lookup(http, std::move(config), table, [this] { quota.CountRequest(); }) {}
 
 Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
-                           const std::filesystem::path& prefs_folder) {
+                           FileOpener& file_opener, const std::filesystem::path& prefs_folder) {
   return Window1Deps{
       .bridge = bridge,
       .lookup = reading.lookup,
       .table = reading.table,
       .quota = reading.quota,
       .message_box = message_box,
+      .file_opener = file_opener,
       .prefs_folder = prefs_folder,
       .menu_bar = nullptr,
       .quit = {},

@@ -44,6 +44,6 @@ struct WindowReading {
 
 // What the window works with, over `reading`, with no menu bar and the toolkit's quit.
 Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
-                           const std::filesystem::path& prefs_folder);
+                           FileOpener& file_opener, const std::filesystem::path& prefs_folder);
 
 }  // namespace sorane

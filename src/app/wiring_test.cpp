@@ -19,6 +19,7 @@
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
 #include "store/atomic_file.h"
+#include "window/file_opener_testing.h"
 #include "window/message_box_testing.h"
 #include "window/window1.h"
 
@@ -42,6 +43,7 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_EQ(dynamic_cast<CurlHttpClient*>(MakeHttpClient(ServiceConfig()).get()), nullptr);
 }
 
+using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
 // The window over a document file and the built-in engine, as `sorane --document` starts it.
@@ -68,8 +70,9 @@ class WiringClickTest : public ::testing::Test {
     SystemClock clock;
     WindowReading reading(*http, config, folder_, clock);
     RecordingMessageBox message_box;
+    RecordingFileOpener file_opener;
     {
-      Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, folder_);
+      Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, file_opener, folder_);
       deps.quit = [] {};
       Window1 window(std::move(deps));
       window.show();

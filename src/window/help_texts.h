@@ -2,9 +2,12 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "bridge/bridge.h"
 #include "reading/grade.h"
+#include "reading/user_readings.h"
 
 namespace sorane {
 
@@ -44,5 +47,47 @@ inline constexpr std::array<const char*, Grade::kCount> kGradeHelp = {
 
 // The message shown when the host application cannot be brought to the front at start-up.
 inline constexpr const char* kNoHostMessage = "InDesignを起動してください。";
+
+// The File menu's item that opens the user's reading dictionary: its object name, by which the
+// window finds it in the menu bar, and its text.
+inline constexpr const char* kEditReadingsItemName = "FileEditReadings";
+inline constexpr const char* kEditReadingsItemText = "読みの辞書を編集…";
+
+// What the help line says when the user's reading dictionary cannot be made, opened or read.
+inline constexpr const char* kReadingsCannotCreateMessage = "読みの辞書のファイルを作れません。";
+inline constexpr const char* kReadingsCannotOpenMessage = "読みの辞書を開くアプリがありません。";
+inline constexpr const char* kReadingsCannotReadMessage = "読みの辞書のファイルを読めません。";
+
+// Why a line of the dictionary was skipped, short enough for the help line.
+inline const char* ReadingsFaultText(UserReadingFault fault) {
+  switch (fault) {
+    case UserReadingFault::kNotUtf8:
+      return "UTF-8ではありません";
+    case UserReadingFault::kNoTab:
+      return "タブがありません";
+    case UserReadingFault::kTooManyColumns:
+      return "列が多すぎます";
+    case UserReadingFault::kEmptySurface:
+      return "表記がありません";
+    case UserReadingFault::kNoKanji:
+      return "表記に漢字がありません";
+    case UserReadingFault::kReadingNotKana:
+      return "読みがかなではありません";
+    case UserReadingFault::kSplitMismatch:
+      return "区切りが読みと合いません";
+    case UserReadingFault::kKanaMismatch:
+      return "読みが表記のかなと合いません";
+  }
+  return "読めません";
+}
+
+// The help line's text for the dictionary's skipped lines (not empty): the first, and how many
+// more ("読みの辞書3行目：タブがありません（ほか2行）").
+inline std::string ReadingsProblemText(const std::vector<UserReadingProblem>& problems) {
+  std::string text = "読みの辞書" + std::to_string(problems.front().line) + "行目：" +
+                     ReadingsFaultText(problems.front().fault);
+  if (problems.size() > 1) text += "（ほか" + std::to_string(problems.size() - 1) + "行）";
+  return text;
+}
 
 }  // namespace sorane

@@ -1,5 +1,6 @@
 #include "window/window1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -68,9 +69,11 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
     : QMainWindow(parent),
       bridge_(deps.bridge),
       message_box_(deps.message_box),
+      file_opener_(deps.file_opener),
       quit_(deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); }),
       table_(deps.table),
       gMyPref_(deps.prefs_folder / kSettingsFileName),
+      readings_file_(deps.prefs_folder / kUserReadingsFileName),
       quota_(deps.quota),
       command_(bridge_, deps.lookup, table_, *this, RubyGates{.quota = this, .length_gate = true}) {
   // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
@@ -78,6 +81,11 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
 #ifndef Q_OS_MACOS
   if (deps.menu_bar) setMenuBar(deps.menu_bar);
 #endif
+  if (deps.menu_bar) {
+    if (auto* item = deps.menu_bar->findChild<QAction*>(kEditReadingsItemName)) {
+      connect(item, &QAction::triggered, this, &Window1::EditReadings);
+    }
+  }
 
   setWindowTitle(kWindowTitle);
   // A tool window that floats above every application's windows, with a close and a minimise
@@ -190,8 +198,37 @@ void Window1::Timer1_Action() {
 }
 
 void Window1::ruby_Action() {
-  const Result<RubyOutcome> run = RunRubyAction(command_, Options());
-  if (!run) message_box_.Show(run.description());
+  const Result<UserReadingsFile> readings = ReadUserReadingsFile(readings_file_);
+  RubyOptions options = Options();
+  if (readings && readings->found) options.readings = &readings->readings;
+  const Result<RubyOutcome> run = RunRubyAction(command_, options);
+  if (!run) {
+    message_box_.Show(run.description());
+  } else if (*run == RubyOutcome::kDone) {
+    ShowReadingsTrouble(readings);
+  }
+}
+
+void Window1::EditReadings() {
+  if (!CreateUserReadingsFile(readings_file_)) {
+    SetST1(kReadingsCannotCreateMessage, true);
+    return;
+  }
+  if (!file_opener_.Open(readings_file_)) {
+    SetST1(kReadingsCannotOpenMessage, true);
+    return;
+  }
+  ShowReadingsTrouble(ReadUserReadingsFile(readings_file_));
+}
+
+bool Window1::ShowReadingsTrouble(const Result<UserReadingsFile>& file) {
+  if (!file) {
+    SetST1(kReadingsCannotReadMessage, true);
+    return true;
+  }
+  if (file->problems.empty()) return false;
+  SetST1(ReadingsProblemText(file->problems), true);
+  return true;
 }
 
 void Window1::ruby_MouseEnter() { SetST1(kRubyHelp, false); }

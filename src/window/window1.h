@@ -14,7 +14,9 @@
 #include "reading/reading_table.h"
 #include "service/furigana_lookup.h"
 #include "store/daily_quota.h"
+#include "store/readings_file.h"
 #include "store/settings_file.h"
+#include "window/file_opener.h"
 #include "window/message_box.h"
 
 class QCheckBox;
@@ -36,7 +38,9 @@ struct Window1Deps {
   // The day's request count, kept in the counter file of the preferences folder.
   DailyQuota& quota;
   MessageBox& message_box;
-  // Folder of the settings file.
+  // Opens the user's reading dictionary in the system's editor.
+  FileOpener& file_opener;
+  // Folder of the settings file and the user's reading dictionary.
   std::filesystem::path prefs_folder;
   // The menu bar; the window takes it over where menu bars live inside windows. May be null.
   QMenuBar* menu_bar = nullptr;
@@ -65,9 +69,16 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // otherwise. When the bridge cannot tell, the visibility stays as it was.
   void Timer1_Action();
 
-  // The ruby button: runs the ruby command with the controls' states. A failure to reach the
-  // host application is shown in the message box; it never ends the tool.
+  // The ruby button: runs the ruby command with the controls' states and the user's reading
+  // dictionary, read afresh. A failure to reach the host application is shown in the message
+  // box; it never ends the tool. When the command ends with the starting text in the help
+  // line, a dictionary with bad lines (or one that cannot be read) is named there instead.
   void ruby_Action();
+
+  // The File menu's "読みの辞書を編集…": opens the user's reading dictionary in the system's
+  // editor, creating it first with a commented header when there is none. A file that cannot
+  // be created or opened, or bad lines in it, are said in the help line, in red.
+  void EditReadings();
 
   // Hover help: each shows its control's text in the help line, in black.
   void ruby_MouseEnter();
@@ -129,6 +140,8 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // The reading table the window's lookups fill.
   const ReadingTable& table() const { return table_; }
   const std::filesystem::path& gMyPref() const { return gMyPref_; }
+  // The user's reading dictionary, in the preferences folder.
+  const std::filesystem::path& readings_file() const { return readings_file_; }
   DailyQuota& quota() { return quota_; }
 
  protected:
@@ -137,12 +150,17 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
 
  private:
   void CreateControls();
+  // Says in the help line, in red, what is wrong with the dictionary `file` as read; false
+  // when nothing is.
+  bool ShowReadingsTrouble(const Result<UserReadingsFile>& file);
 
   Bridge& bridge_;
   MessageBox& message_box_;
+  FileOpener& file_opener_;
   std::function<void()> quit_;
   const ReadingTable& table_;
   std::filesystem::path gMyPref_;
+  std::filesystem::path readings_file_;
   DailyQuota& quota_;
   RubyCommand command_;
   bool closed_ = false;

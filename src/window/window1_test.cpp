@@ -26,6 +26,7 @@
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
 #include "window/application_testing.h"
+#include "window/file_opener_testing.h"
 #include "window/help_texts.h"
 #include "window/message_box_testing.h"
 
@@ -48,6 +49,7 @@ using sorane::testing::FakeBridge;
 using sorane::testing::FakeLookup;
 using sorane::testing::FixedClock;
 using sorane::testing::LocalNoon;
+using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
 std::string ReadFile(const fs::path& path) {
@@ -85,6 +87,7 @@ class Window1Test : public ::testing::Test {
         .table = *table_,
         .quota = *quota_,
         .message_box = message_box_,
+        .file_opener = file_opener_,
         .prefs_folder = prefs_,
         .menu_bar = nullptr,
         .quit = [this] { ++quit_calls_; },
@@ -114,6 +117,7 @@ class Window1Test : public ::testing::Test {
 
   FakeBridge bridge_;
   RecordingMessageBox message_box_;
+  RecordingFileOpener file_opener_;
   FixedClock clock_;
   fs::path prefs_;
   std::optional<ReadingTable> table_;
@@ -423,6 +427,67 @@ TEST_F(Window1Test, BridgeFailureDuringTheCommandIsShownNotFatal) {
   window.ruby_Action();
   EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"the document cannot be read"}));
   EXPECT_TRUE(bridge_.setruby_calls.empty());
+}
+
+// ---- the user's reading dictionary
+
+TEST_F(Window1Test, EachClickReadsTheDictionaryAfreshAndNamesItsBadLines) {
+  Window1& window = MakeWindow();
+  window.Event_Open();
+  window.ruby_Action();
+  EXPECT_EQ(lookup_->calls.back(), "DownRuby 漢字 []");  // no dictionary yet
+
+  std::ofstream(window.readings_file()) << "葉蔵\tようぞう\nそら\tそら\n日本 にほん\n";
+  window.ruby_Action();
+  EXPECT_EQ(lookup_->calls.back(), "DownRuby 漢字 [] readings");
+  EXPECT_EQ(S(window.ST1()->text()), "読みの辞書2行目：表記に漢字がありません（ほか1行）");
+  EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
+
+  // Mended, it applies at the next click without a word.
+  std::ofstream(window.readings_file()) << "葉蔵\tようぞう\n";
+  window.ruby_Action();
+  EXPECT_EQ(S(window.ST1()->text()), kStartText);
+
+  // The command's own messages stay.
+  std::ofstream(window.readings_file()) << "そら\tそら\n";
+  bridge_.select_class = "0";
+  window.ruby_Action();
+  EXPECT_EQ(S(window.ST1()->text()), kSelectTextMessage);
+}
+
+TEST_F(Window1Test, EditReadingsCreatesTheFileThenAsksTheSystemToOpenIt) {
+  Window1& window = MakeWindow();
+  window.SetST1("before", false);
+  window.EditReadings();
+  EXPECT_EQ(file_opener_.opened, (std::vector<fs::path>{prefs_ / "sorane-readings.tsv"}));
+  EXPECT_EQ(ReadFile(prefs_ / "sorane-readings.tsv"), UserReadingsFileHeader());
+  EXPECT_EQ(S(window.ST1()->text()), "before");
+
+  // An existing file is opened as it is, and its bad lines are named.
+  std::ofstream(window.readings_file()) << "# mine\n日本\tにほん\tに+っぽん\n";
+  window.EditReadings();
+  EXPECT_EQ(file_opener_.opened.size(), 2u);
+  EXPECT_EQ(ReadFile(prefs_ / "sorane-readings.tsv"), "# mine\n日本\tにほん\tに+っぽん\n");
+  EXPECT_EQ(S(window.ST1()->text()), "読みの辞書2行目：区切りが読みと合いません");
+  EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
+}
+
+TEST_F(Window1Test, EditReadingsSaysWhatWentWrong) {
+  Window1& window = MakeWindow();
+  file_opener_.result = false;
+  window.EditReadings();
+  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotOpenMessage);
+  EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
+
+  fs::remove(window.readings_file());
+  file_opener_.opened.clear();
+  {
+    const testing::FullDisk full;
+    window.EditReadings();
+  }
+  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotCreateMessage);
+  EXPECT_TRUE(file_opener_.opened.empty());
+  EXPECT_FALSE(fs::exists(window.readings_file()));
 }
 
 // ---- the front-application watcher
