@@ -27,7 +27,7 @@ std::string PerKanjiSentence(const std::string& text) {
 }
 
 std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
-                                const AnswerReceiver& receiver) {
+                                const UserReadings* readings, const AnswerReceiver& receiver) {
   last_problem_ = AnswerProblem("", kStatusError);
   if (count_request_) count_request_();
   if (config_.protocol() == ServiceProtocol::kV2) {
@@ -38,9 +38,11 @@ std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
     last_problem_ = V2AnswerProblem(answer.status, answer.body, status);
     return status;
   }
+  const FormFields form = FuriganaForm(config_.appid(), sentence, grade.FormField());
   const std::string answer =
-      http_.PostForm(config_.Endpoint(), FuriganaForm(config_.appid(), sentence, grade.FormField()),
-                     idle_timeout_);
+      readings && !readings->empty()
+          ? http_.PostFormWithReadings(config_.Endpoint(), form, idle_timeout_, *readings)
+          : http_.PostForm(config_.Endpoint(), form, idle_timeout_);
   const std::string status = WalkAnswer(answer, receiver);
   last_problem_ = AnswerProblem(answer, status);
   return status;
@@ -54,7 +56,7 @@ std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool 
     receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
       table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
     };
-    return Ask(text, grade, receiver);
+    return Ask(text, grade, nullptr, receiver);
   }
   // The user's words may span several of the answer's words, so the walk gathers the pairs
   // and they reach the table, rewritten, once it ends: as far as it got when it failed.
@@ -62,7 +64,7 @@ std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool 
   receiver.pair = [&pairs](std::string_view surface, std::string_view reading) {
     pairs.push_back({ToU32(surface), ToU32(reading)});
   };
-  std::string status = Ask(text, grade, receiver);
+  std::string status = Ask(text, grade, readings, receiver);
   try {
     for (const ReadingPair& pair : ApplyUserReadings(pairs, *readings, mono)) {
       table_.SetKanjiAry(pair.surface, pair.reading, mono);
@@ -81,7 +83,7 @@ std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade
   receiver.pair = [this](std::string_view surface, std::string_view reading) {
     table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
   };
-  return Ask(PerKanjiSentence(text), grade, receiver);
+  return Ask(PerKanjiSentence(text), grade, nullptr, receiver);
 }
 
 }  // namespace sorane

@@ -45,8 +45,10 @@ class FuriganaClient : public FuriganaLookup {
   void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
 
  private:
-  // Counts the request, sends it in the service's protocol and walks the answer.
-  std::string Ask(const std::string& sentence, Grade grade, const AnswerReceiver& receiver);
+  // Counts the request, sends it in the service's protocol and walks the answer; `readings`
+  // (may be null) go beside a V1 form to a transfer that can use them.
+  std::string Ask(const std::string& sentence, Grade grade, const UserReadings* readings,
+                  const AnswerReceiver& receiver);
 
   HttpClient& http_;
   ServiceConfig config_;

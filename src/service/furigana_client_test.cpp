@@ -384,7 +384,38 @@ TEST_F(FuriganaClientTest, UserReadingsRewriteTheAnswer) {
     Answers(c.body);
     EXPECT_EQ(client_->DownRuby("文", Grade(), c.mono, &readings), c.status);
     EXPECT_EQ(Readings(table_), c.table);
+    // The dictionary never leaves the process: a remote service sees the form alone.
+    EXPECT_THAT(LastForm(),
+                ElementsAre(Pair("appid", kAppid), Pair("sentence", "文"), Pair("grade", "")));
   }
+}
+
+TEST(FuriganaClientNoServerTest, DictionaryGoesToATransferThatCanUseIt) {
+  // A transfer that takes the dictionary beside the form, as the built-in engine does.
+  class RecordingHttp : public HttpClient {
+   public:
+    std::string PostForm(const std::string&, const FormFields&,
+                         std::chrono::milliseconds) override {
+      calls.push_back("form");
+      return "<ResultSet><Result/></ResultSet>";
+    }
+    std::string PostFormWithReadings(const std::string&, const FormFields&,
+                                     std::chrono::milliseconds,
+                                     const UserReadings& readings) override {
+      calls.push_back("readings " + std::to_string(readings.size()));
+      return "<ResultSet><Result/></ResultSet>";
+    }
+    std::vector<std::string> calls;
+  } http;
+  ReadingTable table;
+  FuriganaClient client(http, ServiceConfig(), table, [] {});
+  const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n");
+  const UserReadings none;
+  EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, &readings), "OK");
+  EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, &none), "OK");
+  EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, nullptr), "OK");
+  EXPECT_EQ(client.DownRubyMonoKey("葉蔵", Grade()), "OK");
+  EXPECT_EQ(http.calls, (std::vector<std::string>{"readings 1", "form", "form", "form"}));
 }
 
 TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
