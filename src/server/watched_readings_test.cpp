@@ -1,0 +1,107 @@
+#include "server/watched_readings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+namespace sorane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WatchedReadingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sorane-watched-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = dir_ / "readings.tsv";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Replaces the file whole, as an editor saving it would.
+  void Write(const std::string& contents) {
+    const fs::path temporary = dir_ / "next.tsv";
+    std::ofstream(temporary, std::ios::binary) << contents;
+    fs::rename(temporary, path_);
+  }
+  std::shared_ptr<WatchedReadings> Open() {
+    auto opened =
+        WatchedReadings::Open(path_, [this](const std::string& line) { reports_.push_back(line); });
+    EXPECT_TRUE(opened) << opened.description();
+    return *opened;
+  }
+  static std::string Readings(const UserReadings& readings) {
+    std::string out;
+    for (const UserReading& entry : readings.entries()) {
+      out += std::string(out.empty() ? "" : " ") + std::to_string(entry.surface.size()) + "/" +
+             std::to_string(entry.reading.size());
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  fs::path path_;
+  std::vector<std::string> reports_;
+};
+
+TEST_F(WatchedReadingsTest, OpenNeedsAReadableFile) {
+  auto missing = WatchedReadings::Open(path_, {});
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.description().find("cannot read " + path_.string()), std::string::npos);
+  fs::create_directory(path_);
+  auto folder = WatchedReadings::Open(path_, {});
+  EXPECT_FALSE(folder);
+  EXPECT_NE(folder.description().find(path_.string()), std::string::npos);
+}
+
+TEST_F(WatchedReadingsTest, AnEditAppliesAtTheNextLook) {
+  Write("葉蔵\tようぞう\nそら\tそら\n");
+  const std::shared_ptr<WatchedReadings> watched = Open();
+  const std::shared_ptr<const UserReadings> first = watched->Current();
+  EXPECT_EQ(Readings(*first), "2/4");
+  EXPECT_EQ(reports_, (std::vector<std::string>{path_.string() + ":2: the surface has no kanji"}));
+
+  Write("葉蔵\tようぞう\n日本\tにほん\n");
+  // Between looks the dictionary stays as it was.
+  EXPECT_EQ(watched->Current(), first);
+  watched->LookNow();
+  EXPECT_EQ(Readings(*watched->Current()), "2/4 2/3");
+  // A dictionary handed out before stays whole while it is held.
+  EXPECT_EQ(Readings(*first), "2/4");
+
+  // An unchanged file is not read again.
+  const std::shared_ptr<const UserReadings> second = watched->Current();
+  watched->LookNow();
+  EXPECT_EQ(watched->Current(), second);
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
+TEST_F(WatchedReadingsTest, AFileGoneIsNoDictionaryAndAnUnreadableOneKeepsTheLast) {
+  Write("葉蔵\tようぞう\n");
+  const std::shared_ptr<WatchedReadings> watched = Open();
+
+  fs::remove(path_);
+  fs::create_directory(path_);
+  watched->LookNow();
+  EXPECT_EQ(Readings(*watched->Current()), "2/4");
+  watched->LookNow();
+  watched->Current();
+  ASSERT_EQ(reports_.size(), 1u);  // said once
+  EXPECT_NE(reports_[0].find("stays in use"), std::string::npos) << reports_[0];
+
+  fs::remove(path_);
+  watched->LookNow();
+  EXPECT_TRUE(watched->Current()->empty());
+
+  Write("日本\tにほん\n");
+  watched->LookNow();
+  EXPECT_EQ(Readings(*watched->Current()), "2/3");
+}
+
+}  // namespace
+}  // namespace sorane
