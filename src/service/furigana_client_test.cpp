@@ -390,6 +390,19 @@ TEST_F(FuriganaClientTest, UserReadingsRewriteTheAnswer) {
   }
 }
 
+TEST_F(FuriganaClientTest, UserWordWithoutSplitColumnGoesToTheSplitCheck) {
+  const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n大和\tやまと\n");
+  table_.SetKanjiKeyAry(U"葉", U"よう");
+  table_.SetKanjiKeyAry(U"蔵", U"ぞう");
+  table_.SetKanjiKeyAry(U"大", U"だい");
+  table_.SetKanjiKeyAry(U"和", U"わ");
+  Answers(Answer(Word("葉", "は") + Word("蔵", "くら") + Word("と") + Word("大和", "だいわ")));
+  EXPECT_EQ(client_->DownRuby("葉蔵と大和", Grade(), /*mono=*/true, &readings), "OK");
+  // The pieces of ようぞう are the kanji's keys; やまと has no cut into だい and わ.
+  EXPECT_EQ(Readings(table_),
+            (Pairs{{"葉", "よう"}, {"蔵", "ぞう"}, {"と", "と"}, {"大和", "やまと"}}));
+}
+
 TEST(FuriganaClientNoServerTest, DictionaryGoesToATransferThatCanUseIt) {
   // A transfer that takes the dictionary beside the form, as the built-in engine does.
   class RecordingHttp : public HttpClient {
