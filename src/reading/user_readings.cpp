@@ -27,9 +27,8 @@ std::optional<std::u32string> KanaReading(std::u32string_view text) {
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\u3000'; }
 
 std::u32string_view Trim(std::u32string_view text) {
-  auto blank = IsBlank;
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -146,6 +145,7 @@ bool IsBlankOrComment(std::string_view line) {
 std::optional<UserReadingFault> ParseLine(std::string_view bytes, UserReading& entry) {
   if (!IsWellFormedUtf8(bytes)) return UserReadingFault::kNotUtf8;
   const std::u32string line = ToU32(bytes);
+  if (line.size() > kMaxUserReadingLine) return UserReadingFault::kTooLong;
   const std::vector<std::u32string_view> fields = Split(line, U'\t');
   if (fields.size() < 2) return UserReadingFault::kNoTab;
   if (fields.size() > 3) return UserReadingFault::kTooManyColumns;
@@ -193,6 +193,8 @@ const char* UserReadingFaultText(UserReadingFault fault) {
   switch (fault) {
     case UserReadingFault::kNotUtf8:
       return "the line is not UTF-8 text";
+    case UserReadingFault::kTooLong:
+      return "the line is longer than 256 characters";
     case UserReadingFault::kNoTab:
       return "no tab between the surface and the reading";
     case UserReadingFault::kTooManyColumns:

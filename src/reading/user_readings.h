@@ -24,9 +24,14 @@ namespace sorane {
 // File name of the dictionary in the preferences folder.
 inline constexpr const char* kUserReadingsFileName = "sorane-readings.tsv";
 
+// The longest line taken, in characters; no word needs more, and the reading's alignment with
+// the surface's kana stays quick.
+inline constexpr size_t kMaxUserReadingLine = 256;
+
 // What makes a line of the dictionary unusable.
 enum class UserReadingFault {
   kNotUtf8,         // the line is not UTF-8 text
+  kTooLong,         // longer than kMaxUserReadingLine characters
   kNoTab,           // no tab between the surface and the reading
   kTooManyColumns,  // more than surface, reading and split
   kEmptySurface,    // nothing before the tab

@@ -88,8 +88,11 @@ TEST(UserReadingsParseTest, BadLinesAreSkippedAndReported) {
     const char* line;
     UserReadingFault fault;
   };
+  std::string long_line = "日本\t";
+  for (int i = 0; i < 300; ++i) long_line += "に";
   const Case cases[] = {
       {"no tab", "日本 にほん", UserReadingFault::kNoTab},
+      {"longer than 256 characters", long_line.c_str(), UserReadingFault::kTooLong},
       {"four columns", "日本\tにほん\tに+ほん\tx", UserReadingFault::kTooManyColumns},
       {"empty surface", "\tにほん", UserReadingFault::kEmptySurface},
       {"surface of spaces", " \u3000\tにほん", UserReadingFault::kEmptySurface},
@@ -158,7 +161,7 @@ TEST(UserReadingsParseTest, ALongLineOfRunsStaysQuick) {
   // Kanji and kana runs in turn whose kana never meet the reading: every way of cutting the
   // reading fails, and the aligner must not try them all.
   std::string surface, reading;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 63; ++i) {
     surface += "亜あ";
     reading += "いい";
   }

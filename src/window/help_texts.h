@@ -63,6 +63,8 @@ inline const char* ReadingsFaultText(UserReadingFault fault) {
   switch (fault) {
     case UserReadingFault::kNotUtf8:
       return "UTF-8ではありません";
+    case UserReadingFault::kTooLong:
+      return "行が長すぎます";
     case UserReadingFault::kNoTab:
       return "タブがありません";
     case UserReadingFault::kTooManyColumns:
