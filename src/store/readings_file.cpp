@@ -7,44 +7,24 @@
 #include <cstring>
 #include <system_error>
 
+#include "store/atomic_file.h"
+
 namespace sorane {
 namespace {
 
 std::string Because(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-// Reads at most `limit` + 1 bytes of `path`, so that a file over the limit is known as such
-// without holding it. errno-style error, 0 when read.
-int ReadBounded(const std::filesystem::path& path, size_t limit, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[65536];
-  while (bytes.size() <= limit) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return err;
-    }
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return 0;
-}
-
 }  // namespace
 
 Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path) {
   UserReadingsFile file;
-  std::string bytes;
-  const int err = ReadBounded(path, kMaxUserReadingsBytes, bytes);
-  if (err == ENOENT) return file;
-  if (err != 0) return Failure{Because("cannot read " + path.string(), err)};
-  if (bytes.size() > kMaxUserReadingsBytes) {
-    return Failure{"cannot read " + path.string() + ": larger than " +
-                   std::to_string(kMaxUserReadingsBytes >> 20) + " MiB"};
+  std::error_code ignored;
+  if (std::filesystem::status(path, ignored).type() == std::filesystem::file_type::not_found) {
+    return file;
   }
+  std::string bytes;
+  std::string error;
+  if (!ReadWholeFile(path, bytes, kMaxUserReadingsBytes, &error)) return Failure{error};
   file.found = true;
   file.readings = UserReadings::Parse(bytes, &file.problems);
   return file;
