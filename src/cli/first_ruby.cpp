@@ -1,41 +1,13 @@
 #include "cli/first_ruby.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 #include <vector>
 
+#include "bridge/ruby_hand_over.h"
 #include "reading/text.h"
 
 namespace sorane {
 namespace {
-
-// The items of a list in which each item is followed by ","; nothing when it is not one.
-std::optional<std::vector<std::string>> ListItems(const std::string& list) {
-  std::vector<std::string> items;
-  if (list.empty()) return items;
-  if (list.back() != ',') return std::nullopt;
-  size_t from = 0;
-  while (from < list.size()) {
-    const size_t comma = list.find(',', from);
-    items.push_back(list.substr(from, comma - from));
-    from = comma + 1;
-  }
-  return items;
-}
-
-std::optional<size_t> Position(const std::string& text) {
-  size_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
-  return value;
-}
-
-std::string JoinList(const std::vector<std::string>& items, const std::vector<size_t>& kept) {
-  std::string list;
-  for (const size_t k : kept) list += items[k] + ",";
-  return list;
-}
 
 std::u32string Key(std::u32string_view base, std::u32string_view reading) {
   std::u32string key(base);
@@ -44,13 +16,13 @@ std::u32string Key(std::u32string_view base, std::u32string_view reading) {
   return key;
 }
 
-// One word of the hand-over: the characters [begin, end) of the item, from its list items.
+// One word of the hand-over: the characters [begin, end) of the item, from its rubies.
 struct Word {
   size_t begin = 0;
   size_t end = 0;
   bool per_character = false;
   std::u32string reading;
-  std::vector<size_t> items;
+  std::vector<size_t> rubies;
 };
 
 }  // namespace
@@ -69,34 +41,31 @@ void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std:
                               const std::string& reading, const std::string& kind,
                               const std::string& overwrite) {
   const auto pass = [&] { next_.setruby(item, start, end, reading, kind, overwrite); };
-  const auto starts = ListItems(start);
-  const auto ends = ListItems(end);
-  const auto readings = ListItems(reading);
-  const auto kinds = ListItems(kind);
-  if (!starts || !ends || !readings || !kinds || ends->size() != starts->size() ||
-      readings->size() != starts->size() || kinds->size() != starts->size()) {
-    return pass();
-  }
   CountExistingUpTo(item - 1);
   const NotatedLine& line = document_.ItemRuby(item);
   const std::u32string_view text = line.text;
+  ParsedHandOver hand_over;
+  try {
+    hand_over = ParseRubyHandOver(item, text.size(), start, end, reading, kind, overwrite);
+  } catch (const BridgeError&) {
+    return pass();  // the document refuses it, saying why
+  }
+  const std::vector<NewRuby>& rubies = hand_over.rubies;
 
   std::vector<Word> words;
-  for (size_t k = 0; k < starts->size(); ++k) {
-    const std::optional<size_t> first = Position((*starts)[k]);
-    const std::optional<size_t> last = Position((*ends)[k]);
-    if (!first || !last || *first > *last || *last > text.size()) return pass();
+  for (size_t k = 0; k < rubies.size(); ++k) {
+    const NewRuby& ruby = rubies[k];
     // An empty reading sets no ruby: it belongs to no word and is handed over as it is.
-    if ((*readings)[k].empty()) continue;
-    const bool per_character = (*kinds)[k] == "m";
+    if (ruby.reading.empty()) continue;
+    const bool per_character = ruby.kind == 'm';
     if (per_character && !words.empty() && words.back().per_character &&
-        words.back().end == *first - 1) {
-      words.back().end = *last;
+        words.back().end == ruby.begin) {
+      words.back().end = ruby.end;
     } else {
-      words.push_back({*first - 1, *last, per_character, {}, {}});
+      words.push_back({ruby.begin, ruby.end, per_character, {}, {}});
     }
-    words.back().reading += ToU32((*readings)[k]);
-    words.back().items.push_back(k);
+    words.back().reading += ruby.reading;
+    words.back().rubies.push_back(k);
   }
   std::stable_sort(words.begin(), words.end(),
                    [](const Word& a, const Word& b) { return a.begin < b.begin; });
@@ -105,7 +74,7 @@ void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std:
   // item came before and counted it already.
   const std::vector<NotatedRuby> existing =
       item > counted_ ? line.rubies : std::vector<NotatedRuby>{};
-  std::vector<bool> dropped(starts->size(), false);
+  std::vector<bool> dropped(rubies.size(), false);
   size_t next_existing = 0;
   auto count_existing_before = [&](size_t position) {
     for (; next_existing < existing.size() && existing[next_existing].begin < position;
@@ -116,29 +85,33 @@ void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std:
   };
   for (const Word& word : words) {
     count_existing_before(word.begin + 1);
-    const bool over_existing = std::any_of(
-        line.rubies.begin(), line.rubies.end(),
-        [&](const NotatedRuby& ruby) { return ruby.begin < word.end && word.begin < ruby.end; });
+    const bool over_existing =
+        std::any_of(line.rubies.begin(), line.rubies.end(), [&](const NotatedRuby& ruby) {
+          return Overlaps(ruby.begin, ruby.end, word.begin, word.end);
+        });
     // Without overwrite the document keeps its own ruby there and drops the new one, which
     // then never appears.
-    if (over_existing && overwrite != "1") continue;
+    if (over_existing && !hand_over.overwrite) continue;
     const bool fresh =
         seen_.insert(Key(text.substr(word.begin, word.end - word.begin), word.reading)).second;
     if (!fresh && !over_existing) {
-      for (const size_t k : word.items) dropped[k] = true;
+      for (const size_t k : word.rubies) dropped[k] = true;
     }
   }
   count_existing_before(text.size() + 1);
   counted_ = std::max(counted_, item);
 
-  std::vector<size_t> kept;
-  for (size_t k = 0; k < starts->size(); ++k) {
-    if (!dropped[k]) kept.push_back(k);
+  if (std::none_of(dropped.begin(), dropped.end(), [](bool d) { return d; })) return pass();
+  std::string starts, ends, readings, kinds;
+  for (size_t k = 0; k < rubies.size(); ++k) {
+    if (dropped[k]) continue;
+    starts += std::to_string(rubies[k].begin + 1) + ",";
+    ends += std::to_string(rubies[k].end) + ",";
+    readings += ToUtf8(rubies[k].reading) + ",";
+    kinds += std::string(1, rubies[k].kind) + ",";
   }
-  if (kept.size() == starts->size()) return pass();
-  if (kept.empty()) return;
-  next_.setruby(item, JoinList(*starts, kept), JoinList(*ends, kept), JoinList(*readings, kept),
-                JoinList(*kinds, kept), overwrite);
+  if (starts.empty()) return;
+  next_.setruby(item, starts, ends, readings, kinds, overwrite);
 }
 
 }  // namespace sorane
