@@ -694,6 +694,7 @@ TEST_F(SoraneRubyTest, PackageRefusals) {
   const Case cases[] = {
       {"standard output", {in.string()}, "not written to standard output"},
       {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
+      {"first", {"--first", in.string(), "-o", out.string()}, "--first is for text documents"},
       {"a story that is not well-formed",
        {bad.string(), "-o", out.string()},
        "Stories/Story_u1.xml is not well-formed XML"},
