@@ -24,6 +24,16 @@ class LazyEngineHttpClient : public HttpClient {
  public:
   std::string PostForm(const std::string& url, const FormFields& fields,
                        std::chrono::milliseconds idle_timeout) override {
+    return Client().PostForm(url, fields, idle_timeout);
+  }
+  std::string PostFormWithReadings(const std::string& url, const FormFields& fields,
+                                   std::chrono::milliseconds idle_timeout,
+                                   const UserReadings& readings) override {
+    return Client().PostFormWithReadings(url, fields, idle_timeout, readings);
+  }
+
+ private:
+  EngineHttpClient& Client() {
     if (!client_) {
       auto opened = FuriganaEngine::OpenFromEnvironment();
       if (!opened)
@@ -31,10 +41,9 @@ class LazyEngineHttpClient : public HttpClient {
       std::shared_ptr<const FuriganaEngine> engine = std::move(*opened);
       client_ = std::make_unique<EngineHttpClient>(std::move(engine), opened.description());
     }
-    return client_->PostForm(url, fields, idle_timeout);
+    return *client_;
   }
 
- private:
   std::unique_ptr<EngineHttpClient> client_;
 };
 

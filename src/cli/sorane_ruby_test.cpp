@@ -48,6 +48,13 @@ constexpr const char* kNameAnswer =
     "<Word><Surface>日本人</Surface><Furigana>にっぽんじん</Furigana><Roman>r</Roman></Word>"
     "</WordList></Result></ResultSet>";
 
+// 統一美術 as two words, 統一 and 美術.
+constexpr const char* kArtAnswer =
+    "<ResultSet><Result><WordList>"
+    "<Word><Surface>統一</Surface><Furigana>とういつ</Furigana><Roman>r</Roman></Word>"
+    "<Word><Surface>美術</Surface><Furigana>びじゅつ</Furigana><Roman>r</Roman></Word>"
+    "</WordList></Result></ResultSet>";
+
 constexpr const char* kKanaAnswer =
     "<ResultSet><Result><WordList><Word><Surface>かな</Surface></Word></WordList></Result>"
     "</ResultSet>";
@@ -81,6 +88,8 @@ class CannedService {
         response.set_content(kWorkedAnswer, "text/xml; charset=utf-8");
       } else if (sentence == "葉蔵は日本人") {
         response.set_content(kNameAnswer, "text/xml; charset=utf-8");
+      } else if (sentence == "統一美術") {
+        response.set_content(kArtAnswer, "text/xml; charset=utf-8");
       } else if (sentence == "かな") {
         response.set_content(kKanaAnswer, "text/xml; charset=utf-8");
       } else if (sentence == "/東/京/行") {
@@ -787,6 +796,29 @@ TEST_F(SoraneRubyTest, ReadingDictionaryRewritesTheServicesAnswer) {
   EXPECT_EQ(run.err, "sorane-ruby: " + readings.string() +
                          ":4: the surface has no kanji; the line is skipped\n" + kStartText +
                          "\n本日はあと99回使用できます。\n");
+}
+
+TEST_F(SoraneRubyTest, BuiltInEngineCutsTheWordsAroundAUserWordAgain) {
+  // The name 一美 lies across the words 統一 and 美術. A remote answer keeps them, since the
+  // name would cut both; the built-in engine fixes the name in its analysis and cuts 統 and 術
+  // around it.
+  const fs::path readings = Document("readings.tsv", "一美\tかずみ\n");
+  const RunResult remote =
+      Run({"--service", service_.url(), "--readings", readings.string()}, "統一美術\n");
+  EXPECT_EQ(remote.exit_code, 0) << remote.err;
+  EXPECT_EQ(remote.out, "｜統一《とういつ》｜美術《びじゅつ》\n");
+
+  const RunResult local = Run({"--readings", readings.string(), "--format", "lists"}, "統一美術\n");
+  if (local.err.find("cannot start") != std::string::npos) GTEST_SKIP() << local.err;
+  EXPECT_EQ(local.exit_code, 0) << local.err;
+  // Three rubies: over 統, over 一美 read かずみ, over 術.
+  std::vector<std::string> fields;
+  std::istringstream line(local.out);
+  for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
+  ASSERT_EQ(fields.size(), 6u) << local.out;
+  EXPECT_EQ(fields[1], "1,2,4,");
+  EXPECT_EQ(fields[2], "1,3,4,");
+  EXPECT_EQ(fields[3].substr(fields[3].find(',') + 1, std::string("かずみ,").size()), "かずみ,");
 }
 
 TEST_F(SoraneRubyTest, ReadingDictionaryOfThePreferencesFolderUnlessNone) {

@@ -5,16 +5,23 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/fixed_readings.h"
 #include "engine/furigana_engine.h"
 #include "protocol/furigana_v1.h"
+#include "reading/user_readings.h"
 #include "service/http_client.h"
 
 namespace sorane {
 
 // The largest sentence the engine takes in the process, in bytes of UTF-8.
 inline constexpr size_t kLocalMaxSentenceBytes = 1 << 20;
+
+// The user's reading dictionary as the fixed readings of one request: each of its surfaces found
+// in `sentence` (leftmost-longest), by code points of the sentence as the engine reads it.
+std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, std::string_view sentence);
 
 class EngineHttpClient : public HttpClient {
  public:
@@ -28,6 +35,12 @@ class EngineHttpClient : public HttpClient {
   std::string PostForm(const std::string& url, const FormFields& fields,
                        std::chrono::milliseconds idle_timeout) override;
 
+  // PostForm with the dictionary's words fixed in the analysis (FixedReadingsOf), so that the
+  // words around them are cut in agreement; the review notes leave those words out.
+  std::string PostFormWithReadings(const std::string& url, const FormFields& fields,
+                                   std::chrono::milliseconds idle_timeout,
+                                   const UserReadings& readings) override;
+
   // Turns the review of readings on (with `settings`) or off (nothing). While it is on, each
   // request also works out the review notes of its answer (FuriganaEngine::Review), which the
   // protocol has no place for: the command line reads them from last_review().
@@ -38,6 +51,8 @@ class EngineHttpClient : public HttpClient {
   const std::vector<ReviewNote>& last_review() const { return last_review_; }
 
  private:
+  std::string Answer(const FormFields& fields, const UserReadings* readings);
+
   std::shared_ptr<const FuriganaEngine> engine_;
   std::string open_error_;
   std::optional<ReviewSettings> review_;
