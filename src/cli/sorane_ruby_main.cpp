@@ -205,7 +205,7 @@ std::optional<UserReadings> ReadReadings(const CliOptions& options) {
     return std::nullopt;
   }
   for (const UserReadingProblem& problem : file->problems) {
-    Complain(DescribeProblem(path, problem) + "; the line is skipped");
+    Complain(DescribeProblem(path, problem));
   }
   return std::move(file->readings);
 }

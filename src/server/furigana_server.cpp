@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/answer_xml.h"
+#include "engine/engine_http_client.h"
 #include "protocol/furigana_v2.h"
 
 namespace sorane {
@@ -100,7 +101,8 @@ std::string FuriganaServer::EngineAnswer(const std::string& sentence, const std:
     std::atomic<size_t>& busy;
     ~Done() { --busy; }
   } done{engine_busy_};
-  return engine_->Answer(sentence, grade);
+  if (!readings_) return engine_->Answer(sentence, grade);
+  return engine_->Answer(sentence, grade, FixedReadingsOf(*readings_->Current(), sentence));
 }
 
 HttpResponse FuriganaServer::Health() {

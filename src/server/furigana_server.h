@@ -12,6 +12,7 @@
 #include "protocol/furigana_v1.h"
 #include "server/http_server.h"
 #include "server/server_metrics.h"
+#include "server/watched_readings.h"
 
 namespace sorane {
 
@@ -51,6 +52,10 @@ class FuriganaServer {
   // application ID). Call before Run().
   void set_access_log(std::function<void(const std::string& line)> log);
 
+  // The reading dictionary (--readings) whose words every answer fixes in the engine's
+  // analysis, as it stands at each request; none when null. Call before Run().
+  void set_readings(std::shared_ptr<WatchedReadings> readings) { readings_ = std::move(readings); }
+
  private:
   HttpResponse Handle(const HttpRequest& request);
   HttpResponse AnswerForm(const FormFields& fields);
@@ -65,6 +70,7 @@ class FuriganaServer {
   ServerMetrics metrics_;
   std::atomic<size_t> engine_busy_{0};
   std::function<void(const std::string&)> access_log_;
+  std::shared_ptr<WatchedReadings> readings_;
   HttpServer http_;
 };
 

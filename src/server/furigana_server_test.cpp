@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bridge/script_runner.h"
+#include "engine/engine_http_client.h"
 #include "protocol/furigana_v2.h"
 #include "server/server_testing.h"
 
@@ -44,6 +47,48 @@ TEST(FuriganaServerTest, AnswersPostAndGet) {
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 200);
   EXPECT_EQ(get->body, want);
+}
+
+// sorane-server --readings FILE: every answer fixes the dictionary's words, and a front end
+// without a dictionary of its own gets them; a dictionary that is not there stops the start.
+TEST(FuriganaServerTest, ReadingDictionaryEndToEndWithSoraneRuby) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("sorane-server-readings-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string readings = (folder / "readings.tsv").string();
+  const std::string document = (folder / "doc.txt").string();
+  std::ofstream(readings) << "一美\tかずみ\nそら\tそら\n";
+  std::ofstream(document) << "一美さんの統一美術\n";
+
+  ServerProgram missing({"--readings", (folder / "none.tsv").string()});
+  EXPECT_EQ(missing.port(), 0);
+  EXPECT_EQ(missing.Wait(seconds(10)), 2);
+
+  ServerProgram program({"--readings", readings});
+  ASSERT_GT(program.port(), 0);
+  httplib::Client client("127.0.0.1", program.port());
+  client.set_read_timeout(10, 0);
+  for (const char* sentence : {"統一美術", "一美さん"}) {
+    SCOPED_TRACE(sentence);
+    auto res = client.Post(kPath, httplib::Params{{"sentence", sentence}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body,
+              Engine()->Answer(sentence, "",
+                               FixedReadingsOf(UserReadings::Parse("一美\tかずみ\n"), sentence)));
+  }
+
+  // The quota of a remote service is counted in a folder of the test's own.
+  ::setenv("SORANE_PREFS_DIR", folder.c_str(), 1);
+  const std::string out =
+      ProcessScriptRunner(SORANE_RUBY_BINARY)
+          .Run("--service", {"http://127.0.0.1:" + std::to_string(program.port()), "--readings",
+                             "none", document});
+  EXPECT_NE(out.find("｜一美《かずみ》さんの｜統《"), std::string::npos) << out;
+  EXPECT_NE(out.find("｜術《"), std::string::npos) << out;
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(seconds(20)), 0);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(FuriganaServerTest, LongFormsBeyondTheLibrarysFormLimit) {

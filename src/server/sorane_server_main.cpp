@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--compound-dicdir DIR]\n"
-    "                     [--threads N] [--drain-seconds N] [--access-log]\n"
+    "                     [--readings FILE] [--threads N] [--drain-seconds N] [--access-log]\n"
     "\n"
     "Answers the reading service's requests with the built-in engine over MeCab: V1 (POST or\n"
     "GET /FuriganaService/V1/furigana with the fields appid, sentence and grade) and V2\n"
@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "                      of UniDic's short words as one word (default:\n"
     "                      $SORANE_MECAB_COMPOUND_DICDIR, else IPADIC beside UniDic; \"none\"\n"
     "                      for none)\n"
+    "  --readings FILE     the user's reading dictionary (surface, tab, reading[, tab, split\n"
+    "                      with +]) for every answer, read again when it changes\n"
     "  --threads N         worker threads (default: two per core, at least 16)\n"
     "  --drain-seconds N   on SIGINT or SIGTERM, how long to go on answering the requests\n"
     "                      already taken before closing what is left (default 10)\n"
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   int threads = 0;
   int drain_seconds = 10;
   bool access_log = false;
+  std::string readings_file;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -81,6 +84,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       threads = v ? std::atoi(v) : 0;
       if (threads < 1 || threads > 1024) return Fail("--threads needs a number from 1 to 1024");
+    } else if (arg == "--readings") {
+      const char* v = value();
+      if (!v || !*v) return Fail("--readings needs a FILE");
+      readings_file = v;
     } else if (arg == "--access-log") {
       access_log = true;
     } else if (arg == "--drain-seconds") {
@@ -104,6 +111,15 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
 
+  std::shared_ptr<sorane::WatchedReadings> readings;
+  if (!readings_file.empty()) {
+    auto watched = sorane::WatchedReadings::Open(readings_file, [](const std::string& line) {
+      std::fprintf(stderr, "sorane-server: %s\n", line.c_str());
+    });
+    if (!watched) return Fail(watched.description());
+    readings = *watched;
+  }
+
   auto opened = sorane::FuriganaEngine::OpenFromSetting(dicdir, compound_dicdir);
   if (!opened) return Fail(opened.description());
   std::shared_ptr<const sorane::FuriganaEngine> engine = std::move(*opened);
@@ -117,6 +133,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   sorane::FuriganaServer server(engine, sorane::kServerMaxSentenceBytes, threads);
+  server.set_readings(readings);
   if (access_log) {
     server.set_access_log(
         [](const std::string& line) { std::fprintf(stderr, "sorane-server: %s\n", line.c_str()); });

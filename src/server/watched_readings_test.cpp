@@ -64,7 +64,8 @@ TEST_F(WatchedReadingsTest, AnEditAppliesAtTheNextLook) {
   const std::shared_ptr<WatchedReadings> watched = Open();
   const std::shared_ptr<const UserReadings> first = watched->Current();
   EXPECT_EQ(Readings(*first), "2/4");
-  EXPECT_EQ(reports_, (std::vector<std::string>{path_.string() + ":2: the surface has no kanji"}));
+  EXPECT_EQ(reports_, (std::vector<std::string>{
+                          path_.string() + ":2: the surface has no kanji; the line is skipped"}));
 
   Write("葉蔵\tようぞう\n日本\tにほん\n");
   // Between looks the dictionary stays as it was.

@@ -32,7 +32,7 @@ Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path)
 
 std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem) {
   return path.string() + ":" + std::to_string(problem.line) + ": " +
-         UserReadingFaultText(problem.fault);
+         UserReadingFaultText(problem.fault) + "; the line is skipped";
 }
 
 bool CreateUserReadingsFile(const std::filesystem::path& path, std::string* error) {

@@ -28,7 +28,7 @@ struct UserReadingsFile {
 // names the file.
 Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path);
 
-// "FILE:LINE: what is wrong", one line for standard error.
+// "FILE:LINE: what is wrong; the line is skipped", one line for standard error.
 std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem);
 
 // Creates the dictionary at `path`, and its folder, with the commented header, unless

@@ -42,7 +42,7 @@ TEST_F(ReadingsFileTest, ReadsEntriesAndNamesEachBadLine) {
   EXPECT_EQ(file->readings.size(), 1u);
   ASSERT_EQ(file->problems.size(), 1u);
   EXPECT_EQ(DescribeProblem(path, file->problems[0]),
-            path.string() + ":2: the surface has no kanji");
+            path.string() + ":2: the surface has no kanji; the line is skipped");
 }
 
 TEST_F(ReadingsFileTest, MissingFileIsNoDictionaryWithoutError) {
