@@ -219,7 +219,6 @@ UserReadings UserReadings::Parse(std::string_view file_text,
   if (file_text.substr(0, kBom.size()) == kBom) file_text.remove_prefix(kBom.size());
 
   UserReadings out;
-  std::unordered_map<std::u32string, size_t> index_of;
   size_t number = 0;
   size_t from = 0;
   while (from < file_text.size()) {
@@ -236,7 +235,7 @@ UserReadings UserReadings::Parse(std::string_view file_text,
       if (problems) problems->push_back({number, *fault});
       continue;
     }
-    const auto [it, added] = index_of.emplace(entry.surface, out.entries_.size());
+    const auto [it, added] = out.index_.emplace(entry.surface, out.entries_.size());
     if (added) {
       out.entries_.push_back(std::move(entry));
     } else {
@@ -245,12 +244,12 @@ UserReadings UserReadings::Parse(std::string_view file_text,
   }
 
   for (size_t i = 0; i < out.entries_.size(); ++i) {
-    out.by_first_[out.entries_[i].surface.front()].push_back(i);
+    const std::u32string& surface = out.entries_[i].surface;
+    out.lengths_[surface.front()].push_back(surface.size());
   }
-  for (auto& [first, indices] : out.by_first_) {
-    std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) {
-      return out.entries_[a].surface.size() > out.entries_[b].surface.size();
-    });
+  for (auto& [first, lengths] : out.lengths_) {
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
   }
   return out;
 }
@@ -260,13 +259,14 @@ std::vector<UserReadingMatch> UserReadings::Matches(std::u32string_view text) co
   if (entries_.empty()) return matches;
   size_t at = 0;
   while (at < text.size()) {
-    const auto found = by_first_.find(text[at]);
+    const auto lengths = lengths_.find(text[at]);
     const UserReading* best = nullptr;
-    if (found != by_first_.end()) {
-      for (const size_t index : found->second) {
-        const std::u32string& surface = entries_[index].surface;
-        if (text.substr(at, surface.size()) == surface) {
-          best = &entries_[index];
+    if (lengths != lengths_.end()) {
+      for (const size_t length : lengths->second) {
+        if (length > text.size() - at) continue;
+        const auto found = index_.find(text.substr(at, length));
+        if (found != index_.end()) {
+          best = &entries_[found->second];
           break;
         }
       }

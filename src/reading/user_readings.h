@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,9 +96,17 @@ class UserReadings {
   std::vector<UserReadingMatch> Matches(std::u32string_view text) const;
 
  private:
+  // Hashes a surface as a view, so that a piece of a text is looked up without a copy.
+  struct SurfaceHash {
+    using is_transparent = void;
+    size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>{}(s); }
+  };
+
   std::vector<UserReading> entries_;
-  // Entries by the first character of their surface, longest surface first.
-  std::unordered_map<char32_t, std::vector<size_t>> by_first_;
+  // Entry by surface.
+  std::unordered_map<std::u32string, size_t, SurfaceHash, std::equal_to<>> index_;
+  // The lengths of the surfaces that begin with a character, longest first, each once.
+  std::unordered_map<char32_t, std::vector<size_t>> lengths_;
 };
 
 // Rewrites the (surface, reading) pairs of a walked answer, whose surfaces spell one text,
