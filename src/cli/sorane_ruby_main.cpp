@@ -291,20 +291,24 @@ int Run(const std::vector<std::string>& args) {
   RubyGates gates{nullptr, false};
   std::unique_ptr<HttpClient> http;
   EngineHttpClient* engine_client = nullptr;
+  std::unique_ptr<DirectAnswers> direct;  // the built-in engine, its words taken directly
   if (config.IsLocal()) {
     auto opened = FuriganaEngine::OpenFromEnvironment();
     if (!opened) {
       Complain("the built-in reading engine cannot start: " + opened.description());
       return kExitStopped;
     }
-    auto client = std::make_unique<EngineHttpClient>(std::move(*opened));
-    engine_client = client.get();
     if (options.review) {
+      // The review notes come with the answer document of each lookup, one item at a time.
+      auto client = std::make_unique<EngineHttpClient>(std::move(*opened));
+      engine_client = client.get();
       ReviewSettings review;
       if (options.review_margin) review.margin = *options.review_margin;
       client->set_review(review);
+      http = std::move(client);
+    } else {
+      direct = std::make_unique<EngineAnswers>(std::move(*opened));
     }
-    http = std::move(client);
   } else {
     file_quota.Load();
     gates = RubyGates{&file_quota, true};
@@ -312,9 +316,13 @@ int Run(const std::vector<std::string>& args) {
   }
 
   ReadingTable table;
-  FuriganaClient lookup(*http, config, table, [&file_quota, rationed = !config.IsLocal()] {
+  auto count_request = [&file_quota, rationed = !config.IsLocal()] {
     if (rationed) file_quota.CountRequest();
-  });
+  };
+  std::unique_ptr<FuriganaClient> client =
+      direct ? std::make_unique<FuriganaClient>(*direct, table, count_request)
+             : std::make_unique<FuriganaClient>(*http, config, table, count_request);
+  FuriganaClient& lookup = *client;
 
   Progress progress;
   StderrHelpLine help_line(progress);

@@ -5,8 +5,21 @@
 
 #include "engine/answer_xml.h"
 #include "engine/sentence_text.h"
+#include "reading/text.h"
+#include "service/answer_walk.h"
+#include "service/furigana_lookup.h"
 
 namespace sorane {
+namespace {
+
+constexpr const char* kNoEngine = "the reading engine is not available";
+
+// The answer to a request the engine refuses, as the walk of its error answer reports it.
+DirectAnswer ErrorAnswer(std::string_view message) {
+  return {kStatusError, AnswerProblem(RenderError(message), kStatusError)};
+}
+
+}  // namespace
 
 EngineHttpClient::EngineHttpClient(std::shared_ptr<const FuriganaEngine> engine,
                                    std::string open_error)
@@ -36,7 +49,7 @@ std::string EngineHttpClient::PostFormWithReadings(const std::string& /*url*/,
 std::string EngineHttpClient::Answer(const FormFields& fields, const UserReadings* readings) {
   last_review_.clear();
   if (!engine_) {
-    return RenderError(open_error_.empty() ? "the reading engine is not available" : open_error_);
+    return RenderError(open_error_.empty() ? kNoEngine : open_error_);
   }
   try {
     std::string sentence, grade;
@@ -59,6 +72,46 @@ std::string EngineHttpClient::Answer(const FormFields& fields, const UserReading
   } catch (const std::exception&) {
     return {};  // out of memory: as an answer too large to hold
   }
+}
+
+DirectAnswer EngineAnswers::Answer(std::string_view sentence, Grade grade,
+                                   const UserReadings* readings, const DirectReceiver& receiver) {
+  if (!engine_) return ErrorAnswer(kNoEngine);
+  if (sentence.size() > kLocalMaxSentenceBytes) {
+    // The form check words the refusal, as for a form handed over whole.
+    const FormFields form = FuriganaForm("", std::string(sentence), grade.FormField());
+    return ErrorAnswer(CheckFuriganaForm(form, kLocalMaxSentenceBytes, nullptr, nullptr).value());
+  }
+  std::vector<AnswerWord> words;
+  try {
+    const std::vector<FixedReading> fixed =
+        readings ? FixedReadingsOf(*readings, sentence) : std::vector<FixedReading>();
+    // Level 0 (全ルビ) and 1 both give every kanji its reading, as in the engine's answer.
+    words = engine_->Words(
+        IsWellFormedWithoutNul(sentence) ? ToU32WellFormed(sentence) : NormaliseSentence(sentence),
+        std::max(grade.index(), 1), fixed);
+  } catch (const std::exception&) {
+    return {kStatusError, AnswerProblem("", kStatusError)};  // out of memory: as no answer
+  }
+  // The pairs as the walk reads the answer document: a word with parts through its sub-word
+  // list, a word or part without a reading with its surface for one. An empty surface renders
+  // as an empty element, which ends the walk with the empty status.
+  if (receiver.clear) receiver.clear();
+  auto pair = [&](const std::u32string& surface, const std::u32string& reading) {
+    if (surface.empty()) return false;
+    receiver.pair(surface, reading.empty() ? surface : reading);
+    return true;
+  };
+  for (const AnswerWord& word : words) {
+    if (word.reading.empty() || word.parts.empty()) {
+      if (!pair(word.surface, word.reading)) return {"", kUnfinishedWordList};
+      continue;
+    }
+    for (const ReadingPart& part : word.parts) {
+      if (!pair(part.surface, part.reading)) return {"", kUnfinishedWordList};
+    }
+  }
+  return {kStatusOK, ""};
 }
 
 }  // namespace sorane

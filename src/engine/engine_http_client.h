@@ -12,6 +12,7 @@
 #include "engine/furigana_engine.h"
 #include "protocol/furigana_v1.h"
 #include "reading/user_readings.h"
+#include "service/direct_answers.h"
 #include "service/http_client.h"
 
 namespace sorane {
@@ -57,6 +58,23 @@ class EngineHttpClient : public HttpClient {
   std::string open_error_;
   std::optional<ReviewSettings> review_;
   std::vector<ReviewNote> last_review_;
+};
+
+// The same engine for a client in the same process: its words handed over as the pairs the walk
+// of its answer document would give, with the same statuses (a null engine, a sentence over
+// kLocalMaxSentenceBytes or no memory left: "error"), and no document made or read. The user's
+// words are fixed in the analysis as PostFormWithReadings fixes them. Safe to share between
+// threads.
+class EngineAnswers : public DirectAnswers {
+ public:
+  explicit EngineAnswers(std::shared_ptr<const FuriganaEngine> engine)
+      : engine_(std::move(engine)) {}
+
+  DirectAnswer Answer(std::string_view sentence, Grade grade, const UserReadings* readings,
+                      const DirectReceiver& receiver) override;
+
+ private:
+  std::shared_ptr<const FuriganaEngine> engine_;
 };
 
 }  // namespace sorane

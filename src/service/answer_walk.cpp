@@ -150,7 +150,7 @@ std::string AnswerProblem(std::string_view body, std::string_view status) {
   pugi::xml_document doc;
   if (doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8) &&
       LocalName(doc.document_element().name()) == "ResultSet") {
-    return "the answer's word list could not be read to its end";
+    return kUnfinishedWordList;
   }
   return "the answer is not a word list";
 }

@@ -36,4 +36,8 @@ std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver);
 // white space folded, at most 200 characters.
 std::string AnswerProblem(std::string_view body, std::string_view status);
 
+// AnswerProblem's text for a word list that could not be read to its end.
+inline constexpr const char* kUnfinishedWordList =
+    "the answer's word list could not be read to its end";
+
 }  // namespace sorane

@@ -12,10 +12,14 @@ namespace sorane {
 
 FuriganaClient::FuriganaClient(HttpClient& http, ServiceConfig config, ReadingTable& table,
                                std::function<void()> count_request)
-    : http_(http),
+    : http_(&http),
       config_(std::move(config)),
       table_(table),
       count_request_(std::move(count_request)) {}
+
+FuriganaClient::FuriganaClient(DirectAnswers& answers, ReadingTable& table,
+                               std::function<void()> count_request)
+    : direct_(&answers), table_(table), count_request_(std::move(count_request)) {}
 
 std::string PerKanjiSentence(const std::string& text) {
   std::u32string sentence;
@@ -26,14 +30,32 @@ std::string PerKanjiSentence(const std::string& text) {
   return ToUtf8(sentence);
 }
 
-std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
-                                const UserReadings* readings, const AnswerReceiver& receiver) {
+std::string FuriganaClient::Ask(
+    const std::string& sentence, Grade grade, const UserReadings* readings,
+    std::function<void()> clear,
+    std::function<void(std::u32string_view, std::u32string_view)> pair) {
   last_problem_ = AnswerProblem("", kStatusError);
   if (count_request_) count_request_();
+  if (direct_) {
+    DirectAnswer answer;
+    try {
+      answer = direct_->Answer(sentence, grade, readings,
+                               DirectReceiver{std::move(clear), std::move(pair)});
+    } catch (const KeyTableOutOfRange&) {
+      answer = {"", kUnfinishedWordList};  // as the walk ends on a refused pair
+    }
+    last_problem_ = std::move(answer.problem);
+    return answer.status;
+  }
+  AnswerReceiver receiver;
+  receiver.clear = std::move(clear);
+  receiver.pair = [&pair](std::string_view surface, std::string_view reading) {
+    pair(ToU32(surface), ToU32(reading));
+  };
   if (config_.protocol() == ServiceProtocol::kV2) {
     const HttpAnswer answer =
-        http_.PostJson(config_.Endpoint(), EncodeV2Request("sorane", sentence, grade.FormField()),
-                       V2UserAgent(config_.appid()), idle_timeout_);
+        http_->PostJson(config_.Endpoint(), EncodeV2Request("sorane", sentence, grade.FormField()),
+                        V2UserAgent(config_.appid()), idle_timeout_);
     const std::string status = WalkV2Answer(answer.status, answer.body, receiver);
     last_problem_ = V2AnswerProblem(answer.status, answer.body, status);
     return status;
@@ -41,8 +63,8 @@ std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
   const FormFields form = FuriganaForm(config_.appid(), sentence, grade.FormField());
   const std::string answer =
       readings && !readings->empty()
-          ? http_.PostFormWithReadings(config_.Endpoint(), form, idle_timeout_, *readings)
-          : http_.PostForm(config_.Endpoint(), form, idle_timeout_);
+          ? http_->PostFormWithReadings(config_.Endpoint(), form, idle_timeout_, *readings)
+          : http_->PostForm(config_.Endpoint(), form, idle_timeout_);
   const std::string status = WalkAnswer(answer, receiver);
   last_problem_ = AnswerProblem(answer, status);
   return status;
@@ -50,21 +72,20 @@ std::string FuriganaClient::Ask(const std::string& sentence, Grade grade,
 
 std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool mono,
                                      const UserReadings* readings) {
-  AnswerReceiver receiver;
-  receiver.clear = [this] { table_.ClearReadings(); };
+  auto clear = [this] { table_.ClearReadings(); };
   if (!readings || readings->empty()) {
-    receiver.pair = [this, mono](std::string_view surface, std::string_view reading) {
-      table_.SetKanjiAry(ToU32(surface), ToU32(reading), mono);
-    };
-    return Ask(text, grade, nullptr, receiver);
+    return Ask(text, grade, nullptr, clear,
+               [this, mono](std::u32string_view surface, std::u32string_view reading) {
+                 table_.SetKanjiAry(surface, reading, mono);
+               });
   }
-  // The user's words may span several of the answer's words, so the walk gathers the pairs
-  // and they reach the table, rewritten, once it ends: as far as it got when it failed.
+  // The user's words may span several of the answer's words, so the pairs are gathered and
+  // reach the table, rewritten, once the answer is read: as far as it got when it failed.
   std::vector<ReadingPair> pairs;
-  receiver.pair = [&pairs](std::string_view surface, std::string_view reading) {
-    pairs.push_back({ToU32(surface), ToU32(reading)});
-  };
-  std::string status = Ask(text, grade, readings, receiver);
+  std::string status = Ask(text, grade, readings, clear,
+                           [&pairs](std::u32string_view surface, std::u32string_view reading) {
+                             pairs.push_back({std::u32string(surface), std::u32string(reading)});
+                           });
   try {
     for (const ReadingPair& pair : ApplyUserReadings(pairs, *readings, mono)) {
       table_.SetKanjiAry(pair.surface, pair.reading, mono);
@@ -72,18 +93,17 @@ std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool 
   } catch (const KeyTableOutOfRange&) {
     // As when the table refuses a pair during the walk.
     status = "";
-    last_problem_ = "the answer's word list could not be read to its end";
+    last_problem_ = kUnfinishedWordList;
   }
   return status;
 }
 
 std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {
-  AnswerReceiver receiver;
-  receiver.clear = [this] { table_.ClearKeys(); };
-  receiver.pair = [this](std::string_view surface, std::string_view reading) {
-    table_.SetKanjiKeyAry(ToU32(surface), ToU32(reading));
-  };
-  return Ask(PerKanjiSentence(text), grade, nullptr, receiver);
+  return Ask(
+      PerKanjiSentence(text), grade, nullptr, [this] { table_.ClearKeys(); },
+      [this](std::u32string_view surface, std::u32string_view reading) {
+        table_.SetKanjiKeyAry(surface, reading);
+      });
 }
 
 }  // namespace sorane

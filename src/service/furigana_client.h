@@ -8,6 +8,7 @@
 
 #include "reading/reading_table.h"
 #include "service/answer_walk.h"
+#include "service/direct_answers.h"
 #include "service/furigana_lookup.h"
 #include "service/http_client.h"
 #include "service/service_config.h"
@@ -25,6 +26,10 @@ class FuriganaClient : public FuriganaLookup {
   // client.
   FuriganaClient(HttpClient& http, ServiceConfig config, ReadingTable& table,
                  std::function<void()> count_request);
+
+  // The same over answers made in the process (the built-in engine beside the client), which
+  // fill the tables as the walk of their answer documents would, without the documents.
+  FuriganaClient(DirectAnswers& answers, ReadingTable& table, std::function<void()> count_request);
 
   // Sends `text` unchanged; on a normal answer empties the reading table and refills it
   // through SetKanjiAry, with `mono` for every pair, once `readings` (when given) rewrote the
@@ -45,12 +50,15 @@ class FuriganaClient : public FuriganaLookup {
   void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
 
  private:
-  // Counts the request, sends it in the service's protocol and walks the answer; `readings`
-  // (may be null) go beside a V1 form to a transfer that can use them.
+  // Counts the request, asks the service and hands what it answers to the two callbacks;
+  // `readings` (may be null) go beside a V1 form to a transfer that can use them, and to direct
+  // answers.
   std::string Ask(const std::string& sentence, Grade grade, const UserReadings* readings,
-                  const AnswerReceiver& receiver);
+                  std::function<void()> clear,
+                  std::function<void(std::u32string_view, std::u32string_view)> pair);
 
-  HttpClient& http_;
+  HttpClient* http_ = nullptr;       // null with direct answers
+  DirectAnswers* direct_ = nullptr;  // null over HTTP
   ServiceConfig config_;
   ReadingTable& table_;
   std::function<void()> count_request_;
