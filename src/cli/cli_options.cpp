@@ -30,6 +30,8 @@ std::string UsageText() {
          "  --appid ID        application ID for the service (default: $SORANE_APPID)\n"
          "  --time-limit S    longest time one request to a remote service may take, in\n"
          "                    seconds, 1..86400 (default: $SORANE_TIME_LIMIT, else 120)\n"
+         "  --jobs N          items looked up side by side, 1..256 (default: one per core with\n"
+         "                    the built-in engine, 4 with a remote service); 1 is one at a time\n"
          "  --format F        aozora (default; a package stays a package), html (text only)\n"
          "                    or lists\n"
          "  -o FILE           write to FILE, replaced atomically (default: standard output)\n"
@@ -103,6 +105,13 @@ Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--time-limit") {
       if (!value(text)) return Failure{"--time-limit needs a number of seconds"};
       options.time_limit = text;
+    } else if (arg == "--jobs") {
+      if (!value(text)) return Failure{"--jobs needs a number 1..256"};
+      int jobs = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+      if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs)
+        return Failure{"--jobs takes 1..256, not \"" + text + "\""};
+      options.jobs = jobs;
     } else if (arg == "--format") {
       if (!value(text)) return Failure{"--format needs aozora, html or lists"};
       if (text == "aozora") {

@@ -28,6 +28,8 @@ struct CliOptions {
   // the preferences folder.
   std::optional<std::string> readings;
   bool first = false;  // --first: ruby only where a word first appears with its reading
+  // --jobs N: items looked up side by side, 1..kMaxJobs; unset: as many as the service suits.
+  std::optional<int> jobs;
   OutputFormat format = OutputFormat::kAozora;
   std::string input = "-";   // "-" is standard input
   std::string output = "-";  // "-" is standard output
@@ -36,6 +38,9 @@ struct CliOptions {
   std::optional<long> review_margin;  // --review-margin COST; unset: the engine's default
   bool help = false;
 };
+
+// The most items --jobs may look up side by side.
+inline constexpr int kMaxJobs = 256;
 
 // Reads the arguments after the program name: the options, or one line for the user that says
 // why they cannot be read. Options and the one FILE may come in any order; "--" ends the

@@ -16,20 +16,35 @@ TEST(CliOptionsTest, Defaults) {
   EXPECT_FALSE(o.time_limit.has_value());
   EXPECT_FALSE(o.readings.has_value());
   EXPECT_FALSE(o.first);
+  EXPECT_FALSE(o.jobs.has_value());
   EXPECT_EQ(o.format, OutputFormat::kAozora);
   EXPECT_EQ(o.input, "-");
   EXPECT_EQ(o.output, "-");
 }
 
 TEST(CliOptionsTest, EveryOption) {
-  const Result<CliOptions> parse =
-      ParseCliArguments({"--grade",         "8",         "--kana",
-                         "doc.txt",         "--alpha",   "--overwrite",
-                         "--mono",          "--service", "http://127.0.0.1:8080",
-                         "--appid",         "",          "--format",
-                         "lists",           "-o",        "out.txt",
-                         "--time-limit",    "30",        "--readings",
-                         "my readings.tsv", "--first"});
+  const Result<CliOptions> parse = ParseCliArguments({"--grade",
+                                                      "8",
+                                                      "--kana",
+                                                      "doc.txt",
+                                                      "--alpha",
+                                                      "--overwrite",
+                                                      "--mono",
+                                                      "--service",
+                                                      "http://127.0.0.1:8080",
+                                                      "--appid",
+                                                      "",
+                                                      "--format",
+                                                      "lists",
+                                                      "-o",
+                                                      "out.txt",
+                                                      "--time-limit",
+                                                      "30",
+                                                      "--readings",
+                                                      "my readings.tsv",
+                                                      "--first",
+                                                      "--jobs",
+                                                      "8"});
   ASSERT_TRUE(parse) << parse.description();
   const CliOptions& o = *parse;
   EXPECT_EQ(o.ruby.grade.index(), 8);
@@ -37,6 +52,7 @@ TEST(CliOptionsTest, EveryOption) {
   EXPECT_EQ(o.service, "http://127.0.0.1:8080");
   EXPECT_EQ(o.appid, "");
   EXPECT_EQ(o.time_limit, "30");
+  EXPECT_EQ(o.jobs, 8);
   EXPECT_EQ(o.format, OutputFormat::kLists);
   EXPECT_EQ(o.input, "doc.txt");
   EXPECT_EQ(o.output, "out.txt");
@@ -89,6 +105,11 @@ TEST(CliOptionsTest, UsageErrors) {
       {"service empty", {"--service", ""}, "--service"},
       {"appid missing", {"--appid"}, "--appid"},
       {"time limit missing", {"--time-limit"}, "--time-limit"},
+      {"jobs missing", {"--jobs"}, "--jobs"},
+      {"jobs 0", {"--jobs", "0"}, "1..256"},
+      {"jobs 257", {"--jobs", "257"}, "1..256"},
+      {"jobs word", {"--jobs", "4x"}, "1..256"},
+      {"jobs negative", {"--jobs", "-2"}, "1..256"},
       {"output missing", {"-o"}, "-o"},
       {"readings missing", {"--readings"}, "--readings"},
       {"readings empty", {"--readings", ""}, "--readings"},

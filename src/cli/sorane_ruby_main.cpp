@@ -1,13 +1,17 @@
 // sorane-ruby: the ruby command over a text document, without a window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/document_bridge.h"
@@ -33,6 +37,16 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitStopped = 1;
 constexpr int kExitUsage = 2;
+
+// Items looked up side by side by default: with a remote service, a few requests at a time;
+// with the built-in engine, one a core.
+constexpr int kRemoteJobs = 4;
+// The built-in engine takes a few microseconds a character: a worker takes items in runs of
+// this much text, a few milliseconds of work, so that handing work over costs next to nothing.
+constexpr size_t kLocalRunBytes = 4096;
+int DefaultLocalJobs() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxJobs);
+}
 
 void Complain(const std::string& message) { std::cerr << "sorane-ruby: " << message << "\n"; }
 
@@ -83,7 +97,9 @@ class FileQuota : public RequestQuota {
     quota_.Load(&error);
     if (!error.empty()) Complain(error);
   }
+  // Safe to call from many threads at once (the lookups of items side by side).
   void CountRequest() {
+    std::lock_guard<std::mutex> lock(mutex_);
     quota_.CountRequest();
     Save();
   }
@@ -106,6 +122,7 @@ class FileQuota : public RequestQuota {
 
   DailyQuota& quota_;
   bool complained_ = false;
+  std::mutex mutex_;
 };
 
 // Names each lookup that did not answer "OK": the item, its line in the document and why.
@@ -312,17 +329,36 @@ int Run(const std::vector<std::string>& args) {
   } else {
     file_quota.Load();
     gates = RubyGates{&file_quota, true};
-    http = std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
   }
 
-  ReadingTable table;
+  // Each worker looks items up with its own reading table and client (and transfer, for a
+  // remote service); the first is also the command's own, for a run one item at a time. The
+  // review's notes belong to the last lookup, so --review looks items up one at a time.
+  const int jobs = options.review
+                       ? 1
+                       : options.jobs.value_or(config.IsLocal() ? DefaultLocalJobs() : kRemoteJobs);
   auto count_request = [&file_quota, rationed = !config.IsLocal()] {
     if (rationed) file_quota.CountRequest();
   };
-  std::unique_ptr<FuriganaClient> client =
-      direct ? std::make_unique<FuriganaClient>(*direct, table, count_request)
-             : std::make_unique<FuriganaClient>(*http, config, table, count_request);
-  FuriganaClient& lookup = *client;
+  std::deque<ReadingTable> tables(static_cast<size_t>(jobs));
+  std::vector<std::unique_ptr<HttpClient>> transfers;
+  std::vector<std::unique_ptr<FuriganaClient>> clients;
+  for (ReadingTable& table : tables) {
+    if (direct) {
+      clients.push_back(std::make_unique<FuriganaClient>(*direct, table, count_request));
+      continue;
+    }
+    HttpClient* transfer = http.get();  // the engine with its review, for the one worker
+    if (!transfer) {
+      transfers.push_back(
+          std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit()));
+      transfer = transfers.back().get();
+    }
+    clients.push_back(std::make_unique<FuriganaClient>(*transfer, config, table, count_request));
+  }
+  std::vector<ItemLookup> workers;
+  for (size_t w = 0; jobs > 1 && w < clients.size(); ++w)
+    workers.push_back({*clients[w], tables[w]});
 
   Progress progress;
   StderrHelpLine help_line(progress);
@@ -335,7 +371,8 @@ int Run(const std::vector<std::string>& args) {
   Bridge& reviewed = options.review ? static_cast<Bridge&>(reviewing) : host;
   FirstRubyBridge first_only(document, reviewed);
   Bridge& bridge = options.first ? static_cast<Bridge&>(first_only) : reviewed;
-  RubyCommand command(bridge, lookup, table, help_line, gates);
+  RubyCommand command(bridge, *clients[0], tables[0], help_line, gates);
+  command.set_workers(std::move(workers), direct ? kLocalRunBytes : 0);
   command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
   command.set_problem_report([&problems](const LookupProblem& problem) { problems(problem); });
   const Result<RubyOutcome> run = RunRubyAction(command, ruby);

@@ -649,8 +649,10 @@ TEST_F(SoraneRubyTest, PackageGetsRubyRangesAndKeepsItsText) {
       Run({"--kana", "--service", service_.url(), in.string(), "-o", out.string()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(service_.sentences(),
-            (std::vector<std::string>{"東京タワーへ行く", "かな", "東京タワーへ行く"}));
+  // Items are looked up side by side: the requests come in any order.
+  std::vector<std::string> sentences = service_.sentences();
+  std::sort(sentences.begin(), sentences.end());
+  EXPECT_EQ(sentences, (std::vector<std::string>{"かな", "東京タワーへ行く", "東京タワーへ行く"}));
   EXPECT_NE(run.err.find("sorane-ruby: item 3, characters 1-2 (東京): ruby not set: the base "
                          "crosses a hyperlink\n"),
             std::string::npos)
@@ -864,6 +866,55 @@ TEST_F(SoraneRubyTest, FirstKeepsRubyOnlyWhereAWordFirstAppears) {
   EXPECT_EQ(run.out,
             "｜東京《ひがしきょう》タワーへ｜行《い》く\n｜東京《とうきょう》タワーへ行く\n"
             "東京タワーへ行く\n");
+}
+
+// Items looked up side by side write the same bytes, say the same and end the same as one at a
+// time, with the built-in engine and with a remote service that fails or gates part-way.
+TEST_F(SoraneRubyTest, JobsChangeNothingOfTheOutcome) {
+  std::string text;
+  const char* lines[] = {"東京タワーへ行く", "漢字を交じえて書いた文章を読む。", "かな",
+                         "金曜日に富士山へ登る予定です", "一本の鉛筆と三百円"};
+  for (int i = 0; i < 120; ++i) {
+    text += std::string(lines[i % 5]) + std::to_string(i) + (i % 7 == 0 ? "\n\n" : "\n");
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string input;
+  };
+  const std::string remote_lines = "東京タワーへ行く\n壊れた文\nかな\n東京タワーへ行く\n";
+  const Case cases[] = {
+      {"built-in engine, html", {"--format", "html"}, text},
+      {"built-in engine, mono, lists", {"--mono", "--kana", "--format", "lists"}, text},
+      {"built-in engine, a line over its limit",
+       {},
+       text + std::string((1 << 20) + 1, 'a') + "\n" + text},
+      {"remote, an item without an answer", {"--service", service_.url()}, remote_lines},
+      {"remote, an error answer",
+       {"--service", service_.url()},
+       remote_lines + "知らない文\n" + remote_lines},
+      {"remote, too long",
+       {"--service", service_.url()},
+       remote_lines + std::string(1001, 'a') + "\n" + remote_lines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.options;
+    args.push_back("--jobs");
+    args.push_back("1");
+    WriteCounterFile("0\n");  // each run starts with the same count
+    const RunResult one = Run(args, c.input);
+    if (one.err.find("cannot start") != std::string::npos) GTEST_SKIP() << one.err;
+    for (const char* jobs : {"2", "8"}) {
+      SCOPED_TRACE(jobs);
+      args.back() = jobs;
+      WriteCounterFile("0\n");
+      const RunResult side_by_side = Run(args, c.input);
+      EXPECT_EQ(side_by_side.exit_code, one.exit_code);
+      EXPECT_EQ(side_by_side.out, one.out);
+      EXPECT_EQ(side_by_side.err, one.err);
+    }
+  }
 }
 
 TEST_F(SoraneRubyTest, HelpGoesToStandardOutput) {

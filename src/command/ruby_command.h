@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "bridge/bridge.h"
@@ -84,6 +86,13 @@ struct RubyGates {
   bool length_gate = true;
 };
 
+// A lookup with the reading table it fills: what the command looks one item up with. Each serves
+// one thread at a time.
+struct ItemLookup {
+  FuriganaLookup& lookup;
+  const ReadingTable& table;
+};
+
 // Runs the flow against the bridge, the lookups and the reading table they fill.
 class RubyCommand {
  public:
@@ -102,11 +111,43 @@ class RubyCommand {
     problem_report_ = std::move(report);
   }
 
+  // Looks items up on these lookups side by side, one thread each, instead of one item at a
+  // time on the command's own (fewer than two: one at a time, as the window does). The bridge is
+  // still called from the command's thread alone and ruby handed over in item order; the outcome,
+  // the help line, the problems reported and the hand-overs are those of a run one item at a
+  // time. Items go to a worker in runs of consecutive items holding at least `run_bytes` of
+  // text (0: one item each), so that lookups that take little time each (the built-in engine)
+  // are not outweighed by the handing of work between threads. Pitfall: lookups of items after
+  // one that stops the run may have been made by then (and counted). Each lookup must outlive
+  // the runs.
+  void set_workers(std::vector<ItemLookup> workers, size_t run_bytes = 0) {
+    workers_ = std::move(workers);
+    run_bytes_ = run_bytes;
+  }
+
   // One run of the command. A BridgeError from the bridge ends the run and passes to the
   // caller; everything else is reported in the help line and in the outcome.
   RubyOutcome ruby_Action(const RubyOptions& options);
 
  private:
+  struct ItemRuby;
+
+  // The two runs over `count` items, one item at a time and side by side; both look each item
+  // up with LookUpItem and end it with HandOver.
+  RubyOutcome RunInTurn(int32_t count, const RubyOptions& options);
+  RubyOutcome RunSideBySide(int32_t count, const RubyOptions& options);
+  // The lookups of one item and the ruby lists of its answer.
+  static ItemRuby LookUpItem(ItemLookup lookup, int32_t item, const std::string& text,
+                             const RubyOptions& options);
+  // Takes one item's lookups in its turn: reports their problems, then ends the run on "error"
+  // or "Forbidden" (the outcome, the help line set) or hands the ruby over (nothing).
+  std::optional<RubyOutcome> HandOver(int32_t item, const ItemRuby& ruby,
+                                      const RubyOptions& options);
+  // True when the length gate stops the run at `text`.
+  bool TooLong(const std::string& text) const;
+  // The end of a run whose every item was handed over, the last lookup's status `status`.
+  RubyOutcome Finish(const std::string& status);
+
   Bridge& bridge_;
   FuriganaLookup& lookup_;
   const ReadingTable& table_;
@@ -114,6 +155,8 @@ class RubyCommand {
   RubyGates gates_;
   std::function<void(int32_t, int32_t)> progress_;
   std::function<void(const LookupProblem&)> problem_report_;
+  std::vector<ItemLookup> workers_;
+  size_t run_bytes_ = 0;
 };
 
 // The front ends' one error handler around ruby_Action: the outcome, or a failure whose

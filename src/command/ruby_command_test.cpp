@@ -3,6 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -227,6 +233,161 @@ TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
   EXPECT_EQ(Run("1", {longer}, {}, /*gates=*/false), RubyOutcome::kDone);
   EXPECT_EQ(log.back(), "DownRuby " + longer + " []");
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
+}
+
+// A lookup for runs side by side: each worker has its own, and what it answers depends on the
+// text alone ("error", "forbidden", "empty" in it: that status from DownRuby; "keyerror": "error"
+// from DownRubyMonoKey), so that any worker gives any item the same answer. Each lookup sleeps a
+// little, longer for some texts, so that items finish out of order.
+class TextLookup : public FuriganaLookup {
+ public:
+  TextLookup(ReadingTable& table, std::atomic<int>& requests)
+      : table_(table), requests_(requests) {}
+
+  std::string DownRuby(const std::string& text, Grade, bool, const UserReadings*) override {
+    Wait(text);
+    last_ = Has(text, "error") && !Has(text, "keyerror") ? kStatusError
+            : Has(text, "forbidden")                     ? kStatusForbidden
+            : Has(text, "empty")                         ? ""
+                                                         : kStatusOK;
+    if (last_ == kStatusOK || last_.empty()) {
+      table_.ClearReadings();
+      const std::u32string whole = ToU32(text);
+      // The first character as its own word, so that mono ruby changes the kind of its ruby.
+      table_.SetKanjiAry(whole.substr(0, 1), U"よ", false);
+      if (whole.size() > 1) table_.SetKanjiAry(whole.substr(1), U"み" + whole.substr(1), false);
+    }
+    return last_;
+  }
+  std::string DownRubyMonoKey(const std::string& text, Grade) override {
+    Wait(text);
+    last_ = Has(text, "keyerror") ? kStatusError : kStatusOK;
+    return last_;
+  }
+  std::string last_problem() const override { return last_ == kStatusOK ? "" : "bad " + last_; }
+
+ private:
+  static bool Has(const std::string& text, const char* mark) {
+    return text.find(mark) != std::string::npos;
+  }
+  void Wait(const std::string& text) {
+    ++requests_;
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::hash<std::string>{}(text) % 7 * 150));
+  }
+
+  ReadingTable& table_;
+  std::atomic<int>& requests_;
+  std::string last_ = kStatusOK;
+};
+
+// What a run did, as a text to compare runs by: the outcome or the failure, every hand-over, the
+// help line and the problems reported, in order.
+std::string RunRecord(const std::vector<std::string>& items, RubyOptions options, int jobs,
+                      size_t run_bytes, int32_t fail_on_item, int& requests_made) {
+  Log log;
+  int32_t saved_requests = 0;
+  FakeBridge bridge;
+  bridge.select_class = std::to_string(items.size());
+  bridge.contents = items;
+  bridge.fail_on_item = fail_on_item;
+  bridge.log = &log;
+  FakeHelpLine help;
+  FakeQuota quota(log, saved_requests);
+  std::atomic<int> requests{0};
+  std::deque<ReadingTable> tables(static_cast<size_t>(jobs) + 1);
+  std::deque<TextLookup> lookups;
+  for (ReadingTable& table : tables) lookups.emplace_back(table, requests);
+  RubyCommand command(bridge, lookups[0], tables[0], help, RubyGates{&quota, true});
+  std::vector<ItemLookup> workers;
+  for (int w = 1; w <= jobs && jobs > 1; ++w) workers.push_back({lookups[w], tables[w]});
+  command.set_workers(std::move(workers), run_bytes);
+  std::string record;
+  command.set_problem_report([&record](const LookupProblem& problem) {
+    record += "problem " + std::to_string(problem.item) +
+              (problem.per_kanji ? " per-kanji " : " ") + problem.status + " " + problem.problem +
+              "\n";
+  });
+  const Result<RubyOutcome> run = RunRubyAction(command, options);
+  requests_made = requests;
+  record +=
+      run ? "outcome " + std::to_string(static_cast<int>(*run)) : "failure " + run.description();
+  record += "\n";
+  for (const std::string& line : log) {
+    if (line.rfind("getselectcontents", 0) != 0) record += line + "\n";  // fetched ahead
+  }
+  for (const auto& [text, emphasis] : help.shown) record += "help " + text + "\n";
+  return record;
+}
+
+TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
+  const std::string too_long = "長" + std::string(1000, 'a');
+  auto items = [](int count, std::vector<std::pair<int, std::string>> special) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) out.push_back("山" + std::to_string(i) + "川");
+    for (auto& [item, text] : special) out[static_cast<size_t>(item - 1)] = text;
+    return out;
+  };
+  RubyOptions plain;
+  RubyOptions mono;
+  mono.mono = true;
+  mono.overwrite = true;
+  struct Case {
+    const char* name;
+    std::vector<std::string> items;
+    RubyOptions options;
+    int32_t fail_on_item;
+    RubyOutcome outcome;  // of the run one item at a time
+    int handed_over;      // items handed over
+  };
+  const Case cases[] = {
+      {"all answered", items(40, {}), plain, 0, RubyOutcome::kDone, 40},
+      {"mono, all answered", items(40, {}), mono, 0, RubyOutcome::kDone, 40},
+      {"error at item 7", items(40, {{7, "川error"}}), plain, 0, RubyOutcome::kError, 6},
+      {"Forbidden at item 3", items(40, {{3, "川forbidden"}}), plain, 0, RubyOutcome::kForbidden,
+       2},
+      {"per-kanji error at item 5", items(40, {{5, "川keyerror"}}), mono, 0, RubyOutcome::kError,
+       4},
+      {"empty statuses go on", items(30, {{4, "川empty"}, {30, "川empty"}}), mono, 0,
+       RubyOutcome::kIncomplete, 30},
+      {"too long at item 6", items(40, {{6, too_long}}), plain, 0, RubyOutcome::kTooLong, 5},
+      {"an error before the too-long item", items(40, {{4, "川error"}, {6, too_long}}), plain, 0,
+       RubyOutcome::kError, 3},
+      {"an error after the too-long item", items(40, {{9, "川error"}, {6, too_long}}), plain, 0,
+       RubyOutcome::kTooLong, 5},
+      {"the bridge fails at item 5", items(40, {}), plain, 5, RubyOutcome::kDone, 4},
+      {"the bridge fails after an error", items(40, {{3, "川error"}}), plain, 5,
+       RubyOutcome::kError, 2},
+      {"one item", items(1, {}), plain, 0, RubyOutcome::kDone, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sequential_requests = 0;
+    const std::string expected =
+        RunRecord(c.items, c.options, 1, 0, c.fail_on_item, sequential_requests);
+    // The run one item at a time is what the rows say it is.
+    if (c.fail_on_item > 0 && c.handed_over == c.fail_on_item - 1) {
+      EXPECT_NE(expected.find("failure the script cannot be run"), std::string::npos) << expected;
+    } else {
+      EXPECT_NE(expected.find("outcome " + std::to_string(static_cast<int>(c.outcome)) + "\n"),
+                std::string::npos)
+          << expected;
+    }
+    EXPECT_NE(expected.find("setruby " + std::to_string(c.handed_over) + " "), std::string::npos)
+        << expected;
+    EXPECT_EQ(expected.find("setruby " + std::to_string(c.handed_over + 1) + " "),
+              std::string::npos)
+        << expected;
+    for (const int jobs : {2, 8}) {
+      for (const size_t run_bytes : {0, 20}) {  // one item a worker at a time, or runs of 2-3
+        SCOPED_TRACE(::testing::Message() << jobs << " jobs, runs of " << run_bytes << " bytes");
+        int requests = 0;
+        EXPECT_EQ(RunRecord(c.items, c.options, jobs, run_bytes, c.fail_on_item, requests),
+                  expected);
+        EXPECT_GE(requests, sequential_requests);  // lookups ahead of a stop may have been made
+      }
+    }
+  }
 }
 
 TEST(RubyCommandValuesTest, ItemCount) {
