@@ -117,7 +117,7 @@ void SetRubyEverywhere(IdmlBridge& bridge) {
       kind += j - i == 1 ? "m," : "g,";
       i = j;
     }
-    if (!start.empty()) bridge.setruby(item, start, end, reading, kind, "0");
+    if (!start.empty()) SetRubyFromLists(bridge, item, start, end, reading, kind, "0");
   }
 }
 

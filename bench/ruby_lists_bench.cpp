@@ -20,7 +20,7 @@ struct Pair {
 std::vector<Pair> Words(std::vector<Pair>& keys) {
   const std::vector<Pair> pattern = {
       {U"東京", U"とうきょう"}, {U"タワー", U"たわー"}, {U"へ", U"へ"}, {U"行", U"い"},
-      {U"く", U"く"},         {U"大人", U"おとな"},   {U"の", U"の"}, {U"PC", U"ぴーしー"},
+      {U"く", U"く"},           {U"大人", U"おとな"},   {U"の", U"の"}, {U"PC", U"ぴーしー"},
       {U"学校", U"がっこう"},   {U"。", U"。"}};
   const std::vector<Pair> pattern_keys = {{U"東", U"とう"}, {U"京", U"きょう"}, {U"行", U"い"},
                                           {U"大", U"だい"}, {U"人", U"じん"},   {U"学", U"がっ"},
@@ -44,7 +44,7 @@ void BM_FillTableAndBuildLists(benchmark::State& state) {
     ReadingTable table;
     for (const Pair& k : keys) table.SetKanjiKeyAry(k.surface, k.reading);
     for (const Pair& w : words) table.SetKanjiAry(w.surface, w.reading, /*mono=*/true);
-    RubyLists lists = BuildRubyLists(table, true, true, true);
+    RubySpans lists = BuildRubyLists(table, true, true, true);
     benchmark::DoNotOptimize(lists);
   }
   state.SetLabel("one 1000-character item, mono on");

@@ -5,6 +5,7 @@
 //
 // Input: the document, then the item number and the five lists, separated by NUL bytes.
 // Missing pieces are empty.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -69,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     item = std::stoi(pieces[1]);
   }
   try {
-    bridge.setruby(item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
+    SetRubyFromLists(bridge, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
   } catch (const sorane::BridgeError&) {
     Check(bridge.Text() == document);
-    Check(bridge.hand_overs().empty());
+    Check(bridge.ListsRecord().empty());
     return 0;
   }
-  Check(bridge.hand_overs().size() == 1);
+  Check(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n') == 1);
   Check(Items(bridge) == items);
   // No new ruby: byte for byte what was opened.
   if (pieces[4].find_first_not_of(',') == std::string::npos) Check(bridge.Text() == document);

@@ -7,6 +7,7 @@
 // Input: a first byte, then either (even) the bytes of a package, or (odd) a story file,
 // the item number and the five lists, separated by NUL bytes, which the target puts into a
 // package of its own.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -83,13 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     item = std::stoi(pieces[1]);
   }
   try {
-    bridge.setruby(item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
+    SetRubyFromLists(bridge, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
   } catch (const sorane::BridgeError&) {
     Check(bridge.Package() == package);
-    Check(bridge.hand_overs().empty());
+    Check(bridge.ListsRecord().empty());
     return 0;
   }
-  Check(bridge.hand_overs().size() == 1);
+  Check(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n') == 1);
   const std::string written = bridge.Package();
   if (pieces[4].find_first_not_of(',') == std::string::npos) Check(written == package);
   sorane::IdmlBridge reread;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bridge/ruby_spans.h"
+
 namespace sorane {
 
 // The tool's own name, which frontAppli answers while the tool itself is in front.
@@ -36,11 +38,10 @@ class Bridge {
   virtual std::string getselectcontents(int32_t item) = 0;
 
   // Sets ruby on item `item`: for each k, the k-th reading over the characters from the k-th
-  // start to the k-th end position, kind "m" (per character) or "g" (group). Each list item
-  // is followed by ",". `overwrite` "1" replaces ruby already there, "0" leaves it.
-  virtual void setruby(int32_t item, const std::string& start, const std::string& end,
-                       const std::string& reading, const std::string& kind,
-                       const std::string& overwrite) = 0;
+  // start to the k-th end position, per character or as a group. `overwrite` replaces ruby
+  // already there; without it that ruby stays. A bridge to a script that takes the four lists
+  // makes them from the spans (FormatRubyLists); the others take the spans as they are.
+  virtual void setruby(int32_t item, const RubySpans& rubies, bool overwrite) = 0;
 
   // Brings the host application to the front; false when it cannot be reached.
   virtual bool Activate() = 0;

@@ -48,12 +48,14 @@ class FakeBridge : public Bridge {
     if (item == fail_on_item) throw BridgeError("the script cannot be run");
     return contents.at(static_cast<size_t>(item - 1));
   }
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override {
-    Log("setruby " + std::to_string(item) + " " + start + " " + end + " " + reading + " " + kind +
-        " " + overwrite);
-    setruby_calls.push_back({item, start, end, reading, kind, overwrite});
+  // Records the hand-over in the script's form, the four lists and the flag.
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override {
+    RubyListTexts lists = FormatRubyLists(rubies);
+    const std::string flag = overwrite ? "1" : "0";
+    Log("setruby " + std::to_string(item) + " " + lists.start + " " + lists.end + " " +
+        lists.reading + " " + lists.kind + " " + flag);
+    setruby_calls.push_back({item, std::move(lists.start), std::move(lists.end),
+                             std::move(lists.reading), std::move(lists.kind), flag});
   }
   bool Activate() override {
     ++activate_calls;

@@ -11,6 +11,13 @@ namespace sorane {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kOpenUtf8 = "\xE3\x80\x8A";  // 《, without which no ruby is read
+
+// The line as text and rubies; a line without "《" holds no ruby and is its own text.
+NotatedLine Notated(const std::string& raw) {
+  if (raw.find(kOpenUtf8) == std::string::npos) return NotatedLine{ToU32WellFormed(raw), {}};
+  return ParseNotatedLine(ToU32WellFormed(raw));
+}
 
 bool HasBreakOrNotation(std::u32string_view text) {
   return std::any_of(text.begin(), text.end(), [](char32_t c) {
@@ -45,14 +52,13 @@ void DocumentBridge::Open(std::string_view bytes) {
     } else {
       const bool crlf = newline > from && bytes[newline - 1] == '\r';
       line.raw = bytes.substr(from, newline - from - (crlf ? 1 : 0));
-      line.eol = crlf ? "\r\n" : "\n";
+      line.end = crlf ? LineEnd::kCrLf : LineEnd::kLf;
       from = newline + 1;
     }
     if (!IsWellFormedUtf8(line.raw)) {
       throw BridgeError("the document is not UTF-8 text (line " + std::to_string(lines.size() + 1) +
                         ")");
     }
-    line.notated = ParseNotatedLine(ToU32(line.raw));
     lines.push_back(std::move(line));
   }
   open_ = true;
@@ -62,7 +68,7 @@ void DocumentBridge::Open(std::string_view bytes) {
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (!lines_[i].raw.empty()) items_.push_back(i);
   }
-  hand_overs_.clear();
+  lists_record_.clear();
 }
 
 void DocumentBridge::OpenFile(const std::filesystem::path& path) {
@@ -97,22 +103,22 @@ const DocumentBridge::Line& DocumentBridge::ItemLine(int32_t item) const {
   return lines_[items_[item - 1]];
 }
 
-const NotatedLine& DocumentBridge::ItemRuby(int32_t item) const { return ItemLine(item).notated; }
+NotatedLine DocumentBridge::ItemRuby(int32_t item) const { return Notated(ItemLine(item).raw); }
 
 std::string DocumentBridge::getselectcontents(int32_t item) {
-  return ToUtf8(ItemLine(item).notated.text);
+  const Line& line = ItemLine(item);
+  if (line.raw.find(kOpenUtf8) == std::string::npos) return line.raw;
+  return ToUtf8(ParseNotatedLine(ToU32WellFormed(line.raw)).text);
 }
 
-void DocumentBridge::setruby(int32_t item, const std::string& start, const std::string& end,
-                             const std::string& reading, const std::string& kind,
-                             const std::string& overwrite) {
+void DocumentBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
   Line& line = ItemLine(item);
-  const std::u32string& text = line.notated.text;
-  const ParsedHandOver hand_over =
-      ParseRubyHandOver(item, text.size(), start, end, reading, kind, overwrite);
+  const NotatedLine notated = Notated(line.raw);
+  const std::u32string& text = notated.text;
+  const std::vector<NewRuby> checked = CheckRubySpans(item, text.size(), rubies);
 
   std::vector<NotatedRuby> fresh;  // the new rubies that set something
-  for (const NewRuby& ruby : hand_over.rubies) {
+  for (const NewRuby& ruby : checked) {
     if (HasBreakOrNotation(ruby.reading)) {
       throw BridgeError("setruby: the reading \"" + ToUtf8(ruby.reading) +
                         "\" holds one of ｜《》");
@@ -121,20 +127,22 @@ void DocumentBridge::setruby(int32_t item, const std::string& start, const std::
       throw BridgeError("setruby: the characters " + std::to_string(ruby.begin + 1) + "-" +
                         std::to_string(ruby.end) + " hold one of ｜《》 and cannot take ruby");
     }
-    if (!ruby.reading.empty()) fresh.push_back({ruby.begin, ruby.end, ruby.reading, true});
+    if (!ruby.reading.empty()) {
+      fresh.push_back({ruby.begin, ruby.end, std::u32string(ruby.reading), true});
+    }
   }
 
   NotatedLine next{text, {}};
-  const std::vector<NotatedRuby>& old = line.notated.rubies;
+  const std::vector<NotatedRuby>& old = notated.rubies;
   for (const NotatedRuby& ruby : old) {
     const bool hit = std::any_of(fresh.begin(), fresh.end(),
                                  [&](const NotatedRuby& f) { return RubiesOverlap(ruby, f); });
-    if (!hand_over.overwrite || !hit) next.rubies.push_back(ruby);
+    if (!overwrite || !hit) next.rubies.push_back(ruby);
   }
   for (const NotatedRuby& ruby : fresh) {
     const bool hit = std::any_of(old.begin(), old.end(),
                                  [&](const NotatedRuby& o) { return RubiesOverlap(ruby, o); });
-    if (hand_over.overwrite || !hit) next.rubies.push_back(ruby);
+    if (overwrite || !hit) next.rubies.push_back(ruby);
   }
   std::sort(next.rubies.begin(), next.rubies.end(),
             [](const NotatedRuby& a, const NotatedRuby& b) { return a.begin < b.begin; });
@@ -147,16 +155,22 @@ void DocumentBridge::setruby(int32_t item, const std::string& start, const std::
                         " so that its text reads back the same");
     }
     line.raw = ToUtf8(rendered);
-    line.notated = std::move(next);
   }
-  hand_overs_.push_back({item, start, end, reading, kind, overwrite});
+  if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
 }
 
 bool DocumentBridge::Activate() { return open_; }
 
 std::string DocumentBridge::Text() const {
-  std::string out = bom_ ? std::string(kBom) : std::string();
-  for (const Line& line : lines_) out += line.raw + line.eol;
+  size_t size = kBom.size();
+  for (const Line& line : lines_) size += line.raw.size() + 2;
+  std::string out;
+  out.reserve(size);
+  if (bom_) out = kBom;
+  for (const Line& line : lines_) {
+    out += line.raw;
+    out += line.end_bytes();
+  }
   return out;
 }
 
@@ -170,8 +184,13 @@ void DocumentBridge::Save(const std::filesystem::path& path) const {
 std::string DocumentBridge::Aozora() const {
   std::string out = bom_ ? std::string(kBom) : std::string();
   for (const Line& line : lines_) {
-    out += line.notated.rubies.empty() ? line.raw : ToUtf8(RenderNotatedLine(line.notated, true));
-    out += line.eol;
+    const NotatedLine notated = Notated(line.raw);
+    if (notated.rubies.empty()) {
+      out += line.raw;
+    } else {
+      AppendUtf8(RenderNotatedLine(notated, true), out);
+    }
+    out += line.end_bytes();
   }
   return out;
 }
@@ -182,10 +201,16 @@ std::string DocumentBridge::Html(std::string_view title) const {
   AppendMarkupEscaped(out, ToU32(title));
   out += "</title>\n</head>\n<body>\n";
   for (const Line& line : lines_) {
-    const std::u32string_view text = line.notated.text;
     out += "<p>";
+    if (line.raw.find(kOpenUtf8) == std::string::npos) {
+      AppendMarkupEscaped(out, std::string_view(line.raw));
+      out += "</p>\n";
+      continue;
+    }
+    const NotatedLine notated = ParseNotatedLine(ToU32WellFormed(line.raw));
+    const std::u32string_view text = notated.text;
     size_t pos = 0;
-    for (const NotatedRuby& ruby : line.notated.rubies) {
+    for (const NotatedRuby& ruby : notated.rubies) {
       AppendMarkupEscaped(out, text.substr(pos, ruby.begin - pos));
       out += "<ruby>";
       AppendMarkupEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
@@ -200,7 +225,5 @@ std::string DocumentBridge::Html(std::string_view title) const {
   out += "</body>\n</html>\n";
   return out;
 }
-
-std::string DocumentBridge::ListsRecord() const { return FormatListsRecord(hand_overs_); }
 
 }  // namespace sorane

@@ -15,23 +15,21 @@
 
 namespace sorane {
 
-// Holds the document in memory; nothing touches the disk except OpenFile and Save.
+// Holds the document in memory as its lines' bytes, once; nothing touches the disk except
+// OpenFile and Save. The notation of a line is read when the line is asked for.
 //
 // Byte for byte, Text() is the opened document wherever no ruby was added: line ends (LF
 // and CRLF, mixed as they come), empty lines, a last line without line end and a leading
 // byte-order mark stay as they were; only lines that received ruby are written anew.
 //
 // setruby checks the whole hand-over before it changes anything and refuses a bad one with
-// a BridgeError, the document unchanged: lists of different lengths or without the final
-// ",", positions that are not plain decimal numbers or lie outside the item, a start after
-// its end, two new rubies over a common character, a kind other than "m"/"g", a flag other
-// than "1"/"0", a reading or base holding "｜", "《", "》" or a line break (they would break
-// the notation), text that is not UTF-8, and a ruby the notation could not write so that
-// the line reads back the same. An item with an empty reading sets no ruby there.
-// Overwrite "1" removes every old ruby a new one shares a character with; "0" keeps the old
-// ruby and drops the new one. The notation has one form for both kinds, so a ruby of kind
-// "m" is written like a group ruby over its characters (the lists give "m" for one
-// character at a time).
+// a BridgeError, the document unchanged: what CheckRubySpans refuses, a reading or base
+// holding "｜", "《", "》" or a line break (they would break the notation), and a ruby the
+// notation could not write so that the line reads back the same. A ruby with an empty
+// reading sets nothing there. Overwrite removes every old ruby a new one shares a character
+// with; without it the old ruby stays and the new one is dropped. The notation has one form for
+// both kinds, so a ruby of kind "m" is written like a group ruby over its characters (the lists
+// give "m" for one character at a time).
 class DocumentBridge : public Bridge {
  public:
   // No document is open: the selection is empty and Activate answers false.
@@ -50,9 +48,7 @@ class DocumentBridge : public Bridge {
   std::string getselectclass() override;
   // Throws BridgeError for an item number outside 1..count.
   std::string getselectcontents(int32_t item) override;
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when a document is open.
   bool Activate() override;
 
@@ -70,19 +66,23 @@ class DocumentBridge : public Bridge {
   // A UTF-8 HTML page, one <p> per line, ruby as <ruby>base<rt>reading</rt></ruby>, every
   // text escaped. `title` is escaped too.
   std::string Html(std::string_view title) const;
-  // The text and ruby of item `item` as they stand now. Throws BridgeError for an item number
-  // outside 1..count.
-  const NotatedLine& ItemRuby(int32_t item) const;
-  // Every accepted hand-over in order.
-  const std::vector<RubyHandOver>& hand_overs() const { return hand_overs_; }
-  // One line per hand-over: item, start, end, reading, kind and overwrite lists, tab-separated.
-  std::string ListsRecord() const;
+  // The text and ruby of item `item` as they stand now, read from its line. Throws BridgeError
+  // for an item number outside 1..count.
+  NotatedLine ItemRuby(int32_t item) const;
+  // One line per accepted hand-over, in order: item, start, end, reading, kind lists and the
+  // overwrite flag, tab-separated (AppendListsRecord); empty when the record is not kept.
+  const std::string& ListsRecord() const { return lists_record_; }
+  // Whether hand-overs go into ListsRecord (they do unless told otherwise).
+  void set_keep_lists_record(bool keep) { keep_lists_record_ = keep; }
 
  private:
+  enum class LineEnd : unsigned char { kNone, kLf, kCrLf };
   struct Line {
-    std::string raw;  // the bytes of the line without its line end
-    std::string eol;  // "\n", "\r\n" or "" for a last line without line end
-    NotatedLine notated;
+    std::string raw;  // the bytes of the line without its line end, well-formed UTF-8
+    LineEnd end = LineEnd::kNone;
+    std::string_view end_bytes() const {
+      return end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
+    }
   };
 
   Line& ItemLine(int32_t item);
@@ -92,7 +92,8 @@ class DocumentBridge : public Bridge {
   bool bom_ = false;
   std::vector<Line> lines_;
   std::vector<size_t> items_;  // indices into lines_ of the non-empty lines
-  std::vector<RubyHandOver> hand_overs_;
+  std::string lists_record_;
+  bool keep_lists_record_ = true;
 };
 
 }  // namespace sorane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,7 @@ TEST(DocumentBridgeTest, WritesBackByteForByte) {
     EXPECT_EQ(bridge.Text(), document);
     // A hand-over that changes nothing leaves the bytes alone too.
     if (bridge.getselectclass() != "0") {
-      bridge.setruby(1, "", "", "", "", "1");
+      SetRubyFromLists(bridge, 1, "", "", "", "", "1");
       EXPECT_EQ(bridge.Text(), document);
     }
   }
@@ -72,7 +73,8 @@ TEST(DocumentBridgeTest, WritesBackByteForByte) {
 
 TEST(DocumentBridgeTest, WorkedTableGoesIntoTheNotation) {
   DocumentBridge bridge = Opened("東京タワーへ行く\n");
-  bridge.setruby(1, "1,3,4,5,7,", "2,3,4,5,7,", "とうきょう,た,わ,ー,い,", "g,m,m,m,g,", "0");
+  SetRubyFromLists(bridge, 1, "1,3,4,5,7,", "2,3,4,5,7,", "とうきょう,た,わ,ー,い,", "g,m,m,m,g,",
+                   "0");
   EXPECT_EQ(bridge.Text(), "｜東京《とうきょう》｜タ《た》｜ワ《わ》｜ー《ー》へ｜行《い》く\n");
   EXPECT_EQ(bridge.getselectcontents(1), "東京タワーへ行く");
   EXPECT_EQ(bridge.ListsRecord(),
@@ -121,10 +123,10 @@ TEST(DocumentBridgeTest, BadHandOversAreRefusedAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocumentBridge bridge = Opened(document);
-    EXPECT_THROW(bridge.setruby(c.item, c.start, c.end, c.reading, c.kind, c.overwrite),
+    EXPECT_THROW(SetRubyFromLists(bridge, c.item, c.start, c.end, c.reading, c.kind, c.overwrite),
                  BridgeError);
     EXPECT_EQ(bridge.Text(), document);
-    EXPECT_TRUE(bridge.hand_overs().empty());
+    EXPECT_TRUE(bridge.ListsRecord().empty());
   }
 }
 
@@ -154,7 +156,7 @@ TEST(DocumentBridgeTest, OverwriteFlag) {
     SCOPED_TRACE(c.name);
     DocumentBridge bridge = Opened(c.document);
     const std::string kinds = c.start == "1,3," ? "m,m," : "g,";
-    bridge.setruby(1, c.start, c.end, c.reading, kinds, c.overwrite);
+    SetRubyFromLists(bridge, 1, c.start, c.end, c.reading, kinds, c.overwrite);
     EXPECT_EQ(bridge.Text(), c.expected);
     EXPECT_EQ(Opened(bridge.Text()).getselectcontents(1), bridge.getselectcontents(1));
   }
@@ -163,24 +165,24 @@ TEST(DocumentBridgeTest, OverwriteFlag) {
 TEST(DocumentBridgeTest, CharactersAreCodePoints) {
   DocumentBridge bridge = Opened("𠮟る\r\n𠮟𠮟");
   EXPECT_EQ(bridge.getselectcontents(1), "𠮟る");
-  bridge.setruby(1, "1,", "1,", "しか,", "m,", "0");
-  bridge.setruby(2, "2,", "2,", "しっ,", "m,", "0");
+  SetRubyFromLists(bridge, 1, "1,", "1,", "しか,", "m,", "0");
+  SetRubyFromLists(bridge, 2, "2,", "2,", "しっ,", "m,", "0");
   EXPECT_EQ(bridge.Text(), "｜𠮟《しか》る\r\n𠮟｜𠮟《しっ》");
-  EXPECT_THROW(bridge.setruby(2, "3,", "3,", "x,", "m,", "0"), BridgeError);
+  EXPECT_THROW(SetRubyFromLists(bridge, 2, "3,", "3,", "x,", "m,", "0"), BridgeError);
 }
 
 TEST(DocumentBridgeTest, LineEndsAndMarkSurviveAChange) {
   DocumentBridge bridge = Opened("\xEF\xBB\xBF東京\r\n\nタワー\r\n最後");
-  bridge.setruby(2, "1,2,", "1,2,", "た,わ,", "m,m,", "0");
+  SetRubyFromLists(bridge, 2, "1,2,", "1,2,", "た,わ,", "m,m,", "0");
   EXPECT_EQ(bridge.Text(), "\xEF\xBB\xBF東京\r\n\n｜タ《た》｜ワ《わ》ー\r\n最後");
   EXPECT_EQ(bridge.Aozora(), bridge.Text());
 }
 
 TEST(DocumentBridgeTest, EmptyReadingSetsNoRuby) {
   DocumentBridge bridge = Opened("タワー");
-  bridge.setruby(1, "1,2,3,", "1,2,3,", "た,わ,,", "m,m,m,", "1");
+  SetRubyFromLists(bridge, 1, "1,2,3,", "1,2,3,", "た,わ,,", "m,m,m,", "1");
   EXPECT_EQ(bridge.Text(), "｜タ《た》｜ワ《わ》ー");
-  EXPECT_EQ(bridge.hand_overs().size(), 1u);
+  EXPECT_EQ(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n'), 1);
 }
 
 TEST(DocumentBridgeTest, InvalidUtf8IsRefusedAndTheOpenDocumentStays) {
@@ -201,7 +203,7 @@ TEST(DocumentBridgeTest, InvalidUtf8IsRefusedAndTheOpenDocumentStays) {
 TEST(DocumentBridgeTest, AozoraHtmlAndLists) {
   DocumentBridge bridge = Opened("漢字《かんじ》<b>&\"'\n\n東京タワー");
   // The empty line is no item: the third line is item 2.
-  bridge.setruby(2, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
   EXPECT_EQ(bridge.Aozora(), "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》タワー");
   EXPECT_EQ(bridge.Html("a<b>"),
             "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -220,7 +222,7 @@ TEST(DocumentBridgeTest, SaveReplacesTheFile) {
   ASSERT_TRUE(WriteFileAtomically(path, "東京\n"));
   DocumentBridge bridge;
   bridge.OpenFile(path);
-  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   bridge.Save(path);
   std::string saved;
   ASSERT_TRUE(ReadWholeFile(path, saved));
@@ -239,7 +241,7 @@ TEST(DocumentBridgeTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   DocumentBridge bridge;
   bridge.OpenFile(path);
   EXPECT_EQ(bridge.getselectclass(), "2");
-  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
 
   std::string message;
   {

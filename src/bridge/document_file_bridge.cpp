@@ -11,10 +11,8 @@ std::string DocumentFileBridge::getselectcontents(int32_t item) {
   return document_.getselectcontents(item);
 }
 
-void DocumentFileBridge::setruby(int32_t item, const std::string& start, const std::string& end,
-                                 const std::string& reading, const std::string& kind,
-                                 const std::string& overwrite) {
-  document_.setruby(item, start, end, reading, kind, overwrite);
+void DocumentFileBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
+  document_.setruby(item, rubies, overwrite);
   document_.Save(path_);
 }
 

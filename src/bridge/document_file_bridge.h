@@ -21,9 +21,7 @@ class DocumentFileBridge : public Bridge {
   std::string getselectclass() override;
   std::string getselectcontents(int32_t item) override;
   // Sets the ruby, then saves the document over the file.
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when the file can be read as a document.
   bool Activate() override;
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 
+#include "bridge/ruby_hand_over.h"
 #include "store/atomic_file.h"
 #include "store/full_disk_testing.h"
 
@@ -49,11 +50,11 @@ TEST_F(DocumentFileBridgeTest, ReadsAfreshAndWritesEveryHandOver) {
   std::ofstream(file_) << "漢字\n東京\n";
   EXPECT_EQ(bridge.getselectclass(), "2");
   EXPECT_EQ(bridge.getselectcontents(2), "東京");
-  bridge.setruby(2, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
   EXPECT_EQ(Contents(), "漢字\n｜東京《とうきょう》\n");
 
   // A refused hand-over leaves the file as it was.
-  EXPECT_THROW(bridge.setruby(1, "1,", "9,", "x,", "g,", "0"), BridgeError);
+  EXPECT_THROW(SetRubyFromLists(bridge, 1, "1,", "9,", "x,", "g,", "0"), BridgeError);
   EXPECT_EQ(Contents(), "漢字\n｜東京《とうきょう》\n");
 }
 
@@ -77,7 +78,7 @@ TEST(DocumentFileBridgeFaultTest, FileThatCannotBeWrittenBackStaysAsItWas) {
       std::optional<testing::FullDisk> no_room;
       if (full_disk) no_room.emplace();
       try {
-        bridge.setruby(2, "1,", "2,", "とうきょう,", "g,", "0");
+        SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
       } catch (const BridgeError& error) {
         message = error.what();
       }

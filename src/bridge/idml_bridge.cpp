@@ -80,7 +80,7 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
   package_ = std::move(package);
   stories_ = std::move(stories);
   items_ = std::move(items);
-  hand_overs_.clear();
+  lists_record_.clear();
   skipped_.clear();
 }
 
@@ -117,20 +117,17 @@ std::string IdmlBridge::getselectcontents(int32_t item) {
   return ToUtf8(stories_[at.story].story.text(at.paragraph));
 }
 
-void IdmlBridge::setruby(int32_t item, const std::string& start, const std::string& end,
-                         const std::string& reading, const std::string& kind,
-                         const std::string& overwrite) {
+void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
   const Item& at = ItemAt(item);
   IdmlStory& story = stories_[at.story].story;
   const std::u32string& text = story.text(at.paragraph);
-  const ParsedHandOver hand_over =
-      ParseRubyHandOver(item, text.size(), start, end, reading, kind, overwrite);
-  for (const IdmlSkip& skip : story.SetRuby(at.paragraph, hand_over.rubies, hand_over.overwrite)) {
+  const std::vector<NewRuby> checked = CheckRubySpans(item, text.size(), rubies);
+  for (const IdmlSkip& skip : story.SetRuby(at.paragraph, checked, overwrite)) {
     skipped_.push_back({item, skip.begin + 1, skip.end,
                         ToUtf8(std::u32string_view(text).substr(skip.begin, skip.end - skip.begin)),
                         skip.reason});
   }
-  hand_overs_.push_back({item, start, end, reading, kind, overwrite});
+  if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
 }
 
 bool IdmlBridge::Activate() { return is_open(); }

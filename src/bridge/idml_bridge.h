@@ -62,9 +62,7 @@ class IdmlBridge : public Bridge {
   std::string getselectclass() override;
   // Throws BridgeError for an item number outside 1..count.
   std::string getselectcontents(int32_t item) override;
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when a package is open.
   bool Activate() override;
 
@@ -75,10 +73,11 @@ class IdmlBridge : public Bridge {
   // the stories changed since.
   void Save(const std::filesystem::path& path);
 
-  // Every accepted hand-over in order.
-  const std::vector<RubyHandOver>& hand_overs() const { return hand_overs_; }
-  // One line per hand-over, as DocumentBridge writes it.
-  std::string ListsRecord() const { return FormatListsRecord(hand_overs_); }
+  // One line per accepted hand-over, in order, as DocumentBridge writes it (AppendListsRecord);
+  // empty when the record is not kept.
+  const std::string& ListsRecord() const { return lists_record_; }
+  // Whether hand-overs go into ListsRecord (they do unless told otherwise).
+  void set_keep_lists_record(bool keep) { keep_lists_record_ = keep; }
   // Every ruby that was handed over but could not be set, in order.
   const std::vector<IdmlSkippedRuby>& skipped() const { return skipped_; }
   // True when ruby was set since the package was opened or last saved.
@@ -106,7 +105,8 @@ class IdmlBridge : public Bridge {
   std::unique_ptr<IdmlPackage> package_;
   std::vector<Story> stories_;
   std::vector<Item> items_;
-  std::vector<RubyHandOver> hand_overs_;
+  std::string lists_record_;
+  bool keep_lists_record_ = true;
   std::vector<IdmlSkippedRuby> skipped_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -63,8 +64,8 @@ TEST(IdmlBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
   const std::string bytes = ThreeStories();
   IdmlBridge bridge = Opened(bytes);
   EXPECT_EQ(bridge.Package(), bytes);
-  bridge.setruby(1, "1,", "2,", ",", "g,", "1");            // an empty reading sets nothing
-  bridge.setruby(4, "6,", "7,", "とうきょう,", "g,", "1");  // inside a hyperlink: not set
+  SetRubyFromLists(bridge, 1, "1,", "2,", ",", "g,", "1");  // an empty reading sets nothing
+  SetRubyFromLists(bridge, 4, "6,", "7,", "とうきょう,", "g,", "1");  // inside a hyperlink: not set
   EXPECT_EQ(bridge.Package(), bytes);
   ASSERT_EQ(bridge.skipped().size(), 1u);
   const IdmlSkippedRuby& skip = bridge.skipped()[0];
@@ -73,14 +74,14 @@ TEST(IdmlBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
   EXPECT_EQ(skip.end, 7u);
   EXPECT_EQ(skip.base, "京都");
   EXPECT_EQ(skip.reason, "crosses a hyperlink");
-  EXPECT_EQ(bridge.hand_overs().size(), 2u);
+  EXPECT_EQ(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n'), 2);
 }
 
 TEST(IdmlBridgeTest, SetsRubyInTheStoryAndNowhereElse) {
   const std::string bytes = ThreeStories();
   IdmlBridge bridge = Opened(bytes);
-  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
-  bridge.setruby(2, "1,", "1,", "い,", "m,", "0");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 2, "1,", "1,", "い,", "m,", "0");
   const std::string written = bridge.Package();
   IdmlBridge reread = Opened(written);
   EXPECT_EQ(Items(reread), Items(bridge));
@@ -119,9 +120,9 @@ TEST(IdmlBridgeTest, RefusesBadHandOversWithoutChange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0] + std::string(" ") + c[1] + " " + c[3] + " " + c[4]);
-    EXPECT_THROW(bridge.setruby(1, c[0], c[1], c[2], c[3], c[4]), BridgeError);
+    EXPECT_THROW(SetRubyFromLists(bridge, 1, c[0], c[1], c[2], c[3], c[4]), BridgeError);
   }
-  EXPECT_TRUE(bridge.hand_overs().empty());
+  EXPECT_TRUE(bridge.ListsRecord().empty());
   EXPECT_EQ(bridge.Package(), bytes);
 }
 
@@ -172,7 +173,7 @@ TEST(IdmlBridgeTest, FilesOnDisk) {
   std::ofstream(path, std::ios::binary) << bytes;
   IdmlBridge bridge;
   bridge.OpenFile(path);
-  bridge.setruby(3, "1,", "1,", "さん,", "m,", "0");
+  SetRubyFromLists(bridge, 3, "1,", "1,", "さん,", "m,", "0");
   bridge.Save(path);
   IdmlBridge reread;
   reread.OpenFile(path);

@@ -44,13 +44,11 @@ std::string IdmlFileBridge::getselectcontents(int32_t item) {
   return text;
 }
 
-void IdmlFileBridge::setruby(int32_t item, const std::string& start, const std::string& end,
-                             const std::string& reading, const std::string& kind,
-                             const std::string& overwrite) {
+void IdmlFileBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
   const size_t story = package_.StoryOf(item);
   if (pending_ && story != pending_story_) Flush();
   const size_t skipped_before = package_.skipped().size();
-  package_.setruby(item, start, end, reading, kind, overwrite);
+  package_.setruby(item, rubies, overwrite);
   for (size_t k = skipped_before; report_ && k < package_.skipped().size(); ++k) {
     report_(DescribeSkippedRuby(package_.skipped()[k]));
   }

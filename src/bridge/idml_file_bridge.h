@@ -36,9 +36,7 @@ class IdmlFileBridge : public Bridge {
   std::string getselectcontents(int32_t item) override;
   // Sets the ruby; writes the package when the item lies in another story than the ruby
   // pending, or is the last item.
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when the file can be read as a package.
   bool Activate() override;
 

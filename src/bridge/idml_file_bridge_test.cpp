@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "bridge/idml_testing.h"
+#include "bridge/ruby_hand_over.h"
 #include "store/atomic_file.h"
 
 namespace sorane {
@@ -50,23 +51,23 @@ TEST_F(IdmlFileBridgeTest, RubyReachesTheFileStoryByStory) {
   IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
   ASSERT_TRUE(bridge.Activate());
   ASSERT_EQ(bridge.getselectclass(), "4");
-  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
-  bridge.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 2, "1,", "2,", "おおさか,", "g,", "0");
   EXPECT_EQ(OnDisk(), original_);  // the first story is still being worked on
-  bridge.setruby(3, "1,", "2,", "きょうと,", "g,", "0");
+  SetRubyFromLists(bridge, 3, "1,", "2,", "きょうと,", "g,", "0");
   // Moving on to the second story wrote the first.
   IdmlBridge on_disk;
   on_disk.OpenFile(path_);
-  on_disk.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
-  on_disk.setruby(3, "1,", "2,", "きょうと,", "g,", "0");
+  SetRubyFromLists(on_disk, 2, "1,", "2,", "おおさか,", "g,", "0");
+  SetRubyFromLists(on_disk, 3, "1,", "2,", "きょうと,", "g,", "0");
   EXPECT_TRUE(on_disk.changed());  // item 3's ruby is not on disk yet
   // The last item writes the rest.
-  bridge.setruby(4, "1,2,", "1,2,", "な,ら,", "m,m,", "0");
+  SetRubyFromLists(bridge, 4, "1,2,", "1,2,", "な,ら,", "m,m,", "0");
   EXPECT_FALSE(bridge.pending());
   IdmlBridge written;
   written.OpenFile(path_);
-  written.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
-  written.setruby(3, "1,", "2,", "きょうと,", "g,", "0");
+  SetRubyFromLists(written, 2, "1,", "2,", "おおさか,", "g,", "0");
+  SetRubyFromLists(written, 3, "1,", "2,", "きょうと,", "g,", "0");
   EXPECT_FALSE(written.changed());
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0], "item 4, characters 1-1 (奈): ruby not set: the base crosses a hyperlink");
@@ -77,18 +78,18 @@ TEST_F(IdmlFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
   {
     IdmlFileBridge bridge(path_, {});
     bridge.getselectclass();
-    bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+    SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
     EXPECT_TRUE(bridge.pending());
     EXPECT_EQ(OnDisk(), original_);
     EXPECT_EQ(bridge.frontAppli(), kToolName);  // the window's timer asks every second
     EXPECT_FALSE(bridge.pending());
     EXPECT_NE(OnDisk(), original_);
-    bridge.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+    SetRubyFromLists(bridge, 2, "1,", "2,", "おおさか,", "g,", "0");
     EXPECT_TRUE(bridge.pending());
   }
   IdmlBridge reread;
   reread.OpenFile(path_);
-  reread.setruby(2, "1,", "2,", "おおさか,", "g,", "0");
+  SetRubyFromLists(reread, 2, "1,", "2,", "おおさか,", "g,", "0");
   EXPECT_FALSE(reread.changed());  // the ruby was written when the bridge went away
 }
 
@@ -96,7 +97,7 @@ TEST_F(IdmlFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
   std::vector<std::string> reports;
   IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
   bridge.getselectclass();
-  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   fs::remove(path_);
   fs::create_directory(path_);  // a folder where the package was: it cannot be replaced
   EXPECT_EQ(bridge.frontAppli(), kToolName);

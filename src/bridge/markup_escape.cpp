@@ -5,7 +5,11 @@
 namespace sorane {
 
 void AppendMarkupEscaped(std::string& out, std::u32string_view text) {
-  for (const char c : ToUtf8(text)) {
+  AppendMarkupEscaped(out, std::string_view(ToUtf8(text)));
+}
+
+void AppendMarkupEscaped(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
     switch (c) {
       case '&':
         out += "&amp;";

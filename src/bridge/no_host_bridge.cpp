@@ -9,9 +9,6 @@ constexpr const char* kNoHost = "no host application: start sorane with --docume
 
 std::string NoHostBridge::getselectcontents(int32_t) { throw BridgeError(kNoHost); }
 
-void NoHostBridge::setruby(int32_t, const std::string&, const std::string&, const std::string&,
-                           const std::string&, const std::string&) {
-  throw BridgeError(kNoHost);
-}
+void NoHostBridge::setruby(int32_t, const RubySpans&, bool) { throw BridgeError(kNoHost); }
 
 }  // namespace sorane

@@ -14,9 +14,7 @@ class NoHostBridge : public Bridge {
   std::string getselectclass() override { return ""; }
   // Throws BridgeError: there is no item to read or write.
   std::string getselectcontents(int32_t item) override;
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   bool Activate() override { return false; }
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/ruby_hand_over.h"
+
 namespace sorane {
 namespace {
 
@@ -11,7 +13,7 @@ TEST(NoHostBridgeTest, NothingToReachAndTheToolStaysInFront) {
   EXPECT_EQ(bridge.getselectclass(), "");
   EXPECT_EQ(bridge.frontAppli(), "InDesignふりがなソラネ");
   EXPECT_THROW(bridge.getselectcontents(1), BridgeError);
-  EXPECT_THROW(bridge.setruby(1, "1,", "2,", "かんじ,", "g,", "0"), BridgeError);
+  EXPECT_THROW(SetRubyFromLists(bridge, 1, "1,", "2,", "かんじ,", "g,", "0"), BridgeError);
 }
 
 }  // namespace

@@ -38,10 +38,11 @@ std::string ScriptBridge::getselectcontents(int32_t item) {
   return RunScript(kGetSelectContentsScript, {std::to_string(item)});
 }
 
-void ScriptBridge::setruby(int32_t item, const std::string& start, const std::string& end,
-                           const std::string& reading, const std::string& kind,
-                           const std::string& overwrite) {
-  RunScript(kSetRubyScript, {std::to_string(item), start, end, reading, kind, overwrite});
+void ScriptBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
+  RubyListTexts lists = FormatRubyLists(rubies);
+  RunScript(kSetRubyScript,
+            {std::to_string(item), std::move(lists.start), std::move(lists.end),
+             std::move(lists.reading), std::move(lists.kind), overwrite ? "1" : "0"});
 }
 
 bool ScriptBridge::Activate() {

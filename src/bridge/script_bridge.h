@@ -27,9 +27,8 @@ class ScriptBridge : public Bridge {
   std::string frontAppli() override;
   std::string getselectclass() override;
   std::string getselectcontents(int32_t item) override;
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  // Runs the script with the item, the four lists and the flag "1" or "0".
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when the activate request could be sent to the host (bundle id com.adobe.InDesign).
   bool Activate() override;
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "bridge/ruby_hand_over.h"
+
 namespace sorane {
 namespace {
 
@@ -36,7 +38,7 @@ TEST(ScriptBridgeTest, EachOperationRunsItsScriptWithItsParameters) {
   ScriptBridge bridge(runner, "/app/scripts", 77);
   runner.answer = "東京タワーへ行く";
   EXPECT_EQ(bridge.getselectcontents(3), "東京タワーへ行く");
-  bridge.setruby(1, "1,", "2,", "とうきょう,", "g,", "1");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "1");
   runner.answer = "5";
   EXPECT_EQ(bridge.getselectclass(), "5");
   EXPECT_TRUE(bridge.Activate());
@@ -55,7 +57,7 @@ TEST(ScriptBridgeTest, RunnerFailuresReachTheCallerButActivateAnswersFalse) {
   ScriptBridge bridge(runner, "/s", 1);
   EXPECT_THROW(bridge.getselectclass(), BridgeError);
   EXPECT_THROW(bridge.getselectcontents(1), BridgeError);
-  EXPECT_THROW(bridge.setruby(1, "1,", "1,", "か,", "m,", "0"), BridgeError);
+  EXPECT_THROW(SetRubyFromLists(bridge, 1, "1,", "1,", "か,", "m,", "0"), BridgeError);
   EXPECT_THROW(bridge.frontAppli(), BridgeError);
   EXPECT_FALSE(bridge.Activate());
 }

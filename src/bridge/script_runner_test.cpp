@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bridge/bridge.h"
+#include "bridge/ruby_hand_over.h"
 #include "bridge/script_bridge.h"
 
 namespace sorane {
@@ -138,7 +139,7 @@ TEST(ProcessScriptRunnerTest, ScriptBridgeRunsItsScriptsThroughTheProgram) {
   EXPECT_EQ(bridge.getselectclass(), "2");
   EXPECT_EQ(stand_in.RecordedArguments(),
             std::vector<std::string>{"/app/scripts/169-getselectclass.applescript"});
-  bridge.setruby(2, "1,3,", "2,3,", "とうきょう,た,", "g,m,", "0");
+  SetRubyFromLists(bridge, 2, "1,3,", "2,3,", "とうきょう,た,", "g,m,", "0");
   EXPECT_EQ(stand_in.RecordedArguments(),
             (std::vector<std::string>{"/app/scripts/172-setruby.applescript", "2", "1,3,", "2,3,",
                                       "とうきょう,た,", "g,m,", "0"}));

@@ -29,7 +29,7 @@ struct Word {
 
 void FirstRubyBridge::CountExistingUpTo(int32_t item) {
   for (; counted_ < item; ++counted_) {
-    const NotatedLine& line = document_.ItemRuby(counted_ + 1);
+    const NotatedLine line = document_.ItemRuby(counted_ + 1);
     for (const NotatedRuby& ruby : line.rubies) {
       seen_.insert(Key(std::u32string_view(line.text).substr(ruby.begin, ruby.end - ruby.begin),
                        ruby.reading));
@@ -37,20 +37,17 @@ void FirstRubyBridge::CountExistingUpTo(int32_t item) {
   }
 }
 
-void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std::string& end,
-                              const std::string& reading, const std::string& kind,
-                              const std::string& overwrite) {
-  const auto pass = [&] { next_.setruby(item, start, end, reading, kind, overwrite); };
+void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwrite) {
+  const auto pass = [&] { next_.setruby(item, spans, overwrite); };
   CountExistingUpTo(item - 1);
-  const NotatedLine& line = document_.ItemRuby(item);
+  const NotatedLine line = document_.ItemRuby(item);
   const std::u32string_view text = line.text;
-  ParsedHandOver hand_over;
+  std::vector<NewRuby> rubies;
   try {
-    hand_over = ParseRubyHandOver(item, text.size(), start, end, reading, kind, overwrite);
+    rubies = CheckRubySpans(item, text.size(), spans);
   } catch (const BridgeError&) {
     return pass();  // the document refuses it, saying why
   }
-  const std::vector<NewRuby>& rubies = hand_over.rubies;
 
   std::vector<Word> words;
   for (size_t k = 0; k < rubies.size(); ++k) {
@@ -91,7 +88,7 @@ void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std:
         });
     // Without overwrite the document keeps its own ruby there and drops the new one, which
     // then never appears.
-    if (over_existing && !hand_over.overwrite) continue;
+    if (over_existing && !overwrite) continue;
     const bool fresh =
         seen_.insert(Key(text.substr(word.begin, word.end - word.begin), word.reading)).second;
     if (!fresh && !over_existing) {
@@ -102,16 +99,12 @@ void FirstRubyBridge::setruby(int32_t item, const std::string& start, const std:
   counted_ = std::max(counted_, item);
 
   if (std::none_of(dropped.begin(), dropped.end(), [](bool d) { return d; })) return pass();
-  std::string starts, ends, readings, kinds;
-  for (size_t k = 0; k < rubies.size(); ++k) {
-    if (dropped[k]) continue;
-    starts += std::to_string(rubies[k].begin + 1) + ",";
-    ends += std::to_string(rubies[k].end) + ",";
-    readings += ToUtf8(rubies[k].reading) + ",";
-    kinds += std::string(1, rubies[k].kind) + ",";
+  RubySpans kept;
+  for (size_t k = 0; k < spans.size(); ++k) {
+    if (!dropped[k]) kept.Add(spans.start(k), spans.end(k), spans.reading(k), spans.kind(k));
   }
-  if (starts.empty()) return;
-  next_.setruby(item, starts, ends, readings, kinds, overwrite);
+  if (kept.empty()) return;
+  next_.setruby(item, kept, overwrite);
 }
 
 }  // namespace sorane

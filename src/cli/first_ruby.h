@@ -27,11 +27,9 @@ class FirstRubyBridge : public Bridge {
   std::string frontAppli() override { return next_.frontAppli(); }
   std::string getselectclass() override { return next_.getselectclass(); }
   std::string getselectcontents(int32_t item) override { return next_.getselectcontents(item); }
-  // Hands over what is left of the lists; nothing when nothing is left. Lists the document
+  // Hands over what is left of the rubies; nothing when nothing is left. Rubies the document
   // would refuse pass unchanged, so that it refuses them.
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   bool Activate() override { return next_.Activate(); }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "bridge/ruby_hand_over.h"
+
 namespace sorane {
 namespace {
 
@@ -79,7 +81,7 @@ TEST(FirstRubyBridgeTest, KeepsTheFirstRubyOfEachBaseAndReading) {
     document.Open(c.document);
     FirstRubyBridge first(document);
     for (const HandOver& h : c.hand_overs) {
-      first.setruby(h.item, h.start, h.end, h.reading, h.kind, h.overwrite);
+      SetRubyFromLists(first, h.item, h.start, h.end, h.reading, h.kind, h.overwrite);
     }
     EXPECT_EQ(document.Aozora(), c.expected) << c.name;
   }
@@ -89,19 +91,18 @@ TEST(FirstRubyBridgeTest, NothingLeftMeansNoHandOver) {
   DocumentBridge document;
   document.Open("東京\n東京\n");
   FirstRubyBridge first(document);
-  first.setruby(1, "1,", "2,", "とうきょう,", "g,", "0");
-  first.setruby(2, "1,", "2,", "とうきょう,", "g,", "0");
-  ASSERT_EQ(document.hand_overs().size(), 1u);
-  EXPECT_EQ(document.hand_overs()[0].item, 1);
+  SetRubyFromLists(first, 1, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(first, 2, "1,", "2,", "とうきょう,", "g,", "0");
+  EXPECT_EQ(document.ListsRecord(), "1\t1,\t2,\tとうきょう,\tg,\t0\n");
 }
 
-TEST(FirstRubyBridgeTest, BadListsReachTheDocumentUnchanged) {
+TEST(FirstRubyBridgeTest, BadRubiesReachTheDocumentUnchanged) {
   DocumentBridge document;
   document.Open("東京\n");
   FirstRubyBridge first(document);
-  EXPECT_THROW(first.setruby(1, "1,", "9,", "とうきょう,", "g,", "0"), BridgeError);
-  EXPECT_THROW(first.setruby(1, "1", "2,", "とうきょう,", "g,", "0"), BridgeError);
-  EXPECT_THROW(first.setruby(2, "1,", "2,", "とうきょう,", "g,", "0"), BridgeError);
+  EXPECT_THROW(SetRubyFromLists(first, 1, "1,", "9,", "とうきょう,", "g,", "0"), BridgeError);
+  EXPECT_THROW(SetRubyFromLists(first, 1, "1", "2,", "とうきょう,", "g,", "0"), BridgeError);
+  EXPECT_THROW(SetRubyFromLists(first, 2, "1,", "2,", "とうきょう,", "g,", "0"), BridgeError);
   EXPECT_EQ(document.Aozora(), "東京\n");
 }
 

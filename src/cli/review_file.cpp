@@ -84,11 +84,11 @@ std::string ReviewingBridge::getselectcontents(int32_t item) {
   return text;
 }
 
-void ReviewingBridge::setruby(int32_t item, const std::string& start, const std::string& end,
-                              const std::string& reading, const std::string& kind,
-                              const std::string& overwrite) {
-  inner_.setruby(item, start, end, reading, kind, overwrite);
-  if (item == item_) lines_ += ReviewLines(item, text_, start, end, reading, notes_());
+void ReviewingBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
+  inner_.setruby(item, rubies, overwrite);
+  if (item != item_) return;
+  const RubyListTexts lists = FormatRubyLists(rubies);
+  lines_ += ReviewLines(item, text_, lists.start, lists.end, lists.reading, notes_());
 }
 
 }  // namespace sorane

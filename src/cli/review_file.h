@@ -38,9 +38,7 @@ class ReviewingBridge : public Bridge {
   std::string frontAppli() override { return inner_.frontAppli(); }
   std::string getselectclass() override { return inner_.getselectclass(); }
   std::string getselectcontents(int32_t item) override;
-  void setruby(int32_t item, const std::string& start, const std::string& end,
-               const std::string& reading, const std::string& kind,
-               const std::string& overwrite) override;
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   bool Activate() override { return inner_.Activate(); }
 
   // The review lines so far, in the order the items were handed over.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_testing.h"
+#include "bridge/ruby_hand_over.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -49,10 +50,10 @@ TEST(ReviewFile, BridgeWritesTheLinesOfEachItemAndPassesEverythingOn) {
   ReviewingBridge bridge(document, [&]() -> const std::vector<ReviewNote>& { return notes; });
   EXPECT_EQ(bridge.getselectcontents(1), "懼");
   notes = {{0, 1, ReviewReason::kUnknown, {}}};
-  bridge.setruby(1, "1,", "1,", "く,", "g,", "0");
+  SetRubyFromLists(bridge, 1, "1,", "1,", "く,", "g,", "0");
   EXPECT_EQ(bridge.getselectcontents(2), "東京");
   notes.clear();
-  bridge.setruby(2, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
   EXPECT_EQ(bridge.lines(), "1\t1\t1\t懼\tく\tunknown\t\n");
   ASSERT_EQ(document.setruby_calls.size(), 2u);
 }

@@ -282,12 +282,16 @@ int Run(const std::vector<std::string>& args) {
   }
   DocumentBridge document;
   IdmlBridge package;
+  // The record of hand-overs is the output of --format lists, and only kept for it.
+  document.set_keep_lists_record(options.format == OutputFormat::kLists);
+  package.set_keep_lists_record(options.format == OutputFormat::kLists);
   Bridge& host = is_package ? static_cast<Bridge&>(package) : document;
   try {
     if (is_package) {
       package.Open(std::move(bytes));
     } else {
       document.Open(bytes);
+      std::string().swap(bytes);  // the document holds the text now; one copy is enough
     }
   } catch (const BridgeError& error) {
     Complain((options.input == "-" ? std::string("standard input") : options.input) + ": " +

@@ -41,7 +41,7 @@ constexpr size_t kRunsAheadPerWorker = 3;
 struct RubyCommand::ItemRuby {
   std::vector<LookupProblem> problems;  // the lookups that did not answer "OK", in turn
   std::string status;                   // the last lookup's status
-  RubyLists lists;                      // built when no lookup ended the run
+  RubySpans lists;                      // built when no lookup ended the run
 };
 
 RubyCommand::ItemRuby RubyCommand::LookUpItem(ItemLookup lookup, int32_t item,
@@ -77,11 +77,7 @@ std::optional<RubyOutcome> RubyCommand::HandOver(int32_t item, const ItemRuby& r
     help_line_.SetST1(kForbiddenMessage, true);
     return RubyOutcome::kForbidden;
   }
-  const RubyLists& lists = ruby.lists;
-  if (!lists.reading.empty()) {
-    bridge_.setruby(item, lists.start, lists.end, lists.reading, lists.kind,
-                    options.overwrite ? "1" : "0");
-  }
+  if (!ruby.lists.empty()) bridge_.setruby(item, ruby.lists, options.overwrite);
   return std::nullopt;
 }
 

@@ -1,7 +1,6 @@
 #include "command/ruby_lists.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "reading/characters.h"
 #include "reading/combining_marks.h"
@@ -10,22 +9,6 @@
 
 namespace sorane {
 namespace {
-
-void AddNumber(std::string& list, size_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  list.append(digits, result.ptr);
-  list += ',';
-}
-
-void AddRuby(RubyLists& lists, size_t start, size_t end, std::u32string_view reading, char kind) {
-  AddNumber(lists.start, start);
-  AddNumber(lists.end, end);
-  AppendUtf8(reading, lists.reading);
-  lists.reading += ',';
-  lists.kind += kind;
-  lists.kind += ',';
-}
 
 // True for the sound marks a reading may hold for a bare one: ゛ ゜ ﾞ ﾟ.
 bool IsSoundMark(char32_t c) { return c == U'゛' || c == U'゜' || IsHalfWidthSoundMark(c); }
@@ -43,7 +26,7 @@ std::u32string_view CharAt(const std::u32string& text, size_t k) {
 // marks (a voicing mark U+3099 after カ, read が) take no ruby of their own either: they stand
 // inside the base of their letter's ruby, which is group ruby then, and the reading's own
 // combining marks after its character go with it.
-void AddKatakanaRuby(RubyLists& lists, size_t p, const std::u32string& s, const std::u32string& r) {
+void AddKatakanaRuby(RubySpans& lists, size_t p, const std::u32string& s, const std::u32string& r) {
   size_t j = 0;  // the next character of the reading
   for (size_t k = 0; k < s.size();) {
     if (IsHalfWidthSoundMark(s[k])) {
@@ -58,7 +41,7 @@ void AddKatakanaRuby(RubyLists& lists, size_t p, const std::u32string& s, const 
     while (reading_end < r.size() && IsCombiningMark(r[reading_end])) ++reading_end;
     const std::u32string_view reading =
         j < r.size() ? std::u32string_view(r).substr(j, reading_end - j) : std::u32string_view{};
-    AddRuby(lists, p + k, p + end - 1, reading, end - k == 1 ? 'm' : 'g');
+    lists.Add(p + k, p + end - 1, reading, end - k == 1 ? RubyKind::kMono : RubyKind::kGroup);
     j = reading_end;
     k = end;
   }
@@ -66,18 +49,19 @@ void AddKatakanaRuby(RubyLists& lists, size_t p, const std::u32string& s, const 
 
 // A letter entry, one ruby per letter with the letter's name; an accent or other combining mark
 // after a letter stands inside its base, as group ruby, and takes no ruby of its own.
-void AddLetterRuby(RubyLists& lists, size_t p, const std::u32string& s, const std::u32string& r) {
+void AddLetterRuby(RubySpans& lists, size_t p, const std::u32string& s, const std::u32string& r) {
   for (size_t k = 0; k < s.size();) {
     const size_t length = ClusterLength(s, k);
-    AddRuby(lists, p + k, p + k + length - 1, Alpha2kana(CharAt(r, k)), length == 1 ? 'm' : 'g');
+    lists.Add(p + k, p + k + length - 1, Alpha2kana(CharAt(r, k)),
+              length == 1 ? RubyKind::kMono : RubyKind::kGroup);
     k += length;
   }
 }
 
 }  // namespace
 
-RubyLists BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool mono) {
-  RubyLists lists;
+RubySpans BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool mono) {
+  RubySpans lists;
   size_t p = 1;
   const auto& surfaces = table.tKanji();
   const auto& readings = table.tFurigana();
@@ -92,7 +76,7 @@ RubyLists BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool 
     } else if (IsLetterSetChar(s[0])) {
       if (alpha) AddLetterRuby(lists, p, s, r);
     } else if (s != r) {
-      AddRuby(lists, p, p + n - 1, r, mono && ClusterCount(s) == 1 ? 'm' : 'g');
+      lists.Add(p, p + n - 1, r, mono && ClusterCount(s) == 1 ? RubyKind::kMono : RubyKind::kGroup);
     }
     p += n;
   }

@@ -30,7 +30,8 @@ struct ListsCase {
 
 void ExpectLists(const ListsCase& c) {
   SCOPED_TRACE(c.name);
-  const RubyLists lists = BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono);
+  const RubyListTexts lists =
+      FormatRubyLists(BuildRubyLists(Table(c.table), c.kana, c.alpha, c.mono));
   EXPECT_EQ(lists.start, c.start);
   EXPECT_EQ(lists.end, c.end);
   EXPECT_EQ(lists.reading, c.reading);
@@ -207,7 +208,7 @@ TEST(BuildRubyListsTest, MonoSplitComesOutAsPerCharacterRuby) {
   table.SetKanjiKeyAry(U"京", U"きょう");
   table.SetKanjiAry(U"東京", U"とうきょう", true);
   table.SetKanjiAry(U"へ", U"へ", true);
-  const RubyLists lists = BuildRubyLists(table, false, false, true);
+  const RubyListTexts lists = FormatRubyLists(BuildRubyLists(table, false, false, true));
   EXPECT_EQ(lists.start, "1,2,");
   EXPECT_EQ(lists.end, "1,2,");
   EXPECT_EQ(lists.reading, "とう,きょう,");

@@ -1,0 +1,95 @@
+#include "bridge/ruby_spans.h"
+
+#include <gtest/gtest.h>
+
+#include "bridge/ruby_hand_over.h"
+
+namespace sorane {
+namespace {
+
+RubySpans Worked() {
+  RubySpans spans;
+  spans.Add(1, 2, U"とうきょう", RubyKind::kGroup);
+  spans.Add(3, 3, U"た", RubyKind::kMono);
+  spans.Add(4, 4, U"", RubyKind::kMono);
+  spans.Add(7, 7, U"𠮟", RubyKind::kGroup);
+  return spans;
+}
+
+TEST(RubySpansTest, TheScriptsListsAndBackAgain) {
+  const RubyListTexts lists = FormatRubyLists(Worked());
+  EXPECT_EQ(lists.start, "1,3,4,7,");
+  EXPECT_EQ(lists.end, "2,3,4,7,");
+  EXPECT_EQ(lists.reading, "とうきょう,た,,𠮟,");
+  EXPECT_EQ(lists.kind, "g,m,m,g,");
+  EXPECT_EQ(ParseRubyLists(lists.start, lists.end, lists.reading, lists.kind), Worked());
+  const RubyListTexts none = FormatRubyLists(RubySpans());
+  EXPECT_EQ(none.start + none.end + none.reading + none.kind, "");
+
+  std::string record;
+  AppendListsRecord(2, Worked(), true, record);
+  AppendListsRecord(3, RubySpans(), false, record);
+  EXPECT_EQ(record, "2\t1,3,4,7,\t2,3,4,7,\tとうきょう,た,,𠮟,\tg,m,m,g,\t1\n3\t\t\t\t\t0\n");
+}
+
+TEST(RubySpansTest, ChecksAgainstTheItem) {
+  const std::vector<NewRuby> rubies = CheckRubySpans(1, 7, Worked());
+  ASSERT_EQ(rubies.size(), 4u);
+  EXPECT_EQ(rubies[0].begin, 0u);
+  EXPECT_EQ(rubies[0].end, 2u);
+  EXPECT_EQ(rubies[1].kind, 'm');
+  EXPECT_EQ(rubies[3].reading, U"𠮟");
+
+  struct Case {
+    const char* name;
+    size_t start, end;
+    std::u32string reading;
+    RubyKind kind;
+  };
+  const Case cases[] = {
+      {"position 0", 0, 1, U"と", RubyKind::kGroup},
+      {"start after end", 3, 2, U"と", RubyKind::kGroup},
+      {"past the item", 7, 8, U"と", RubyKind::kGroup},
+      {"overlapping the first", 2, 2, U"と", RubyKind::kGroup},
+      {"a kind that is neither", 5, 5, U"と", static_cast<RubyKind>('x')},
+      {"a tab", 5, 5, U"と\tう", RubyKind::kGroup},
+      {"a line separator", 5, 5, U"と\u2028う", RubyKind::kGroup},
+      {"a surrogate", 5, 5, std::u32string(1, char32_t{0xD800}), RubyKind::kGroup},
+      {"past U+10FFFF", 5, 5, std::u32string(1, char32_t{0x110000}), RubyKind::kGroup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RubySpans spans;
+    spans.Add(1, 2, U"とうきょう", RubyKind::kGroup);
+    spans.Add(c.start, c.end, c.reading, c.kind);
+    EXPECT_THROW(CheckRubySpans(1, 7, spans), BridgeError);
+  }
+}
+
+TEST(RubySpansTest, ListsThatCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::string start, end, reading, kind;
+  };
+  const Case cases[] = {
+      {"lists of different lengths", "1,3,", "2,", "と,", "g,"},
+      {"no final comma", "1", "2", "と", "g"},
+      {"leading zero", "01,", "2,", "と,", "g,"},
+      {"sign", "+1,", "2,", "と,", "g,"},
+      {"empty position", ",", "2,", "と,", "g,"},
+      {"huge number", "1,", "99999999999999999999,", "と,", "g,"},
+      {"kind", "1,", "2,", "と,", "x,"},
+      {"reading not UTF-8", "1,", "2,", "\xff,", "g,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(ParseRubyLists(c.start, c.end, c.reading, c.kind), BridgeError);
+  }
+  EXPECT_TRUE(ParseOverwriteFlag("1"));
+  EXPECT_FALSE(ParseOverwriteFlag("0"));
+  for (const char* flag : {"", "2", "10", "true"})
+    EXPECT_THROW(ParseOverwriteFlag(flag), BridgeError);
+}
+
+}  // namespace
+}  // namespace sorane
