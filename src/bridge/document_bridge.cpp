@@ -11,7 +11,31 @@ namespace sorane {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kOpenUtf8 = "\xE3\x80\x8A";  // 《, without which no ruby is read
+constexpr std::string_view kOpenUtf8 = "\xE3\x80\x8A";   // 《, without which no ruby is read
+constexpr std::string_view kBarUtf8 = "\xEF\xBD\x9C";    // ｜
+constexpr std::string_view kCloseUtf8 = "\xE3\x80\x8B";  // 》
+
+// The HTML of a line whose only notation is "｜base《reading》" rubies: each mark becomes its tag
+// and everything between is escaped.
+void AppendPlainRubyHtml(std::string_view raw, std::string& out) {
+  size_t copied = 0;
+  for (size_t i = 0; i + 3 <= raw.size();) {
+    const std::string_view here = raw.substr(i, 3);
+    const char* tag = here == kBarUtf8     ? "<ruby>"
+                      : here == kOpenUtf8  ? "<rt>"
+                      : here == kCloseUtf8 ? "</rt></ruby>"
+                                           : nullptr;
+    if (!tag) {
+      ++i;
+      continue;
+    }
+    AppendMarkupEscaped(out, raw.substr(copied, i - copied));
+    out += tag;
+    i += 3;
+    copied = i;
+  }
+  AppendMarkupEscaped(out, raw.substr(copied));
+}
 
 // The line as text and rubies; a line without "《" holds no ruby and is its own text.
 NotatedLine Notated(const std::string& raw) {
@@ -111,8 +135,63 @@ std::string DocumentBridge::getselectcontents(int32_t item) {
   return ToUtf8(ParseNotatedLine(ToU32WellFormed(line.raw)).text);
 }
 
+bool DocumentBridge::SetRubyOnPlainLine(int32_t item, Line& line, const RubySpans& rubies) {
+  const std::string& raw = line.raw;
+  for (const std::string_view mark : {kOpenUtf8, kBarUtf8, kCloseUtf8}) {
+    if (raw.find(mark) != std::string::npos) return false;
+  }
+  size_t length = 0;  // characters: the bytes that start one
+  for (const char b : raw) length += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+  const std::vector<NewRuby> checked = CheckRubySpans(item, length, rubies);
+  std::vector<const NewRuby*> fresh;  // the new rubies that set something, in text order
+  for (const NewRuby& ruby : checked) {
+    if (HasBreakOrNotation(ruby.reading)) {
+      throw BridgeError("setruby: the reading \"" + ToUtf8(ruby.reading) +
+                        "\" holds one of ｜《》");
+    }
+    if (!ruby.reading.empty()) fresh.push_back(&ruby);
+  }
+  if (fresh.empty()) return true;
+  std::sort(fresh.begin(), fresh.end(),
+            [](const NewRuby* a, const NewRuby* b) { return a->begin < b->begin; });
+
+  // "｜base《reading》" over text without notation reads back as it was set, so the line is
+  // written straight from its bytes; a base holding a line break is refused.
+  std::string out;
+  out.reserve(raw.size() + 24 * fresh.size());
+  size_t at = 0;  // the character that starts at `byte`
+  size_t byte = 0;
+  size_t copied = 0;  // the bytes of `raw` before this are in `out`
+  for (const NewRuby* ruby : fresh) {
+    for (; at < ruby->begin; ++at) NextCodePoint(raw, byte);
+    const size_t base = byte;
+    for (; at < ruby->end; ++at) {
+      const char32_t c = NextCodePoint(raw, byte);
+      if (c == U'\r' || c == U'\u2028' || c == U'\u2029') {
+        throw BridgeError("setruby: the characters " + std::to_string(ruby->begin + 1) + "-" +
+                          std::to_string(ruby->end) + " hold one of ｜《》 and cannot take ruby");
+      }
+    }
+    out.append(raw, copied, base - copied);
+    out += kBarUtf8;
+    out.append(raw, base, byte - base);
+    out += kOpenUtf8;
+    AppendUtf8(ruby->reading, out);
+    out += kCloseUtf8;
+    copied = byte;
+  }
+  out.append(raw, copied, std::string::npos);
+  line.raw = std::move(out);
+  line.plain_ruby = true;
+  return true;
+}
+
 void DocumentBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
   Line& line = ItemLine(item);
+  if (SetRubyOnPlainLine(item, line, rubies)) {
+    if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
+    return;
+  }
   const NotatedLine notated = Notated(line.raw);
   const std::u32string& text = notated.text;
   const std::vector<NewRuby> checked = CheckRubySpans(item, text.size(), rubies);
@@ -155,6 +234,7 @@ void DocumentBridge::setruby(int32_t item, const RubySpans& rubies, bool overwri
                         " so that its text reads back the same");
     }
     line.raw = ToUtf8(rendered);
+    line.plain_ruby = false;
   }
   if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
 }
@@ -181,49 +261,107 @@ void DocumentBridge::Save(const std::filesystem::path& path) const {
   }
 }
 
-std::string DocumentBridge::Aozora() const {
-  std::string out = bom_ ? std::string(kBom) : std::string();
+size_t DocumentBridge::LineBytes() const {
+  size_t bytes = 0;
+  for (const Line& line : lines_) bytes += line.raw.size();
+  return bytes;
+}
+
+namespace {
+
+// Collects what is written and hands it on in pieces of at least this many bytes.
+constexpr size_t kPieceBytes = 64 << 10;
+
+class PieceWriter {
+ public:
+  explicit PieceWriter(const DocumentBridge::Sink& sink) : sink_(sink) {
+    piece_.reserve(2 * kPieceBytes);
+  }
+  ~PieceWriter() {
+    if (!piece_.empty()) sink_(piece_);
+  }
+  std::string& out() { return piece_; }
+  // After each line: hands the piece on once it is large enough.
+  void LineDone() {
+    if (piece_.size() < kPieceBytes) return;
+    sink_(piece_);
+    piece_.clear();
+  }
+
+ private:
+  const DocumentBridge::Sink& sink_;
+  std::string piece_;
+};
+
+// A sink that appends to one string.
+DocumentBridge::Sink Into(std::string& whole) {
+  return [&whole](std::string_view piece) { whole += piece; };
+}
+
+}  // namespace
+
+void DocumentBridge::WriteAozora(const Sink& sink) const {
+  PieceWriter writer(sink);
+  std::string& out = writer.out();
+  if (bom_) out = kBom;
   for (const Line& line : lines_) {
-    const NotatedLine notated = Notated(line.raw);
-    if (notated.rubies.empty()) {
+    if (line.plain_ruby) {  // every ruby is written with its bar already
+      out += line.raw;
+    } else if (const NotatedLine notated = Notated(line.raw); notated.rubies.empty()) {
       out += line.raw;
     } else {
       AppendUtf8(RenderNotatedLine(notated, true), out);
     }
     out += line.end_bytes();
+    writer.LineDone();
   }
-  return out;
 }
 
-std::string DocumentBridge::Html(std::string_view title) const {
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+std::string DocumentBridge::Aozora() const {
+  std::string whole;
+  whole.reserve(kBom.size() + LineBytes() + 2 * lines_.size());
+  WriteAozora(Into(whole));
+  return whole;
+}
+
+void DocumentBridge::WriteHtml(std::string_view title, const Sink& sink) const {
+  PieceWriter writer(sink);
+  std::string& out = writer.out();
+  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   AppendMarkupEscaped(out, ToU32(title));
   out += "</title>\n</head>\n<body>\n";
   for (const Line& line : lines_) {
     out += "<p>";
-    if (line.raw.find(kOpenUtf8) == std::string::npos) {
+    if (line.plain_ruby) {
+      AppendPlainRubyHtml(line.raw, out);
+    } else if (line.raw.find(kOpenUtf8) == std::string::npos) {
       AppendMarkupEscaped(out, std::string_view(line.raw));
-      out += "</p>\n";
-      continue;
+    } else {
+      const NotatedLine notated = ParseNotatedLine(ToU32WellFormed(line.raw));
+      const std::u32string_view text = notated.text;
+      size_t pos = 0;
+      for (const NotatedRuby& ruby : notated.rubies) {
+        AppendMarkupEscaped(out, text.substr(pos, ruby.begin - pos));
+        out += "<ruby>";
+        AppendMarkupEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
+        out += "<rt>";
+        AppendMarkupEscaped(out, ruby.reading);
+        out += "</rt></ruby>";
+        pos = ruby.end;
+      }
+      AppendMarkupEscaped(out, text.substr(pos));
     }
-    const NotatedLine notated = ParseNotatedLine(ToU32WellFormed(line.raw));
-    const std::u32string_view text = notated.text;
-    size_t pos = 0;
-    for (const NotatedRuby& ruby : notated.rubies) {
-      AppendMarkupEscaped(out, text.substr(pos, ruby.begin - pos));
-      out += "<ruby>";
-      AppendMarkupEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
-      out += "<rt>";
-      AppendMarkupEscaped(out, ruby.reading);
-      out += "</rt></ruby>";
-      pos = ruby.end;
-    }
-    AppendMarkupEscaped(out, text.substr(pos));
     out += "</p>\n";
+    writer.LineDone();
   }
   out += "</body>\n</html>\n";
-  return out;
+}
+
+std::string DocumentBridge::Html(std::string_view title) const {
+  std::string whole;
+  whole.reserve(256 + title.size() * 6 + LineBytes() * 3 / 2 + 8 * lines_.size());
+  WriteHtml(title, Into(whole));
+  return whole;
 }
 
 }  // namespace sorane

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,14 +59,23 @@ class DocumentBridge : public Bridge {
 
   // The document with its ruby, as Save writes it.
   std::string Text() const;
+  // The bytes the document's lines hold, without line ends: for sizing what is written.
+  size_t LineBytes() const;
   // Replaces `path` atomically with Text(); BridgeError (old file intact) on failure.
   void Save(const std::filesystem::path& path) const;
 
+  // Where the streamed writers hand what they write, in pieces of a few dozen KiB, in order.
+  using Sink = std::function<void(std::string_view piece)>;
+
   // The document with every ruby written "｜base《reading》".
   std::string Aozora() const;
+  // The same, handed to `sink` piece by piece, so that it is never held whole.
+  void WriteAozora(const Sink& sink) const;
   // A UTF-8 HTML page, one <p> per line, ruby as <ruby>base<rt>reading</rt></ruby>, every
   // text escaped. `title` is escaped too.
   std::string Html(std::string_view title) const;
+  // The same, handed to `sink` piece by piece.
+  void WriteHtml(std::string_view title, const Sink& sink) const;
   // The text and ruby of item `item` as they stand now, read from its line. Throws BridgeError
   // for an item number outside 1..count.
   NotatedLine ItemRuby(int32_t item) const;
@@ -80,12 +90,18 @@ class DocumentBridge : public Bridge {
   struct Line {
     std::string raw;  // the bytes of the line without its line end, well-formed UTF-8
     LineEnd end = LineEnd::kNone;
+    // True when the line's only notation is ruby SetRubyOnPlainLine wrote, each ruby
+    // "｜base《reading》": the line reads as it is written, with no parse.
+    bool plain_ruby = false;
     std::string_view end_bytes() const {
       return end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
     }
   };
 
   Line& ItemLine(int32_t item);
+  // setruby for a line that holds none of ｜《》 (so no ruby yet), straight into its bytes;
+  // false, nothing done, for any other line.
+  bool SetRubyOnPlainLine(int32_t item, Line& line, const RubySpans& rubies);
   const Line& ItemLine(int32_t item) const;
 
   bool open_ = false;

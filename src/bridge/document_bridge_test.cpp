@@ -201,18 +201,22 @@ TEST(DocumentBridgeTest, InvalidUtf8IsRefusedAndTheOpenDocumentStays) {
 }
 
 TEST(DocumentBridgeTest, AozoraHtmlAndLists) {
-  DocumentBridge bridge = Opened("漢字《かんじ》<b>&\"'\n\n東京タワー");
+  DocumentBridge bridge = Opened("漢字《かんじ》<b>&\"'\n\n東京<タワー>&\n𠮟る'川'");
   // The empty line is no item: the third line is item 2.
   SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
-  EXPECT_EQ(bridge.Aozora(), "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》タワー");
+  SetRubyFromLists(bridge, 3, "1,4,", "1,4,", "しか,かわ,", "m,m,", "0");
+  EXPECT_EQ(bridge.Aozora(),
+            "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》<タワー>&\n｜𠮟《しか》る'｜川《かわ》'");
   EXPECT_EQ(bridge.Html("a<b>"),
             "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<title>a&lt;b&gt;</title>\n</head>\n<body>\n"
             "<p><ruby>漢字<rt>かんじ</rt></ruby>&lt;b&gt;&amp;&quot;&#39;</p>\n"
             "<p></p>\n"
-            "<p><ruby>東京<rt>とうきょう</rt></ruby>タワー</p>\n"
+            "<p><ruby>東京<rt>とうきょう</rt></ruby>&lt;タワー&gt;&amp;</p>\n"
+            "<p><ruby>𠮟<rt>しか</rt></ruby>る&#39;<ruby>川<rt>かわ</rt></ruby>&#39;</p>\n"
             "</body>\n</html>\n");
-  EXPECT_EQ(bridge.ListsRecord(), "2\t1,\t2,\tとうきょう,\tg,\t0\n");
+  EXPECT_EQ(bridge.ListsRecord(),
+            "2\t1,\t2,\tとうきょう,\tg,\t0\n3\t1,4,\t1,4,\tしか,かわ,\tm,m,\t0\n");
 }
 
 TEST(DocumentBridgeTest, SaveReplacesTheFile) {

@@ -155,14 +155,16 @@ bool ReadInput(const std::string& input, std::string& bytes, std::string& error)
   return ReadWholeFile(input, bytes, kMaxDocumentBytes, &error);
 }
 
+// The title of the HTML page: the input's file name.
+std::string HtmlTitle(const CliOptions& options) {
+  return options.input == "-" ? std::string("sorane-ruby")
+                              : std::filesystem::path(options.input).filename().string();
+}
+
 std::string Render(const DocumentBridge& document, const CliOptions& options) {
   switch (options.format) {
-    case OutputFormat::kHtml: {
-      const std::string title = options.input == "-"
-                                    ? std::string("sorane-ruby")
-                                    : std::filesystem::path(options.input).filename().string();
-      return document.Html(title);
-    }
+    case OutputFormat::kHtml:
+      return document.Html(HtmlTitle(options));
     case OutputFormat::kLists:
       return document.ListsRecord();
     case OutputFormat::kAozora:
@@ -240,6 +242,25 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
     return false;
   }
   return true;
+}
+
+// Writes a text document's output: to standard output piece by piece as it is made, so that a
+// book is never held twice; to a file whole, which then replaces the file at once.
+bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
+  if (options.output != "-" || options.format == OutputFormat::kLists) {
+    return WriteOutput(options.output, Render(document, options));
+  }
+  const DocumentBridge::Sink sink = [](std::string_view piece) {
+    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  };
+  if (options.format == OutputFormat::kHtml) {
+    document.WriteHtml(HtmlTitle(options), sink);
+  } else {
+    document.WriteAozora(sink);
+  }
+  std::cout.flush();
+  if (!std::cout) Complain("cannot write to standard output");
+  return static_cast<bool>(std::cout);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -401,7 +422,7 @@ int Run(const std::vector<std::string>& args) {
       return kExitStopped;
     }
     if (!WriteOutput(options.output, *rendered)) return kExitStopped;
-  } else if (!WriteOutput(options.output, Render(document, options))) {
+  } else if (!WriteDocument(document, options)) {
     return kExitStopped;
   }
   if (options.review && !WriteOutput(*options.review, reviewing.lines())) return kExitStopped;
