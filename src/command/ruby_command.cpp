@@ -42,6 +42,7 @@ struct RubyCommand::ItemRuby {
   std::vector<LookupProblem> problems;  // the lookups that did not answer "OK", in turn
   std::string status;                   // the last lookup's status
   RubySpans lists;                      // built when no lookup ended the run
+  std::exception_ptr fault;             // what a lookup threw, rethrown in the item's turn
 };
 
 RubyCommand::ItemRuby RubyCommand::LookUpItem(ItemLookup lookup, int32_t item,
@@ -137,12 +138,18 @@ RubyOutcome RubyCommand::RunSideBySide(int32_t count, const RubyOptions& options
         Rubies rubies;
         for (size_t k = 0; k < run.texts.size(); ++k) {
           const int32_t item = run.first + static_cast<int32_t>(k);
-          rubies.push_back(LookUpItem(workers_[worker], item, run.texts[k], options));
-          if (EndsTheRun(rubies.back().status)) break;
+          try {
+            rubies.push_back(LookUpItem(workers_[worker], item, run.texts[k], options));
+          } catch (...) {
+            rubies.emplace_back().fault = std::current_exception();
+          }
+          if (rubies.back().fault || EndsTheRun(rubies.back().status)) break;
         }
         return rubies;
       },
-      [](const Rubies& rubies) { return !rubies.empty() && EndsTheRun(rubies.back().status); });
+      [](const Rubies& rubies) {
+        return !rubies.empty() && (rubies.back().fault || EndsTheRun(rubies.back().status));
+      });
   const size_t ahead = kRunsAheadPerWorker * workers_.size();
 
   // Items are fetched ahead of their turn; what stops the fetching (the length gate, or the
@@ -186,6 +193,7 @@ RubyOutcome RubyCommand::RunSideBySide(int32_t count, const RubyOptions& options
       return RubyOutcome::kTooLong;
     }
     for (const ItemRuby& ruby : work.Pop()) {
+      if (ruby.fault) std::rethrow_exception(ruby.fault);
       if (const std::optional<RubyOutcome> end = HandOver(item, ruby, options)) return *end;
       status = ruby.status;
       ++item;

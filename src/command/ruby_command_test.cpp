@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -246,6 +247,7 @@ class TextLookup : public FuriganaLookup {
 
   std::string DownRuby(const std::string& text, Grade, bool, const UserReadings*) override {
     Wait(text);
+    if (Has(text, "fault")) throw std::logic_error("lookup fault");
     last_ = Has(text, "error") && !Has(text, "keyerror") ? kStatusError
             : Has(text, "forbidden")                     ? kStatusForbidden
             : Has(text, "empty")                         ? ""
@@ -358,6 +360,7 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
       {"the bridge fails at item 5", items(40, {}), plain, 5, RubyOutcome::kDone, 4},
       {"the bridge fails after an error", items(40, {{3, "川error"}}), plain, 5,
        RubyOutcome::kError, 2},
+      {"a lookup throws at item 6", items(40, {{6, "川fault"}}), plain, 0, RubyOutcome::kDone, 5},
       {"one item", items(1, {}), plain, 0, RubyOutcome::kDone, 1},
   };
   for (const Case& c : cases) {
@@ -368,6 +371,9 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
     // The run one item at a time is what the rows say it is.
     if (c.fail_on_item > 0 && c.handed_over == c.fail_on_item - 1) {
       EXPECT_NE(expected.find("failure the script cannot be run"), std::string::npos) << expected;
+    } else if (static_cast<size_t>(c.handed_over) < c.items.size() &&
+               c.items[static_cast<size_t>(c.handed_over)].find("fault") != std::string::npos) {
+      EXPECT_NE(expected.find("failure lookup fault"), std::string::npos) << expected;
     } else {
       EXPECT_NE(expected.find("outcome " + std::to_string(static_cast<int>(c.outcome)) + "\n"),
                 std::string::npos)
