@@ -26,7 +26,8 @@ struct NewRuby {
 // gives them as rubies, in their order. Throws BridgeError, naming what is wrong, for a range
 // outside the item or a start after its end, two rubies over a common character, a kind other
 // than mono or group, and a reading that holds a control character, a line break or what is
-// no Unicode character (a surrogate, a value past U+10FFFF).
+// no Unicode character (a surrogate, a value past U+10FFFF). Pitfall: the rubies' readings are
+// views into `spans`, which must outlive them.
 std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const RubySpans& spans);
 
 // True when the two rubies share a character.

@@ -33,7 +33,8 @@ TEST(RubySpansTest, TheScriptsListsAndBackAgain) {
 }
 
 TEST(RubySpansTest, ChecksAgainstTheItem) {
-  const std::vector<NewRuby> rubies = CheckRubySpans(1, 7, Worked());
+  const RubySpans worked = Worked();
+  const std::vector<NewRuby> rubies = CheckRubySpans(1, 7, worked);
   ASSERT_EQ(rubies.size(), 4u);
   EXPECT_EQ(rubies[0].begin, 0u);
   EXPECT_EQ(rubies[0].end, 2u);
