@@ -886,6 +886,9 @@ TEST_F(SoraneRubyTest, JobsChangeNothingOfTheOutcome) {
   const Case cases[] = {
       {"built-in engine, html", {"--format", "html"}, text},
       {"built-in engine, mono, lists", {"--mono", "--kana", "--format", "lists"}, text},
+      {"built-in engine, the user's words, first occurrences",
+       {"--readings", Document("readings.tsv", "富士山\tふじやま\n").string(), "--first"},
+       text},
       {"built-in engine, a line over its limit",
        {},
        text + std::string((1 << 20) + 1, 'a') + "\n" + text},
