@@ -24,9 +24,19 @@ struct UserReadingsFile {
   bool found = false;
 };
 
-// Reads the dictionary at `path`. A failure (a folder, no permission, too large) says why and
-// names the file.
-Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path);
+// Where a dictionary file comes from, which decides what may stand at its path.
+enum class ReadingsFileOrigin {
+  // Named by the user: any file that reads to its end, a FIFO (`--readings <(...)`) included.
+  kNamed,
+  // The tool's own place in the preferences folder, read at every click: only a regular file
+  // is opened, so that a FIFO or a device there never holds the window.
+  kPreferences,
+};
+
+// Reads the dictionary at `path`. A failure (a folder, no permission, too large, and from the
+// preferences folder a file that is not regular) says why and names the file.
+Result<UserReadingsFile> ReadUserReadingsFile(
+    const std::filesystem::path& path, ReadingsFileOrigin origin = ReadingsFileOrigin::kNamed);
 
 // "FILE:LINE: what is wrong; the line is skipped", one line for standard error.
 std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem);

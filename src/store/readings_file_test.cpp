@@ -1,8 +1,10 @@
 #include "store/readings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "store/full_disk_testing.h"
 
@@ -62,6 +64,32 @@ TEST_F(ReadingsFileTest, UnreadableOrOversizedFileIsAnErrorNamingIt) {
     EXPECT_NE(file.description().find("cannot read " + path.string()), std::string::npos)
         << file.description();
   }
+}
+
+// The dictionary in the preferences folder is read at every click: a FIFO or a device in its
+// place must never hold the window. A file the user names may be one (`--readings <(...)`).
+TEST_F(ReadingsFileTest, PreferenceFileIsReadOnlyWhenRegular) {
+  const fs::path fifo = dir_ / "fifo.tsv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
+    const Result<UserReadingsFile> file =
+        ReadUserReadingsFile(path, ReadingsFileOrigin::kPreferences);
+    EXPECT_FALSE(file) << path;
+    EXPECT_EQ(file.description(), "cannot read " + path.string() + ": not a regular file");
+  }
+  const fs::path path = Write("r.tsv", "葉蔵\tようぞう\n");
+  const Result<UserReadingsFile> regular =
+      ReadUserReadingsFile(path, ReadingsFileOrigin::kPreferences);
+  ASSERT_TRUE(regular) << regular.description();
+  EXPECT_EQ(regular->readings.size(), 1u);
+  EXPECT_FALSE(ReadUserReadingsFile(dir_ / "none.tsv", ReadingsFileOrigin::kPreferences)->found);
+
+  // Named, a FIFO is read to its end.
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "葉蔵\tようぞう\n"; });
+  const Result<UserReadingsFile> named = ReadUserReadingsFile(fifo);
+  writer.join();
+  ASSERT_TRUE(named) << named.description();
+  EXPECT_EQ(named->readings.size(), 1u);
 }
 
 TEST_F(ReadingsFileTest, CreatesAMissingFileAndItsFolderWithTheHeader) {

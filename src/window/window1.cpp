@@ -198,7 +198,8 @@ void Window1::Timer1_Action() {
 }
 
 void Window1::ruby_Action() {
-  const Result<UserReadingsFile> readings = ReadUserReadingsFile(readings_file_);
+  const Result<UserReadingsFile> readings =
+      ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences);
   RubyOptions options = Options();
   if (readings && readings->found) options.readings = &readings->readings;
   const Result<RubyOutcome> run = RunRubyAction(command_, options);
@@ -218,7 +219,7 @@ void Window1::EditReadings() {
     SetST1(kReadingsCannotOpenMessage, true);
     return;
   }
-  ShowReadingsTrouble(ReadUserReadingsFile(readings_file_));
+  ShowReadingsTrouble(ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences));
 }
 
 bool Window1::ShowReadingsTrouble(const Result<UserReadingsFile>& file) {

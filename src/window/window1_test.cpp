@@ -455,6 +455,16 @@ TEST_F(Window1Test, EachClickReadsTheDictionaryAfreshAndNamesItsBadLines) {
   EXPECT_EQ(S(window.ST1()->text()), kSelectTextMessage);
 }
 
+TEST_F(Window1Test, AFifoInTheDictionarysPlaceNeverHoldsTheWindow) {
+  Window1& window = MakeWindow();
+  ASSERT_EQ(::mkfifo(window.readings_file().c_str(), 0600), 0);
+  window.ruby_Action();  // would wait for a writer for ever
+  EXPECT_EQ(lookup_->calls.back(), "DownRuby 漢字 []");
+  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotReadMessage);
+  window.EditReadings();
+  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotReadMessage);
+}
+
 TEST_F(Window1Test, EditReadingsCreatesTheFileThenAsksTheSystemToOpenIt) {
   Window1& window = MakeWindow();
   window.SetST1("before", false);
