@@ -141,6 +141,7 @@ TEST_F(SoraneMainTest, HelpAndBadArguments) {
   const ProcessRun help = Sorane({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--document FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("/FuriganaService/V2/furigana"), std::string::npos);
 
   const ProcessRun bad = Sorane({"--grade", "3"});
   EXPECT_EQ(bad.exit_code, 2);

@@ -141,6 +141,8 @@ TEST(CliOptionsTest, Review) {
 TEST(CliOptionsTest, Help) {
   EXPECT_TRUE(ParseCliArguments({"--help"})->help);
   EXPECT_NE(UsageText().find("--format F"), std::string::npos);
+  // --service takes a V2 endpoint too, and the help says how it is told from a V1 host.
+  EXPECT_NE(UsageText().find("/FuriganaService/V2/furigana"), std::string::npos);
 }
 
 }  // namespace
