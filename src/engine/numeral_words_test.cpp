@@ -25,13 +25,13 @@ constexpr const char* kBun =
     "接尾辞,名詞的,サ変可能,*,*,*,ブン,分,分,ブン,分,ブン,漢,*,*,*,*,*,*,接尾体,ブン,ブン,ブン,"
     "ブン";
 
-// The words of `spec` ("a|b c": "|" between words, a space is text between two words), with
+// The words of `cut` ("a|b c": "|" between words, a space is text between two words), with
 // the feature strings given for some of them.
 struct Analysis {
   std::string text;
   std::vector<TextWord> words;
 };
-Analysis Analyse(const std::string& spec,
+Analysis Analyse(const std::string& cut,
                  std::vector<std::pair<std::string, const char*>> features) {
   Analysis a;
   size_t start = 0;
@@ -44,7 +44,7 @@ Analysis Analyse(const std::string& spec,
       if (a.text.substr(start) == surface) w.feature = feature;
     }
   };
-  for (char c : spec) {
+  for (char c : cut) {
     if (c == '|' || c == ' ') {
       end_word();
       if (c == ' ') a.text += ' ';
@@ -60,7 +60,7 @@ Analysis Analyse(const std::string& spec,
 TEST(NumeralWordsTest, NumbersAndTheirCountersAmongTheWords) {
   const WordReader reader(UnidicLayout(), false);
   struct Case {
-    const char* spec;
+    const char* cut;
     std::string want;  // the settled pieces, surface:reading
   } cases[] = {
       // Short words of one number, with a counter after them or in the last of them.
@@ -90,10 +90,10 @@ TEST(NumeralWordsTest, NumbersAndTheirCountersAmongTheWords) {
       {"百|分|率", "百:ひゃく 分:ぶん"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    Analysis a = Analyse(c.spec, {{"かかる", kKakaru}, {"分", kBun}});
+    SCOPED_TRACE(c.cut);
+    Analysis a = Analyse(c.cut, {{"かかる", kKakaru}, {"分", kBun}});
     // 分 as ぶん only where the case says so.
-    if (std::string(c.spec).find("かかる") != std::string::npos) {
+    if (std::string(c.cut).find("かかる") != std::string::npos) {
       for (TextWord& w : a.words) {
         if (w.feature == kBun) w.feature = nullptr;
       }
