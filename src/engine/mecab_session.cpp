@@ -98,13 +98,17 @@ bool MecabSession::ParseConstrained(std::string_view text,
   return true;
 }
 
-void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words) {
-  const char* base = text.data();
+namespace {
+
+// Appends the words of the path that starts at `bos`, whose surfaces point into `base`, a
+// sentence of `size` bytes; a node outside it or overlapping the word before is passed over.
+void AppendPathWords(const MeCab::Node* bos, const char* base, size_t size,
+                     std::vector<TextWord>& words) {
   size_t done = 0;
-  for (const MeCab::Node* node = lattice_->bos_node(); node; node = node->next) {
+  for (const MeCab::Node* node = bos; node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    size_t start = static_cast<size_t>(node->surface - base);
-    if (start < done || start + node->length > text.size()) continue;
+    const size_t start = static_cast<size_t>(node->surface - base);
+    if (start < done || start + node->length > size) continue;
     done = start + node->length;
     TextWord& word = words.emplace_back();
     word.start = start;
@@ -113,8 +117,6 @@ void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words)
     word.unknown = node->stat == MECAB_UNK_NODE;
   }
 }
-
-namespace {
 
 // The cost of the path the lattice holds now: for each node, the cost of its connection to the
 // node before it, which MeCab keeps with the node's own word cost added.
@@ -134,6 +136,10 @@ long PathCost(const MeCab::Lattice& lattice) {
 
 }  // namespace
 
+void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words) {
+  AppendPathWords(lattice_->bos_node(), text.data(), text.size(), words);
+}
+
 bool MecabSession::ParseBestPaths(std::string_view text, long margin, size_t max_paths,
                                   std::vector<std::vector<TextWord>>& paths) {
   paths.clear();
@@ -148,21 +154,8 @@ bool MecabSession::ParseBestPaths(std::string_view text, long margin, size_t max
     const long cost = PathCost(lattice);
     if (paths.empty()) best = cost;
     if (cost - best > margin) break;
-    std::vector<TextWord>& words = paths.emplace_back();
     // In n-best mode the lattice holds its own copy of the sentence.
-    const char* base = lattice.sentence();
-    size_t done = 0;
-    for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
-      if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-      const size_t start = static_cast<size_t>(node->surface - base);
-      if (start < done || start + node->length > text.size()) continue;
-      done = start + node->length;
-      TextWord& word = words.emplace_back();
-      word.start = start;
-      word.length = node->length;
-      word.feature = node->feature;
-      word.unknown = node->stat == MECAB_UNK_NODE;
-    }
+    AppendPathWords(lattice.bos_node(), lattice.sentence(), text.size(), paths.emplace_back());
   }
   // Parse and LookUp share the lattice, and expect it to give the best path alone.
   lattice.set_request_type(MECAB_ONE_BEST);
