@@ -171,6 +171,9 @@ std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver) {
     if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
       return "";
     }
+    // A well-formed document of another kind (an HTML error page that happens to be XML) is no
+    // answer, not an answer without words.
+    if (LocalName(doc.document_element().name()) != "ResultSet") return "";
     Walk walk(receiver);
     const pugi::xml_node result = doc.document_element().first_child();
     const pugi::xml_node words = result.first_child();

@@ -72,6 +72,7 @@ TEST(AnswerWalkTest, StatusesAndPairs) {
       // Parse failures: accepted, so the table was emptied, then nothing.
       {"not XML", "Service Unavailable", "", true, {}},
       {"cut short", Answer(kanji).substr(0, 80), "", true, {}},
+      {"well-formed, but not a result set", "<html>oops</html>", "", true, {}},
       // Frames without words.
       {"root without children", "<ResultSet/>", "OK", true, {}},
       {"result without children", "<ResultSet><Result/></ResultSet>", "OK", true, {}},
@@ -174,9 +175,9 @@ TEST(AnswerWalkTest, StatusesAndPairs) {
        "OK",
        true,
        {{"字", "字"}}},
-      {"the first child of each level, by position",
-       "<A><B><C><Word><Surface>x</Surface></Word></C><D><Word><Surface>y</Surface></Word></D>"
-       "</B><E/></A>",
+      {"the first child of each level below the root, by position",
+       "<ResultSet><B><C><Word><Surface>x</Surface></Word></C><D><Word><Surface>y</Surface>"
+       "</Word></D></B><E/></ResultSet>",
        "OK",
        true,
        {{"x", "x"}}},
