@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no words in %s\n", argv[0], argv[1]);
     return 1;
   }
-  std::printf("reading accuracy: %d of %d words read right (%.1f%%; aim: 98%% or more)\n", right,
+  std::printf("reading accuracy: %d of %d words read right (%.1f%%)\n", right,
               total, 100.0 * right / total);
   return 0;
 }
