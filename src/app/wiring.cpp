@@ -60,11 +60,13 @@ bool IsPackageFile(const std::string& path) {
 
 std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
                                    const std::filesystem::path& scripts_folder) {
+  // What a document bridge has to say (why its file cannot be opened, ruby it could not set)
+  // goes to standard error; the window shows only its own texts.
+  auto report = [](const std::string& line) { std::cerr << "sorane: " << line << "\n"; };
   if (document && IsPackageFile(*document)) {
-    return std::make_unique<IdmlFileBridge>(
-        *document, [](const std::string& line) { std::cerr << "sorane: " << line << "\n"; });
+    return std::make_unique<IdmlFileBridge>(*document, report);
   }
-  if (document) return std::make_unique<DocumentFileBridge>(*document);
+  if (document) return std::make_unique<DocumentFileBridge>(*document, report);
 #ifdef __APPLE__
   if (runner) {
     return std::make_unique<ScriptBridge>(*runner, scripts_folder, static_cast<int>(::getpid()));

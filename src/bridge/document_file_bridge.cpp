@@ -19,7 +19,8 @@ void DocumentFileBridge::setruby(int32_t item, const RubySpans& rubies, bool ove
 bool DocumentFileBridge::Activate() {
   try {
     document_.OpenFile(path_);
-  } catch (const BridgeError&) {
+  } catch (const BridgeError& error) {
+    if (report_) report_(error.what());
     return false;
   }
   return document_.Activate();

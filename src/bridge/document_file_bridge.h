@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "bridge/document_bridge.h"
 
@@ -14,7 +16,11 @@ namespace sorane {
 // is a BridgeError, and the file stays as it was.
 class DocumentFileBridge : public Bridge {
  public:
-  explicit DocumentFileBridge(std::filesystem::path path) : path_(std::move(path)) {}
+  // `report`, when set, gets one line saying why the file could not be opened each time
+  // Activate fails (the window itself only says that the host application is not running).
+  explicit DocumentFileBridge(std::filesystem::path path,
+                              std::function<void(const std::string&)> report = {})
+      : path_(std::move(path)), report_(std::move(report)) {}
 
   std::string frontAppli() override { return document_.frontAppli(); }
   // Reads the file again, then counts its items.
@@ -29,6 +35,7 @@ class DocumentFileBridge : public Bridge {
 
  private:
   std::filesystem::path path_;
+  std::function<void(const std::string&)> report_;
   DocumentBridge document_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "bridge/ruby_hand_over.h"
 #include "store/atomic_file.h"
@@ -30,14 +32,18 @@ class DocumentFileBridgeTest : public ::testing::Test {
   fs::path file_;
 };
 
-TEST_F(DocumentFileBridgeTest, MissingFileDoesNotActivate) {
-  DocumentFileBridge bridge(file_);
+TEST_F(DocumentFileBridgeTest, MissingFileDoesNotActivateAndSaysWhy) {
+  std::vector<std::string> reported;
+  DocumentFileBridge bridge(file_, [&](const std::string& line) { reported.push_back(line); });
   EXPECT_FALSE(bridge.Activate());
   EXPECT_THROW(bridge.getselectclass(), BridgeError);
   // A folder in the file's place is no empty document either.
   fs::create_directories(file_);
   EXPECT_FALSE(bridge.Activate());
   EXPECT_THROW(bridge.getselectclass(), BridgeError);
+  ASSERT_EQ(reported.size(), 2u);
+  for (const std::string& line : reported)
+    EXPECT_NE(line.find(file_.string()), std::string::npos) << line;
 }
 
 TEST_F(DocumentFileBridgeTest, ReadsAfreshAndWritesEveryHandOver) {

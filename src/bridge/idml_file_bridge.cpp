@@ -61,7 +61,8 @@ bool IdmlFileBridge::Activate() {
   try {
     Flush();
     package_.OpenFile(path_);
-  } catch (const BridgeError&) {
+  } catch (const BridgeError& error) {
+    if (report_) report_(error.what());
     return false;
   }
   return package_.Activate();

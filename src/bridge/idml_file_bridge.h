@@ -22,7 +22,8 @@ namespace sorane {
 class IdmlFileBridge : public Bridge {
  public:
   // `report` gets one line for each ruby the package's structure did not let the bridge set,
-  // and for a write that failed where no caller can be told (frontAppli, the destructor).
+  // for a write that failed where no caller can be told (frontAppli, the destructor), and for
+  // why the package could not be opened each time Activate fails.
   IdmlFileBridge(std::filesystem::path path, std::function<void(const std::string&)> report);
   ~IdmlFileBridge() override;
   IdmlFileBridge(const IdmlFileBridge&) = delete;
