@@ -88,7 +88,7 @@ void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
   auto flush = [&](const WordEntry* next) {
     if (!pending) return;
     std::optional<std::u32string> changed;
-    if (next && pending->sokuon != SokuonKind::kNone && next->sino)
+    if (next && pending->sokuon != SokuonKind::kNone && next->sino && SokuonJoins(next->surface))
       changed = SokuonReading(pending->reading, pending->sokuon, next->reading);
     if (changed) {
       emit(&Respelled(*pending, std::move(*changed), scratch.changed), pending_surface);

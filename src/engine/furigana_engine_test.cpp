@@ -80,6 +80,12 @@ TEST(FuriganaEngineTest, HardReadings) {
       {"一泊", "いっぱく"},
       {"一歩", "いっぽ"},
       {"百回", "ひゃっかい"},
+      {"数学科", "すうがっか"},
+      // Only before a one-kanji morpheme: a word of two kanji after it is a word of its own.
+      {"化学工業", "かがくこうぎょう"},
+      {"核開発", "かくかいはつ"},
+      {"数学教師", "すうがくきょうし"},
+      {"一家族", "いちかぞく"},
       {"一日", "いちにち"},
       {"三回", "さんかい"},
       {"学者", "がくしゃ"},
