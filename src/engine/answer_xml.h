@@ -18,6 +18,7 @@ struct AnswerWord {
   std::u32string reading;          // hiragana; empty for none
   std::vector<ReadingPart> parts;  // kanji and kana runs; each part with its reading
   ReadingOrigin origin = ReadingOrigin::kDictionary;  // not rendered: for the review
+  std::vector<ReadingPart> units = {};  // not rendered: a compound's short words (WordEntry::units)
 };
 
 // Appends `text` as XML character data that a parser which drops whitespace-only text (as the

@@ -148,10 +148,14 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     // chosen the other of two good readings (日本 にほん), a common compound that only has
     // the dictionary's (日本人 にっぽんじん) brings nothing; a name keeps its own (日本銀行).
     std::u32string parts_reading, dictionary_parts;
+    units_.clear();
     for (size_t k = match.first; k < match.end; ++k) {
       std::u32string part = reader_.ReadingOf(words[k].feature, buffer);
       const std::u32string& engine_part = words[k].entry->reading;
-      parts_reading += engine_part.empty() ? part : engine_part;
+      const std::u32string& unit_reading = engine_part.empty() ? part : engine_part;
+      parts_reading += unit_reading;
+      units_.push_back(
+          {ToU32WellFormed(run.substr(word_spans_[k].begin, words[k].length)), unit_reading});
       dictionary_parts += part;
     }
     if (parts_reading == reading || (!name && dictionary_parts == reading)) return false;
@@ -174,6 +178,7 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     word.entry.surface.assign(surface);
     word.entry.grade_mask = mask;
     word.entry.reading = std::move(reading);
+    word.entry.units = std::move(units_);
     if (kana) {
       if (auto aligned = AlignOkurigana(chars, word.entry.reading))
         word.entry.parts = std::move(*aligned);

@@ -74,6 +74,7 @@ class CompoundFinder {
   std::string buffer_;
   std::vector<TextSpan> word_spans_, token_spans_;
   std::vector<DictionaryToken> tokens_;
+  std::vector<ReadingPart> units_;
 };
 
 }  // namespace sorane

@@ -37,6 +37,25 @@ TEST(PerKanjiKeysTest, EachKanjiGetsTheReadingItsPieceIsOrChangesFrom) {
   // The characters are read as one text: a word may change there where it would not alone.
   EXPECT_EQ(Keys({Word("靴屋", "くつや"), Word("小屋", "ごや")}), "くつ や こ や");
   EXPECT_EQ(Keys({Word("、", ""), Word("小屋", "ごや")}), "、 しょう おく");
+  // The split does not see what comes after a word: a last piece that the word after it
+  // changes keeps the change in its key.
+  EXPECT_EQ(Keys({Word("数学", "すうがっ"), Word("科", "か")}), "すう がっ か");
+}
+
+// A one-kanji word of its own, or a one-kanji short word of a compound after its first, may take
+// the readings KANJIDIC2 gives its kanji as a suffix; a reading that is none of its kanji's
+// readings gives no key, so that no word is split by it.
+TEST(PerKanjiKeysTest, OneKanjiWordsAndShortWordsOfCompounds) {
+  EXPECT_EQ(Keys({Word("僕", "ぼく"), Word("達", "たち")}), "ぼく たち");
+  AnswerWord sisters = Word("姉達", "あねたち");
+  EXPECT_EQ(Keys({sisters}), "し たつ");
+  sisters.units = {{U"姉", U"ねえ"}, {U"達", U"たち"}};
+  EXPECT_EQ(Keys({sisters}), "あね たち");
+  // Short words that do not spell the word (a variant read as its standard form) are not used.
+  sisters.units = {{U"姉達", U"あねたち"}};
+  EXPECT_EQ(Keys({sisters}), "し たつ");
+  // ふつ is none of 二's readings.
+  EXPECT_EQ(Keys({Word("二", "ふつ"), Word("日", "か")}), "に か");
 }
 
 // The keys the per-kanji answer gives, put through the mono split: words read kanji by kanji

@@ -39,6 +39,10 @@ struct WordEntry {
   // (or do not know at all) has `unread_kanji`, and gets one built from them when answered.
   ReadingOrigin origin = ReadingOrigin::kDictionary;
   bool unread_kanji = false;
+  // A compound's short words of the main dictionary, each with the reading it had there, in
+  // text order; empty for other words. The per-kanji answer aligns with their readings where
+  // the compound's reading does not align with its kanji's readings alone (姉達: 達 たち).
+  std::vector<ReadingPart> units;
 
   // Forgets what the entry was worked out as, keeping the memory its strings hold.
   void Reset() {
@@ -54,6 +58,7 @@ struct WordEntry {
     function_word = false;
     origin = ReadingOrigin::kDictionary;
     unread_kanji = false;
+    units.clear();
   }
 };
 
