@@ -26,8 +26,8 @@ void WordListSink::Plain(std::string_view surface) {
 }
 
 void WordListSink::Reading(WordEntry& entry) {
-  words_.push_back(
-      {ToU32WellFormed(entry.surface), entry.reading, entry.parts, entry.origin, entry.units});
+  words_.push_back({ToU32WellFormed(entry.surface), entry.reading, entry.parts, entry.origin,
+                    entry.unit_starts});
 }
 
 namespace {

@@ -148,14 +148,10 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     // chosen the other of two good readings (日本 にほん), a common compound that only has
     // the dictionary's (日本人 にっぽんじん) brings nothing; a name keeps its own (日本銀行).
     std::u32string parts_reading, dictionary_parts;
-    units_.clear();
     for (size_t k = match.first; k < match.end; ++k) {
       std::u32string part = reader_.ReadingOf(words[k].feature, buffer);
       const std::u32string& engine_part = words[k].entry->reading;
-      const std::u32string& unit_reading = engine_part.empty() ? part : engine_part;
-      parts_reading += unit_reading;
-      units_.push_back(
-          {ToU32WellFormed(run.substr(word_spans_[k].begin, words[k].length)), unit_reading});
+      parts_reading += engine_part.empty() ? part : engine_part;
       dictionary_parts += part;
     }
     if (parts_reading == reading || (!name && dictionary_parts == reading)) return false;
@@ -178,7 +174,12 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     word.entry.surface.assign(surface);
     word.entry.grade_mask = mask;
     word.entry.reading = std::move(reading);
-    word.entry.units = std::move(units_);
+    for (size_t k = match.first, at = 0; k < match.end && at < 32; ++k) {
+      word.entry.unit_starts |= std::uint32_t{1} << at;
+      // Its characters: the bytes that are no UTF-8 continuation byte.
+      for (char byte : run.substr(word_spans_[k].begin, words[k].length))
+        at += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }
     if (kana) {
       if (auto aligned = AlignOkurigana(chars, word.entry.reading))
         word.entry.parts = std::move(*aligned);

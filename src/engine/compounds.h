@@ -74,7 +74,6 @@ class CompoundFinder {
   std::string buffer_;
   std::vector<TextSpan> word_spans_, token_spans_;
   std::vector<DictionaryToken> tokens_;
-  std::vector<ReadingPart> units_;
 };
 
 }  // namespace sorane

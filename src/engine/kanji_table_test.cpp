@@ -41,9 +41,9 @@ TEST(KanjiTableTest, ReadingsWithoutOkuriganaAndNounForms) {
       // い.きる and い.かす give い once; their noun forms いき and いかし.
       {U'生', U"せい しょう", U"い う うま うまれ お は き なま な む",
        U"いき いかし いけ うみ おい はえ はやし なり なし むし", U""},
-      {U'引', U"いん", U"ひ", U"ひき ひけ", U""},        // ひ.く, ひ.ける
+      {U'引', U"いん", U"ひ", U"ひき ひけ", U""},      // ひ.く, ひ.ける
       {U'締', U"てい", U"し", U"しまり しめ", U"じ"},  // し.まる, し.める; -じ.め
-      {U'人', U"じん にん", U"ひと", U"", U"り と"},     // suffixes -り, -と apart
+      {U'人', U"じん にん", U"ひと", U"", U"り と"},   // suffixes -り, -と apart
       {U'達', U"たつ だ", U"", U"", U"たち"},
       {U'日', U"にち じつ", U"ひ", U"", U"び か"},
       {U'手', U"しゅ ず", U"て た", U"", U""},  // prefix mark of た- dropped

@@ -74,19 +74,17 @@ void AddKeys(const Run& run, PieceContext outer, std::span<const unsigned char> 
 
 // Marks in `suffixes`, from `at` on, the characters of `word` that are one-kanji words of their
 // own after another: a word of one kanji, or a one-kanji short word of a compound after its
-// first (達 of 姉達), where its short words spell it.
+// first (達 of 姉|達).
 void MarkSuffixes(const AnswerWord& word, size_t at, std::vector<unsigned char>& suffixes) {
-  if (word.surface.size() == 1 && word.parts.empty() && IsKanjiLike(word.surface[0])) {
+  const std::u32string& surface = word.surface;
+  if (surface.size() == 1 && word.parts.empty() && IsKanjiLike(surface[0])) {
     suffixes[at] = 1;
     return;
   }
-  size_t length = 0;
-  for (const ReadingPart& unit : word.units) length += unit.surface.size();
-  if (length != word.surface.size()) return;  // none, or respelled (a variant as its standard)
-  for (size_t k = 0; k < word.units.size(); ++k) {
-    const std::u32string& unit = word.units[k].surface;
-    if (k > 0 && unit.size() == 1 && IsKanjiLike(unit[0])) suffixes[at] = 1;
-    at += unit.size();
+  auto starts = [&](size_t i) { return i < 32 && (word.unit_starts >> i & 1) != 0; };
+  for (size_t i = 1; i < surface.size(); ++i) {
+    if (starts(i) && (i + 1 == surface.size() || starts(i + 1)) && IsKanjiLike(surface[i]))
+      suffixes[at + i] = 1;
   }
 }
 

@@ -49,11 +49,15 @@ TEST(PerKanjiKeysTest, OneKanjiWordsAndShortWordsOfCompounds) {
   EXPECT_EQ(Keys({Word("僕", "ぼく"), Word("達", "たち")}), "ぼく たち");
   AnswerWord sisters = Word("姉達", "あねたち");
   EXPECT_EQ(Keys({sisters}), "し たつ");
-  sisters.units = {{U"姉", U"ねえ"}, {U"達", U"たち"}};
+  sisters.unit_starts = 0b11;  // 姉|達
   EXPECT_EQ(Keys({sisters}), "あね たち");
-  // Short words that do not spell the word (a variant read as its standard form) are not used.
-  sisters.units = {{U"姉達", U"あねたち"}};
-  EXPECT_EQ(Keys({sisters}), "し たつ");
+  // Not the first short word, nor one of two kanji.
+  AnswerWord first = Word("達姉", "たちあね");
+  first.unit_starts = 0b11;
+  EXPECT_EQ(Keys({first}), "たつ し");
+  AnswerWord sisters_house = Word("姉達家", "あねたちいえ");
+  sisters_house.unit_starts = 0b011;  // 姉|達家
+  EXPECT_EQ(Keys({sisters_house}), "し たつ か");
   // ふつ is none of 二's readings.
   EXPECT_EQ(Keys({Word("二", "ふつ"), Word("日", "か")}), "に か");
 }
