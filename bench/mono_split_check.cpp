@@ -7,7 +7,10 @@
 //   group right     a word without a true split, with group ruby over all of it or over the
 //                   parts that are not read kanji by kanji (三味|線: しゃみ + せん)
 //   missed          a word with a true split that got some group ruby
-//   wrong           a mono ruby whose reading is not a reading of its kanji
+//   wrong           a mono ruby whose reading is not a reading of its kanji: after the word's
+//                   first kanji, the readings KANJIDIC2 gives a kanji as a suffix count too
+//                   (子供達 こ + ども + たち), though no true split is expected to use them
+//                   (人 -り is that of 一人 and 二人, words read as a whole)
 //   read otherwise  the reading set differs from the list's; not judged here (reading accuracy
 //                   is bench/reading_accuracy.sh's measure)
 //
@@ -92,7 +95,7 @@ bool RubiesFit(const std::u32string& word, const std::vector<Ruby>& rubies, bool
     }
     const char32_t before = at > 0 && word[at] == U'々' ? word[at - 1] : 0;
     std::vector<std::u32string_view> same_length;
-    for (std::u32string_view key : sorane::KanjiCandidates(word[at], before)) {
+    for (std::u32string_view key : sorane::KanjiCandidates(word[at], before, at > 0)) {
       if (key.size() == readings[k].size()) same_length.push_back(key);
     }
     candidates.push_back(std::move(same_length));

@@ -118,6 +118,8 @@ void RespellingSink::Reading(WordEntry& entry) {
     part_at = part_end;
   }
   respelled_.surface = Take(count);
+  // The cut of a compound counts the analysis text's characters.
+  if (CodePointCount(respelled_.surface) != count) respelled_.unit_starts = 0;
   sink_.Reading(respelled_);
 }
 

@@ -26,7 +26,8 @@ void WordListSink::Plain(std::string_view surface) {
 }
 
 void WordListSink::Reading(WordEntry& entry) {
-  words_.push_back({ToU32WellFormed(entry.surface), entry.reading, entry.parts, entry.origin});
+  words_.push_back({ToU32WellFormed(entry.surface), entry.reading, entry.parts, entry.origin,
+                    entry.unit_starts});
 }
 
 namespace {
@@ -88,7 +89,7 @@ void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
   auto flush = [&](const WordEntry* next) {
     if (!pending) return;
     std::optional<std::u32string> changed;
-    if (next && pending->sokuon != SokuonKind::kNone && next->sino)
+    if (next && pending->sokuon != SokuonKind::kNone && next->sino && SokuonJoins(next->surface))
       changed = SokuonReading(pending->reading, pending->sokuon, next->reading);
     if (changed) {
       emit(&Respelled(*pending, std::move(*changed), scratch.changed), pending_surface);

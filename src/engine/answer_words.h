@@ -57,8 +57,9 @@ struct EmitScratch {
 // reading where its grade mask holds the grade, else plain, and what lies between words
 // (spaces, line breaks) as plain words of its own, so that the surfaces spell `text`. Between
 // neighbours, a Sino-Japanese word's last kana turns into っ before a Sino-Japanese word that
-// starts voiceless (一回 いっかい); a native noun that voices as a second part does so right
-// after a common noun (予定通り よていどおり), one of the mixed kind after a Sino-Japanese one
+// starts voiceless, where the two are one word as spoken (SokuonJoins: 学会 がっかい, but
+// 核開発 かくかいはつ); a native noun that voices as a second part does so right after a
+// common noun (予定通り よていどおり), one of the mixed kind after a Sino-Japanese one
 // (誕生日 たんじょうび); an entry in its voiced form with nothing before it that it could be
 // the second part of (the start, a function word) starts voiceless. Settled words keep their
 // reading and change no neighbour's. A word with kanji the dictionaries give no reading gets

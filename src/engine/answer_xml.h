@@ -2,6 +2,7 @@
 // sentence, each word with its reading where it needs one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ struct AnswerWord {
   std::u32string reading;          // hiragana; empty for none
   std::vector<ReadingPart> parts;  // kanji and kana runs; each part with its reading
   ReadingOrigin origin = ReadingOrigin::kDictionary;  // not rendered: for the review
+  std::uint32_t unit_starts = 0;  // not rendered: a compound's cut (WordEntry::unit_starts)
 };
 
 // Appends `text` as XML character data that a parser which drops whitespace-only text (as the

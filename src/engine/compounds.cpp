@@ -174,6 +174,12 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     word.entry.surface.assign(surface);
     word.entry.grade_mask = mask;
     word.entry.reading = std::move(reading);
+    for (size_t k = match.first, at = 0; k < match.end && at < 32; ++k) {
+      word.entry.unit_starts |= std::uint32_t{1} << at;
+      // Its characters: the bytes that are no UTF-8 continuation byte.
+      for (char byte : run.substr(word_spans_[k].begin, words[k].length))
+        at += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }
     if (kana) {
       if (auto aligned = AlignOkurigana(chars, word.entry.reading))
         word.entry.parts = std::move(*aligned);

@@ -80,6 +80,12 @@ TEST(FuriganaEngineTest, HardReadings) {
       {"一泊", "いっぱく"},
       {"一歩", "いっぽ"},
       {"百回", "ひゃっかい"},
+      {"数学科", "すうがっか"},
+      // Only before a one-kanji morpheme: a word of two kanji after it is a word of its own.
+      {"化学工業", "かがくこうぎょう"},
+      {"核開発", "かくかいはつ"},
+      {"数学教師", "すうがくきょうし"},
+      {"一家族", "いちかぞく"},
       {"一日", "いちにち"},
       {"三回", "さんかい"},
       {"学者", "がくしゃ"},
@@ -516,13 +522,38 @@ TEST(FuriganaEngineTest, PerKanjiSentence) {
             (testing::ReadPairs{{"/", "/"}, {"髙", "たか"}, {"/", "/"}, {"橋", "はし"}}));
 }
 
-// The whole mono-ruby road over the engine: the per-kanji answer fills the key table, the
-// answer for the text fills the reading table through the split. Words read kanji by kanji are
-// cut into the pieces they have; words read as a whole keep one ruby.
+// The whole mono-ruby road over `engine`: the per-kanji answer fills the key table, the answer
+// for the text fills the reading table through the split. The entries whose surface differs
+// from their reading.
+std::string MonoEntries(const FuriganaEngine& engine, const std::string& text) {
+  ReadingTable table;
+  const std::string keys = engine.Answer(PerKanjiSentence(text), "");
+  EXPECT_EQ(WalkAnswer(keys, {[&] { table.ClearKeys(); },
+                              [&](std::string_view s, std::string_view r) {
+                                table.SetKanjiKeyAry(ToU32(s), ToU32(r));
+                              }}),
+            "OK");
+  EXPECT_EQ(WalkAnswer(engine.Answer(text, ""), {[&] { table.ClearReadings(); },
+                                                 [&](std::string_view s, std::string_view r) {
+                                                   table.SetKanjiAry(ToU32(s), ToU32(r),
+                                                                     /*mono=*/true);
+                                                 }}),
+            "OK");
+  std::string entries;
+  for (size_t i = 0; i < table.tKanji().size(); ++i) {
+    if (table.tKanji()[i] == table.tFurigana()[i]) continue;
+    if (!entries.empty()) entries += ' ';
+    entries += ToUtf8(table.tKanji()[i]) + ":" + ToUtf8(table.tFurigana()[i]);
+  }
+  return entries;
+}
+
+// Words read kanji by kanji are cut into the pieces they have; words read as a whole keep one
+// ruby.
 TEST(FuriganaEngineTest, MonoSplitOverTheEngine) {
   struct Case {
     const char* text;
-    const char* entries;  // the entries whose surface differs from their reading
+    const char* entries;
   } cases[] = {
       {"東京タワーへ行く", "東:とう 京:きょう タワー:たわー 行:い"},
       {"学校の図書館で", "学:がっ 校:こう 図:と 書:しょ 館:かん"},
@@ -530,30 +561,19 @@ TEST(FuriganaEngineTest, MonoSplitOverTheEngine) {
       {"靴屋の小屋", "靴:くつ 屋:や 小:こ 屋:や"},
       {"今日は大人と部屋で果物を", "今日:きょう 大人:おとな 部屋:へや 果物:くだもの"},
       {"二人の時計と眼鏡", "二人:ふたり 時計:とけい 眼鏡:めがね"},
+      // The second part of a compound, voiced (山|小屋 やま + ごや); a last kana that the word
+      // after changes (数学|科 すうがっ + か); a voiced ち written じ (世界|中 せ + かい + じゅう).
+      {"山小屋と数学科", "山:やま 小:ご 屋:や 数:すう 学:がっ 科:か"},
+      {"世界中を", "世:せ 界:かい 中:じゅう"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ReadingTable table;
-    const std::string keys = Unidic().Answer(PerKanjiSentence(c.text), "");
-    ASSERT_EQ(WalkAnswer(keys, {[&] { table.ClearKeys(); },
-                                [&](std::string_view s, std::string_view r) {
-                                  table.SetKanjiKeyAry(ToU32(s), ToU32(r));
-                                }}),
-              "OK");
-    ASSERT_EQ(WalkAnswer(Unidic().Answer(c.text, ""), {[&] { table.ClearReadings(); },
-                                                       [&](std::string_view s, std::string_view r) {
-                                                         table.SetKanjiAry(ToU32(s), ToU32(r),
-                                                                           /*mono=*/true);
-                                                       }}),
-              "OK");
-    std::string entries;
-    for (size_t i = 0; i < table.tKanji().size(); ++i) {
-      if (table.tKanji()[i] == table.tFurigana()[i]) continue;
-      if (!entries.empty()) entries += ' ';
-      entries += ToUtf8(table.tKanji()[i]) + ":" + ToUtf8(table.tFurigana()[i]);
-    }
-    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(MonoEntries(Unidic(), c.text), c.entries);
   }
+  // A compound of the compound dictionary, split by its short words: 達 of 姉|達 is a suffix,
+  // with the reading たち that KANJIDIC2 gives it as one (あね + たち, not the ねえ of 姉 alone).
+  EXPECT_EQ(MonoEntries(UnidicWithCompounds(), "姉達が世界中を"),
+            "姉:あね 達:たち 世:せ 界:かい 中:じゅう");
 }
 
 // The surfaces the walk reads back spell the sentence exactly, whatever it holds.

@@ -84,7 +84,7 @@ std::optional<std::vector<KanjiPiece>> AlignKanjiReadings(
   return Search(reading, candidates, outer).Run();
 }
 
-std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before) {
+std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before, bool as_suffix) {
   if (c == U'ヶ' || c == U'ヵ') return {U"か", U"こ"};
   if (c == U'々') {
     if (before == 0 || before == U'々') return {};
@@ -97,17 +97,21 @@ std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before) {
   std::vector<std::u32string_view> out = SplitReadings(readings.on);
   for (std::u32string_view kun : SplitReadings(readings.kun)) out.push_back(kun);
   for (std::u32string_view noun : SplitReadings(readings.noun)) out.push_back(noun);
+  if (as_suffix) {
+    for (std::u32string_view suffix : SplitReadings(readings.suffix)) out.push_back(suffix);
+  }
   return out;
 }
 
-std::optional<std::vector<KanjiPiece>> AlignWithKanjiTable(std::u32string_view surface,
-                                                           std::u32string_view reading,
-                                                           PieceContext outer) {
+std::optional<std::vector<KanjiPiece>> AlignWithKanjiTable(
+    std::u32string_view surface, std::u32string_view reading, PieceContext outer,
+    std::span<const unsigned char> suffixes) {
   std::vector<std::vector<std::u32string_view>> candidates;
   candidates.reserve(surface.size());
   char32_t base = 0;  // the last character that is not 々
-  for (char32_t c : surface) {
-    candidates.push_back(KanjiCandidates(c, base));
+  for (size_t i = 0; i < surface.size(); ++i) {
+    const char32_t c = surface[i];
+    candidates.push_back(KanjiCandidates(c, base, i < suffixes.size() && suffixes[i]));
     if (c != U'々') base = c;
   }
   return AlignKanjiReadings(surface, reading, candidates, outer);

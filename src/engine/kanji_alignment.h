@@ -32,13 +32,18 @@ std::optional<std::vector<KanjiPiece>> AlignKanjiReadings(
     std::span<const std::vector<std::u32string_view>> candidates, PieceContext outer = {});
 
 // The readings a character of a word may take, from the kanji table: its on readings, its kun
-// readings, then the noun forms of its verbs (引 ひき); 々 takes those of `before` (the character
-// before it, 0 for none), ヶ and ヵ read か or こ. Empty for a character the table does not list.
-std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before);
+// readings, then the noun forms of its verbs (引 ひき), and with `as_suffix` (a one-kanji word
+// that follows another: 達 of 子供|達) its suffix readings (たち); 々 takes those of `before`
+// (the character before it, 0 for none), ヶ and ヵ read か or こ. Empty for a character the
+// table does not list.
+std::vector<std::u32string_view> KanjiCandidates(char32_t c, char32_t before,
+                                                 bool as_suffix = false);
 
-// AlignKanjiReadings with KanjiCandidates for every character of `surface`.
-std::optional<std::vector<KanjiPiece>> AlignWithKanjiTable(std::u32string_view surface,
-                                                           std::u32string_view reading,
-                                                           PieceContext outer = {});
+// AlignKanjiReadings with KanjiCandidates for every character of `surface`, surface[i] as a
+// suffix where `suffixes[i]` is set (a one-kanji short word of a compound: 達 of 姉達 あね +
+// たち).
+std::optional<std::vector<KanjiPiece>> AlignWithKanjiTable(
+    std::u32string_view surface, std::u32string_view reading, PieceContext outer = {},
+    std::span<const unsigned char> suffixes = {});
 
 }  // namespace sorane

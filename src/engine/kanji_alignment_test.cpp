@@ -116,6 +116,34 @@ TEST(AlignWithKanjiTableTest, KeysAreTheReadingsThePiecesChangeFrom) {
   EXPECT_EQ(KeysOf(AlignWithKanjiTable(U"一", U"いっ", {0, U'か'})), "いち");
 }
 
+// A kanji marked as a one-kanji word of its own also takes the readings KANJIDIC2 gives it as a
+// suffix; no other kanji does, so that 一人 and 二人 (人 -り) stay read as a whole.
+TEST(AlignWithKanjiTableTest, SuffixReadingsOnlyWhereMarked) {
+  const unsigned char second[] = {0, 1};
+  struct Case {
+    const char* word;
+    const char* reading;
+    bool marked;
+    const char* pieces;
+  } cases[] = {
+      {"姉達", "あねたち", false, "none"},
+      {"姉達", "あねたち", true, "あね|たち"},
+      {"彼等", "かれら", true, "かれ|ら"},
+      {"三日", "みっか", true, "みっ|か"},
+      {"二人", "ふたり", false, "none"},
+      {"姉達", "あねたつ", true, "あね|たつ"},  // its on reading still comes first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.reading);
+    const std::span<const unsigned char> marks =
+        c.marked ? std::span<const unsigned char>(second) : std::span<const unsigned char>();
+    EXPECT_EQ(Shown(AlignWithKanjiTable(ToU32(c.word), ToU32(c.reading), {}, marks)), c.pieces);
+  }
+  EXPECT_EQ(KanjiCandidates(U'達', 0), (std::vector<std::u32string_view>{U"たつ", U"だ"}));
+  EXPECT_EQ(KanjiCandidates(U'達', 0, true),
+            (std::vector<std::u32string_view>{U"たつ", U"だ", U"たち"}));
+}
+
 TEST(AlignKanjiReadingsTest, LongRunIsAligned) {
   std::u32string surface(40, U'東'), reading;
   for (int i = 0; i < 40; ++i) reading += U"とう";

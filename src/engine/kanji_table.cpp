@@ -32,9 +32,10 @@ KanjiReadings KanjiReadingsOf(char32_t c) {
   const kanji_data::KanjiRow* row = Find(c);
   if (!row) return {};
   const std::u32string_view text(kanji_data::kReadingText + row->readings,
-                                 row->on_size + row->kun_size + row->noun_size);
+                                 row->on_size + row->kun_size + row->noun_size + row->suffix_size);
   return {text.substr(0, row->on_size), text.substr(row->on_size, row->kun_size),
-          text.substr(row->on_size + row->kun_size)};
+          text.substr(row->on_size + row->kun_size, row->noun_size),
+          text.substr(row->on_size + row->kun_size + row->noun_size)};
 }
 
 std::vector<std::u32string_view> SplitReadings(std::u32string_view list) {

@@ -13,8 +13,9 @@ namespace sorane {
 int KanjiGrade(char32_t c);
 
 // A kanji's readings in hiragana without okurigana (生 kun い, う, は, き, なま ...), each once,
-// in KANJIDIC2's order, separated by " ". Kun readings KANJIDIC2 marks as suffixes only (人 -り)
-// are not among them. All empty for a character KANJIDIC2 does not list.
+// in KANJIDIC2's order, separated by " ". Kun readings KANJIDIC2 marks as suffixes only (達
+// -たち, 人 -り) are not among the kun readings but apart. All empty for a character KANJIDIC2
+// does not list.
 struct KanjiReadings {
   std::u32string_view on;
   std::u32string_view kun;
@@ -22,6 +23,10 @@ struct KanjiReadings {
   // out (引 ひき of ひ.く in 割引, 立 たて of た.てる in 積立), where they are not kun readings
   // too.
   std::u32string_view noun;
+  // The kun readings KANJIDIC2 gives only as a suffix (達 たち, 等 ら, 日 か), that are none of
+  // the above: readings of the kanji as a word that follows another, never of a word's first
+  // kanji (and 人 り only in 一人, 二人).
+  std::u32string_view suffix;
 };
 KanjiReadings KanjiReadingsOf(char32_t c);
 

@@ -9,12 +9,12 @@
 namespace sorane::kanji_data {
 
 // One kanji, the rows sorted by code. Its on readings stand at kReadingText[readings], on_size
-// characters, its kun readings right after them, then its noun forms.
+// characters, its kun readings right after them, then its noun forms and its suffix readings.
 struct KanjiRow {
   char32_t code;
   std::uint8_t grade;
   std::uint32_t readings;
-  std::uint16_t on_size, kun_size, noun_size;
+  std::uint16_t on_size, kun_size, noun_size, suffix_size;
 };
 
 extern const std::size_t kKanjiRowCount;

@@ -5,8 +5,9 @@
 // Attribution-ShareAlike 4.0 licence. The generated file keeps only, per kanji, its <grade> and
 // its ja_on and ja_kun readings in hiragana, without okurigana (the part after "."), each once,
 // in KANJIDIC2's order, and the noun forms of its verb kun readings (ひ.く → ひき, see NounForm).
-// Kun readings marked as suffixes ("-り" of 人, used in 一人 and 二人 only) are left out; the
-// prefix mark of "た-" is dropped and the reading kept.
+// Kun readings marked as suffixes ("-たち" of 達, "-り" of 人) are kept apart, as the readings
+// the kanji takes as a word that follows another (子供達 こども + たち; 人 -り is that of 一人 and
+// 二人 only, words read as a whole); the prefix mark of "た-" is dropped and the reading kept.
 //
 // Usage: sorane_kanji_table_gen KANJIDIC2.xml.gz OUTPUT.cpp
 
@@ -28,7 +29,7 @@ namespace {
 struct Entry {
   char32_t code;
   int grade;
-  std::vector<std::u32string> on, kun, noun;
+  std::vector<std::u32string> on, kun, noun, suffix;
 };
 
 bool ReadGzip(const char* path, std::string& out) {
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
   for (pugi::xml_node ch : doc.child("kanjidic2").children("character")) {
     std::u32string literal = sorane::ToU32(ch.child_value("literal"));
     if (literal.size() != 1) continue;
-    Entry e{literal[0], std::atoi(ch.child("misc").child_value("grade")), {}, {}, {}};
+    Entry e{literal[0], std::atoi(ch.child("misc").child_value("grade")), {}, {}, {}, {}};
     for (pugi::xml_node rm : ch.child("reading_meaning").children("rmgroup")) {
       for (pugi::xml_node r : rm.children("reading")) {
         const std::string type = r.attribute("r_type").value();
@@ -146,13 +147,19 @@ int main(int argc, char** argv) {
         if (type == "ja_kun" && !text.starts_with(U'-')) {
           AddOnce(e.kun, CleanReading(text));
           AddOnce(e.noun, NounForm(Hiragana(text)));
+        } else if (type == "ja_kun") {
+          AddOnce(e.suffix, CleanReading(text));
         }
       }
     }
-    // A noun form that is also a plain reading adds nothing.
-    std::erase_if(e.noun, [&e](const std::u32string& r) {
+    // A noun form or a suffix reading that is also a plain reading adds nothing.
+    auto plain = [&e](const std::u32string& r) {
       return std::find(e.kun.begin(), e.kun.end(), r) != e.kun.end() ||
              std::find(e.on.begin(), e.on.end(), r) != e.on.end();
+    };
+    std::erase_if(e.noun, plain);
+    std::erase_if(e.suffix, [&](const std::u32string& r) {
+      return plain(r) || std::find(e.noun.begin(), e.noun.end(), r) != e.noun.end();
     });
     if (e.grade == 0 && e.on.empty() && e.kun.empty()) continue;
     entries.push_back(std::move(e));
@@ -171,8 +178,8 @@ int main(int argc, char** argv) {
       "#include \"engine/kanji_table_data.h\"\n\n"
       "namespace sorane::kanji_data {\n\n",
       f);
-  // Every row's on readings and then its kun readings, back to back in one text; a row points
-  // at its part by offset and sizes.
+  // Every row's on readings, its kun readings, its noun forms and its suffix readings, back to
+  // back in one text; a row points at its part by offset and sizes.
   std::u32string text;
   std::vector<size_t> offsets;
   for (const Entry& e : entries) {
@@ -180,13 +187,15 @@ int main(int argc, char** argv) {
     text += Joined(e.on);
     text += Joined(e.kun);
     text += Joined(e.noun);
+    text += Joined(e.suffix);
   }
   std::fprintf(f, "extern const std::size_t kKanjiRowCount = %zu;\n", entries.size());
   std::fputs("extern const KanjiRow kKanjiRows[] = {\n", f);
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    std::fprintf(f, "  {0x%X, %d, %zu, %zu, %zu, %zu},\n", static_cast<unsigned>(e.code), e.grade,
-                 offsets[i], Joined(e.on).size(), Joined(e.kun).size(), Joined(e.noun).size());
+    std::fprintf(f, "  {0x%X, %d, %zu, %zu, %zu, %zu, %zu},\n", static_cast<unsigned>(e.code),
+                 e.grade, offsets[i], Joined(e.on).size(), Joined(e.kun).size(),
+                 Joined(e.noun).size(), Joined(e.suffix).size());
   }
   std::fputs("};\n\nextern const char32_t kReadingText[] =\n", f);
   for (size_t i = 0; i < entries.size(); ++i) {

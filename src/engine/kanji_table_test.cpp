@@ -36,23 +36,27 @@ TEST(KanjiTableTest, ReadingsWithoutOkuriganaAndNounForms) {
     std::u32string_view on;
     std::u32string_view kun;
     std::u32string_view noun;
+    std::u32string_view suffix;
   } cases[] = {
       // い.きる and い.かす give い once; their noun forms いき and いかし.
       {U'生', U"せい しょう", U"い う うま うまれ お は き なま な む",
-       U"いき いかし いけ うみ おい はえ はやし なり なし むし"},
-      {U'引', U"いん", U"ひ", U"ひき ひけ"},    // ひ.く, ひ.ける
-      {U'締', U"てい", U"し", U"しまり しめ"},  // し.まる, し.める
-      {U'人', U"じん にん", U"ひと", U""},      // suffixes -り, -と left out
-      {U'手', U"しゅ ず", U"て た", U""},       // prefix mark of た- dropped
-      {U'畑', U"", U"はた はたけ", U""},
-      {U'\U00020B9F', U"しつ しち か", U"しか", U"しかり"},  // 𠮟, outside the BMP
-      {U'あ', U"", U"", U""},
+       U"いき いかし いけ うみ おい はえ はやし なり なし むし", U""},
+      {U'引', U"いん", U"ひ", U"ひき ひけ", U""},      // ひ.く, ひ.ける
+      {U'締', U"てい", U"し", U"しまり しめ", U"じ"},  // し.まる, し.める; -じ.め
+      {U'人', U"じん にん", U"ひと", U"", U"り と"},   // suffixes -り, -と apart
+      {U'達', U"たつ だ", U"", U"", U"たち"},
+      {U'日', U"にち じつ", U"ひ", U"", U"び か"},
+      {U'手', U"しゅ ず", U"て た", U"", U""},  // prefix mark of た- dropped
+      {U'畑', U"", U"はた はたけ", U"", U"ばたけ"},
+      {U'\U00020B9F', U"しつ しち か", U"しか", U"しかり", U""},  // 𠮟, outside the BMP
+      {U'あ', U"", U"", U"", U""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.kanji));
     EXPECT_EQ(KanjiReadingsOf(c.kanji).on, c.on);
     EXPECT_EQ(KanjiReadingsOf(c.kanji).kun, c.kun);
     EXPECT_EQ(KanjiReadingsOf(c.kanji).noun, c.noun);
+    EXPECT_EQ(KanjiReadingsOf(c.kanji).suffix, c.suffix);
   }
 }
 

@@ -37,6 +37,29 @@ TEST(PerKanjiKeysTest, EachKanjiGetsTheReadingItsPieceIsOrChangesFrom) {
   // The characters are read as one text: a word may change there where it would not alone.
   EXPECT_EQ(Keys({Word("靴屋", "くつや"), Word("小屋", "ごや")}), "くつ や こ や");
   EXPECT_EQ(Keys({Word("、", ""), Word("小屋", "ごや")}), "、 しょう おく");
+  // The split does not see what comes after a word: a last piece that the word after it
+  // changes keeps the change in its key.
+  EXPECT_EQ(Keys({Word("数学", "すうがっ"), Word("科", "か")}), "すう がっ か");
+}
+
+// A one-kanji word of its own, or a one-kanji short word of a compound after its first, may take
+// the readings KANJIDIC2 gives its kanji as a suffix; a reading that is none of its kanji's
+// readings gives no key, so that no word is split by it.
+TEST(PerKanjiKeysTest, OneKanjiWordsAndShortWordsOfCompounds) {
+  EXPECT_EQ(Keys({Word("僕", "ぼく"), Word("達", "たち")}), "ぼく たち");
+  AnswerWord sisters = Word("姉達", "あねたち");
+  EXPECT_EQ(Keys({sisters}), "し たつ");
+  sisters.unit_starts = 0b11;  // 姉|達
+  EXPECT_EQ(Keys({sisters}), "あね たち");
+  // Not the first short word, nor one of two kanji.
+  AnswerWord first = Word("達姉", "たちあね");
+  first.unit_starts = 0b11;
+  EXPECT_EQ(Keys({first}), "たつ し");
+  AnswerWord sisters_house = Word("姉達家", "あねたちいえ");
+  sisters_house.unit_starts = 0b011;  // 姉|達家
+  EXPECT_EQ(Keys({sisters_house}), "し たつ か");
+  // ふつ is none of 二's readings.
+  EXPECT_EQ(Keys({Word("二", "ふつ"), Word("日", "か")}), "に か");
 }
 
 // The keys the per-kanji answer gives, put through the mono split: words read kanji by kanji

@@ -1,5 +1,6 @@
 #include "engine/sound_changes.h"
 
+#include "reading/kana.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -22,6 +23,12 @@ SokuonKind SokuonKindOf(std::string_view final_change) {
   if (final_change == "チ促" || final_change == "ツ促") return SokuonKind::kBeforeKstp;
   if (final_change == "十促") return SokuonKind::kJuu;
   return SokuonKind::kNone;
+}
+
+bool SokuonJoins(std::string_view next) {
+  size_t pos = 0;
+  if (next.empty() || !IsKanjiLike(NextCodePoint(next, pos))) return false;
+  return pos == next.size();
 }
 
 std::optional<std::u32string> SokuonReading(std::u32string_view reading, SokuonKind kind,

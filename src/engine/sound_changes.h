@@ -20,8 +20,16 @@ enum class SokuonKind : unsigned char {
 // The kind UniDic's final-change type (fType) names: ク促, チ促 or ツ促, 十促; kNone for others.
 SokuonKind SokuonKindOf(std::string_view final_change);
 
+// Whether a Sino-Japanese word's last kana may turn into っ before the word after it, written
+// `next` (well-formed UTF-8): only where the two are one word as spoken, that is before a
+// one-kanji morpheme, a bound suffix or element (学 + 会 がっかい, 数学 + 科 すうがっか). A word
+// of two kanji or more after it is a word of its own, and each keeps its reading (核 + 開発
+// かくかいはつ, 化学 + 工業 かがくこうぎょう). Numbers and their counters, where the change is
+// the rule (一週間 いっしゅうかん), are read by the numeral rules (numerals.h) instead.
+bool SokuonJoins(std::string_view next);
+
 // The reading of a word that ends in っ before a word read `next`, or nothing when it does not
-// change there.
+// change there (SokuonJoins says whether the words are close enough for it).
 std::optional<std::u32string> SokuonReading(std::u32string_view reading, SokuonKind kind,
                                             std::u32string_view next);
 

@@ -45,6 +45,34 @@ TEST(SoundChangesTest, SokuonBeforeTheNextWord) {
   }
 }
 
+TEST(SoundChangesTest, SokuonJoinsOnlyAOneKanjiMorpheme) {
+  struct Case {
+    const char* next;
+    bool joins;
+  } cases[] = {
+      // A one-kanji morpheme after the word is part of one word with it: 学 + 会 がっかい,
+      // 数学 + 科 すうがっか, 別 + 件 べっけん.
+      {"会", true},
+      {"科", true},
+      {"件", true},
+      // A word of two kanji or more is a word of its own: 核 + 開発 かくかいはつ, 化学 + 工業
+      // かがくこうぎょう, 一 + 家族 いちかぞく.
+      {"開発", false},
+      {"工業", false},
+      {"家族", false},
+      {"研究所", false},
+      // Nothing, kana, or a kanji with kana after it.
+      {"", false},
+      {"か", false},
+      {"カイ", false},
+      {"感じ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    EXPECT_EQ(SokuonJoins(c.next), c.joins);
+  }
+}
+
 TEST(SoundChangesTest, SokuonKindOfUnidicFinalChange) {
   EXPECT_EQ(SokuonKindOf("ク促"), SokuonKind::kBeforeK);
   EXPECT_EQ(SokuonKindOf("チ促"), SokuonKind::kBeforeKstp);

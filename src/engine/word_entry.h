@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct WordEntry {
   // (or do not know at all) has `unread_kanji`, and gets one built from them when answered.
   ReadingOrigin origin = ReadingOrigin::kDictionary;
   bool unread_kanji = false;
+  // A compound's cut into the short words of the main dictionary: bit i set where one begins at
+  // its character i (of the first 32); 0 for other words. The per-kanji answer lets a one-kanji
+  // short word after the first take its suffix readings (姉|達: 達 たち).
+  std::uint32_t unit_starts = 0;
 
   // Forgets what the entry was worked out as, keeping the memory its strings hold.
   void Reset() {
@@ -54,6 +59,7 @@ struct WordEntry {
     function_word = false;
     origin = ReadingOrigin::kDictionary;
     unread_kanji = false;
+    unit_starts = 0;
   }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reading/characters.h"
+#include "reading/kana.h"
 #include "reading/split_check.h"
 
 namespace sorane {
@@ -36,6 +37,13 @@ void ReadingTable::ThrowOutOfRange(int64_t index) const {
 const std::u32string& ReadingTable::KeyReadingAt(int64_t index) const {
   if (!HasKeyAt(index)) ThrowOutOfRange(index);
   return tFuriganaKey_[static_cast<size_t>(index)];
+}
+
+char32_t ReadingTable::KanaBefore() const {
+  if (tKanji_.empty() || tKanji_.back().empty() || tFurigana_.back().empty()) return 0;
+  const char32_t last = tKanji_.back().back();
+  if (!IsKanjiLike(last) && !IsHiragana(last) && !IsKatakana(last)) return 0;
+  return tFurigana_.back().back();
 }
 
 void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view reading,
@@ -88,7 +96,7 @@ void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
 
   // A cut whose lengths fit is still no split unless every piece is its kanji's key or a
   // regular sound change of it (二人 is not ふ + たり); otherwise the word stays whole.
-  if (keys.empty() || !PiecesFitKeys(keys, pieces)) {
+  if (keys.empty() || !PiecesFitKeys(keys, pieces, {KanaBefore(), 0})) {
     PlainAdd(surface, reading);
     GetKanjiAry(surface);
     ++tKeyNum_;

@@ -42,8 +42,9 @@ class ReadingTable {
   // Adds one pair to the reading table. With `mono` on, a word of several characters is added
   // as one entry per character when its reading, cut by the lengths of the characters' key
   // readings, gives each character its key or a regular sound change of it (PiecesFitKeys:
-  // 学校 がっ + こう); otherwise it stays whole, as do katakana and letter words and words equal
-  // to their reading. Moves tKeyNum forward as it consumes key entries. Throws
+  // 学校 がっ + こう), its first piece voiced only where a word of kanji or kana stands right
+  // before it (山 + 小屋 やま + ご + や); otherwise it stays whole, as do katakana and letter words
+  // and words equal to their reading. Moves tKeyNum forward as it consumes key entries. Throws
   // KeyTableOutOfRange instead of reading past the key table; none of the word is added then.
   void SetKanjiAry(std::u32string_view surface, std::u32string_view reading, bool mono);
 
@@ -56,6 +57,10 @@ class ReadingTable {
 
  private:
   void PlainAdd(std::u32string_view surface, std::u32string_view reading);
+  // The last kana of the entry right before the next word when that entry is a word of kanji
+  // or kana (a second part of a compound may start voiced after it: 山 + 小屋 やま + ごや);
+  // 0 at the start and after anything else.
+  char32_t KanaBefore() const;
   bool HasKeyAt(int64_t index) const;
   [[noreturn]] void ThrowOutOfRange(int64_t index) const;
   const std::u32string& KeyReadingAt(int64_t index) const;

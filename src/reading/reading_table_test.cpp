@@ -101,6 +101,33 @@ TEST(SetKanjiAryTest, Cases) {
   }
 }
 
+// A word's first piece may start voiced only where a word of kanji or kana stands right before
+// it, as the second part of a compound (山 + 小屋 やま + ごや); at the start of the text, or
+// after a mark, it stays whole.
+TEST(SetKanjiAryTest, FirstPieceVoicedAfterAWordOnly) {
+  struct Case {
+    const char* before;  // surface:reading of the entry before the word, "" for none
+    const char* entries;
+  } cases[] = {
+      {"山:やま", "山:やま 小:ご 屋:や"},
+      {"の:の", "の:の 小:ご 屋:や"},
+      {"", "小屋:ごや"},
+      {"「:「", "「:「 小屋:ごや"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ReadingTable table;
+    FillKeys(table, "小:こ 屋:や");
+    const std::string before = c.before;
+    if (!before.empty()) {
+      const size_t colon = before.find(':');
+      table.SetKanjiAry(ToU32(before.substr(0, colon)), ToU32(before.substr(colon + 1)), false);
+    }
+    table.SetKanjiAry(U"小屋", U"ごや", true);
+    EXPECT_EQ(Entries(table), c.entries);
+  }
+}
+
 TEST(SetKanjiAryTest, SameWordTwiceUsesTheNextOccurrence) {
   ReadingTable table;
   FillKeys(table, "東:とう 京:きょう 東:ひがし");

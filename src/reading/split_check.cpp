@@ -23,6 +23,8 @@ bool FirstKanaFits(char32_t key, char32_t piece, PieceContext context) {
   if (key == piece) return true;
   if (context.before == 0) return false;
   if (Pairs(kVoiceless, kVoiced, key, piece)) return true;
+  // Today's spelling writes the voiced ち and つ of most words as じ and ず.
+  if ((key == U'ち' && piece == U'じ') || (key == U'つ' && piece == U'ず')) return true;
   return (context.before == U'っ' || context.before == U'ん') && Pairs(kHaRow, kPaRow, key, piece);
 }
 

@@ -17,6 +17,8 @@ struct PieceContext {
 
 // True when `piece` is `key` itself or `key` changed by the regular sound changes of a word:
 // - voicing of the first kana (か→が, さ→ざ, た→だ, は→ば), never at the start of the word;
+//   the voiced ち and つ also as じ and ず, as today's kana spelling writes them in most words
+//   (世界中 せかい+じゅう, 融通 ゆう+ずう; 手綱 た+づな keeps づ);
 // - は-row → ぱ-row for the first kana after a piece ending in っ or ん (一本 いっ+ぽん);
 // - the last kana つ/ち → っ before a k, s, t or p sound, く/き → っ before a k or p sound
 //   (学校 がっ+こう, 一生 いっ+しょう), never in the last piece nor for a one-kana key.
