@@ -43,7 +43,7 @@ const char* EndpointLabel(const std::string& path) {
 
 size_t WorkerCount(int threads) {
   return threads > 0 ? static_cast<size_t>(threads)
-                     : std::max<size_t>(16, 2 * std::thread::hardware_concurrency());
+                     : std::max<size_t>(2, std::thread::hardware_concurrency());
 }
 
 HttpServerLimits WithBodyFor(HttpServerLimits limits, size_t max_sentence_bytes) {

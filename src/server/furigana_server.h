@@ -28,8 +28,8 @@ inline constexpr std::string_view kMetricsPath = "/metrics";
 class FuriganaServer {
  public:
   // Serves `engine` on the V1 endpoint (POST and GET) and the V2 endpoint (POST) with
-  // `threads` threads (0: two per core, at least 16). `limits.max_body_bytes` is set to fit a
-  // sentence of `max_sentence_bytes` percent-encoded.
+  // `threads` event loops, a thread each (0: one per core, at least 2). `limits.max_body_bytes` is
+  // set to fit a sentence of `max_sentence_bytes` percent-encoded.
   FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
                  size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0,
                  HttpServerLimits limits = {});

@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <charconv>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace sorane {
@@ -73,31 +74,49 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
 
 class Session;
 
+// One event loop: an io_context run by one thread, and the connections it serves. A
+// connection stays on its loop for its whole life (reads, the handler, writes), so that no
+// request is handed between threads and no two threads contend for one queue.
+struct Loop {
+  // The sessions of this loop, for the drain and the eviction of idle ones; used by the loop's
+  // thread and the accepting thread. Declared before the io_context, so that sessions dropped
+  // when it is destroyed can still take themselves off.
+  std::mutex sessions_mutex;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  // Connections open on this loop, to give a new one to the least loaded.
+  std::atomic<size_t> connections{0};
+  net::io_context ioc{1};
+  // Keeps run() going while the loop has no connection, until the server has drained.
+  net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+};
+
 struct HttpServer::Impl {
   Impl(Handler h, ErrorRenderer r, HttpServerLimits l, size_t thread_count)
-      : handler(std::move(h)), render_error(std::move(r)), limits(l), threads(thread_count) {
+      : handler(std::move(h)), render_error(std::move(r)), limits(l) {
     limits.max_connections =
         std::max<size_t>(1, std::min(limits.max_connections, DescriptorBound()));
+    for (size_t i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<Loop>());
   }
-  // Work dropped from here on destroys sessions, which must not post to the io_context.
+  // Work dropped from here on destroys sessions, which must not post to the control loop.
   ~Impl() { destroying = true; }
 
   void Accept();
-  void OnAccept(tcp::socket socket);
+  void OnAccept(Loop& loop, tcp::socket socket);
+  // The loop with the fewest connections (ties taken in turn).
+  Loop& PickLoop();
   void Drain(std::chrono::milliseconds drain);
-  void Register(const std::shared_ptr<Session>& session);
-  void Unregister(Session* session);
+  void Register(Loop& loop, const std::shared_ptr<Session>& session);
+  void Unregister(Loop& loop, Session* session);
   // Closes the kept-alive connection that has been idle longest; false when none is idle.
   bool EvictIdle();
   // The sessions still alive. Pitfall: the list may hold the last reference to a session, whose
-  // end takes sessions_mutex: never drop one while holding it.
+  // end takes its loop's sessions_mutex: never drop one while holding it.
   std::vector<std::shared_ptr<Session>> OpenSessions();
 
   Handler handler;
   ErrorRenderer render_error;
   ExchangeObserver observer;
   HttpServerLimits limits;
-  size_t threads;
 
   std::atomic<bool> running{false};
   std::atomic<bool> stopping{false};
@@ -105,12 +124,12 @@ struct HttpServer::Impl {
   std::atomic<bool> cut_off{false};  // the drain time has run out
   std::atomic<size_t> connections{0};
   std::atomic<size_t> in_flight{0};
-  std::mutex sessions_mutex;
-  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  size_t next_loop = 0;  // on the control loop
 
-  // The acceptor and the timers are used on one strand.
-  net::io_context ioc;
-  net::strand<net::io_context::executor_type> control{ioc.get_executor()};
+  std::vector<std::unique_ptr<Loop>> loops;
+  // The control loop, run by the thread that calls Run(): the acceptor and the timers only, so
+  // that accepting never waits for an answer being worked out.
+  net::io_context control{1};
   tcp::acceptor acceptor{control};
   net::steady_timer accept_pause{control};
   net::steady_timer drain_deadline{control};
@@ -118,27 +137,26 @@ struct HttpServer::Impl {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(HttpServer::Impl* server, tcp::socket socket)
+  Session(HttpServer::Impl* server, Loop& loop, tcp::socket socket)
       : server_(server),
+        loop_(loop),
         stream_(std::move(socket)),
         grace_(stream_.get_executor()),
         buffer_(server_->limits.max_header_bytes + server_->limits.max_body_bytes + kReadChunk) {
     ++server_->connections;
+    ++loop_.connections;
     beast::error_code ec;
     const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
     if (!ec) peer_ = remote.address().to_string() + ":" + std::to_string(remote.port());
     stream_.socket().set_option(tcp::no_delay(true), ec);
   }
-  ~Session() {
-    server_->Unregister(this);
-    --server_->connections;
-  }
+  ~Session() { server_->Unregister(loop_, this); }
 
   void Start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
   }
 
-  // On the session's strand: a kept-alive connection waiting for its next request is closed
+  // On the session's loop: a kept-alive connection waiting for its next request is closed
   // after the drain's idle grace, unless a request comes first (it is answered, with
   // "Connection: close"); any other connection ends after its next answer. The grace lets a
   // balancer that reuses connections see the server go down before they close under it.
@@ -204,9 +222,30 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadHeader() {
     started_ = Clock::now();
     stream_.expires_after(server_->limits.request_timeout);
+    // Most requests come whole in one read: what the buffer holds is parsed here, and the
+    // request read further only when it is not all there.
+    beast::error_code ec;
+    ParseBuffered(ec);
+    if (ec || parser_->is_header_done()) {
+      OnHeader(ec);
+      return;
+    }
     http::async_read_header(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+  }
+
+  // Feeds the parser what the buffer holds, up to the end of the request.
+  void ParseBuffered(beast::error_code& ec) {
+    while (buffer_.size() > 0 && !parser_->is_done()) {
+      const size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == http::error::need_more) {
+        ec = {};
+        return;
+      }
+      if (ec || used == 0) return;
+    }
   }
 
   void OnHeader(beast::error_code ec) {
@@ -235,6 +274,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void ReadBody() {
+    if (parser_->is_done()) {
+      OnRequest({});
+      return;
+    }
     // The request time-out set for the header still runs: it bounds the whole request.
     http::async_read(
         stream_, buffer_, *parser_,
@@ -275,8 +318,8 @@ class Session : public std::enable_shared_from_this<Session> {
     ++server_->in_flight;
     counted_ = true;
     stream_.expires_never();
-    // The handler runs here, on this thread: every thread serves every connection, so a
-    // thread busy with one answer holds up no other connection while another thread is free.
+    // The handler runs here, on the connection's own thread: handing the request to another
+    // thread and the answer back would cost more than most answers take to work out.
     HttpResponse response;
     try {
       response = server_->handler(r);
@@ -369,6 +412,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   HttpServer::Impl* server_;
+  Loop& loop_;
   beast::tcp_stream stream_;
   net::steady_timer grace_;
   beast::flat_buffer buffer_;
@@ -386,30 +430,30 @@ class Session : public std::enable_shared_from_this<Session> {
   char drop_[4096];
 };
 
-void HttpServer::Impl::Register(const std::shared_ptr<Session>& session) {
-  std::lock_guard lock(sessions_mutex);
-  sessions.emplace(session.get(), session);
+void HttpServer::Impl::Register(Loop& loop, const std::shared_ptr<Session>& session) {
+  std::lock_guard lock(loop.sessions_mutex);
+  loop.sessions.emplace(session.get(), session);
 }
 
-void HttpServer::Impl::Unregister(Session* session) {
-  bool last = false;
+void HttpServer::Impl::Unregister(Loop& loop, Session* session) {
   {
-    std::lock_guard lock(sessions_mutex);
-    sessions.erase(session);
-    last = sessions.empty();
+    std::lock_guard lock(loop.sessions_mutex);
+    loop.sessions.erase(session);
   }
+  --loop.connections;
   // The drain is over once the last connection has gone.
-  if (last && stopping && !destroying) {
+  if (--connections == 0 && stopping && !destroying) {
     net::post(control, [this] { drain_deadline.cancel(); });
   }
 }
 
 std::vector<std::shared_ptr<Session>> HttpServer::Impl::OpenSessions() {
   std::vector<std::shared_ptr<Session>> open;
-  std::lock_guard lock(sessions_mutex);
-  open.reserve(sessions.size());
-  for (const auto& [raw, weak] : sessions) {
-    if (auto session = weak.lock()) open.push_back(std::move(session));
+  for (const auto& loop : loops) {
+    std::lock_guard lock(loop->sessions_mutex);
+    for (const auto& [raw, weak] : loop->sessions) {
+      if (auto session = weak.lock()) open.push_back(std::move(session));
+    }
   }
   return open;
 }
@@ -426,10 +470,22 @@ bool HttpServer::Impl::EvictIdle() {
   return true;
 }
 
+Loop& HttpServer::Impl::PickLoop() {
+  const size_t count = loops.size();
+  size_t best = next_loop % count;
+  for (size_t k = 1; k < count; ++k) {
+    const size_t i = (next_loop + k) % count;
+    if (loops[i]->connections < loops[best]->connections) best = i;
+  }
+  next_loop = best + 1;
+  return *loops[best];
+}
+
 void HttpServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  Loop& loop = PickLoop();
+  acceptor.async_accept(loop.ioc, [this, &loop](beast::error_code ec, tcp::socket socket) {
     // A connection taken just before the drain closed the acceptor is served all the same.
-    if (!ec) OnAccept(std::move(socket));
+    if (!ec) OnAccept(loop, std::move(socket));
     if (!acceptor.is_open()) return;
     if (ec) {
       // Out of descriptors, say: try again shortly rather than spin.
@@ -443,14 +499,14 @@ void HttpServer::Impl::Accept() {
   });
 }
 
-void HttpServer::Impl::OnAccept(tcp::socket socket) {
+void HttpServer::Impl::OnAccept(Loop& loop, tcp::socket socket) {
   if (connections >= limits.max_connections && !EvictIdle()) {
     beast::error_code ec;
     socket.close(ec);
     return;
   }
-  auto session = std::make_shared<Session>(this, std::move(socket));
-  Register(session);
+  auto session = std::make_shared<Session>(this, loop, std::move(socket));
+  Register(loop, session);
   if (stopping) session->Drain();
   session->Start();
 }
@@ -462,9 +518,10 @@ void HttpServer::Impl::Drain(std::chrono::milliseconds drain) {
   beast::error_code ec;
   acceptor.non_blocking(true, ec);
   while (!ec) {
-    tcp::socket socket(net::make_strand(ioc));
+    Loop& loop = PickLoop();
+    tcp::socket socket(loop.ioc);
     acceptor.accept(socket, ec);
-    if (!ec) OnAccept(std::move(socket));
+    if (!ec) OnAccept(loop, std::move(socket));
   }
   acceptor.close(ec);
   accept_pause.cancel();
@@ -516,14 +573,18 @@ int HttpServer::Bind(const ListenAddress& address) {
 
 bool HttpServer::Run() {
   if (!impl_->acceptor.is_open()) return false;
+  std::vector<std::thread> threads;
+  for (const auto& loop : impl_->loops) {
+    threads.emplace_back([&ioc = loop->ioc] { ioc.run(); });
+  }
   if (!impl_->stopping) {
     impl_->running = true;
     impl_->Accept();
   }
-  std::vector<std::thread> others;
-  for (size_t i = 1; i < impl_->threads; ++i) others.emplace_back([this] { impl_->ioc.run(); });
-  impl_->ioc.run();
-  for (std::thread& thread : others) thread.join();
+  // The control loop ends once the drain is over: every connection gone, or the rest cut off.
+  impl_->control.run();
+  for (const auto& loop : impl_->loops) loop->work.reset();
+  for (std::thread& thread : threads) thread.join();
   impl_->running = false;
   return true;
 }

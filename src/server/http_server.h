@@ -1,8 +1,9 @@
-// A bounded HTTP/1.1 server for sorane-server, over Boost.Beast: every connection is served
-// asynchronously by one pool of threads, so that a connection waiting for its client (idle,
-// slow, or still sending) holds no thread; and every request is limited in size and in time,
-// so slow, idle or oversized clients cost memory and descriptors within known bounds but never
-// a thread or a normal client's answer.
+// A bounded HTTP/1.1 server for sorane-server, over Boost.Beast: each thread runs an event loop
+// of its own, and every connection is served asynchronously on one loop (the least loaded when
+// it came), so that a connection waiting for its client (idle, slow, or still sending) holds no
+// thread and a request is never handed between threads; and every request is limited in size
+// and in time, so slow, idle or oversized clients cost memory and descriptors within known
+// bounds but never a thread or a normal client's answer.
 #pragma once
 
 #include <chrono>
@@ -79,7 +80,8 @@ struct HttpServerLimits {
 
 class HttpServer {
  public:
-  // Answers one request; runs on one of the server's threads. An exception becomes a 500.
+  // Answers one request; runs on the thread of the request's connection, so that connection's
+  // loop waits while it runs (its other connections too). An exception becomes a 500.
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
   // The answer for a request the server refuses itself (status, message, the path when known).
   using ErrorRenderer =
@@ -87,7 +89,8 @@ class HttpServer {
   // Told of every answer as it is sent; runs on a server thread and must be quick.
   using ExchangeObserver = std::function<void(const HttpExchange&)>;
 
-  // `threads` threads serve the connections and run the handler (at least 1).
+  // `threads` event loops, a thread each, serve the connections and run the handler (at
+  // least 1); one more thread, the caller of Run(), accepts.
   HttpServer(Handler handler, ErrorRenderer render_error, HttpServerLimits limits, size_t threads);
   // Pitfall: Run() must have returned (after Stop()) before the server is destroyed.
   ~HttpServer();
