@@ -64,16 +64,26 @@ class EngineHttpClient : public HttpClient {
 // of its answer document would give, with the same statuses (a null engine, a sentence over
 // kLocalMaxSentenceBytes or no memory left: "error"), and no document made or read. The user's
 // words are fixed in the analysis as PostFormWithReadings fixes them. Safe to share between
-// threads.
+// threads; each client keeps its own memo.
 class EngineAnswers : public DirectAnswers {
  public:
   explicit EngineAnswers(std::shared_ptr<const FuriganaEngine> engine)
       : engine_(std::move(engine)) {}
 
   DirectAnswer Answer(std::string_view sentence, Grade grade, const UserReadings* readings,
-                      const DirectReceiver& receiver) override;
+                      const DirectReceiver& receiver,
+                      std::unique_ptr<DirectMemo>* memo = nullptr) override;
+
+  // Each character's key is the piece its kanji has in the engine's words of `text` at `grade`
+  // (sorane::PerKanjiKeys over them). A text whose words the engine cannot give within
+  // kLocalMaxSentenceBytes is answered as its per-kanji sentence is, keyed by the kanji alone.
+  DirectAnswer PerKanjiKeys(std::string_view text, Grade grade, const UserReadings* readings,
+                            const DirectReceiver& receiver,
+                            std::unique_ptr<DirectMemo>& memo) override;
 
  private:
+  struct Memo;
+
   std::shared_ptr<const FuriganaEngine> engine_;
 };
 
