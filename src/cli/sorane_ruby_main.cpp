@@ -244,20 +244,30 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
   return true;
 }
 
-// Writes a text document's output: to standard output piece by piece as it is made, so that a
-// book is never held twice; to a file whole, which then replaces the file at once.
+// Writes a text document's output piece by piece as it is made, so that a book is never held
+// twice: to standard output, or into the temporary file that then replaces FILE at once.
 bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
-  if (options.output != "-" || options.format == OutputFormat::kLists) {
+  if (options.format == OutputFormat::kLists) {
     return WriteOutput(options.output, Render(document, options));
   }
-  const DocumentBridge::Sink sink = [](std::string_view piece) {
-    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  const FileProducer produce = [&](const PieceSink& put) {
+    if (options.format == OutputFormat::kHtml) {
+      document.WriteHtml(HtmlTitle(options), put);
+    } else {
+      document.WriteAozora(put);
+    }
   };
-  if (options.format == OutputFormat::kHtml) {
-    document.WriteHtml(HtmlTitle(options), sink);
-  } else {
-    document.WriteAozora(sink);
+  if (options.output != "-") {
+    std::string error;
+    if (!WriteFileAtomically(options.output, produce, &error)) {
+      Complain(error);
+      return false;
+    }
+    return true;
   }
+  produce([](std::string_view piece) {
+    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
   std::cout.flush();
   if (!std::cout) Complain("cannot write to standard output");
   return static_cast<bool>(std::cout);
