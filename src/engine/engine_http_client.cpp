@@ -70,8 +70,20 @@ std::string EngineHttpClient::PostFormWithReadings(const std::string& /*url*/,
   return Answer(fields, &readings);
 }
 
+std::vector<ReviewNote> ReviewNotesOf(const FuriganaEngine& engine, std::string_view sentence,
+                                      const ReviewSettings& settings,
+                                      const UserReadings* readings) {
+  std::vector<ReviewNote> notes = engine.Review(sentence, settings);
+  const std::vector<FixedReading> fixed = FixedOf(readings, sentence);
+  std::erase_if(notes, [&](const ReviewNote& note) {
+    return std::any_of(fixed.begin(), fixed.end(), [&](const FixedReading& f) {
+      return note.begin < f.end && f.begin < note.end;
+    });
+  });
+  return notes;
+}
+
 std::string EngineHttpClient::Answer(const FormFields& fields, const UserReadings* readings) {
-  last_review_.clear();
   if (!engine_) {
     return RenderError(open_error_.empty() ? kNoEngine : open_error_);
   }
@@ -80,19 +92,7 @@ std::string EngineHttpClient::Answer(const FormFields& fields, const UserReading
     if (auto error = CheckFuriganaForm(fields, kLocalMaxSentenceBytes, &sentence, &grade)) {
       return RenderError(*error);
     }
-    const std::vector<FixedReading> fixed =
-        readings ? FixedReadingsOf(*readings, sentence) : std::vector<FixedReading>();
-    std::string answer = engine_->Answer(sentence, grade, fixed);
-    if (review_) {
-      last_review_ = engine_->Review(sentence, *review_);
-      // The user settled those words: nothing about them is worth a second look.
-      std::erase_if(last_review_, [&](const ReviewNote& note) {
-        return std::any_of(fixed.begin(), fixed.end(), [&](const FixedReading& f) {
-          return note.begin < f.end && f.begin < note.end;
-        });
-      });
-    }
-    return answer;
+    return engine_->Answer(sentence, grade, FixedOf(readings, sentence));
   } catch (const std::exception&) {
     return {};  // out of memory: as an answer too large to hold
   }

@@ -56,16 +56,11 @@ TEST(EngineHttpClientTest, DictionaryWordsAreFixedInTheAnalysis) {
 }
 
 TEST(EngineHttpClientTest, ReviewLeavesTheUsersWordsOut) {
-  EngineHttpClient client(Engine());
-  client.set_review(ReviewSettings{});
   // 髙橋 is read through its variant's standard form, which the review notes, unless the user
   // settled the word.
-  const FormFields form = {{"sentence", "髙橋さん"}};
-  client.PostForm("", form, std::chrono::seconds(30));
-  ASSERT_FALSE(client.last_review().empty());
+  ASSERT_FALSE(ReviewNotesOf(*Engine(), "髙橋さん", ReviewSettings{}, nullptr).empty());
   const UserReadings readings = UserReadings::Parse("髙橋\tたかはし\n");
-  client.PostFormWithReadings("", form, std::chrono::seconds(30), readings);
-  EXPECT_TRUE(client.last_review().empty());
+  EXPECT_TRUE(ReviewNotesOf(*Engine(), "髙橋さん", ReviewSettings{}, &readings).empty());
 }
 
 TEST(EngineHttpClientTest, WithoutEngineSaysWhy) {
