@@ -40,8 +40,9 @@ class DirectMemo {
   virtual ~DirectMemo() = default;
 };
 
-// An answer source in the process. Its statuses and pairs must equal what the walk of the answer
-// document the same source would send gives, so that a client gets the same tables either way.
+// An answer source in the process. The statuses and pairs of Answer must equal what the walk of
+// the answer document the same source would send gives, so that a client gets the same reading
+// table either way; PerKanjiKeys has the statuses of the per-kanji sentence, but keys of its own.
 class DirectAnswers {
  public:
   virtual ~DirectAnswers() = default;
