@@ -161,9 +161,10 @@ DirectAnswer EngineAnswers::PerKanjiKeys(std::string_view text, Grade grade,
     return by_sentence();
   }
   auto analysed = std::make_unique<Memo>();
-  const std::u32string characters = EngineSentence(text);
+  std::u32string characters;
   std::vector<std::u32string> keys;
   try {
+    characters = EngineSentence(text);
     analysed->fixed = FixedOf(readings, text);
     analysed->words = engine_->Words(characters, std::max(grade.index(), 1), analysed->fixed);
     keys = sorane::PerKanjiKeys(analysed->words);
