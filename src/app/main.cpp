@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path scripts;
 #endif
   const std::unique_ptr<Bridge> bridge = MakeBridge(options.document, runner, scripts);
-  const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
+  ReadingService service = MakeReadingService(config);
 
   const std::filesystem::path prefs = PreferencesFolder();
   std::error_code ignored;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   MessageBox& message_box = options.screenshot ? static_cast<MessageBox&>(stderr_box)
                                                : static_cast<MessageBox&>(modal_box);
   SystemClock clock;
-  WindowReading reading(*http, config, prefs, clock);
+  WindowReading reading(service, config, prefs, clock);
   DesktopFileOpener file_opener;
   Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, file_opener, prefs);
   // Created before the window, as the application's menu bar; on macOS it stays the

@@ -20,32 +20,39 @@ namespace {
 
 // Opens the engine on first use, so that the window opens at once; a dictionary that cannot be
 // opened makes every request an error answer, and says why once on standard error.
-class LazyEngineHttpClient : public HttpClient {
+class LazyEngineAnswers : public DirectAnswers {
  public:
-  std::string PostForm(const std::string& url, const FormFields& fields,
-                       std::chrono::milliseconds idle_timeout) override {
-    return Client().PostForm(url, fields, idle_timeout);
+  DirectAnswer Answer(std::string_view sentence, Grade grade, const UserReadings* readings,
+                      const DirectReceiver& receiver, std::unique_ptr<DirectMemo>* memo) override {
+    return Answers().Answer(sentence, grade, readings, receiver, memo);
   }
-  std::string PostFormWithReadings(const std::string& url, const FormFields& fields,
-                                   std::chrono::milliseconds idle_timeout,
-                                   const UserReadings& readings) override {
-    return Client().PostFormWithReadings(url, fields, idle_timeout, readings);
+  DirectAnswer PerKanjiKeys(std::string_view text, Grade grade, const UserReadings* readings,
+                            const DirectReceiver& receiver,
+                            std::unique_ptr<DirectMemo>& memo) override {
+    return Answers().PerKanjiKeys(text, grade, readings, receiver, memo);
   }
 
  private:
-  EngineHttpClient& Client() {
-    if (!client_) {
+  EngineAnswers& Answers() {
+    if (!answers_) {
       auto opened = FuriganaEngine::OpenFromEnvironment();
       if (!opened)
         std::cerr << "sorane: the built-in reading engine: " << opened.description() << "\n";
-      std::shared_ptr<const FuriganaEngine> engine = std::move(*opened);
-      client_ = std::make_unique<EngineHttpClient>(std::move(engine), opened.description());
+      std::shared_ptr<const FuriganaEngine> engine = opened ? std::move(*opened) : nullptr;
+      answers_ = std::make_unique<EngineAnswers>(std::move(engine));
     }
-    return *client_;
+    return *answers_;
   }
 
-  std::unique_ptr<EngineHttpClient> client_;
+  std::unique_ptr<EngineAnswers> answers_;
 };
+
+// The reading service client over whichever road `service` has.
+FuriganaClient MakeClient(ReadingService& service, ServiceConfig config, ReadingTable& table,
+                          std::function<void()> count_request) {
+  if (service.direct) return FuriganaClient(*service.direct, table, std::move(count_request));
+  return FuriganaClient(*service.http, std::move(config), table, std::move(count_request));
+}
 
 // True when the file begins as a zip archive does: an IDML package (or a damaged one, which
 // the package bridge then names).
@@ -78,15 +85,21 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
   return std::make_unique<NoHostBridge>();
 }
 
-std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config) {
-  if (config.IsLocal()) return std::make_unique<LazyEngineHttpClient>();
-  return std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
+ReadingService MakeReadingService(const ServiceConfig& config) {
+  ReadingService service;
+  if (config.IsLocal()) {
+    service.direct = std::make_unique<LazyEngineAnswers>();
+  } else {
+    service.http =
+        std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
+  }
+  return service;
 }
 
-WindowReading::WindowReading(HttpClient& http, ServiceConfig config,
+WindowReading::WindowReading(ReadingService& service, ServiceConfig config,
                              const std::filesystem::path& prefs_folder, const Clock& clock)
     : quota(prefs_folder / DailyQuota::kFileName, clock),
-      lookup(http, std::move(config), table, [this] { quota.CountRequest(); }) {}
+      lookup(MakeClient(service, std::move(config), table, [this] { quota.CountRequest(); })) {}
 
 Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
                            FileOpener& file_opener, const std::filesystem::path& prefs_folder) {

@@ -9,6 +9,7 @@
 #include "bridge/bridge.h"
 #include "bridge/script_runner.h"
 #include "reading/reading_table.h"
+#include "service/direct_answers.h"
 #include "service/furigana_client.h"
 #include "service/http_client.h"
 #include "service/service_config.h"
@@ -25,17 +26,24 @@ namespace sorane {
 std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
                                    const std::filesystem::path& scripts_folder);
 
-// The transfer to the reading service: the built-in engine, opened at the first request (the
+// How the window reaches the reading service; exactly one of the two is set.
+struct ReadingService {
+  std::unique_ptr<HttpClient> http;       // a remote host
+  std::unique_ptr<DirectAnswers> direct;  // the built-in engine in the process
+};
+
+// The reading service: for "local" the built-in engine, opened at the first request (the
 // dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
-// places), for "local"; libcurl for a remote host, with the configuration's time limit.
-std::unique_ptr<HttpClient> MakeHttpClient(const ServiceConfig& config);
+// places), its words taken directly as sorane-ruby takes them, so that both give the same
+// ruby; libcurl for a remote host, with the configuration's time limit.
+ReadingService MakeReadingService(const ServiceConfig& config);
 
 // The window's reading side: the reading table, the day's request count in the preferences
-// folder, and the reading service client over `http`, which fills the one and counts each of
-// its requests in the other. `http` and `clock` must outlive it.
+// folder, and the reading service client over `service`, which fills the one and counts each
+// of its requests in the other. `service` and `clock` must outlive it.
 struct WindowReading {
-  WindowReading(HttpClient& http, ServiceConfig config, const std::filesystem::path& prefs_folder,
-                const Clock& clock);
+  WindowReading(ReadingService& service, ServiceConfig config,
+                const std::filesystem::path& prefs_folder, const Clock& clock);
 
   ReadingTable table;
   DailyQuota quota;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -37,10 +38,12 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
   EXPECT_NE(dynamic_cast<NoHostBridge*>(none.get()), nullptr);
   EXPECT_FALSE(none->Activate());
 #endif
-  EXPECT_NE(dynamic_cast<CurlHttpClient*>(
-                MakeHttpClient(*ServiceConfig::Make("http://127.0.0.1:9", "")).get()),
-            nullptr);
-  EXPECT_EQ(dynamic_cast<CurlHttpClient*>(MakeHttpClient(ServiceConfig()).get()), nullptr);
+  const ReadingService remote = MakeReadingService(*ServiceConfig::Make("http://127.0.0.1:9", ""));
+  EXPECT_NE(dynamic_cast<CurlHttpClient*>(remote.http.get()), nullptr);
+  EXPECT_EQ(remote.direct, nullptr);
+  const ReadingService local = MakeReadingService(ServiceConfig());
+  EXPECT_EQ(local.http, nullptr);
+  EXPECT_NE(local.direct, nullptr);
 }
 
 using sorane::testing::RecordingFileOpener;
@@ -62,13 +65,15 @@ class WiringClickTest : public ::testing::Test {
 
   // Clicks the button once over `document`; `check` runs after the window has closed, while
   // the bridge it had is still there.
+  // `before` sets the window's controls before the click.
   void ClickOnce(const fs::path& document, int32_t requests,
-                 const std::function<void(Bridge&)>& check = {}) {
+                 const std::function<void(Bridge&)>& check = {},
+                 const std::function<void(Window1&)>& before = {}) {
     const std::unique_ptr<Bridge> bridge = MakeBridge(document.string(), nullptr, {});
     const ServiceConfig config;
-    const std::unique_ptr<HttpClient> http = MakeHttpClient(config);
+    ReadingService service = MakeReadingService(config);
     SystemClock clock;
-    WindowReading reading(*http, config, folder_, clock);
+    WindowReading reading(service, config, folder_, clock);
     RecordingMessageBox message_box;
     RecordingFileOpener file_opener;
     {
@@ -77,6 +82,7 @@ class WiringClickTest : public ::testing::Test {
       Window1 window(std::move(deps));
       window.show();
       window.Event_Open();
+      if (before) before(window);
       QTest::mouseClick(window.ruby(), Qt::LeftButton);
       EXPECT_EQ(window.ST1()->text().toStdString(), kStartText);
       EXPECT_EQ(window.gMyCounter_num(), requests);
@@ -95,6 +101,18 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoTheDocumentFile) {
   std::string contents;
   ASSERT_TRUE(ReadWholeFile(document, contents));
   EXPECT_EQ(contents, "｜漢字《かんじ》を｜読《よ》む。\n");
+}
+
+// Mono ruby as sorane-ruby --mono sets it: each kanji keyed by its word in the line (開く場合
+// ば + あい, 上書き うわ + が), one request for the keys and one for the readings.
+TEST_F(WiringClickTest, MonoRubyIsTheCommandLines) {
+  const fs::path document = folder_ / "doc.txt";
+  std::ofstream(document) << "これを開く場合は上書きする。\n";
+  ClickOnce(document, 2, {}, [](Window1& window) { window.cbmono()->setChecked(true); });
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(document, contents));
+  EXPECT_EQ(contents,
+            "これを｜開《ひら》く｜場《ば》｜合《あい》は｜上《うわ》｜書《が》きする。\n");
 }
 
 // An IDML package, as `sorane --document book.idml` opens it: the ruby is in the file when the

@@ -80,7 +80,7 @@ std::string ReviewLines(int32_t item, std::u32string_view text, std::string_view
 std::string ReviewingBridge::getselectcontents(int32_t item) {
   std::string text = inner_.getselectcontents(item);
   item_ = item;
-  text_ = ToU32(text);
+  text_ = text;
   return text;
 }
 
@@ -88,7 +88,7 @@ void ReviewingBridge::setruby(int32_t item, const RubySpans& rubies, bool overwr
   inner_.setruby(item, rubies, overwrite);
   if (item != item_) return;
   const RubyListTexts lists = FormatRubyLists(rubies);
-  lines_ += ReviewLines(item, text_, lists.start, lists.end, lists.reading, notes_());
+  lines_ += ReviewLines(item, ToU32(text_), lists.start, lists.end, lists.reading, notes_(text_));
 }
 
 }  // namespace sorane

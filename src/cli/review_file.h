@@ -28,12 +28,13 @@ std::string ReviewLines(int32_t item, std::u32string_view text, std::string_view
                         const std::vector<ReviewNote>& notes);
 
 // A bridge in front of the document that writes down the review lines of each item as its ruby
-// is handed over, with the notes the reading service kept for that item's answer (the last
-// lookup before the hand-over). Everything is passed on to `inner` unchanged.
+// is handed over, with the notes `notes` gives for that item's text (UTF-8, as the bridge gave
+// it). Everything is passed on to `inner` unchanged. Each hand-over must follow the reading of
+// its item's text, one item at a time.
 class ReviewingBridge : public Bridge {
  public:
-  ReviewingBridge(Bridge& inner, std::function<const std::vector<ReviewNote>&()> notes)
-      : inner_(inner), notes_(std::move(notes)) {}
+  using Notes = std::function<std::vector<ReviewNote>(const std::string& text)>;
+  ReviewingBridge(Bridge& inner, Notes notes) : inner_(inner), notes_(std::move(notes)) {}
 
   std::string frontAppli() override { return inner_.frontAppli(); }
   std::string getselectclass() override { return inner_.getselectclass(); }
@@ -46,9 +47,9 @@ class ReviewingBridge : public Bridge {
 
  private:
   Bridge& inner_;
-  std::function<const std::vector<ReviewNote>&()> notes_;
+  Notes notes_;
   int32_t item_ = 0;  // the item whose text was read last
-  std::u32string text_;
+  std::string text_;
   std::string lines_;
 };
 

@@ -47,7 +47,11 @@ TEST(ReviewFile, BridgeWritesTheLinesOfEachItemAndPassesEverythingOn) {
   testing::FakeBridge document;
   document.contents = {"懼", "東京"};
   std::vector<ReviewNote> notes;
-  ReviewingBridge bridge(document, [&]() -> const std::vector<ReviewNote>& { return notes; });
+  std::vector<std::string> asked;
+  ReviewingBridge bridge(document, [&](const std::string& text) {
+    asked.push_back(text);
+    return notes;
+  });
   EXPECT_EQ(bridge.getselectcontents(1), "懼");
   notes = {{0, 1, ReviewReason::kUnknown, {}}};
   SetRubyFromLists(bridge, 1, "1,", "1,", "く,", "g,", "0");
@@ -55,6 +59,7 @@ TEST(ReviewFile, BridgeWritesTheLinesOfEachItemAndPassesEverythingOn) {
   notes.clear();
   SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
   EXPECT_EQ(bridge.lines(), "1\t1\t1\t懼\tく\tunknown\t\n");
+  EXPECT_EQ(asked, (std::vector<std::string>{"懼", "東京"}));
   ASSERT_EQ(document.setruby_calls.size(), 2u);
 }
 

@@ -244,20 +244,30 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
   return true;
 }
 
-// Writes a text document's output: to standard output piece by piece as it is made, so that a
-// book is never held twice; to a file whole, which then replaces the file at once.
+// Writes a text document's output piece by piece as it is made, so that a book is never held
+// twice: to standard output, or into the temporary file that then replaces FILE at once.
 bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
-  if (options.output != "-" || options.format == OutputFormat::kLists) {
+  if (options.format == OutputFormat::kLists) {
     return WriteOutput(options.output, Render(document, options));
   }
-  const DocumentBridge::Sink sink = [](std::string_view piece) {
-    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  const FileProducer produce = [&](const PieceSink& put) {
+    if (options.format == OutputFormat::kHtml) {
+      document.WriteHtml(HtmlTitle(options), put);
+    } else {
+      document.WriteAozora(put);
+    }
   };
-  if (options.format == OutputFormat::kHtml) {
-    document.WriteHtml(HtmlTitle(options), sink);
-  } else {
-    document.WriteAozora(sink);
+  if (options.output != "-") {
+    std::string error;
+    if (!WriteFileAtomically(options.output, produce, &error)) {
+      Complain(error);
+      return false;
+    }
+    return true;
   }
+  produce([](std::string_view piece) {
+    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
   std::cout.flush();
   if (!std::cout) Complain("cannot write to standard output");
   return static_cast<bool>(std::cout);
@@ -331,8 +341,7 @@ int Run(const std::vector<std::string>& args) {
   DailyQuota quota(PreferencesFolder() / DailyQuota::kFileName, clock);
   FileQuota file_quota(quota);
   RubyGates gates{nullptr, false};
-  std::unique_ptr<HttpClient> http;
-  EngineHttpClient* engine_client = nullptr;
+  std::shared_ptr<const FuriganaEngine> engine;
   std::unique_ptr<DirectAnswers> direct;  // the built-in engine, its words taken directly
   if (config.IsLocal()) {
     auto opened = FuriganaEngine::OpenFromEnvironment();
@@ -340,17 +349,8 @@ int Run(const std::vector<std::string>& args) {
       Complain("the built-in reading engine cannot start: " + opened.description());
       return kExitStopped;
     }
-    if (options.review) {
-      // The review notes come with the answer document of each lookup, one item at a time.
-      auto client = std::make_unique<EngineHttpClient>(std::move(*opened));
-      engine_client = client.get();
-      ReviewSettings review;
-      if (options.review_margin) review.margin = *options.review_margin;
-      client->set_review(review);
-      http = std::move(client);
-    } else {
-      direct = std::make_unique<EngineAnswers>(std::move(*opened));
-    }
+    engine = std::move(*opened);
+    direct = std::make_unique<EngineAnswers>(engine);
   } else {
     file_quota.Load();
     gates = RubyGates{&file_quota, true};
@@ -358,7 +358,8 @@ int Run(const std::vector<std::string>& args) {
 
   // Each worker looks items up with its own reading table and client (and transfer, for a
   // remote service); the first is also the command's own, for a run one item at a time. The
-  // review's notes belong to the last lookup, so --review looks items up one at a time.
+  // reviewing bridge pairs each item's text with its hand-over, so --review looks items up one
+  // at a time.
   const int jobs = options.review
                        ? 1
                        : options.jobs.value_or(config.IsLocal() ? DefaultLocalJobs() : kRemoteJobs);
@@ -373,13 +374,10 @@ int Run(const std::vector<std::string>& args) {
       clients.push_back(std::make_unique<FuriganaClient>(*direct, table, count_request));
       continue;
     }
-    HttpClient* transfer = http.get();  // the engine with its review, for the one worker
-    if (!transfer) {
-      transfers.push_back(
-          std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit()));
-      transfer = transfers.back().get();
-    }
-    clients.push_back(std::make_unique<FuriganaClient>(*transfer, config, table, count_request));
+    transfers.push_back(
+        std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit()));
+    clients.push_back(
+        std::make_unique<FuriganaClient>(*transfers.back(), config, table, count_request));
   }
   std::vector<ItemLookup> workers;
   for (size_t w = 0; jobs > 1 && w < clients.size(); ++w)
@@ -391,8 +389,11 @@ int Run(const std::vector<std::string>& args) {
   ProblemReport problems(is_package ? nullptr : &document, progress);
   // With --review the host is handed the ruby through a bridge that notes what to review; with
   // --first a bridge in front of that drops the ruby of words that had theirs already.
-  ReviewingBridge reviewing(
-      host, [&]() -> const std::vector<ReviewNote>& { return engine_client->last_review(); });
+  ReviewSettings review;
+  if (options.review_margin) review.margin = *options.review_margin;
+  ReviewingBridge reviewing(host, [&](const std::string& text) {
+    return ReviewNotesOf(*engine, text, review, ruby.readings);
+  });
   Bridge& reviewed = options.review ? static_cast<Bridge&>(reviewing) : host;
   FirstRubyBridge first_only(document, reviewed);
   Bridge& bridge = options.first ? static_cast<Bridge&>(first_only) : reviewed;

@@ -782,6 +782,22 @@ TEST_F(SoraneRubyTest, ReviewFileBesideTheOutput) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "｜髙橋《たかはし》さん\n｜東京《とうきょう》\n｜蕈《じん》\n");
   EXPECT_EQ(ReadFile(review), "1\t1\t2\t髙橋\tたかはし\tvariant\t\n3\t1\t1\t蕈\tじん\tunknown\t\n");
+
+  // The review only adds its file: the document's ruby is the run's without it, mono ruby
+  // and the user's words included.
+  const fs::path readings = Document("readings.tsv", "富士山\tふじやま\n");
+  const std::string text = "これを開く場合は上書きする\n富士山へ登る\n髙橋さん\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--mono"},
+        std::vector<std::string>{"--mono", "--readings", readings.string()}}) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    const RunResult without = Run(options, text);
+    std::vector<std::string> reviewed = options;
+    reviewed.insert(reviewed.end(), {"--review", review.string()});
+    const RunResult with = Run(reviewed, text);
+    EXPECT_EQ(with.exit_code, 0) << with.err;
+    EXPECT_EQ(with.out, without.out);
+  }
 }
 
 // ---- the user's reading dictionary and --first

@@ -56,7 +56,8 @@ RubyCommand::ItemRuby RubyCommand::LookUpItem(ItemLookup lookup, int32_t item,
     ruby.status = std::move(status);
     return !EndsTheRun(ruby.status);
   };
-  if (options.mono && !goes_on(true, lookup.lookup.DownRubyMonoKey(text, options.grade))) {
+  if (options.mono &&
+      !goes_on(true, lookup.lookup.DownRubyMonoKey(text, options.grade, options.readings))) {
     return ruby;
   }
   if (!goes_on(false, lookup.lookup.DownRuby(text, options.grade, options.mono, options.readings)))

@@ -261,7 +261,7 @@ class TextLookup : public FuriganaLookup {
     }
     return last_;
   }
-  std::string DownRubyMonoKey(const std::string& text, Grade) override {
+  std::string DownRubyMonoKey(const std::string& text, Grade, const UserReadings*) override {
     Wait(text);
     last_ = Has(text, "keyerror") ? kStatusError : kStatusOK;
     return last_;

@@ -4,9 +4,12 @@
 #include <exception>
 
 #include "engine/answer_xml.h"
+#include "engine/per_kanji_answer.h"
 #include "engine/sentence_text.h"
+#include "reading/characters.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
+#include "service/furigana_client.h"
 #include "service/furigana_lookup.h"
 
 namespace sorane {
@@ -19,7 +22,28 @@ DirectAnswer ErrorAnswer(std::string_view message) {
   return {kStatusError, AnswerProblem(RenderError(message), kStatusError)};
 }
 
+// The sentence as the engine reads it: invalid bytes and NUL as U+FFFD.
+std::u32string EngineSentence(std::string_view sentence) {
+  return IsWellFormedWithoutNul(sentence) ? ToU32WellFormed(sentence) : NormaliseSentence(sentence);
+}
+
+// The fixed readings of the user's words in `sentence` (none without a dictionary).
+std::vector<FixedReading> FixedOf(const UserReadings* readings, std::string_view sentence) {
+  return readings ? FixedReadingsOf(*readings, sentence) : std::vector<FixedReading>();
+}
+
 }  // namespace
+
+// One item's words, kept from its per-kanji keys to its readings, with what they were read
+// from: the analysis depends on the engine, the sentence, the grade and the fixed readings
+// alone, so these decide whether it may stand in for a new one.
+struct EngineAnswers::Memo : DirectMemo {
+  const FuriganaEngine* engine = nullptr;
+  std::string sentence;
+  Grade grade;
+  std::vector<FixedReading> fixed;
+  std::vector<AnswerWord> words;
+};
 
 EngineHttpClient::EngineHttpClient(std::shared_ptr<const FuriganaEngine> engine,
                                    std::string open_error)
@@ -46,8 +70,20 @@ std::string EngineHttpClient::PostFormWithReadings(const std::string& /*url*/,
   return Answer(fields, &readings);
 }
 
+std::vector<ReviewNote> ReviewNotesOf(const FuriganaEngine& engine, std::string_view sentence,
+                                      const ReviewSettings& settings,
+                                      const UserReadings* readings) {
+  std::vector<ReviewNote> notes = engine.Review(sentence, settings);
+  const std::vector<FixedReading> fixed = FixedOf(readings, sentence);
+  std::erase_if(notes, [&](const ReviewNote& note) {
+    return std::any_of(fixed.begin(), fixed.end(), [&](const FixedReading& f) {
+      return note.begin < f.end && f.begin < note.end;
+    });
+  });
+  return notes;
+}
+
 std::string EngineHttpClient::Answer(const FormFields& fields, const UserReadings* readings) {
-  last_review_.clear();
   if (!engine_) {
     return RenderError(open_error_.empty() ? kNoEngine : open_error_);
   }
@@ -56,26 +92,17 @@ std::string EngineHttpClient::Answer(const FormFields& fields, const UserReading
     if (auto error = CheckFuriganaForm(fields, kLocalMaxSentenceBytes, &sentence, &grade)) {
       return RenderError(*error);
     }
-    const std::vector<FixedReading> fixed =
-        readings ? FixedReadingsOf(*readings, sentence) : std::vector<FixedReading>();
-    std::string answer = engine_->Answer(sentence, grade, fixed);
-    if (review_) {
-      last_review_ = engine_->Review(sentence, *review_);
-      // The user settled those words: nothing about them is worth a second look.
-      std::erase_if(last_review_, [&](const ReviewNote& note) {
-        return std::any_of(fixed.begin(), fixed.end(), [&](const FixedReading& f) {
-          return note.begin < f.end && f.begin < note.end;
-        });
-      });
-    }
-    return answer;
+    return engine_->Answer(sentence, grade, FixedOf(readings, sentence));
   } catch (const std::exception&) {
     return {};  // out of memory: as an answer too large to hold
   }
 }
 
 DirectAnswer EngineAnswers::Answer(std::string_view sentence, Grade grade,
-                                   const UserReadings* readings, const DirectReceiver& receiver) {
+                                   const UserReadings* readings, const DirectReceiver& receiver,
+                                   std::unique_ptr<DirectMemo>* memo) {
+  // The memo serves this answer at most; it is emptied whatever happens.
+  std::unique_ptr<DirectMemo> kept = memo ? std::move(*memo) : nullptr;
   if (!engine_) return ErrorAnswer(kNoEngine);
   if (sentence.size() > kLocalMaxSentenceBytes) {
     // The form check words the refusal, as for a form handed over whole.
@@ -84,12 +111,15 @@ DirectAnswer EngineAnswers::Answer(std::string_view sentence, Grade grade,
   }
   std::vector<AnswerWord> words;
   try {
-    const std::vector<FixedReading> fixed =
-        readings ? FixedReadingsOf(*readings, sentence) : std::vector<FixedReading>();
-    // Level 0 (全ルビ) and 1 both give every kanji its reading, as in the engine's answer.
-    words = engine_->Words(
-        IsWellFormedWithoutNul(sentence) ? ToU32WellFormed(sentence) : NormaliseSentence(sentence),
-        std::max(grade.index(), 1), fixed);
+    const std::vector<FixedReading> fixed = FixedOf(readings, sentence);
+    auto* analysed = dynamic_cast<Memo*>(kept.get());
+    if (analysed && analysed->engine == engine_.get() && analysed->sentence == sentence &&
+        analysed->grade == grade && analysed->fixed == fixed) {
+      words = std::move(analysed->words);
+    } else {
+      // Level 0 (全ルビ) and 1 both give every kanji its reading, as in the engine's answer.
+      words = engine_->Words(EngineSentence(sentence), std::max(grade.index(), 1), fixed);
+    }
   } catch (const std::exception&) {
     return {kStatusError, AnswerProblem("", kStatusError)};  // out of memory: as no answer
   }
@@ -111,6 +141,48 @@ DirectAnswer EngineAnswers::Answer(std::string_view sentence, Grade grade,
       if (!pair(part.surface, part.reading)) return {"", kUnfinishedWordList};
     }
   }
+  return {kStatusOK, ""};
+}
+
+DirectAnswer EngineAnswers::PerKanjiKeys(std::string_view text, Grade grade,
+                                         const UserReadings* readings,
+                                         const DirectReceiver& receiver,
+                                         std::unique_ptr<DirectMemo>& memo) {
+  memo.reset();
+  // As a service would answer (or refuse) the per-kanji sentence: the engine's limit holds for
+  // that sentence, which is at most twice as long as the text. A text over the limit has no
+  // words to key by (its own lookup is refused); its kanji are keyed alone.
+  const auto by_sentence = [&] {
+    return Answer(PerKanjiSentence(std::string(text)), grade, nullptr, receiver);
+  };
+  if (!engine_ || text.size() > kLocalMaxSentenceBytes ||
+      (text.size() > kLocalMaxSentenceBytes / 2 &&
+       PerKanjiSentence(std::string(text)).size() > kLocalMaxSentenceBytes)) {
+    return by_sentence();
+  }
+  auto analysed = std::make_unique<Memo>();
+  std::u32string characters;
+  std::vector<std::u32string> keys;
+  try {
+    characters = EngineSentence(text);
+    analysed->fixed = FixedOf(readings, text);
+    analysed->words = engine_->Words(characters, std::max(grade.index(), 1), analysed->fixed);
+    keys = sorane::PerKanjiKeys(analysed->words);
+  } catch (const std::exception&) {
+    return {kStatusError, AnswerProblem("", kStatusError)};  // out of memory: as no answer
+  }
+  // The words spell the text, one key a character; should they not, the kanji alone decide.
+  if (keys.size() != characters.size()) return by_sentence();
+  if (receiver.clear) receiver.clear();
+  for (size_t i = 0; i < characters.size(); ++i) {
+    if (IsRemovalChar(characters[i])) continue;
+    const std::u32string_view character(&characters[i], 1);
+    receiver.pair(character, keys[i].empty() ? character : std::u32string_view(keys[i]));
+  }
+  analysed->engine = engine_.get();
+  analysed->sentence = std::string(text);
+  analysed->grade = grade;
+  memo = std::move(analysed);
   return {kStatusOK, ""};
 }
 

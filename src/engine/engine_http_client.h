@@ -24,6 +24,12 @@ inline constexpr size_t kLocalMaxSentenceBytes = 1 << 20;
 // in `sentence` (leftmost-longest), by code points of the sentence as the engine reads it.
 std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, std::string_view sentence);
 
+// The readings of `sentence` worth a second look (FuriganaEngine::Review), which the protocol
+// has no place for, without those about the user's words in `readings` (null for none): the
+// user settled them.
+std::vector<ReviewNote> ReviewNotesOf(const FuriganaEngine& engine, std::string_view sentence,
+                                      const ReviewSettings& settings, const UserReadings* readings);
+
 class EngineHttpClient : public HttpClient {
  public:
   // `engine` answers every request; a null engine answers each with an error answer that
@@ -37,43 +43,42 @@ class EngineHttpClient : public HttpClient {
                        std::chrono::milliseconds idle_timeout) override;
 
   // PostForm with the dictionary's words fixed in the analysis (FixedReadingsOf), so that the
-  // words around them are cut in agreement; the review notes leave those words out.
+  // words around them are cut in agreement.
   std::string PostFormWithReadings(const std::string& url, const FormFields& fields,
                                    std::chrono::milliseconds idle_timeout,
                                    const UserReadings& readings) override;
-
-  // Turns the review of readings on (with `settings`) or off (nothing). While it is on, each
-  // request also works out the review notes of its answer (FuriganaEngine::Review), which the
-  // protocol has no place for: the command line reads them from last_review().
-  void set_review(std::optional<ReviewSettings> settings) { review_ = settings; }
-
-  // The review notes of the last request's answer, by code point of its sentence; empty while
-  // the review is off and after a per-kanji sentence or a bad form.
-  const std::vector<ReviewNote>& last_review() const { return last_review_; }
 
  private:
   std::string Answer(const FormFields& fields, const UserReadings* readings);
 
   std::shared_ptr<const FuriganaEngine> engine_;
   std::string open_error_;
-  std::optional<ReviewSettings> review_;
-  std::vector<ReviewNote> last_review_;
 };
 
 // The same engine for a client in the same process: its words handed over as the pairs the walk
 // of its answer document would give, with the same statuses (a null engine, a sentence over
 // kLocalMaxSentenceBytes or no memory left: "error"), and no document made or read. The user's
 // words are fixed in the analysis as PostFormWithReadings fixes them. Safe to share between
-// threads.
+// threads; each client keeps its own memo.
 class EngineAnswers : public DirectAnswers {
  public:
   explicit EngineAnswers(std::shared_ptr<const FuriganaEngine> engine)
       : engine_(std::move(engine)) {}
 
   DirectAnswer Answer(std::string_view sentence, Grade grade, const UserReadings* readings,
-                      const DirectReceiver& receiver) override;
+                      const DirectReceiver& receiver,
+                      std::unique_ptr<DirectMemo>* memo = nullptr) override;
+
+  // Each character's key is the piece its kanji has in the engine's words of `text` at `grade`
+  // (sorane::PerKanjiKeys over them). A text whose words the engine cannot give within
+  // kLocalMaxSentenceBytes is answered as its per-kanji sentence is, keyed by the kanji alone.
+  DirectAnswer PerKanjiKeys(std::string_view text, Grade grade, const UserReadings* readings,
+                            const DirectReceiver& receiver,
+                            std::unique_ptr<DirectMemo>& memo) override;
 
  private:
+  struct Memo;
+
   std::shared_ptr<const FuriganaEngine> engine_;
 };
 

@@ -31,22 +31,28 @@ std::string PerKanjiSentence(const std::string& text) {
 }
 
 std::string FuriganaClient::Ask(
-    const std::string& sentence, Grade grade, const UserReadings* readings,
+    Request request, const std::string& text, Grade grade, const UserReadings* readings,
     std::function<void()> clear,
     std::function<void(std::u32string_view, std::u32string_view)> pair) {
   last_problem_ = AnswerProblem("", kStatusError);
   if (count_request_) count_request_();
   if (direct_) {
     DirectAnswer answer;
+    const DirectReceiver receiver{std::move(clear), std::move(pair)};
     try {
-      answer = direct_->Answer(sentence, grade, readings,
-                               DirectReceiver{std::move(clear), std::move(pair)});
+      answer = request == Request::kPerKanjiKeys
+                   ? direct_->PerKanjiKeys(text, grade, readings, receiver, memo_)
+                   : direct_->Answer(text, grade, readings, receiver, &memo_);
     } catch (const KeyTableOutOfRange&) {
       answer = {"", kUnfinishedWordList};  // as the walk ends on a refused pair
     }
     last_problem_ = std::move(answer.problem);
     return answer.status;
   }
+  // A service reads the per-kanji sentence without the user's words, which never leave here.
+  const std::string per_kanji = request == Request::kPerKanjiKeys ? PerKanjiSentence(text) : "";
+  const std::string& sentence = request == Request::kPerKanjiKeys ? per_kanji : text;
+  if (request == Request::kPerKanjiKeys) readings = nullptr;
   AnswerReceiver receiver;
   receiver.clear = std::move(clear);
   receiver.pair = [&pair](std::string_view surface, std::string_view reading) {
@@ -74,7 +80,7 @@ std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool 
                                      const UserReadings* readings) {
   auto clear = [this] { table_.ClearReadings(); };
   if (!readings || readings->empty()) {
-    return Ask(text, grade, nullptr, clear,
+    return Ask(Request::kReadings, text, grade, nullptr, clear,
                [this, mono](std::u32string_view surface, std::u32string_view reading) {
                  table_.SetKanjiAry(surface, reading, mono);
                });
@@ -82,7 +88,7 @@ std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool 
   // The user's words may span several of the answer's words, so the pairs are gathered and
   // reach the table, rewritten, once the answer is read: as far as it got when it failed.
   std::vector<ReadingPair> pairs;
-  std::string status = Ask(text, grade, readings, clear,
+  std::string status = Ask(Request::kReadings, text, grade, readings, clear,
                            [&pairs](std::u32string_view surface, std::u32string_view reading) {
                              pairs.push_back({std::u32string(surface), std::u32string(reading)});
                            });
@@ -98,9 +104,10 @@ std::string FuriganaClient::DownRuby(const std::string& text, Grade grade, bool 
   return status;
 }
 
-std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade) {
+std::string FuriganaClient::DownRubyMonoKey(const std::string& text, Grade grade,
+                                            const UserReadings* readings) {
   return Ask(
-      PerKanjiSentence(text), grade, nullptr, [this] { table_.ClearKeys(); },
+      Request::kPerKanjiKeys, text, grade, readings, [this] { table_.ClearKeys(); },
       [this](std::u32string_view surface, std::u32string_view reading) {
         table_.SetKanjiKeyAry(surface, reading);
       });

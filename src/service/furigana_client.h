@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "reading/reading_table.h"
@@ -40,8 +41,12 @@ class FuriganaClient : public FuriganaLookup {
 
   // Sends "/" before each character that Delkana leaves of `text` (漢字を読む: "/漢/字/読"); on
   // a normal answer empties the key table, sets tKeyNum to 0 and refills it through
-  // SetKanjiKeyAry. Statuses, table handling and throws as DownRuby.
-  std::string DownRubyMonoKey(const std::string& text, Grade grade) override;
+  // SetKanjiKeyAry. Statuses, table handling and throws as DownRuby. Direct answers key each
+  // character by the words of `text` itself, read with `readings`
+  // (DirectAnswers::PerKanjiKeys), and keep that analysis for the DownRuby of the same text,
+  // grade and user's words that follows; a service is sent neither.
+  std::string DownRubyMonoKey(const std::string& text, Grade grade,
+                              const UserReadings* readings) override;
 
   // AnswerProblem of the last answer.
   std::string last_problem() const override { return last_problem_; }
@@ -50,11 +55,14 @@ class FuriganaClient : public FuriganaLookup {
   void set_idle_timeout(std::chrono::milliseconds timeout) { idle_timeout_ = timeout; }
 
  private:
-  // Counts the request, asks the service and hands what it answers to the two callbacks;
-  // `readings` (may be null) go beside a V1 form to a transfer that can use them, and to direct
-  // answers.
-  std::string Ask(const std::string& sentence, Grade grade, const UserReadings* readings,
-                  std::function<void()> clear,
+  // What Ask asks for: the readings of a text, or the per-kanji keys of its characters.
+  enum class Request { kReadings, kPerKanjiKeys };
+
+  // Counts the request, asks the service about `text` and hands what it answers to the two
+  // callbacks; `readings` (may be null) go beside a V1 form for the readings to a transfer that
+  // can use them, and to direct answers.
+  std::string Ask(Request request, const std::string& text, Grade grade,
+                  const UserReadings* readings, std::function<void()> clear,
                   std::function<void(std::u32string_view, std::u32string_view)> pair);
 
   HttpClient* http_ = nullptr;       // null with direct answers
@@ -64,6 +72,7 @@ class FuriganaClient : public FuriganaLookup {
   std::function<void()> count_request_;
   std::chrono::milliseconds idle_timeout_ = kIdleTimeout;
   std::string last_problem_;
+  std::unique_ptr<DirectMemo> memo_;  // one item's analysis, from its keys to its readings
 };
 
 // The per-kanji sentence for `text`: "/" before each character that Delkana leaves of it.

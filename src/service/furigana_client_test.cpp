@@ -185,7 +185,7 @@ TEST_F(FuriganaClientTest, LastProblemSaysWhyALookupGaveNoRuby) {
     Answers(c.body, c.http_status);
     client_->DownRuby("漢字", Grade(), false, nullptr);
     EXPECT_EQ(client_->last_problem(), c.problem);
-    client_->DownRubyMonoKey("漢字", Grade());
+    client_->DownRubyMonoKey("漢字", Grade(), nullptr);
     EXPECT_EQ(client_->last_problem(), c.problem);
   }
 }
@@ -206,7 +206,7 @@ TEST_F(FuriganaClientTest, EveryCallCountsOneRequestBeforeSending) {
   EXPECT_EQ(client_->DownRuby("字", Grade(), false, nullptr), "OK");
   EXPECT_EQ(count_, 1);
   EXPECT_EQ(count_when_received_, 1);
-  EXPECT_EQ(client_->DownRubyMonoKey("字", Grade()), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("字", Grade(), nullptr), "OK");
   EXPECT_EQ(count_, 2);
   EXPECT_EQ(count_when_received_, 2);
   Answers("");
@@ -226,7 +226,7 @@ TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
                         table, [&count] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
   EXPECT_EQ(client.DownRuby("字", Grade(), false, nullptr), "error");
-  EXPECT_EQ(client.DownRubyMonoKey("字", Grade()), "error");
+  EXPECT_EQ(client.DownRubyMonoKey("字", Grade(), nullptr), "error");
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Readings(table), (Pairs{{"前", "まえ"}}));
 }
@@ -277,7 +277,7 @@ TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
 
   Answers(Answer(Word("/") + Word("漢", "かん") + Word("/") + Word("字", "じ") + Word("/") +
                  Word("読", "よ")));
-  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", *Grade::FromIndex(2)), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", *Grade::FromIndex(2), nullptr), "OK");
   EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", "/漢/字/読"),
                                       Pair("grade", "2")));
   EXPECT_EQ(Keys(table_), (Pairs{{"漢", "かん"}, {"字", "じ"}, {"読", "よ"}}));
@@ -312,7 +312,7 @@ TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRubyMonoKey("本", Grade()), c.status);
+    EXPECT_EQ(client_->DownRubyMonoKey("本", Grade(), nullptr), c.status);
     EXPECT_EQ(Keys(table_), (Pairs{{"本", "ほん"}}));
     EXPECT_EQ(table_.tKeyNum(), 1);
     EXPECT_EQ(Readings(table_), readings_before);
@@ -321,7 +321,7 @@ TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
 
 TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
   Answers("<ResultSet><Result/></ResultSet>");
-  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", Grade()), "OK");
+  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", Grade(), nullptr), "OK");
   EXPECT_THAT(LastForm(),
               ElementsAre(Pair("appid", kAppid), Pair("sentence", ""), Pair("grade", "")));
   EXPECT_EQ(count_, 1);
@@ -427,7 +427,8 @@ TEST(FuriganaClientNoServerTest, DictionaryGoesToATransferThatCanUseIt) {
   EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, &readings), "OK");
   EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, &none), "OK");
   EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, nullptr), "OK");
-  EXPECT_EQ(client.DownRubyMonoKey("葉蔵", Grade()), "OK");
+  // The per-kanji sentence goes without it, whatever the lookup is given.
+  EXPECT_EQ(client.DownRubyMonoKey("葉蔵", Grade(), &readings), "OK");
   EXPECT_EQ(http.calls, (std::vector<std::string>{"readings 1", "form", "form", "form"}));
 }
 
@@ -445,7 +446,7 @@ TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
   int count = 0;
   FuriganaClient client(http, ServiceConfig(), table, [&count] { ++count; });
   EXPECT_THROW(client.DownRuby("字", Grade(), false, nullptr), std::runtime_error);
-  EXPECT_THROW(client.DownRubyMonoKey("字", Grade()), std::runtime_error);
+  EXPECT_THROW(client.DownRubyMonoKey("字", Grade(), nullptr), std::runtime_error);
   EXPECT_EQ(count, 2);
 }
 

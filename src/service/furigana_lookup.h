@@ -28,7 +28,10 @@ class FuriganaLookup {
                                const UserReadings* readings) = 0;
 
   // Looks up the single kanji of `text` and refills the key table; statuses as DownRuby.
-  virtual std::string DownRubyMonoKey(const std::string& text, Grade grade) = 0;
+  // `readings` are the user's words DownRuby will take for the same text next: a source in the
+  // process reads the text with them once for both lookups; a service is never sent them.
+  virtual std::string DownRubyMonoKey(const std::string& text, Grade grade,
+                                      const UserReadings* readings) = 0;
 
   // Why the last lookup did not answer "OK", one line for the user ("no answer", "error
   // answer: …"); empty after "OK", and from a lookup that cannot tell.

@@ -42,7 +42,8 @@ class FakeLookup : public FuriganaLookup {
     }
     return status;
   }
-  std::string DownRubyMonoKey(const std::string& text, Grade grade) override {
+  std::string DownRubyMonoKey(const std::string& text, Grade grade,
+                              const UserReadings* /*readings*/) override {
     Record("DownRubyMonoKey " + text + " [" + grade.FormField() + "]");
     return Next();
   }

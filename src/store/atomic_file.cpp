@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,24 +75,98 @@ bool WriteAll(int fd, std::string_view data, off_t offset = -1) {
   return true;
 }
 
-// True when the file behind `fd` holds exactly `contents`: the check of a temporary before it
-// is copied over the user's file.
-bool HoldsExactly(int fd, std::string_view contents) {
+// Writes the pieces of a file into a descriptor through a buffer, so that many small pieces
+// cost few system calls, and keeps their length and checksum for the check of a temporary.
+// The first failed write is kept (its errno) and every later piece dropped.
+class DescriptorSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) { buffer_.reserve(kBufferBytes); }
+
+  void Put(std::string_view piece) {
+    if (error_ != 0 || piece.empty()) return;
+    size_ += piece.size();
+    crc_ = Crc(crc_, piece);
+    if (buffer_.size() + piece.size() <= kBufferBytes) {
+      buffer_.append(piece);
+      return;
+    }
+    if (!Flush()) return;
+    if (piece.size() >= kBufferBytes) {
+      if (!WriteAll(fd_, piece)) error_ = errno;
+    } else {
+      buffer_.append(piece);
+    }
+  }
+  // Writes what is buffered; false (errno set) when any write failed.
+  bool Finish() {
+    if (!Flush()) {
+      errno = error_;
+      return false;
+    }
+    return true;
+  }
+  // Everything the pieces gave, written or not.
+  size_t size() const { return size_; }
+  uLong crc() const { return crc_; }
+
+  // The running checksum of `bytes` after `crc`, in blocks that zlib's length type holds.
+  static uLong Crc(uLong crc, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const size_t block = std::min<size_t>(bytes.size(), 1u << 30);
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(block));
+      bytes.remove_prefix(block);
+    }
+    return crc;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 1 << 16;
+
+  bool Flush() {
+    if (error_ == 0 && !buffer_.empty() && !WriteAll(fd_, buffer_)) error_ = errno;
+    buffer_.clear();
+    return error_ == 0;
+  }
+
+  int fd_;
+  std::string buffer_;
+  size_t size_ = 0;
+  uLong crc_ = crc32(0, nullptr, 0);
+  int error_ = 0;
+};
+
+// True when the file behind `fd` holds exactly what `written` took: its length and checksum,
+// read back. The check of a temporary before it is copied over the user's file.
+bool HoldsExactly(int fd, const DescriptorSink& written) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || static_cast<size_t>(info.st_size) != contents.size()) {
+  if (::fstat(fd, &info) != 0 || static_cast<size_t>(info.st_size) != written.size()) {
     return false;
   }
   char buffer[65536];
-  off_t offset = 0;
-  while (static_cast<size_t>(offset) < contents.size()) {
+  uLong crc = crc32(0, nullptr, 0);
+  for (off_t offset = 0; static_cast<size_t>(offset) < written.size();) {
     const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    if (contents.substr(static_cast<size_t>(offset), static_cast<size_t>(got)) !=
-        std::string_view(buffer, static_cast<size_t>(got))) {
+    crc = DescriptorSink::Crc(crc, std::string_view(buffer, static_cast<size_t>(got)));
+    offset += got;
+  }
+  return crc == written.crc();
+}
+
+// Copies the bytes [begin, end) of `from` to the same place in `to`.
+bool CopyRange(int from, int to, off_t begin, off_t end) {
+  char buffer[65536];
+  while (begin < end) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(end - begin, sizeof buffer));
+    const ssize_t got = ::pread(from, buffer, want, begin);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // the temporary is shorter than it was checked to be
       return false;
     }
-    offset += got;
+    if (!WriteAll(to, std::string_view(buffer, static_cast<size_t>(got)), begin)) return false;
+    begin += got;
   }
   return true;
 }
@@ -105,33 +180,33 @@ void SyncFolder(const std::filesystem::path& folder) {
   }
 }
 
-// Copies the checked temporary's text into the user's file in place, for a file whose links
-// or owner a rename would lose. The part past the old end is written first: when the disk
-// cannot hold it, the file is cut back to its old length and stays as it was. Only a failure
-// while overwriting the old bytes themselves leaves a mix, and the temporary is then kept.
+// Copies the checked temporary (open as `from`, `size` bytes) into the user's file in place,
+// for a file whose links or owner a rename would lose. The part past the old end is written
+// first: when the disk cannot hold it, the file is cut back to its old length and stays as it
+// was. Only a failure while overwriting the old bytes themselves leaves a mix, and the
+// temporary is then kept.
 bool WriteInPlace(int target, const std::filesystem::path& requested,
-                  const std::filesystem::path& temporary, std::string_view contents,
+                  const std::filesystem::path& temporary, int from, size_t size,
                   std::string* error) {
   struct stat info {};
   if (::fstat(target, &info) != 0) {
     SetError(error, "cannot write " + requested.string(), errno);
     return false;
   }
-  const size_t old_size = static_cast<size_t>(info.st_size);
-  if (contents.size() > old_size) {
-    if (!WriteAll(target, contents.substr(old_size), static_cast<off_t>(old_size)) ||
-        ::fsync(target) != 0) {
+  const off_t old_size = info.st_size;
+  const off_t new_size = static_cast<off_t>(size);
+  if (new_size > old_size) {
+    if (!CopyRange(from, target, old_size, new_size) || ::fsync(target) != 0) {
       const int err = errno;
-      if (::ftruncate(target, static_cast<off_t>(old_size)) != 0) {
+      if (::ftruncate(target, old_size) != 0) {
         // The old text is whole; only the length is off. Nothing more can be done here.
       }
       SetError(error, "cannot write " + requested.string(), err);
       return false;
     }
   }
-  const std::string_view head = contents.substr(0, std::min(old_size, contents.size()));
-  if (!WriteAll(target, head, 0) || ::ftruncate(target, static_cast<off_t>(contents.size())) != 0 ||
-      ::fsync(target) != 0) {
+  if (!CopyRange(from, target, 0, std::min(old_size, new_size)) ||
+      ::ftruncate(target, new_size) != 0 || ::fsync(target) != 0) {
     SetError(error, "cannot write " + requested.string() + " (" + std::strerror(errno) +
                         "); its new text is kept in " + temporary.string());
     return false;
@@ -141,9 +216,9 @@ bool WriteInPlace(int target, const std::filesystem::path& requested,
 }
 
 // Replaces the regular file `requested` (open for writing as `target`, or -1 when there is no
-// file yet) through a temporary file in its folder.
+// file yet) through a temporary file in its folder, into which `produce` writes the new text.
 bool ReplaceRegularFile(const std::filesystem::path& requested, int target,
-                        std::string_view contents, std::string* error) {
+                        const FileProducer& produce, std::string* error) {
   const std::filesystem::path path = ReplacedFile(requested);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::filesystem::path temporary = folder / TemporaryName(path);
@@ -166,9 +241,14 @@ bool ReplaceRegularFile(const std::filesystem::path& requested, int target,
     SetError(error, what + " " + requested.string(), err);
     return false;
   };
-  if (!WriteAll(fd.get(), contents) || ::fsync(fd.get()) != 0) {
-    return fail("cannot write", errno);
+  DescriptorSink sink(fd.get());
+  try {
+    produce([&sink](std::string_view piece) { sink.Put(piece); });
+  } catch (...) {
+    ::unlink(temporary.c_str());  // what the producer could not finish is dropped
+    throw;
   }
+  if (!sink.Finish() || ::fsync(fd.get()) != 0) return fail("cannot write", errno);
 
   bool in_place = false;
   if (target >= 0) {
@@ -181,8 +261,8 @@ bool ReplaceRegularFile(const std::filesystem::path& requested, int target,
     if (!in_place) in_place = ::fchmod(fd.get(), old.st_mode & 07777) != 0;
   }
   if (in_place) {
-    if (!HoldsExactly(fd.get(), contents)) return fail("cannot write", EIO);
-    return WriteInPlace(target, requested, temporary, contents, error);
+    if (!HoldsExactly(fd.get(), sink)) return fail("cannot write", EIO);
+    return WriteInPlace(target, requested, temporary, fd.get(), sink.size(), error);
   }
   if (!fd.Close()) return fail("cannot write", errno);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
@@ -190,7 +270,7 @@ bool ReplaceRegularFile(const std::filesystem::path& requested, int target,
   return true;
 }
 
-bool WriteFile(const std::filesystem::path& requested, std::string_view contents,
+bool WriteFile(const std::filesystem::path& requested, const FileProducer& produce,
                std::string* error, bool wait_for_reader) {
   // Opened first without waiting, so that what the name stands for decides how it is written.
   int opened = ::open(requested.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -210,7 +290,7 @@ bool WriteFile(const std::filesystem::path& requested, std::string_view contents
     }
   }
   if (opened < 0) {
-    if (errno == ENOENT) return ReplaceRegularFile(requested, -1, contents, error);
+    if (errno == ENOENT) return ReplaceRegularFile(requested, -1, produce, error);
     SetError(error, "cannot write " + requested.string(), errno);
     return false;
   }
@@ -220,16 +300,23 @@ bool WriteFile(const std::filesystem::path& requested, std::string_view contents
     SetError(error, "cannot write " + requested.string(), errno);
     return false;
   }
-  if (S_ISREG(info.st_mode)) return ReplaceRegularFile(requested, target.get(), contents, error);
+  if (S_ISREG(info.st_mode)) return ReplaceRegularFile(requested, target.get(), produce, error);
 
   // Not a file of its own: write into it as it is.
   const int flags = ::fcntl(target.get(), F_GETFL);
   if (flags >= 0) ::fcntl(target.get(), F_SETFL, flags & ~O_NONBLOCK);
-  if (!WriteAll(target.get(), contents) || !target.Close()) {
+  DescriptorSink sink(target.get());
+  produce([&sink](std::string_view piece) { sink.Put(piece); });
+  if (!sink.Finish() || !target.Close()) {
     SetError(error, "cannot write " + requested.string(), errno);
     return false;
   }
   return true;
+}
+
+// The producer of contents held whole: one piece.
+FileProducer Whole(std::string_view contents) {
+  return [contents](const PieceSink& put) { put(contents); };
 }
 
 bool ReadDescriptor(int fd, const std::string& name, std::string& contents, size_t max_bytes,
@@ -267,12 +354,17 @@ bool ReadDescriptor(int fd, const std::string& name, std::string& contents, size
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::string* error) {
-  return WriteFile(path, contents, error, /*wait_for_reader=*/true);
+  return WriteFile(path, Whole(contents), error, /*wait_for_reader=*/true);
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const FileProducer& produce,
+                         std::string* error) {
+  return WriteFile(path, produce, error, /*wait_for_reader=*/true);
 }
 
 bool WritePreferenceFile(const std::filesystem::path& path, std::string_view contents,
                          std::string* error) {
-  return WriteFile(path, contents, error, /*wait_for_reader=*/false);
+  return WriteFile(path, Whole(contents), error, /*wait_for_reader=*/false);
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,20 @@ inline constexpr size_t kMaxPreferenceBytes = size_t{64} << 10;
 // is removed, `error` (when given) says why in a whole sentence that names `path`, and the
 // result is false.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::string* error = nullptr);
+
+// Takes the pieces of a file's new text, in order.
+using PieceSink = std::function<void(std::string_view piece)>;
+// Makes a file's new text, handing it piece by piece to the sink it is given.
+using FileProducer = std::function<void(const PieceSink& put)>;
+
+// WriteFileAtomically for a text made piece by piece, so that it is never held whole: the
+// pieces `produce` puts go through a small buffer into the temporary file (or straight into a
+// FIFO or device, which a reader then sees as they come), with the same guarantees; the
+// temporary is checked against the pieces' length and checksum before it is copied into a
+// file in place. A failed write drops the later pieces and fails the whole. When `produce`
+// throws, the temporary is removed, the old file stays as it was, and the exception goes on.
+bool WriteFileAtomically(const std::filesystem::path& path, const FileProducer& produce,
                          std::string* error = nullptr);
 
 // WriteFileAtomically for the tool's own small files, except that a FIFO without a reader is

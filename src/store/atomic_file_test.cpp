@@ -11,9 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "store/full_disk_testing.h"
 
@@ -262,6 +267,165 @@ TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 0u);
   EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_EQ(Entries(), 1u);
+}
+
+// Pieces of every size, as the document writers give them: empty ones, many small ones that
+// fill the buffer, one larger than it.
+std::vector<std::string> SomePieces(char letter) {
+  std::vector<std::string> pieces = {"", "｜東京《とうきょう》", ""};
+  for (int i = 0; i < 20000; ++i) pieces.push_back(std::string(1 + i % 7, letter));
+  pieces.push_back(std::string(200000, letter));
+  pieces.push_back("end\n");
+  return pieces;
+}
+
+FileProducer Producing(const std::vector<std::string>& pieces) {
+  return [&pieces](const PieceSink& put) {
+    for (const std::string& piece : pieces) put(piece);
+  };
+}
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string all;
+  for (const std::string& piece : pieces) all += piece;
+  return all;
+}
+
+// A text made in pieces replaces a file as a text held whole does: renamed over a file of its
+// own, copied in place into a file with several links (shorter and longer than before).
+TEST_F(AtomicFileTest, TextInPiecesReplacesTheFile) {
+  const std::vector<std::string> pieces = SomePieces('x');
+  const fs::path file = dir_ / "a.txt";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(file, Producing(pieces), &error)) << error;
+  EXPECT_EQ(Contents(file), Joined(pieces));
+  EXPECT_EQ(Entries(), 1u);
+
+  const fs::path other = dir_ / "b.txt";
+  fs::create_hard_link(file, other);
+  for (const std::vector<std::string>& text :
+       {std::vector<std::string>{"short", "\n"}, SomePieces('y')}) {
+    ASSERT_TRUE(WriteFileAtomically(file, Producing(text), &error)) << error;
+    EXPECT_EQ(Contents(file), Joined(text));
+    EXPECT_EQ(Contents(other), Joined(text));
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
+  }
+  EXPECT_EQ(Entries(), 2u);
+}
+
+// When the pieces cannot all be written, or their maker fails, the old file stays whole under
+// every name and no temporary is left.
+TEST_F(AtomicFileTest, TextInPiecesThatFailsLeavesTheOldFile) {
+  const std::vector<std::string> pieces = SomePieces('x');
+  const fs::path file = dir_ / "a.txt";
+  const fs::path linked = dir_ / "linked.txt";
+  const fs::path other = dir_ / "other.txt";
+  ASSERT_TRUE(WriteFileAtomically(file, "old\n"));
+  ASSERT_TRUE(WriteFileAtomically(linked, "old linked\n"));
+  fs::create_hard_link(linked, other);
+  const FileProducer failing = [](const PieceSink& put) {
+    put(std::string(100000, 'x'));
+    throw std::runtime_error("the maker fails");
+  };
+  struct Case {
+    const char* name;
+    fs::path target;
+    bool full_disk;
+    bool throws;
+  };
+  const Case cases[] = {
+      {"a full disk, a new file", dir_ / "new.txt", true, false},
+      {"a full disk, a file", file, true, false},
+      {"a full disk, a file with two links", linked, true, false},
+      {"the maker fails, a new file", dir_ / "new.txt", false, true},
+      {"the maker fails, a file", file, false, true},
+      {"the maker fails, a file with two links", linked, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    bool written = true;
+    bool thrown = false;
+    {
+      std::optional<testing::FullDisk> full_disk;
+      if (c.full_disk) full_disk.emplace();
+      try {
+        written = WriteFileAtomically(c.target, c.throws ? failing : Producing(pieces), &error);
+      } catch (const std::runtime_error&) {
+        thrown = true;
+      }
+    }
+    EXPECT_EQ(thrown, c.throws);
+    if (!c.throws) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(error.rfind("cannot write " + c.target.string() + ": ", 0), 0u) << error;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "new.txt"));
+    EXPECT_EQ(Contents(file), "old\n");
+    EXPECT_EQ(Contents(linked), "old linked\n");
+    EXPECT_EQ(Contents(other), "old linked\n");
+    EXPECT_EQ(Entries(), 3u);  // no temporary left
+  }
+}
+
+// A FIFO takes the pieces as they are made, not once they are all there; a reader that goes
+// away makes the write fail, and the FIFO stays a FIFO.
+TEST_F(AtomicFileTest, TextInPiecesFlowsIntoAFifo) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string first(1 << 17, 'a');
+  std::promise<void> first_read;
+  std::string from_fifo;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      from_fifo.append(buffer, static_cast<size_t>(got));
+      if (from_fifo.size() == first.size()) first_read.set_value();
+    }
+    ::close(fd);
+  });
+  std::string error;
+  bool streamed = false;
+  EXPECT_TRUE(WriteFileAtomically(
+      fifo,
+      [&](const PieceSink& put) {
+        put(first);
+        // The reader has the first piece while the second is still to be made.
+        streamed =
+            first_read.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        put("end\n");
+      },
+      &error))
+      << error;
+  reader.join();
+  EXPECT_TRUE(streamed);
+  EXPECT_EQ(from_fifo, first + "end\n");
+
+  // The reader reads a little and goes away; the rest has nowhere to go.
+  void (*old_handler)(int) = std::signal(SIGPIPE, SIG_IGN);
+  std::promise<void> gone;
+  std::thread leaving([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char byte;
+    (void)::read(fd, &byte, 1);
+    ::close(fd);
+    gone.set_value();
+  });
+  const bool written = WriteFileAtomically(
+      fifo,
+      [&](const PieceSink& put) {
+        put(first);
+        gone.get_future().wait();
+        for (int i = 0; i < 4; ++i) put(first);
+      },
+      &error);
+  leaving.join();
+  std::signal(SIGPIPE, old_handler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "cannot write " + fifo.string() + ": Broken pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(Entries(), 1u);
 }
 
