@@ -203,6 +203,42 @@ Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& o
   }
 }
 
+// Whether `a` and `b` name one file: the same file where both exist (links included), else the
+// same path once made absolute, with its links and dot parts resolved as far as it exists.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
+    return std::filesystem::equivalent(a, b, ec);
+  }
+  const auto normal = [](const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::absolute(path, error).lexically_normal() : resolved;
+  };
+  return normal(a) == normal(b);
+}
+
+// Why --review FILE cannot be written, or empty when it can. It is checked before the run, so
+// that a long run does not end in a failure: FILE must be a file of its own, neither the input
+// nor the output, and one the user may write. "-" is standard output, as for -o.
+std::string ReviewRefusal(const CliOptions& options) {
+  const std::string& review = *options.review;
+  if (review == "-") {
+    return options.output == "-"
+               ? "--review - and the output both go to standard output: give one of them a FILE"
+               : "";
+  }
+  if (options.input != "-" && SameFile(review, options.input)) {
+    return "--review " + review + " is the input file: the review needs a file of its own";
+  }
+  if (options.output != "-" && SameFile(review, options.output)) {
+    return "--review " + review + " is the output file (-o): the review needs a file of its own";
+  }
+  std::string error;
+  if (!CanWriteFile(review, &error)) return error;
+  return {};
+}
+
 // The user's reading dictionary for this run, read afresh: --readings FILE ("none" for none),
 // else sorane-readings.tsv in the preferences folder when there is one. Each bad line is named
 // on standard error and skipped. Nothing when the run must stop: a FILE named on the command
@@ -213,7 +249,10 @@ std::optional<UserReadings> ReadReadings(const CliOptions& options) {
   const bool named = options.readings.has_value();
   const std::filesystem::path path = named ? std::filesystem::path(*options.readings)
                                            : PreferencesFolder() / kUserReadingsFileName;
-  Result<UserReadingsFile> file = ReadUserReadingsFile(path);
+  // The preferences folder's file is opened only when it is a regular file, so that a FIFO
+  // there never holds the run; a FILE the user names may be one (`--readings <(...)`).
+  Result<UserReadingsFile> file = ReadUserReadingsFile(
+      path, named ? ReadingsFileOrigin::kNamed : ReadingsFileOrigin::kPreferences);
   if (!file) {
     Complain(file.description());
     if (named) return std::nullopt;
@@ -297,6 +336,10 @@ int Run(const std::vector<std::string>& args) {
     Complain(
         "--review needs the built-in engine (--service local): a remote service has no "
         "review of its readings");
+    return kExitUsage;
+  }
+  if (const std::string refusal = options.review ? ReviewRefusal(options) : ""; !refusal.empty()) {
+    Complain(refusal);
     return kExitUsage;
   }
   std::string bytes;
@@ -416,17 +459,26 @@ int Run(const std::vector<std::string>& args) {
     return kExitStopped;
   }
   if (outcome != RubyOutcome::kDone) return kExitStopped;
+  std::string rendered_package;  // made whole before anything is written: it may still fail
   if (is_package) {
-    const Result<std::string> rendered = RenderPackage(package, options);
+    Result<std::string> rendered = RenderPackage(package, options);
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;
     }
-    if (!WriteOutput(options.output, *rendered)) return kExitStopped;
+    rendered_package = std::move(*rendered);
+  }
+  // The review is written first: should it fail after all (a full disk, its folder gone since
+  // the check), the user's output stays as it was.
+  if (options.review && !WriteOutput(*options.review, reviewing.lines())) {
+    Complain("the review could not be written; the output was left as it was");
+    return kExitStopped;
+  }
+  if (is_package) {
+    if (!WriteOutput(options.output, rendered_package)) return kExitStopped;
   } else if (!WriteDocument(document, options)) {
     return kExitStopped;
   }
-  if (options.review && !WriteOutput(*options.review, reviewing.lines())) return kExitStopped;
   return kExitDone;
 }
 

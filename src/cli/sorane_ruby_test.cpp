@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "bridge/idml_testing.h"
 #include "command/ruby_command.h"
 #include "protocol/furigana_v1.h"
+#include "store/full_disk_testing.h"
 
 extern char** environ;
 
@@ -800,6 +803,88 @@ TEST_F(SoraneRubyTest, ReviewFileBesideTheOutput) {
   }
 }
 
+// Where the review cannot go is said before the run, and nothing is written: neither the
+// output, nor the review, nor a temporary beside them.
+TEST_F(SoraneRubyTest, ReviewTargetIsCheckedBeforeTheRun) {
+  struct Case {
+    const char* name;
+    fs::path review;
+    std::string message;
+  };
+  const std::string input = "髙橋さん\n";
+  const fs::path doc = Document("doc.txt", input);
+  const fs::path out = Document("out.txt", "old output\n");
+  fs::create_directory(folder_ / "busy");
+  fs::create_hard_link(doc, folder_ / "doc-link.txt");
+  const std::string own = ": the review needs a file of its own";
+  std::vector<Case> cases = {
+      {"in a missing folder", folder_ / "missing" / "review.tsv",
+       "cannot write " + (folder_ / "missing" / "review.tsv").string() +
+           ": No such file or directory"},
+      {"onto a folder", folder_ / "busy",
+       "cannot write " + (folder_ / "busy").string() + ": Is a directory"},
+      {"under a file", out / "review.tsv",
+       "cannot write " + (out / "review.tsv").string() + ": Not a directory"},
+      {"the input", doc, "--review " + doc.string() + " is the input file" + own},
+      {"a link to the input", folder_ / "doc-link.txt",
+       "--review " + (folder_ / "doc-link.txt").string() + " is the input file" + own},
+      {"the output", out, "--review " + out.string() + " is the output file (-o)" + own},
+      {"the output spelled otherwise", folder_ / "busy" / ".." / "out.txt",
+       "--review " + (folder_ / "busy" / ".." / "out.txt").string() + " is the output file (-o)" +
+           own},
+  };
+  if (::geteuid() != 0) {  // root writes into any folder
+    fs::create_directory(folder_ / "locked");
+    fs::permissions(folder_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back(
+        {"in a folder the user may not write", folder_ / "locked" / "review.tsv",
+         "cannot write " + (folder_ / "locked" / "review.tsv").string() + ": Permission denied"});
+  }
+  const auto listing = [this] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_)) {
+      names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Document("stdin", "");  // made by each run: here before the listing to compare with
+  const std::vector<std::string> before = listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run({"--review", c.review.string(), "-o", out.string(), doc.string()});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "sorane-ruby: " + c.message + "\n");
+    EXPECT_EQ(ReadFile(doc), input);
+    EXPECT_EQ(ReadFile(out), "old output\n");
+    EXPECT_EQ(listing(), before);
+  }
+  // Both on standard output would mix the document and the review.
+  const RunResult both = Run({"--review", "-"}, input);
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_NE(both.err.find("both go to standard output"), std::string::npos) << both.err;
+  if (::geteuid() != 0) fs::permissions(folder_ / "locked", fs::perms::owner_all);
+}
+
+// A review that cannot be written after all, once the run is done (here a disk that takes no
+// more bytes), fails the run before the output is written.
+TEST_F(SoraneRubyTest, ReviewThatFailsLateLeavesTheOutputUnwritten) {
+  const fs::path doc = Document("doc.txt", "髙橋さん\n");
+  const fs::path review = folder_ / "review.tsv";
+  RunResult run;
+  {
+    const testing::FullDisk full;
+    run = Run({"--review", review.string(), doc.string()});
+  }
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("cannot write " + review.string()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the output was left as it was"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(review));
+}
+
 // ---- the user's reading dictionary and --first
 
 TEST_F(SoraneRubyTest, ReadingDictionaryRewritesTheServicesAnswer) {
@@ -850,14 +935,41 @@ TEST_F(SoraneRubyTest, ReadingDictionaryOfThePreferencesFolderUnlessNone) {
   EXPECT_EQ(none.out, "｜葉《は》｜蔵《くら》は｜日本人《にっぽんじん》\n");
 
   // The preferences folder's file that cannot be read is named; the run goes on without it.
-  fs::remove(prefs_ / "sorane-readings.tsv");
-  fs::create_directory(prefs_ / "sorane-readings.tsv");
-  const RunResult unreadable = Run({"--service", service_.url()}, input);
-  EXPECT_EQ(unreadable.exit_code, 0) << unreadable.err;
-  EXPECT_EQ(unreadable.out, none.out);
-  EXPECT_NE(unreadable.err.find("cannot read " + (prefs_ / "sorane-readings.tsv").string()),
-            std::string::npos)
-      << unreadable.err;
+  // A FIFO there is not even opened, so the run never waits for a writer.
+  const fs::path file = prefs_ / "sorane-readings.tsv";
+  for (const char* kind : {"folder", "FIFO"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(file);
+    if (std::string(kind) == "folder") {
+      fs::create_directory(file);
+    } else {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    // Should the run wait on the FIFO after all, a writer that comes late and closes at once
+    // lets it end, and the test fails rather than hangs.
+    std::promise<void> ended;
+    std::thread rescue([&file, done = ended.get_future()] {
+      if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return;
+      const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    const RunResult unreadable = Run({"--service", service_.url()}, input);
+    ended.set_value();
+    rescue.join();
+    EXPECT_EQ(unreadable.exit_code, 0) << unreadable.err;
+    EXPECT_EQ(unreadable.out, none.out);
+    EXPECT_NE(unreadable.err.find("cannot read " + file.string()), std::string::npos)
+        << unreadable.err;
+  }
+  fs::remove(file);
+
+  // Named, a FIFO is the user's choice, and is read to its end.
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::thread writer([&file] { std::ofstream(file, std::ios::binary) << "葉蔵\tようぞう\n"; });
+  const RunResult named = Run({"--service", service_.url(), "--readings", file.string()}, input);
+  writer.join();
+  EXPECT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_EQ(named.out, with.out);
 }
 
 TEST_F(SoraneRubyTest, NamedReadingDictionaryMustBeThere) {

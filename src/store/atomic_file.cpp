@@ -362,6 +362,34 @@ bool WriteFileAtomically(const std::filesystem::path& path, const FileProducer& 
   return WriteFile(path, produce, error, /*wait_for_reader=*/true);
 }
 
+bool CanWriteFile(const std::filesystem::path& path, std::string* error) {
+  const int opened = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (opened < 0) {
+    const int err = errno;
+    struct stat info {};
+    if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return true;
+    if (err != ENOENT) {
+      SetError(error, "cannot write " + path.string(), err);
+      return false;
+    }
+  } else {
+    Descriptor target(opened);
+    struct stat info {};
+    if (::fstat(target.get(), &info) != 0) {
+      SetError(error, "cannot write " + path.string(), errno);
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) return true;
+  }
+  const std::filesystem::path file = ReplacedFile(path);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    SetError(error, "cannot write " + path.string(), errno);
+    return false;
+  }
+  return true;
+}
+
 bool WritePreferenceFile(const std::filesystem::path& path, std::string_view contents,
                          std::string* error) {
   return WriteFile(path, Whole(contents), error, /*wait_for_reader=*/false);

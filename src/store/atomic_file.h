@@ -46,6 +46,13 @@ using FileProducer = std::function<void(const PieceSink& put)>;
 bool WriteFileAtomically(const std::filesystem::path& path, const FileProducer& produce,
                          std::string* error = nullptr);
 
+// Whether WriteFileAtomically could write `path` now, checked without creating or changing
+// anything, so that a run can refuse a target before its work rather than fail after it: the
+// file opens for writing (a FIFO without a reader yet passes), and the folder that would hold
+// the temporary of a new or regular file is one the user may write. `error` (when given) says
+// why not, as the write would. A later write can still fail (a full disk, a folder removed).
+bool CanWriteFile(const std::filesystem::path& path, std::string* error = nullptr);
+
 // WriteFileAtomically for the tool's own small files, except that a FIFO without a reader is
 // an error rather than a wait, so that closing the window never hangs.
 bool WritePreferenceFile(const std::filesystem::path& path, std::string_view contents,

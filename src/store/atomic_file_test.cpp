@@ -270,6 +270,61 @@ TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(Entries(), 1u);
 }
 
+// The probe answers as the write would, and changes nothing: a run can refuse its target
+// before its work. A FIFO passes without a reader (the write then waits for one).
+TEST_F(AtomicFileTest, ProbeAnswersAsTheWriteWouldAndTouchesNothing) {
+  struct Case {
+    const char* name;
+    fs::path target;
+    const char* reason;  // empty: writable
+  };
+  fs::create_directories(dir_ / "busy" / "inside");
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "plain", "a file\n"));
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("plain", dir_ / "link");
+  const Case cases[] = {
+      {"a new file", dir_ / "new.txt", ""},
+      {"a file", dir_ / "plain", ""},
+      {"a link to a file", dir_ / "link", ""},
+      {"a FIFO without a reader", dir_ / "fifo", ""},
+      {"a device", "/dev/null", ""},
+      {"a folder", dir_ / "busy", "Is a directory"},
+      {"in a missing folder", dir_ / "missing" / "a.txt", "No such file or directory"},
+      {"under a file", dir_ / "plain" / "a.txt", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(CanWriteFile(c.target, &error), *c.reason == '\0');
+    EXPECT_EQ(error, *c.reason ? "cannot write " + c.target.string() + ": " + c.reason : "");
+    EXPECT_EQ(Entries(), 4u);
+    EXPECT_EQ(Contents(dir_ / "plain"), "a file\n");
+    if (c.target == dir_ / "fifo") continue;
+    std::string write_error;
+    EXPECT_EQ(WriteFileAtomically(c.target, "a file\n", &write_error), *c.reason == '\0');
+    EXPECT_EQ(write_error, error);
+    fs::remove(dir_ / "new.txt");
+  }
+
+  // A folder the user may not write: nor may a file in it be replaced, however open it is.
+  ASSERT_EQ(::chmod((dir_ / "plain").c_str(), 0666), 0);
+  const auto refused = [&] {
+    std::string error;
+    if (CanWriteFile(dir_ / "new.txt", &error)) return 1;
+    if (error != "cannot write " + (dir_ / "new.txt").string() + ": Permission denied") return 2;
+    return CanWriteFile(dir_ / "plain") ? 3 : 0;
+  };
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    EXPECT_EQ(refused(), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    return;
+  }
+  const passwd* other = OtherUser();
+  if (other == nullptr) GTEST_SKIP() << "no user \"nobody\" to write as";
+  EXPECT_EQ(RunAsUser(other->pw_uid, other->pw_gid, refused), 0);
+}
+
 // Pieces of every size, as the document writers give them: empty ones, many small ones that
 // fill the buffer, one larger than it.
 std::vector<std::string> SomePieces(char letter) {
