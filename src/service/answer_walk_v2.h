@@ -20,7 +20,8 @@ namespace sorane {
 std::string WalkV2Answer(int http_status, std::string_view body, const AnswerReceiver& receiver);
 
 // What went wrong with a V2 answer that WalkV2Answer gave `status`, for a message naming the
-// item; empty for "OK". Never the application ID (no answer carries it).
+// item; empty for "OK". The service's message is quoted as QuotableServiceText makes it. Never
+// the application ID (no answer carries it).
 std::string V2AnswerProblem(int http_status, std::string_view body, std::string_view status);
 
 }  // namespace sorane

@@ -119,12 +119,18 @@ TEST(AnswerWalkV2Test, ProblemsSayWhatWentWrong) {
       {200, "<html>", "error", "the answer is not a JSON-RPC answer"},
       {200, R"({"result": {"word": [{}]}})", "",
        "the answer's word list could not be read to its end"},
+      // What a service says goes to a terminal: no escape sequences, one line, a bounded length.
+      {400, R"({"error": {"message": "a\u001b[2Jb\n\tc\u009bd\u202ee"}})", "error",
+       "error answer: a[2Jb cde"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(WalkV2Answer(c.http_status, c.body, {}), c.status);
     EXPECT_EQ(V2AnswerProblem(c.http_status, c.body, c.status), c.problem);
   }
+  const std::string long_message = R"({"error": {"message": ")" + std::string(300, 'x') + R"("}})";
+  EXPECT_EQ(V2AnswerProblem(500, long_message, "error"),
+            "error answer: " + std::string(200, 'x') + "…");
 }
 
 }  // namespace
