@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reading/reading_table.h"
 #include "service/furigana_lookup.h"
 
 namespace sorane {
@@ -84,8 +85,8 @@ std::string WalkV2Answer(int http_status, std::string_view body, const AnswerRec
       }
     }
     return kStatusOK;
-  } catch (...) {
-    // What a receiver throws (the key table out of range, say) ends the walk as in V1.
+  } catch (const KeyTableOutOfRange&) {
+    // A receiver's refusal ends the walk as in V1.
     return "";
   }
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "reading/reading_table.h"
+
 namespace sorane {
 namespace {
 
@@ -91,10 +93,13 @@ TEST(AnswerWalkV2Test, AWordWithoutSurfaceEndsTheWalkKeepingWhatCameBefore) {
   EXPECT_EQ(walk.pairs, (Pairs{{"漢字", "かんじ"}}));
 }
 
-TEST(AnswerWalkV2Test, AReceiverThatThrowsEndsTheWalk) {
+TEST(AnswerWalkV2Test, AReceiverThatRefusesEndsTheWalk) {
   AnswerReceiver receiver;
-  receiver.pair = [](std::string_view, std::string_view) { throw std::out_of_range("key"); };
+  receiver.pair = [](std::string_view, std::string_view) { throw KeyTableOutOfRange("key"); };
   EXPECT_EQ(WalkV2Answer(200, Result(R"({"surface": "a"})"), receiver), "");
+  // Anything else passes through, as in V1: a fault of the program is no status.
+  receiver.pair = [](std::string_view, std::string_view) { throw std::logic_error("a bug"); };
+  EXPECT_THROW(WalkV2Answer(200, Result(R"({"surface": "a"})"), receiver), std::logic_error);
 }
 
 }  // namespace
