@@ -59,8 +59,8 @@ struct Options {
 };
 
 // A non-blocking connection to 127.0.0.1:port, or -1.
-int Connect(int port, bool blocking) {
-  const int fd = socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   const int yes = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -187,7 +187,7 @@ class Attack {
   void Open(Kind kind) {
     Attacker a;
     a.kind = kind;
-    a.fd = Connect(options_.port, false);
+    a.fd = Connect(options_.port);
     ++tallies_[kind].opened;
     if (a.fd < 0) {
       ++tallies_[kind].refused;
@@ -272,7 +272,7 @@ class Attack {
 double NormalRequest(int port, std::chrono::milliseconds timeout) {
   const auto start = Clock::now();
   const auto deadline = start + timeout;
-  const int fd = Connect(port, false);
+  const int fd = Connect(port);
   if (fd < 0) return -1;
   std::string out = GoodRequest(false), in;
   pollfd p{fd, POLLOUT, 0};

@@ -11,7 +11,7 @@
 namespace sorane {
 namespace {
 
-using sorane::testing::EnsureApplication;
+using sorane::testing::EnsureApp;
 
 // Runs the event loop until `done` or a few seconds have passed.
 template <typename Done>
@@ -23,7 +23,7 @@ void ProcessEventsUntil(Done done) {
 }
 
 TEST(TerminationSignalsTest, EachSignalRunsTheCloseOnceOnTheEventLoop) {
-  EnsureApplication();
+  EnsureApp();
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     int calls = 0;

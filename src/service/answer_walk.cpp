@@ -105,7 +105,9 @@ bool IsControl(char32_t c) {
          (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
-std::string Printable(std::string_view text) {
+}  // namespace
+
+std::string QuotableServiceText(std::string_view text) {
   std::u32string out;
   bool space = false;
   for (const char32_t c : ToU32(text)) {
@@ -126,6 +128,8 @@ std::string Printable(std::string_view text) {
   return ToUtf8(out);
 }
 
+namespace {
+
 // The text of the first Message element of an error answer; empty when there is none.
 std::string ErrorMessage(std::string_view body) {
   pugi::xml_document doc;
@@ -134,14 +138,14 @@ std::string ErrorMessage(std::string_view body) {
   }
   const pugi::xml_node message =
       doc.find_node([](pugi::xml_node node) { return LocalName(node.name()) == "Message"; });
-  return Printable(message.text().get());
+  return QuotableServiceText(message.text().get());
 }
 
 }  // namespace
 
 std::string AnswerProblem(std::string_view body, std::string_view status) {
   if (status == kStatusOK) return "";
-  if (body.empty()) return "no answer (no connection, a time limit passed, or an answer too large)";
+  if (body.empty()) return kNoAnswer;
   if (status == kStatusError || status == kStatusForbidden) {
     const std::string message = ErrorMessage(body);
     const std::string kind = status == kStatusForbidden ? "refused" : "error answer";

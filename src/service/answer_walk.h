@@ -32,12 +32,19 @@ std::string WalkAnswer(std::string_view body, const AnswerReceiver& receiver);
 // Why `body`, which WalkAnswer read as `status`, is no answer, in one line for the user: "no
 // answer (…)" for an empty body, "error answer: " or "refused: " with the service's own message,
 // "the answer is not a word list", or "the answer's word list could not be read to its end";
-// empty for "OK". The service's text is made safe for a terminal: control characters dropped,
-// white space folded, at most 200 characters.
+// empty for "OK". The service's text is quoted as QuotableServiceText makes it.
 std::string AnswerProblem(std::string_view body, std::string_view status);
 
-// AnswerProblem's text for a word list that could not be read to its end.
+// AnswerProblem's texts for an empty body, and for a word list that could not be read to its
+// end.
+inline constexpr const char* kNoAnswer =
+    "no answer (no connection, a time limit passed, or an answer too large)";
 inline constexpr const char* kUnfinishedWordList =
     "the answer's word list could not be read to its end";
+
+// A service's own text as a problem quotes it, made safe for a terminal: control characters and
+// the marks that reorder text dropped, white space folded to single spaces, at most 200
+// characters (then "…").
+std::string QuotableServiceText(std::string_view text);
 
 }  // namespace sorane

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reading/reading_table.h"
 #include "service/furigana_lookup.h"
 
 namespace sorane {
@@ -23,14 +24,16 @@ bool PassWord(const Json& word, const AnswerReceiver& receiver) {
   return true;
 }
 
-// The error answer's message, or "" when the body has none.
+// The error answer's message as a problem quotes it, or "" when the body has none.
 std::string ErrorMessage(std::string_view body) {
   const Json answer = Json::parse(body, nullptr, false);
   if (!answer.is_object()) return "";
   const auto error = answer.find("error");
   if (error == answer.end() || !error->is_object()) return "";
   const auto message = error->find("message");
-  return message != error->end() && message->is_string() ? message->get<std::string>() : "";
+  return message != error->end() && message->is_string()
+             ? QuotableServiceText(message->get_ref<const std::string&>())
+             : "";
 }
 
 }  // namespace
@@ -38,7 +41,7 @@ std::string ErrorMessage(std::string_view body) {
 std::string V2AnswerProblem(int http_status, std::string_view body, std::string_view status) {
   if (status == kStatusOK) return "";
   if (body.empty() && http_status != 403) {
-    return "no answer (no connection, a time limit passed, or an answer too large)";
+    return kNoAnswer;
   }
   if (status == kStatusError || status == kStatusForbidden) {
     const Json answer = Json::parse(body, nullptr, false);
@@ -49,7 +52,7 @@ std::string V2AnswerProblem(int http_status, std::string_view body, std::string_
     if (http_status == 403) kind += " (HTTP 403)";
     return message.empty() ? kind : kind + ": " + message;
   }
-  return "the answer's word list could not be read to its end";
+  return kUnfinishedWordList;
 }
 
 std::string WalkV2Answer(int http_status, std::string_view body, const AnswerReceiver& receiver) {
@@ -82,8 +85,8 @@ std::string WalkV2Answer(int http_status, std::string_view body, const AnswerRec
       }
     }
     return kStatusOK;
-  } catch (...) {
-    // What a receiver throws (the key table out of range, say) ends the walk as in V1.
+  } catch (const KeyTableOutOfRange&) {
+    // A receiver's refusal ends the walk as in V1.
     return "";
   }
 }

@@ -14,13 +14,15 @@ namespace sorane {
 // "error", "Forbidden" or "": "Forbidden" for HTTP 403 or an error answer whose message holds
 // "Forbidden"; "error" for an empty body, any other error answer, or a body that is no JSON
 // object with a result or an error; "" when a word of the result lacks its surface (or a
-// callback throws), the pairs passed so far kept. `receiver.clear` is called once the body is
-// a result. A word's sub-words, when it has them, give its pairs; else its surface and
-// reading, or its surface twice when it has no reading. Never throws.
+// callback refuses a pair), the pairs passed so far kept. `receiver.clear` is called once the
+// body is a result. A word's sub-words, when it has them, give its pairs; else its surface and
+// reading, or its surface twice when it has no reading. Throws as WalkAnswer does: only what a
+// callback throws otherwise, or std::bad_alloc.
 std::string WalkV2Answer(int http_status, std::string_view body, const AnswerReceiver& receiver);
 
 // What went wrong with a V2 answer that WalkV2Answer gave `status`, for a message naming the
-// item; empty for "OK". Never the application ID (no answer carries it).
+// item; empty for "OK". The service's message is quoted as QuotableServiceText makes it. Never
+// the application ID (no answer carries it).
 std::string V2AnswerProblem(int http_status, std::string_view body, std::string_view status);
 
 }  // namespace sorane

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "reading/reading_table.h"
+
 namespace sorane {
 namespace {
 
@@ -91,10 +93,13 @@ TEST(AnswerWalkV2Test, AWordWithoutSurfaceEndsTheWalkKeepingWhatCameBefore) {
   EXPECT_EQ(walk.pairs, (Pairs{{"漢字", "かんじ"}}));
 }
 
-TEST(AnswerWalkV2Test, AReceiverThatThrowsEndsTheWalk) {
+TEST(AnswerWalkV2Test, AReceiverThatRefusesEndsTheWalk) {
   AnswerReceiver receiver;
-  receiver.pair = [](std::string_view, std::string_view) { throw std::out_of_range("key"); };
+  receiver.pair = [](std::string_view, std::string_view) { throw KeyTableOutOfRange("key"); };
   EXPECT_EQ(WalkV2Answer(200, Result(R"({"surface": "a"})"), receiver), "");
+  // Anything else passes through, as in V1: a fault of the program is no status.
+  receiver.pair = [](std::string_view, std::string_view) { throw std::logic_error("a bug"); };
+  EXPECT_THROW(WalkV2Answer(200, Result(R"({"surface": "a"})"), receiver), std::logic_error);
 }
 
 }  // namespace
@@ -119,12 +124,18 @@ TEST(AnswerWalkV2Test, ProblemsSayWhatWentWrong) {
       {200, "<html>", "error", "the answer is not a JSON-RPC answer"},
       {200, R"({"result": {"word": [{}]}})", "",
        "the answer's word list could not be read to its end"},
+      // What a service says goes to a terminal: no escape sequences, one line, a bounded length.
+      {400, R"({"error": {"message": "a\u001b[2Jb\n\tc\u009bd\u202ee"}})", "error",
+       "error answer: a[2Jb cde"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(WalkV2Answer(c.http_status, c.body, {}), c.status);
     EXPECT_EQ(V2AnswerProblem(c.http_status, c.body, c.status), c.problem);
   }
+  const std::string long_message = R"({"error": {"message": ")" + std::string(300, 'x') + R"("}})";
+  EXPECT_EQ(V2AnswerProblem(500, long_message, "error"),
+            "error answer: " + std::string(200, 'x') + "…");
 }
 
 }  // namespace

@@ -222,14 +222,12 @@ void Window1::EditReadings() {
   ShowReadingsTrouble(ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences));
 }
 
-bool Window1::ShowReadingsTrouble(const Result<UserReadingsFile>& file) {
+void Window1::ShowReadingsTrouble(const Result<UserReadingsFile>& file) {
   if (!file) {
     SetST1(kReadingsCannotReadMessage, true);
-    return true;
+  } else if (!file->problems.empty()) {
+    SetST1(ReadingsProblemText(file->problems), true);
   }
-  if (file->problems.empty()) return false;
-  SetST1(ReadingsProblemText(file->problems), true);
-  return true;
 }
 
 void Window1::ruby_MouseEnter() { SetST1(kRubyHelp, false); }

@@ -150,9 +150,9 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
 
  private:
   void CreateControls();
-  // Says in the help line, in red, what is wrong with the dictionary `file` as read; false
-  // when nothing is.
-  bool ShowReadingsTrouble(const Result<UserReadingsFile>& file);
+  // Says in the help line, in red, what is wrong with the dictionary `file` as read; leaves the
+  // line alone when nothing is.
+  void ShowReadingsTrouble(const Result<UserReadingsFile>& file);
 
   Bridge& bridge_;
   MessageBox& message_box_;
