@@ -188,11 +188,14 @@ void SyncFolder(const std::filesystem::path& folder) {
 bool WriteInPlace(int target, const std::filesystem::path& requested,
                   const std::filesystem::path& temporary, int from, size_t size,
                   std::string* error) {
-  struct stat info {};
-  if (::fstat(target, &info) != 0) {
-    SetError(error, "cannot write " + requested.string(), errno);
+  // Until the old bytes are touched the file is as it was, and the temporary is of no use.
+  auto fail = [&](int err) {
+    ::unlink(temporary.c_str());
+    SetError(error, "cannot write " + requested.string(), err);
     return false;
-  }
+  };
+  struct stat info {};
+  if (::fstat(target, &info) != 0) return fail(errno);
   const off_t old_size = info.st_size;
   const off_t new_size = static_cast<off_t>(size);
   if (new_size > old_size) {
@@ -201,8 +204,7 @@ bool WriteInPlace(int target, const std::filesystem::path& requested,
       if (::ftruncate(target, old_size) != 0) {
         // The old text is whole; only the length is off. Nothing more can be done here.
       }
-      SetError(error, "cannot write " + requested.string(), err);
-      return false;
+      return fail(err);
     }
   }
   if (!CopyRange(from, target, 0, std::min(old_size, new_size)) ||
