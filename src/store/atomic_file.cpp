@@ -386,6 +386,11 @@ bool ReadOpenFile(int fd, const std::string& name, std::string& contents, size_t
 
 bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents,
                         std::string* error, struct stat* info) {
+  return ReadRegularFile(path, contents, kMaxPreferenceBytes, error, info);
+}
+
+bool ReadRegularFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,
+                     std::string* error, struct stat* info) {
   if (error) error->clear();
   struct stat seen {};
   if (::stat(path.c_str(), &seen) != 0) {
@@ -407,7 +412,7 @@ bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents
     SetError(error, not_regular);
     return false;
   }
-  if (!ReadDescriptor(fd.get(), path.string(), contents, kMaxPreferenceBytes, error)) return false;
+  if (!ReadDescriptor(fd.get(), path.string(), contents, max_bytes, error)) return false;
   if (info) *info = seen;
   return true;
 }
