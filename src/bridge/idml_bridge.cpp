@@ -1,9 +1,9 @@
 #include "bridge/idml_bridge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <pugixml.hpp>
 #include <set>
-#include <system_error>
 
 #include "reading/text.h"
 #include "store/atomic_file.h"
@@ -85,14 +85,10 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
 }
 
 void IdmlBridge::OpenFile(const std::filesystem::path& path, const IdmlLimits& limits) {
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error && size > limits.max_package_size) {
-    throw BridgeError(path.string() + ": the package is larger than " +
-                      std::to_string(limits.max_package_size >> 20) + " MiB");
-  }
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) throw BridgeError("cannot read " + path.string());
+  std::string error;
+  const size_t bound = static_cast<size_t>(std::min<uint64_t>(limits.max_package_size, SIZE_MAX));
+  if (!ReadWholeFile(path, bytes, bound, &error)) throw BridgeError(error);
   try {
     Open(std::move(bytes), limits);
   } catch (const BridgeError& failure) {

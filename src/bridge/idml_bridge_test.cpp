@@ -9,6 +9,7 @@
 
 #include "bridge/idml_testing.h"
 #include "reading/text.h"
+#include "store/atomic_file.h"
 
 namespace sorane {
 namespace {
@@ -180,11 +181,33 @@ TEST(IdmlBridgeTest, FilesOnDisk) {
   EXPECT_EQ(reread.Package(), bridge.Package());
   EXPECT_THROW(bridge.Save(folder / "missing" / "book.idml"), BridgeError);
   EXPECT_FALSE(fs::exists(folder / "missing"));
-  try {
-    reread.OpenFile(folder / "none.idml");
-    ADD_FAILURE() << "opened";
-  } catch (const BridgeError& error) {
-    EXPECT_NE(std::string(error.what()).find("none.idml"), std::string::npos);
+
+  // A file that cannot be read says why; the package's own bound applies, not a document's.
+  IdmlLimits small;
+  small.max_package_size = bytes.size() - 1;
+  struct Case {
+    const char* name;
+    fs::path path;
+    IdmlLimits limits;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing",
+       folder / "none.idml",
+       {},
+       "cannot read " + (folder / "none.idml").string() + ": No such file or directory"},
+      {"a folder", folder, {}, "cannot read " + folder.string() + ": Is a directory"},
+      {"over the bound", path, small,
+       "cannot read " + path.string() + ": larger than " + ByteSize(bytes.size() - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      reread.OpenFile(c.path, c.limits);
+      ADD_FAILURE() << "opened";
+    } catch (const BridgeError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
   }
   fs::remove_all(folder);
 }

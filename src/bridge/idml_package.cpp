@@ -9,11 +9,10 @@
 #include <set>
 
 #include "bridge/bridge.h"
+#include "store/atomic_file.h"
 
 namespace sorane {
 namespace {
-
-std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // A name that stays inside the package wherever it is unpacked: relative, no "..", no
 // backslash (read as a separator elsewhere), no drive letter, no NUL.
@@ -126,7 +125,7 @@ IdmlPackage::IdmlPackage(std::string bytes, const IdmlLimits& limits)
     : bytes_(std::make_unique<std::string>(std::move(bytes))), limits_(limits) {
   const std::string& data = *bytes_;
   if (data.size() > limits_.max_package_size) {
-    throw BridgeError("the package is larger than " + Mib(limits_.max_package_size));
+    throw BridgeError("the package is larger than " + ByteSize(limits_.max_package_size));
   }
   if (data.empty()) throw BridgeError("not an IDML package: it is not a zip archive");
   ZipError error;
@@ -236,10 +235,11 @@ std::string IdmlPackage::Read(std::string_view name) {
     throw BridgeError("the entry " + quoted + " is compressed in a way this tool cannot read");
   }
   if (stat.size > limits_.max_entry_size) {
-    throw BridgeError("the entry " + quoted + " is larger than " + Mib(limits_.max_entry_size));
+    throw BridgeError("the entry " + quoted + " is larger than " +
+                      ByteSize(limits_.max_entry_size));
   }
   if (read_so_far_ + stat.size > limits_.max_read_size) {
-    throw BridgeError("the package's text is larger than " + Mib(limits_.max_read_size));
+    throw BridgeError("the package's text is larger than " + ByteSize(limits_.max_read_size));
   }
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
   if (file == nullptr) {

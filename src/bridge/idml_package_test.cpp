@@ -157,7 +157,13 @@ TEST(IdmlPackageTest, Limits) {
 
   limits = IdmlLimits{};
   limits.max_package_size = bytes.size() - 1;
-  EXPECT_THROW(IdmlPackage(bytes, limits), BridgeError);
+  try {
+    IdmlPackage too_large(bytes, limits);
+    ADD_FAILURE() << "opened";
+  } catch (const BridgeError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "the package is larger than " + std::to_string(bytes.size() - 1) + " bytes");
+  }
   limits = IdmlLimits{};
   limits.max_entries = entries.size() - 1;
   EXPECT_THROW(IdmlPackage(bytes, limits), BridgeError);

@@ -188,11 +188,14 @@ void SyncFolder(const std::filesystem::path& folder) {
 bool WriteInPlace(int target, const std::filesystem::path& requested,
                   const std::filesystem::path& temporary, int from, size_t size,
                   std::string* error) {
-  struct stat info {};
-  if (::fstat(target, &info) != 0) {
-    SetError(error, "cannot write " + requested.string(), errno);
+  // Until the old bytes are touched the file is as it was, and the temporary is of no use.
+  auto fail = [&](int err) {
+    ::unlink(temporary.c_str());
+    SetError(error, "cannot write " + requested.string(), err);
     return false;
-  }
+  };
+  struct stat info {};
+  if (::fstat(target, &info) != 0) return fail(errno);
   const off_t old_size = info.st_size;
   const off_t new_size = static_cast<off_t>(size);
   if (new_size > old_size) {
@@ -201,8 +204,7 @@ bool WriteInPlace(int target, const std::filesystem::path& requested,
       if (::ftruncate(target, old_size) != 0) {
         // The old text is whole; only the length is off. Nothing more can be done here.
       }
-      SetError(error, "cannot write " + requested.string(), err);
-      return false;
+      return fail(err);
     }
   }
   if (!CopyRange(from, target, 0, std::min(old_size, new_size)) ||
@@ -412,6 +414,11 @@ bool ReadOpenFile(int fd, const std::string& name, std::string& contents, size_t
 
 bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents,
                         std::string* error, struct stat* info) {
+  return ReadRegularFile(path, contents, kMaxPreferenceBytes, error, info);
+}
+
+bool ReadRegularFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,
+                     std::string* error, struct stat* info) {
   if (error) error->clear();
   struct stat seen {};
   if (::stat(path.c_str(), &seen) != 0) {
@@ -433,7 +440,7 @@ bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents
     SetError(error, not_regular);
     return false;
   }
-  if (!ReadDescriptor(fd.get(), path.string(), contents, kMaxPreferenceBytes, error)) return false;
+  if (!ReadDescriptor(fd.get(), path.string(), contents, max_bytes, error)) return false;
   if (info) *info = seen;
   return true;
 }

@@ -78,6 +78,11 @@ bool ReadOpenFile(int fd, const std::string& name, std::string& contents, size_t
 bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents,
                         std::string* error = nullptr, struct stat* info = nullptr);
 
+// ReadPreferenceFile with a bound other than kMaxPreferenceBytes: for the reading dictionary
+// in the preferences folder, which is larger.
+bool ReadRegularFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,
+                     std::string* error = nullptr, struct stat* info = nullptr);
+
 // A byte count as messages give a bound: "256 MiB", "64 KiB", else "1000 bytes".
 std::string ByteSize(size_t bytes);
 

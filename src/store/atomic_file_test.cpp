@@ -370,7 +370,8 @@ TEST_F(AtomicFileTest, TextInPiecesReplacesTheFile) {
 }
 
 // When the pieces cannot all be written, or their maker fails, the old file stays whole under
-// every name and no temporary is left.
+// every name and no temporary is left. A disk that fills once the temporary is whole fails the
+// copy into a file with two links, before any old byte is overwritten.
 TEST_F(AtomicFileTest, TextInPiecesThatFailsLeavesTheOldFile) {
   const std::vector<std::string> pieces = SomePieces('x');
   const fs::path file = dir_ / "a.txt";
@@ -383,36 +384,48 @@ TEST_F(AtomicFileTest, TextInPiecesThatFailsLeavesTheOldFile) {
     put(std::string(100000, 'x'));
     throw std::runtime_error("the maker fails");
   };
+  enum class Fault { kFullDisk, kDiskFillsAfterTemporary, kMakerThrows };
   struct Case {
     const char* name;
     fs::path target;
-    bool full_disk;
-    bool throws;
+    Fault fault;
   };
   const Case cases[] = {
-      {"a full disk, a new file", dir_ / "new.txt", true, false},
-      {"a full disk, a file", file, true, false},
-      {"a full disk, a file with two links", linked, true, false},
-      {"the maker fails, a new file", dir_ / "new.txt", false, true},
-      {"the maker fails, a file", file, false, true},
-      {"the maker fails, a file with two links", linked, false, true},
+      {"a full disk, a new file", dir_ / "new.txt", Fault::kFullDisk},
+      {"a full disk, a file", file, Fault::kFullDisk},
+      {"a full disk, a file with two links", linked, Fault::kFullDisk},
+      {"the disk fills after the temporary, a file with two links", linked,
+       Fault::kDiskFillsAfterTemporary},
+      {"the maker fails, a new file", dir_ / "new.txt", Fault::kMakerThrows},
+      {"the maker fails, a file", file, Fault::kMakerThrows},
+      {"the maker fails, a file with two links", linked, Fault::kMakerThrows},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool throws = c.fault == Fault::kMakerThrows;
     std::string error;
     bool written = true;
     bool thrown = false;
     {
       std::optional<testing::FullDisk> full_disk;
-      if (c.full_disk) full_disk.emplace();
+      if (c.fault == Fault::kFullDisk) full_disk.emplace();
+      const FileProducer filling = [&full_disk](const PieceSink& put) {
+        put(std::string(100000, 'x'));  // larger than the buffer: in the temporary at once
+        full_disk.emplace();
+      };
       try {
-        written = WriteFileAtomically(c.target, c.throws ? failing : Producing(pieces), &error);
+        written =
+            WriteFileAtomically(c.target,
+                                throws                                       ? failing
+                                : c.fault == Fault::kDiskFillsAfterTemporary ? filling
+                                                                             : Producing(pieces),
+                                &error);
       } catch (const std::runtime_error&) {
         thrown = true;
       }
     }
-    EXPECT_EQ(thrown, c.throws);
-    if (!c.throws) {
+    EXPECT_EQ(thrown, throws);
+    if (!throws) {
       EXPECT_FALSE(written);
       EXPECT_EQ(error.rfind("cannot write " + c.target.string() + ": ", 0), 0u) << error;
     }

@@ -24,6 +24,12 @@ using std::chrono::system_clock;
 using sorane::testing::FixedClock;
 using sorane::testing::LocalNoon;
 
+// A folder of this test run's own: other runs of the suite on the machine (another build's,
+// at the same time) use other names.
+fs::path TestFolder(const std::string& name) {
+  return fs::temp_directory_path() / ("sorane-quota-" + name + "-" + std::to_string(::getpid()));
+}
+
 void WriteWithTime(const fs::path& file, const std::string& contents,
                    system_clock::time_point when) {
   std::ofstream(file) << contents;
@@ -57,7 +63,7 @@ TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = fs::temp_directory_path() / ("sorane-quota-" + std::string(c.name));
+    const fs::path dir = TestFolder(c.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path file = dir / DailyQuota::kFileName;
@@ -72,7 +78,7 @@ TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
 
 TEST(DailyQuotaTest, SaveWritesOneLineAndAFailedSaveKeepsTheCount) {
   const SystemClock clock;
-  const fs::path dir = fs::temp_directory_path() / "sorane-quota-save";
+  const fs::path dir = TestFolder("save");
   fs::remove_all(dir);
   fs::create_directories(dir);
   DailyQuota quota(dir / DailyQuota::kFileName, clock);
@@ -94,7 +100,7 @@ TEST(DailyQuotaTest, SaveWritesOneLineAndAFailedSaveKeepsTheCount) {
 
 TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   const FixedClock clock(LocalNoon());
-  const fs::path dir = fs::temp_directory_path() / "sorane-quota-faults";
+  const fs::path dir = TestFolder("faults");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path file = dir / DailyQuota::kFileName;
@@ -139,7 +145,7 @@ TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
 // start), nor is a file over the bound read: the count stays as it is, as for a missing file.
 TEST(DailyQuotaTest, OnlyASmallRegularFileIsLoaded) {
   const FixedClock clock(LocalNoon());
-  const fs::path dir = fs::temp_directory_path() / "sorane-quota-special";
+  const fs::path dir = TestFolder("special");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path file = dir / DailyQuota::kFileName;
@@ -172,7 +178,7 @@ TEST(DailyQuotaTest, OnlyASmallRegularFileIsLoaded) {
 // and writes the sum, all under a lock beside the counter file: two savers at once lose none.
 TEST(DailyQuotaTest, SimultaneousSaversLoseNoCount) {
   const SystemClock clock;
-  const fs::path dir = fs::temp_directory_path() / "sorane-quota-race";
+  const fs::path dir = TestFolder("race");
   constexpr int kSaves = 50;
   auto count = [&] {
     DailyQuota quota(dir / DailyQuota::kFileName, clock);
@@ -222,7 +228,7 @@ TEST(DailyQuotaTest, SimultaneousSaversLoseNoCount) {
 TEST(DailyQuotaTest, SaveAddsToWhatAnotherRunSavedMeanwhile) {
   const system_clock::time_point noon = LocalNoon();
   FixedClock clock(noon);
-  const fs::path dir = fs::temp_directory_path() / "sorane-quota-merge";
+  const fs::path dir = TestFolder("merge");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path file = dir / DailyQuota::kFileName;

@@ -1,7 +1,6 @@
 #include "store/readings_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,30 +14,6 @@ namespace {
 
 std::string Because(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-// Reads the regular file at `path`, or says why not. Opened without waiting, and checked again
-// once open, should a FIFO take the file's place between the look and the open.
-bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {
-  const std::string not_regular = "cannot read " + path.string() + ": not a regular file";
-  struct stat seen {};
-  if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
-    error = not_regular;
-    return false;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = Because("cannot read " + path.string(), errno);
-    return false;
-  }
-  bool read = false;
-  if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
-    error = not_regular;
-  } else {
-    read = ReadOpenFile(fd, path.string(), bytes, kMaxUserReadingsBytes, &error);
-  }
-  ::close(fd);
-  return read;
-}
-
 }  // namespace
 
 Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path,
@@ -51,9 +26,12 @@ Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path,
   std::string bytes;
   std::string error;
   const bool read = origin == ReadingsFileOrigin::kPreferences
-                        ? ReadRegularFile(path, bytes, error)
+                        ? ReadRegularFile(path, bytes, kMaxUserReadingsBytes, &error)
                         : ReadWholeFile(path, bytes, kMaxUserReadingsBytes, &error);
-  if (!read) return Failure{error};
+  if (!read) {
+    if (error.empty()) return file;  // gone since the look above
+    return Failure{error};
+  }
   file.found = true;
   file.readings = UserReadings::Parse(bytes, &file.problems);
   return file;
