@@ -99,7 +99,7 @@ bool IsBlankOrComment(std::string_view line) {
 
 std::optional<UserReadingFault> ParseLine(std::string_view bytes, UserReading& entry) {
   if (!IsWellFormedUtf8(bytes)) return UserReadingFault::kNotUtf8;
-  const std::u32string line = ToU32(bytes);
+  const std::u32string line = ToU32WellFormed(bytes);
   if (line.size() > kMaxUserReadingLine) return UserReadingFault::kTooLong;
   const std::vector<std::u32string_view> fields = Split(line, U'\t');
   if (fields.size() < 2) return UserReadingFault::kNoTab;
