@@ -1,6 +1,5 @@
 #include "engine/answer_words.h"
 
-#include "engine/grade_rules.h"
 #include "engine/unknown_words.h"
 #include "reading/text.h"
 
@@ -51,16 +50,8 @@ bool ReadFromKanji(const WordEntry& entry, std::string_view after, WordEntry& in
     next.push_back(NextCodePoint(after, pos));
   std::u32string reading = ReadingFromKanji(surface, next);
   if (reading.empty()) return false;
-  into = entry;
-  into.xml.clear();
-  into.uses = 0;
-  into.unread_kanji = false;
+  DescribeSettledWord(entry.surface, reading, into);
   into.origin = ReadingOrigin::kKanjiReadings;
-  into.grade_mask = 0;
-  for (char32_t c : surface) into.grade_mask |= GradeMaskOf(c);
-  into.parts.clear();
-  if (auto aligned = AlignOkurigana(surface, reading)) into.parts = std::move(*aligned);
-  into.reading = std::move(reading);
   return true;
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/okurigana.h"
 #include "engine/reading_origin.h"
+#include "reading/okurigana.h"
 
 namespace sorane {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/grade_rules.h"
 #include "engine/sentence_text.h"
 #include "reading/kana.h"
 #include "reading/text.h"
@@ -157,32 +156,17 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     if (parts_reading == reading || (!name && dictionary_parts == reading)) return false;
     size_t begin = word_spans_[match.first].begin;
     std::string_view surface = run.substr(begin, word_spans_[match.end - 1].end - begin);
-    std::u32string chars = ToU32WellFormed(surface);
-    unsigned mask = 0;
-    bool kana = false;
-    for (char32_t c : chars) {
-      if (IsKanjiLike(c)) {
-        mask |= GradeMaskOf(c);
-      } else if (IsKanaRunChar(c)) {
-        kana = true;
-      }
-    }
-    if (mask == 0) return false;
+    const std::u32string chars = ToU32WellFormed(surface);
+    if (std::none_of(chars.begin(), chars.end(), IsKanjiLike)) return false;
     CompoundWord& word = found.emplace_back();
     word.first = match.first;
     word.end = match.end;
-    word.entry.surface.assign(surface);
-    word.entry.grade_mask = mask;
-    word.entry.reading = std::move(reading);
+    DescribeSettledWord(surface, reading, word.entry);
     for (size_t k = match.first, at = 0; k < match.end && at < 32; ++k) {
       word.entry.unit_starts |= std::uint32_t{1} << at;
       // Its characters: the bytes that are no UTF-8 continuation byte.
       for (char byte : run.substr(word_spans_[k].begin, words[k].length))
         at += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    }
-    if (kana) {
-      if (auto aligned = AlignOkurigana(chars, word.entry.reading))
-        word.entry.parts = std::move(*aligned);
     }
     return true;
   };

@@ -209,11 +209,11 @@ void ReadByContext(std::string_view chunk, const WordReader& reader, EngineWorke
     const std::string_view surface = chunk.substr(word.start, word.length);
     if (!IsReadByContext(surface)) continue;
     Neighbours around;
-    if (i > 0 && words[i - 1].start + words[i - 1].length == word.start) {
+    if (i > 0 && Adjacent(words[i - 1], word)) {
       around.before = chunk.substr(words[i - 1].start, words[i - 1].length);
       around.before_pos1 = reader.Pos1Of(words[i - 1].feature, worker.before_pos);
     }
-    if (i + 1 < words.size() && word.start + word.length == words[i + 1].start) {
+    if (i + 1 < words.size() && Adjacent(word, words[i + 1])) {
       around.after = chunk.substr(words[i + 1].start, words[i + 1].length);
       around.after_pos1 = reader.Pos1Of(words[i + 1].feature, worker.after_pos);
     }

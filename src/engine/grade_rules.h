@@ -7,9 +7,9 @@
 namespace sorane {
 
 // True when a word gets its reading at `grade` (1..8; the level 0 of reading/grade.h counts
-// as 1): at 1 any kanji does;
-// at 2..7 a kanji taught in that school grade or later, or not taught at school; at 8 a kanji
-// outside the jouyou list. Characters read like kanji that have no grade (々 ヶ) count at 1 only.
+// as 1): at 1 any kanji does; at 2..7 a kanji taught in that school grade or later, or not
+// taught at school; at 8 a kanji outside the jouyou list. Characters read like kanji that have no
+// grade (々 ヶ) count at 1 only.
 bool NeedsReadingAtGrade(std::u32string_view surface, int grade);
 
 // NeedsReadingAtGrade for one character.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reading/kana.h"
+#include "reading/text.h"
 
 namespace sorane {
 
@@ -94,10 +95,9 @@ std::vector<SentencePiece> CutSentence(std::string_view text, std::span<const Te
       run = std::min(i, text.size());
       continue;
     }
-    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-    for (size_t k = 1; k < len && i + k < text.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    size_t next = i;
+    const char32_t c = NextCodePoint(text, next);
+    const size_t len = next - i;
     while (!analysed.empty() && analysed.front().end <= i) analysed = analysed.subspan(1);
     bool kept = !analysed.empty() && analysed.front().begin <= i;
     if (kept || !NeverCarriesReading(c)) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/okurigana.h"
 #include "engine/reading_origin.h"
 #include "engine/sound_changes.h"
+#include "reading/okurigana.h"
 
 namespace sorane {
 

@@ -140,21 +140,19 @@ bool WordReader::JoinsCompound(const char* feature, std::string& buffer) const {
 }
 
 bool WordReader::IsFunctionWord(const char* feature, std::string& buffer) const {
-  if (!feature) return false;
-  // UniDic names where its parts of speech are; IPADIC has them first.
-  std::string_view pos1 = FeatureFieldOf(feature, layout_.pos_field.value_or(0), buffer);
+  const std::string_view pos1 = Pos1Of(feature, buffer);
   return pos1 == "助詞" || pos1 == "助動詞" || pos1 == "補助記号" || pos1 == "記号" ||
          pos1 == "空白";
 }
 
 std::string_view WordReader::Pos1Of(const char* feature, std::string& buffer) const {
   if (!feature) return {};
+  // UniDic names where its parts of speech are; IPADIC has them first.
   return FeatureFieldOf(feature, layout_.pos_field.value_or(0), buffer);
 }
 
 bool WordReader::IsPrefix(const char* feature, std::string& buffer) const {
-  if (!feature) return false;
-  std::string_view pos1 = FeatureFieldOf(feature, layout_.pos_field.value_or(0), buffer);
+  const std::string_view pos1 = Pos1Of(feature, buffer);
   return pos1 == "接頭辞" || pos1 == "接頭詞";
 }
 

@@ -21,10 +21,10 @@ std::u32string DictionaryReading(std::string_view field);
 bool IsProperNoun(const char* feature, size_t pos_field, std::string& buffer);
 
 // Works out `entry` for a word whose reading is settled (a caller's fix, a numeral read by the
-// numeral rules): at the grades its kanji need one; a word without kanji at every grade where
-// the reading is not the word itself (as hiragana), else never; a word that mixes kanji and
-// kana with its okurigana parts where the reading aligns with them. `surface` is well-formed
-// UTF-8; `reading` hiragana (katakana in it is taken as hiragana).
+// numeral rules, a compound, a word read from its kanji): at the grades its kanji need one; a word
+// without kanji at every grade where the reading is not the word itself (as hiragana), else never;
+// a word that mixes kanji and kana with its okurigana parts where the reading aligns with them.
+// `surface` is well-formed UTF-8; `reading` hiragana (katakana in it is taken as hiragana).
 void DescribeSettledWord(std::string_view surface, std::u32string_view reading, WordEntry& entry);
 
 // Room the reader works in, kept by each worker so that describing words allocates nothing.

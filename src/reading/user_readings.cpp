@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "reading/kana.h"
+#include "reading/okurigana.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -61,59 +62,6 @@ std::vector<Run> Runs(std::u32string_view surface) {
   return runs;
 }
 
-// Gives each run of `runs` its part of `reading`: a kana run must meet its own kana (as
-// hiragana), each kanji run takes a non-empty part, the shortest that lets the rest fit.
-// Dead ends are remembered by (run, position), so a long line cannot make it slow.
-class Aligner {
- public:
-  Aligner(const std::vector<Run>& runs, std::u32string_view reading)
-      : runs_(runs), reading_(reading), dead_(runs.size() * (reading.size() + 1), 0) {}
-
-  std::optional<std::vector<ReadingPair>> Align() {
-    if (!From(0, 0)) return std::nullopt;
-    std::vector<ReadingPair> parts;
-    for (size_t r = 0; r < runs_.size(); ++r) {
-      parts.push_back({std::u32string(runs_[r].text),
-                       std::u32string(reading_.substr(cut_[r], cut_[r + 1] - cut_[r]))});
-    }
-    return parts;
-  }
-
- private:
-  bool From(size_t run, size_t at) {
-    if (run == runs_.size()) {
-      if (at != reading_.size()) return false;
-      cut_.assign(runs_.size() + 1, 0);
-      cut_[run] = at;
-      return true;
-    }
-    char& dead = dead_[run * (reading_.size() + 1) + at];
-    if (dead) return false;
-    const Run& here = runs_[run];
-    if (here.kana) {
-      const std::u32string kana = ToHiragana(here.text);
-      if (reading_.substr(at, kana.size()) == kana && From(run + 1, at + kana.size())) {
-        cut_[run] = at;
-        return true;
-      }
-    } else {
-      for (size_t end = at + 1; end <= reading_.size(); ++end) {
-        if (From(run + 1, end)) {
-          cut_[run] = at;
-          return true;
-        }
-      }
-    }
-    dead = 1;
-    return false;
-  }
-
-  const std::vector<Run>& runs_;
-  std::u32string_view reading_;
-  std::vector<char> dead_;  // (run, position) pairs known to lead nowhere
-  std::vector<size_t> cut_;
-};
-
 // The parts of an entry without mono ruby (see UserReading::parts); nothing when the surface
 // mixes kanji and kana and the reading cannot be aligned with it.
 std::optional<std::vector<ReadingPair>> Parts(const UserReading& entry) {
@@ -122,7 +70,14 @@ std::optional<std::vector<ReadingPair>> Parts(const UserReading& entry) {
                                  [](char32_t c) { return !IsKanjiLike(c) && !IsKanaChar(c); });
   const std::vector<Run> runs = Runs(surface);
   if (other || runs.size() == 1) return std::vector<ReadingPair>{{surface, entry.reading}};
-  if (entry.pieces.empty()) return Aligner(runs, entry.reading).Align();
+  if (entry.pieces.empty()) {
+    std::optional<std::vector<ReadingPart>> aligned = AlignOkurigana(surface, entry.reading);
+    if (!aligned) return std::nullopt;
+    std::vector<ReadingPair> parts;
+    for (ReadingPart& part : *aligned)
+      parts.push_back({std::move(part.surface), std::move(part.reading)});
+    return parts;
+  }
   // The split says where each character's reading lies: a run takes its characters' pieces.
   std::vector<ReadingPair> parts;
   size_t character = 0;
@@ -144,7 +99,7 @@ bool IsBlankOrComment(std::string_view line) {
 
 std::optional<UserReadingFault> ParseLine(std::string_view bytes, UserReading& entry) {
   if (!IsWellFormedUtf8(bytes)) return UserReadingFault::kNotUtf8;
-  const std::u32string line = ToU32(bytes);
+  const std::u32string line = ToU32WellFormed(bytes);
   if (line.size() > kMaxUserReadingLine) return UserReadingFault::kTooLong;
   const std::vector<std::u32string_view> fields = Split(line, U'\t');
   if (fields.size() < 2) return UserReadingFault::kNoTab;

@@ -1,4 +1,4 @@
-#include "engine/okurigana.h"
+#include "reading/okurigana.h"
 
 #include <gtest/gtest.h>
 
