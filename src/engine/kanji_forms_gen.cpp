@@ -229,14 +229,12 @@ int main(int argc, char** argv) {
         "struct KanaRow { char32_t base, mark, composed; };\n"
         "struct KunRow { char32_t code; std::uint32_t offset, size; };\n\n",
         f);
-    std::fprintf(f, "extern const std::size_t kFormRowCount = %zu;\n", forms.size());
-    std::fputs("extern const FormRow kFormRows[] = {\n", f);
+    gen::BeginRows(f, "FormRow", forms.size());
     for (const auto& [from, to] : forms)
       std::fprintf(f, "  {0x%X, 0x%X, %s},\n", static_cast<unsigned>(from),
                    static_cast<unsigned>(to.first), to.second ? "true" : "false");
     std::fputs("};\n\n", f);
-    std::fprintf(f, "extern const std::size_t kKanaRowCount = %zu;\n", kana.size());
-    std::fputs("extern const KanaRow kKanaRows[] = {\n", f);
+    gen::BeginRows(f, "KanaRow", kana.size());
     for (const auto& [base, mark, composed] : kana)
       std::fprintf(f, "  {0x%X, 0x%X, 0x%X},\n", static_cast<unsigned>(base),
                    static_cast<unsigned>(mark), static_cast<unsigned>(composed));
@@ -244,8 +242,7 @@ int main(int argc, char** argv) {
     std::fputs("extern const char32_t kKunText[] = ", f);
     gen::WriteChar32Literal(f, kun_text);
     std::fputs(";\n", f);
-    std::fprintf(f, "extern const std::size_t kKunRowCount = %zu;\n", kun.size());
-    std::fputs("extern const KunRow kKunRows[] = {\n", f);
+    gen::BeginRows(f, "KunRow", kun.size());
     for (const auto& [code, offset, size] : kun)
       std::fprintf(f, "  {0x%X, %zu, %zu},\n", static_cast<unsigned>(code), offset, size);
     std::fputs("};\n\n}  // namespace sorane::kanji_forms_data\n", f);

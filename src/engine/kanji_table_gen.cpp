@@ -150,8 +150,7 @@ int main(int argc, char** argv) {
         "#include \"engine/kanji_table_data.h\"\n\n"
         "namespace sorane::kanji_data {\n\n",
         f);
-    std::fprintf(f, "extern const std::size_t kKanjiRowCount = %zu;\n", entries.size());
-    std::fputs("extern const KanjiRow kKanjiRows[] = {\n", f);
+    gen::BeginRows(f, "KanjiRow", entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       const Entry& e = entries[i];
       std::fprintf(f, "  {0x%X, %d, %zu, %zu, %zu, %zu, %zu},\n", static_cast<unsigned>(e.code),

@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
         "edit.\n#include <cstddef>\n\nnamespace sorane::marks_data {\n\n"
         "struct MarkRange { char32_t first, last; };\n\n",
         f);
-    std::fprintf(f, "extern const std::size_t kMarkRangeCount = %zu;\n", ranges.size());
-    std::fputs("extern const MarkRange kMarkRanges[] = {\n", f);
+    gen::BeginRows(f, "MarkRange", ranges.size());
     for (const auto& [first, last] : ranges) std::fprintf(f, "  {0x%lX, 0x%lX},\n", first, last);
     std::fputs("};\n\n}  // namespace sorane::marks_data\n", f);
   });

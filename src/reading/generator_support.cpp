@@ -88,6 +88,11 @@ bool WriteGenerated(const char* program, const char* path,
   return true;
 }
 
+void BeginRows(std::FILE* f, const char* row, size_t count) {
+  std::fprintf(f, "extern const std::size_t k%sCount = %zu;\n", row, count);
+  std::fprintf(f, "extern const %s k%ss[] = {\n", row, row);
+}
+
 void WriteChar32Literal(std::FILE* f, std::u32string_view text) {
   std::fputs("U\"", f);
   for (char32_t c : text) std::fprintf(f, "\\U%08X", static_cast<unsigned>(c));

@@ -4,6 +4,7 @@
 // itself, so that main() only returns 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <pugixml.hpp>
@@ -31,6 +32,11 @@ bool LoadXml(const char* program, const char* path, pugi::xml_document& doc);
 // then takes as up to date.
 bool WriteGenerated(const char* program, const char* path,
                     const std::function<void(std::FILE*)>& write);
+
+// Opens the table of rows of type `row` (the generated file defines the type): writes
+// "extern const std::size_t k<row>Count = <count>;" and "extern const <row> k<row>s[] = {",
+// the names the table's reader declares; the caller writes the rows and the closing "};".
+void BeginRows(std::FILE* f, const char* row, size_t count);
 
 // Writes `text` as a char32_t string literal, every character as an escape (U"\U00006F22").
 void WriteChar32Literal(std::FILE* f, std::u32string_view text);
