@@ -21,14 +21,10 @@
 //
 // Usage: sorane_kanji_forms_gen UnicodeData.txt Unihan_Variants.txt.bz2 kanjidic2.xml.gz OUT.cpp
 
-#include <bzlib.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
@@ -36,48 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "reading/generator_support.h"
+#include "reading/kana.h"
+#include "reading/text.h"
+
 namespace {
-
-bool ReadGzip(const char* path, std::string& out) {
-  gzFile file = gzopen(path, "rb");
-  if (!file) return false;
-  char buffer[1 << 16];
-  int n;
-  while ((n = gzread(file, buffer, sizeof buffer)) > 0) out.append(buffer, n);
-  const bool ok = n == 0;
-  gzclose(file);
-  return ok;
-}
-
-bool ReadBzip2(const char* path, std::string& out) {
-  BZFILE* file = BZ2_bzopen(path, "rb");
-  if (!file) return false;
-  char buffer[1 << 16];
-  int n;
-  while ((n = BZ2_bzread(file, buffer, sizeof buffer)) > 0) out.append(buffer, n);
-  BZ2_bzclose(file);
-  return n == 0;
-}
-
-std::u32string Decode(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = s[i];
-    const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-std::u32string Hiragana(std::u32string r) {
-  for (char32_t& c : r) {
-    if (c >= 0x30A1 && c <= 0x30F6) c -= 0x60;
-  }
-  return r;
-}
 
 bool IsCompatibilityIdeograph(char32_t c) {
   return (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x2F800 && c <= 0x2FA1F);
@@ -97,33 +56,24 @@ struct Candidate {
   int rank;  // 0 kZVariant, 1 KANJIDIC2, 2 semantic shape variant, 3 other semantic variant
 };
 
-void WriteChar32Literal(std::FILE* f, const std::u32string& s) {
-  std::fputs("U\"", f);
-  for (char32_t c : s) std::fprintf(f, "\\U%08X", static_cast<unsigned>(c));
-  std::fputs("\"", f);
-}
-
 }  // namespace
 
+namespace gen = sorane::generator;
+
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr,
-                 "usage: %s UnicodeData.txt Unihan_Variants.txt.bz2 kanjidic2.xml.gz OUT.cpp\n",
-                 argv[0]);
+  if (!gen::HasArguments(argc, argv, 4,
+                         "UnicodeData.txt Unihan_Variants.txt.bz2 kanjidic2.xml.gz OUT.cpp"))
     return 2;
-  }
+  const char* program = argv[0];
   // UnicodeData.txt: the singleton decompositions of compatibility ideographs, and the kana
   // that decompose into a kana and a combining voicing mark.
   std::map<char32_t, char32_t> canonical;
   std::vector<std::array<char32_t, 3>> kana;  // base, mark, composed
   {
-    std::ifstream in(argv[1]);
-    if (!in) {
-      std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
-      return 1;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string text;
+    if (!gen::ReadInput(program, argv[1], text)) return 1;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
       std::vector<std::string> fields;
       std::stringstream split(line);
       for (std::string field; std::getline(split, field, ';');) fields.push_back(field);
@@ -137,26 +87,16 @@ int main(int argc, char** argv) {
         kana.push_back({static_cast<char32_t>(parts[0]), static_cast<char32_t>(parts[1]), code});
     }
   }
-  if (canonical.empty() || kana.empty()) {
-    std::fprintf(stderr, "%s: %s has no ideograph or kana decompositions\n", argv[0], argv[1]);
-    return 1;
-  }
+  if (canonical.empty() || kana.empty())
+    return gen::Fail(program, std::string(argv[1]) + " has no ideograph or kana decompositions");
 
   // KANJIDIC2.
-  std::string xml;
-  if (!ReadGzip(argv[3], xml)) {
-    std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[3]);
-    return 1;
-  }
   pugi::xml_document doc;
-  if (!doc.load_buffer(xml.data(), xml.size())) {
-    std::fprintf(stderr, "%s: %s is not well-formed XML\n", argv[0], argv[3]);
-    return 1;
-  }
+  if (!gen::LoadXml(program, argv[3], doc)) return 1;
   std::map<char32_t, Kanji> kanji;
   std::map<std::string, char32_t> by_code;  // "jis208:1-16-01" → character
   for (pugi::xml_node ch : doc.child("kanjidic2").children("character")) {
-    const std::u32string literal = Decode(ch.child_value("literal"));
+    const std::u32string literal = sorane::ToU32(ch.child_value("literal"));
     if (literal.size() != 1) continue;
     Kanji& k = kanji[literal[0]];
     for (pugi::xml_node cp : ch.child("codepoint").children("cp_value")) {
@@ -184,7 +124,7 @@ int main(int argc, char** argv) {
     for (pugi::xml_node rm : ch.child("reading_meaning").children("rmgroup")) {
       for (pugi::xml_node r : rm.children("reading")) {
         const std::string type = r.attribute("r_type").value();
-        std::u32string text = Hiragana(Decode(r.child_value()));
+        std::u32string text = sorane::ToHiragana(sorane::ToU32(r.child_value()));
         std::erase(text, U'-');
         if (type == "ja_on" && !text.empty()) k.on.push_back(text);
         if (type == "ja_kun" && text.find(U'.') != std::u32string::npos &&
@@ -217,10 +157,7 @@ int main(int argc, char** argv) {
   };
   {
     std::string text;
-    if (!ReadBzip2(argv[2], text)) {
-      std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[2]);
-      return 1;
-    }
+    if (!gen::ReadInput(program, argv[2], text)) return 1;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("U+", 0) != 0) continue;
@@ -265,63 +202,53 @@ int main(int argc, char** argv) {
     variants[from] = list.front().code;
   }
 
-  const std::string tmp = std::string(argv[4]) + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "w");
-  if (!f) {
-    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], tmp.c_str());
-    return 1;
-  }
-  std::fputs(
-      "// Generated by kanji_forms_gen from UnicodeData.txt and Unihan_Variants.txt (Unicode\n"
-      "// License v3) and KANJIDIC2 (EDRDG, CC BY-SA 4.0). Do not edit.\n"
-      "#include <cstddef>\n#include <cstdint>\n\nnamespace sorane::kanji_forms_data {\n\n"
-      "struct FormRow { char32_t code, standard; bool canonical; };\n"
-      "struct KanaRow { char32_t base, mark, composed; };\n"
-      "struct KunRow { char32_t code; std::uint32_t offset, size; };\n\n",
-      f);
   // Variants, with the compatibility ideographs' decompositions, sorted by code.
   std::map<char32_t, std::pair<char32_t, bool>> forms;
   for (const auto& [from, to] : variants) forms[from] = {to, false};
   for (const auto& [from, to] : canonical) forms[from] = {to, true};
-  std::fprintf(f, "extern const std::size_t kFormRowCount = %zu;\n", forms.size());
-  std::fputs("extern const FormRow kFormRows[] = {\n", f);
-  for (const auto& [from, to] : forms)
-    std::fprintf(f, "  {0x%X, 0x%X, %s},\n", static_cast<unsigned>(from),
-                 static_cast<unsigned>(to.first), to.second ? "true" : "false");
-  std::fputs("};\n\n", f);
   std::sort(kana.begin(), kana.end());
-  std::fprintf(f, "extern const std::size_t kKanaRowCount = %zu;\n", kana.size());
-  std::fputs("extern const KanaRow kKanaRows[] = {\n", f);
-  for (const auto& [base, mark, composed] : kana)
-    std::fprintf(f, "  {0x%X, 0x%X, 0x%X},\n", static_cast<unsigned>(base),
-                 static_cast<unsigned>(mark), static_cast<unsigned>(composed));
-  std::fputs("};\n\n", f);
   // Kun readings with okurigana, "stem.okurigana" joined by " ", in one text.
-  std::u32string text;
+  std::u32string kun_text;
   std::vector<std::tuple<char32_t, size_t, size_t>> kun;
   for (const auto& [code, k] : kanji) {
     if (k.kun_okurigana.empty()) continue;
-    const size_t offset = text.size();
+    const size_t offset = kun_text.size();
     for (const std::u32string& r : k.kun_okurigana) {
-      if (text.size() > offset) text += U' ';
-      text += r;
+      if (kun_text.size() > offset) kun_text += U' ';
+      kun_text += r;
     }
-    kun.emplace_back(code, offset, text.size() - offset);
+    kun.emplace_back(code, offset, kun_text.size() - offset);
   }
-  std::fputs("extern const char32_t kKunText[] = ", f);
-  WriteChar32Literal(f, text);
-  std::fputs(";\n", f);
-  std::fprintf(f, "extern const std::size_t kKunRowCount = %zu;\n", kun.size());
-  std::fputs("extern const KunRow kKunRows[] = {\n", f);
-  for (const auto& [code, offset, size] : kun)
-    std::fprintf(f, "  {0x%X, %zu, %zu},\n", static_cast<unsigned>(code), offset, size);
-  std::fputs("};\n\n}  // namespace sorane::kanji_forms_data\n", f);
-  const bool ok = std::fclose(f) == 0;
-  if (!ok || std::rename(tmp.c_str(), argv[4]) != 0) {
-    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[4]);
-    return 1;
-  }
+
+  const bool written = gen::WriteGenerated(program, argv[4], [&](std::FILE* f) {
+    std::fputs(
+        "// Generated by kanji_forms_gen from UnicodeData.txt and Unihan_Variants.txt (Unicode\n"
+        "// License v3) and KANJIDIC2 (EDRDG, CC BY-SA 4.0). Do not edit.\n"
+        "#include <cstddef>\n#include <cstdint>\n\nnamespace sorane::kanji_forms_data {\n\n"
+        "struct FormRow { char32_t code, standard; bool canonical; };\n"
+        "struct KanaRow { char32_t base, mark, composed; };\n"
+        "struct KunRow { char32_t code; std::uint32_t offset, size; };\n\n",
+        f);
+    gen::BeginRows(f, "FormRow", forms.size());
+    for (const auto& [from, to] : forms)
+      std::fprintf(f, "  {0x%X, 0x%X, %s},\n", static_cast<unsigned>(from),
+                   static_cast<unsigned>(to.first), to.second ? "true" : "false");
+    std::fputs("};\n\n", f);
+    gen::BeginRows(f, "KanaRow", kana.size());
+    for (const auto& [base, mark, composed] : kana)
+      std::fprintf(f, "  {0x%X, 0x%X, 0x%X},\n", static_cast<unsigned>(base),
+                   static_cast<unsigned>(mark), static_cast<unsigned>(composed));
+    std::fputs("};\n\n", f);
+    std::fputs("extern const char32_t kKunText[] = ", f);
+    gen::WriteChar32Literal(f, kun_text);
+    std::fputs(";\n", f);
+    gen::BeginRows(f, "KunRow", kun.size());
+    for (const auto& [code, offset, size] : kun)
+      std::fprintf(f, "  {0x%X, %zu, %zu},\n", static_cast<unsigned>(code), offset, size);
+    std::fputs("};\n\n}  // namespace sorane::kanji_forms_data\n", f);
+  });
+  if (!written) return 1;
   std::fprintf(stderr, "%s: %zu variants, %zu compatibility ideographs, %zu kanji with kun\n",
-               argv[0], variants.size(), canonical.size(), kun.size());
+               program, variants.size(), canonical.size(), kun.size());
   return 0;
 }

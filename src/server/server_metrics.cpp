@@ -23,17 +23,22 @@ std::string ServerMetrics::Render(const Gauges& gauges) const {
     std::snprintf(line, sizeof line, format, values...);
     out += line;
   };
+  // The "# HELP" and "# TYPE" lines that open each metric.
+  auto describe = [&](const char* name, const char* type, const char* help) {
+    add("# HELP %s %s\n# TYPE %s %s\n", name, help, name, type);
+  };
+  auto gauge = [&](const char* name, const char* help, size_t value) {
+    describe(name, "gauge", help);
+    add("%s %zu\n", name, value);
+  };
   std::lock_guard lock(mutex_);
-  out += "# HELP sorane_requests_total Requests answered, by endpoint and HTTP status.\n";
-  out += "# TYPE sorane_requests_total counter\n";
+  describe("sorane_requests_total", "counter", "Requests answered, by endpoint and HTTP status.");
   for (const auto& [key, count] : requests_) {
     add("sorane_requests_total{endpoint=\"%s\",status=\"%d\"} %llu\n", key.first.c_str(),
         key.second, static_cast<unsigned long long>(count));
   }
-  out +=
-      "# HELP sorane_request_duration_seconds Time from a request's first byte to its "
-      "answer's last.\n";
-  out += "# TYPE sorane_request_duration_seconds histogram\n";
+  describe("sorane_request_duration_seconds", "histogram",
+           "Time from a request's first byte to its answer's last.");
   uint64_t cumulative = 0;
   for (size_t i = 0; i < kBuckets.size(); ++i) {
     cumulative += buckets_[i];
@@ -45,18 +50,12 @@ std::string ServerMetrics::Render(const Gauges& gauges) const {
       static_cast<unsigned long long>(cumulative));
   add("sorane_request_duration_seconds_sum %.6f\n", seconds_);
   add("sorane_request_duration_seconds_count %llu\n", static_cast<unsigned long long>(count_));
-  out += "# HELP sorane_requests_in_flight Requests read and not yet answered.\n";
-  out += "# TYPE sorane_requests_in_flight gauge\n";
-  add("sorane_requests_in_flight %zu\n", gauges.in_flight);
-  out += "# HELP sorane_engine_workers_busy Server threads working out an answer in the engine.\n";
-  out += "# TYPE sorane_engine_workers_busy gauge\n";
-  add("sorane_engine_workers_busy %zu\n", gauges.engine_busy);
-  out += "# HELP sorane_engine_workers Server threads that may work in the engine.\n";
-  out += "# TYPE sorane_engine_workers gauge\n";
-  add("sorane_engine_workers %zu\n", gauges.engine_workers);
-  out += "# HELP sorane_connections_open Open client connections.\n";
-  out += "# TYPE sorane_connections_open gauge\n";
-  add("sorane_connections_open %zu\n", gauges.connections);
+  gauge("sorane_requests_in_flight", "Requests read and not yet answered.", gauges.in_flight);
+  gauge("sorane_engine_workers_busy", "Server threads working out an answer in the engine.",
+        gauges.engine_busy);
+  gauge("sorane_engine_workers", "Server threads that may work in the engine.",
+        gauges.engine_workers);
+  gauge("sorane_connections_open", "Open client connections.", gauges.connections);
   return out;
 }
 

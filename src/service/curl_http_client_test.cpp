@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "protocol/furigana_v1.h"
@@ -14,6 +12,7 @@ namespace sorane {
 namespace {
 
 using sorane::testing::ClosedPort;
+using sorane::testing::StallingServer;
 using sorane::testing::TestServer;
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -83,45 +82,9 @@ TEST(CurlHttpClientTest, AnswerAboveTheBoundCountsAsNone) {
   EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=100000", {}, kShortIdle), "");
 }
 
-// Sends `part`, then holds the connection open without a byte until released.
-class StallingServer {
- public:
-  explicit StallingServer(std::string part) : part_(std::move(part)) {
-    server_.server().Post("/", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/xml", [this](size_t, httplib::DataSink& sink) {
-        if (!sent_) {
-          sent_ = true;
-          sink.write(part_.data(), part_.size());
-          return true;
-        }
-        std::unique_lock lock(mutex_);
-        released_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
-        return false;
-      });
-    });
-    server_.Start();
-  }
-  ~StallingServer() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    released_cv_.notify_all();
-  }
-  std::string Url() const { return server_.BaseUrl() + "/"; }
-
- private:
-  std::string part_;
-  std::atomic<bool> sent_{false};
-  std::mutex mutex_;
-  std::condition_variable released_cv_;
-  bool released_ = false;
-  TestServer server_;  // last, so that it stops before the state its handler uses goes
-};
-
 TEST(CurlHttpClientTest, StallPastTheIdleTimeoutReturnsWhatArrived) {
-  StallingServer server("<ResultSet><Result>");
-  EXPECT_EQ(CurlHttpClient().PostForm(server.Url(), {{"a", "b"}}, kShortIdle),
+  StallingServer server("/", "<ResultSet><Result>");
+  EXPECT_EQ(CurlHttpClient().PostForm(server.BaseUrl() + "/", {{"a", "b"}}, kShortIdle),
             "<ResultSet><Result>");
 }
 

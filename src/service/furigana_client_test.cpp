@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +17,7 @@ namespace sorane {
 namespace {
 
 using sorane::testing::ClosedPort;
+using sorane::testing::StallingServer;
 using sorane::testing::TestServer;
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -234,26 +234,8 @@ TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
 TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   // The part is accepted (not empty, no "<Error>"), so the table is emptied, and then it fails
   // to parse.
-  TestServer server;
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool released = false;
-  server.server().Post(
-      std::string(kFuriganaV1Path), [&](const httplib::Request&, httplib::Response& res) {
-        auto sent = std::make_shared<bool>(false);
-        res.set_chunked_content_provider("text/xml", [&, sent](size_t, httplib::DataSink& sink) {
-          if (!*sent) {
-            *sent = true;
-            const std::string part = "<ResultSet><Result><WordList>" + Word("漢字", "かんじ");
-            sink.write(part.data(), part.size());
-            return true;
-          }
-          std::unique_lock lock(mutex);
-          cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
-          return false;
-        });
-      });
-  server.Start();
+  StallingServer server(std::string(kFuriganaV1Path),
+                        "<ResultSet><Result><WordList>" + Word("漢字", "かんじ"));
 
   CurlHttpClient http;
   ReadingTable table;
@@ -262,11 +244,6 @@ TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
   client.set_idle_timeout(std::chrono::milliseconds(1000));
   EXPECT_EQ(client.DownRuby("漢字", Grade(), false, nullptr), "");
   EXPECT_TRUE(table.tKanji().empty());
-  {
-    std::lock_guard lock(mutex);
-    released = true;
-  }
-  cv.notify_all();
 }
 
 TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {

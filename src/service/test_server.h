@@ -1,5 +1,6 @@
 // A cpp-httplib server on 127.0.0.1 and a free port for the tests of this folder. Register
-// handlers on server(), then Start(); the destructor stops it.
+// handlers on server(), then Start(); the destructor stops it. StallingServer is one that
+// stops sending halfway through an answer.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,9 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace sorane::testing {
 
@@ -47,6 +52,45 @@ class TestServer {
   httplib::Server server_;
   std::thread thread_;
   int port_ = -1;
+};
+
+// Answers each POST to `path` with `part`, then holds the connection open without another byte
+// until the server is destroyed: a service that stalls halfway through its answer.
+class StallingServer {
+ public:
+  StallingServer(const std::string& path, std::string part) : part_(std::move(part)) {
+    server_.server().Post(path, [this](const httplib::Request&, httplib::Response& res) {
+      auto sent = std::make_shared<bool>(false);
+      res.set_chunked_content_provider("text/xml", [this, sent](size_t, httplib::DataSink& sink) {
+        if (!*sent) {
+          *sent = true;
+          sink.write(part_.data(), part_.size());
+          return true;
+        }
+        std::unique_lock lock(mutex_);
+        released_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+        return false;
+      });
+    });
+    server_.Start();
+  }
+  ~StallingServer() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_cv_.notify_all();
+  }
+
+  // "http://127.0.0.1:<port>", the base URL of the server.
+  std::string BaseUrl() const { return server_.BaseUrl(); }
+
+ private:
+  std::string part_;
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+  TestServer server_;  // last, so that it stops before the state its handler uses goes
 };
 
 // A port on 127.0.0.1 where nothing listens: bound once, never listened on, closed again.

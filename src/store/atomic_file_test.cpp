@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "store/full_disk_testing.h"
+#include "store/temp_folder_testing.h"
 
 namespace sorane {
 namespace {
@@ -32,15 +33,6 @@ const passwd* OtherUser() { return ::getpwnam("nobody"); }
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sorane-atomic-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Contents(const fs::path& path) {
     std::string contents;
     return ReadWholeFile(path, contents) ? contents : "<unreadable>";
@@ -50,7 +42,8 @@ class AtomicFileTest : public ::testing::Test {
         std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  fs::path dir_;
+  testing::TempFolder temp_{"sorane-atomic"};
+  const fs::path dir_ = temp_.path();
 };
 
 // Runs `body` in a child process as `uid` (root only) and returns its exit status.

@@ -13,6 +13,7 @@
 #include "store/atomic_file.h"
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
+#include "store/temp_folder_testing.h"
 
 namespace sorane {
 namespace {
@@ -23,12 +24,7 @@ using std::chrono::system_clock;
 
 using sorane::testing::FixedClock;
 using sorane::testing::LocalNoon;
-
-// A folder of this test run's own: other runs of the suite on the machine (another build's,
-// at the same time) use other names.
-fs::path TestFolder(const std::string& name) {
-  return fs::temp_directory_path() / ("sorane-quota-" + name + "-" + std::to_string(::getpid()));
-}
+using sorane::testing::TempFolder;
 
 void WriteWithTime(const fs::path& file, const std::string& contents,
                    system_clock::time_point when) {
@@ -63,24 +59,20 @@ TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = TestFolder(c.name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path file = dir / DailyQuota::kFileName;
+    const TempFolder folder("sorane-quota");
+    const fs::path file = folder.path() / DailyQuota::kFileName;
     if (c.contents) WriteWithTime(file, c.contents, c.written);
     DailyQuota quota(file, clock);
     quota.Load();
     EXPECT_EQ(quota.gMyCounter_num(), c.count);
     EXPECT_EQ(quota.LimitText(), c.text);
-    fs::remove_all(dir);
   }
 }
 
 TEST(DailyQuotaTest, SaveWritesOneLineAndAFailedSaveKeepsTheCount) {
   const SystemClock clock;
-  const fs::path dir = TestFolder("save");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempFolder folder("sorane-quota-save");
+  const fs::path& dir = folder.path();
   DailyQuota quota(dir / DailyQuota::kFileName, clock);
   quota.CountRequest();
   quota.CountRequest();
@@ -95,14 +87,12 @@ TEST(DailyQuotaTest, SaveWritesOneLineAndAFailedSaveKeepsTheCount) {
   EXPECT_FALSE(elsewhere.Save(&error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(elsewhere.gMyCounter_num(), 1);
-  fs::remove_all(dir);
 }
 
 TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   const FixedClock clock(LocalNoon());
-  const fs::path dir = TestFolder("faults");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempFolder folder("sorane-quota-faults");
+  const fs::path& dir = folder.path();
   const fs::path file = dir / DailyQuota::kFileName;
   WriteWithTime(file, "37\n", LocalNoon());
   // What a crash between writing the temporary and renaming it leaves behind.
@@ -138,16 +128,14 @@ TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   fs::create_directories(file / "inside");
   reread.Load();
   EXPECT_EQ(reread.gMyCounter_num(), 39);
-  fs::remove_all(dir);
 }
 
 // A FIFO or a device in the counter file's place is never opened (the window would hang at its
 // start), nor is a file over the bound read: the count stays as it is, as for a missing file.
 TEST(DailyQuotaTest, OnlyASmallRegularFileIsLoaded) {
   const FixedClock clock(LocalNoon());
-  const fs::path dir = TestFolder("special");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempFolder folder("sorane-quota-special");
+  const fs::path& dir = folder.path();
   const fs::path file = dir / DailyQuota::kFileName;
   const fs::path large = dir / "large";
   WriteWithTime(large, "37\n" + std::string(kMaxPreferenceBytes, '\n'), LocalNoon());
@@ -171,14 +159,14 @@ TEST(DailyQuotaTest, OnlyASmallRegularFileIsLoaded) {
     EXPECT_EQ(quota.gMyCounter_num(), 0);
     EXPECT_EQ(error, "cannot read " + file.string() + ": " + c.reason);
   }
-  fs::remove_all(dir);
 }
 
 // Each save reads the file, adds the requests counted since this object last read or wrote it,
 // and writes the sum, all under a lock beside the counter file: two savers at once lose none.
 TEST(DailyQuotaTest, SimultaneousSaversLoseNoCount) {
   const SystemClock clock;
-  const fs::path dir = TestFolder("race");
+  const TempFolder folder("sorane-quota-race");
+  const fs::path& dir = folder.path();
   constexpr int kSaves = 50;
   auto count = [&] {
     DailyQuota quota(dir / DailyQuota::kFileName, clock);
@@ -222,15 +210,13 @@ TEST(DailyQuotaTest, SimultaneousSaversLoseNoCount) {
     // The lock is a file of its own; the counter file holds the count alone.
     EXPECT_TRUE(fs::exists(dir / DailyQuota::kLockFileName));
   }
-  fs::remove_all(dir);
 }
 
 TEST(DailyQuotaTest, SaveAddsToWhatAnotherRunSavedMeanwhile) {
   const system_clock::time_point noon = LocalNoon();
   FixedClock clock(noon);
-  const fs::path dir = TestFolder("merge");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempFolder folder("sorane-quota-merge");
+  const fs::path& dir = folder.path();
   const fs::path file = dir / DailyQuota::kFileName;
   WriteWithTime(file, "10\n", noon);
 
@@ -269,7 +255,6 @@ TEST(DailyQuotaTest, SaveAddsToWhatAnotherRunSavedMeanwhile) {
   ASSERT_TRUE(reread.Save());
   reread.Load();
   EXPECT_EQ(reread.gMyCounter_num(), -3);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
 #include "store/full_disk_testing.h"
+#include "store/temp_folder_testing.h"
 
 namespace sorane {
 namespace {
@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 class ReadingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sorane-readings-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path Write(const std::string& name, const std::string& contents) {
     std::ofstream(dir_ / name, std::ios::binary) << contents;
     return dir_ / name;
@@ -34,7 +25,8 @@ class ReadingsFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
+  testing::TempFolder temp_{"sorane-readings"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(ReadingsFileTest, ReadsEntriesAndNamesEachBadLine) {
