@@ -52,12 +52,20 @@ std::string TemporaryName(const std::filesystem::path& path) {
 }
 
 // The file a write to `path` should replace: the target of a symbolic link, so that the link
-// itself survives (users link their settings and documents from elsewhere).
+// itself survives (users link their settings and documents from elsewhere). The links are
+// followed one by one, so that a link to a file not made yet makes that file rather than being
+// replaced itself; a loop of links is left to the write, which then fails on it.
 std::filesystem::path ReplacedFile(const std::filesystem::path& path) {
+  std::filesystem::path target = path;
   std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : target;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
+    const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+    if (ec) return path;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  if (target == path) return path;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+  return ec ? target : resolved;
 }
 
 // Writes all of `data` at the descriptor's offset, or at `offset` when it is not negative.

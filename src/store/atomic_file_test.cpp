@@ -90,15 +90,38 @@ TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndSaysWhy) {
   EXPECT_EQ(Entries(), 2u);
 }
 
+// A link, relative, to a file that is there, not there yet, or reached through another link:
+// the file it leads to gets the text, and the links stay links.
 TEST_F(AtomicFileTest, SymbolicLinkStaysALink) {
-  fs::create_directories(dir_ / "elsewhere");
-  const fs::path target = dir_ / "elsewhere" / "a.pref";
-  ASSERT_TRUE(WriteFileAtomically(target, "old\n"));
-  const fs::path link = dir_ / "a.pref";
-  fs::create_symlink(fs::path("elsewhere") / "a.pref", link);
-  ASSERT_TRUE(WriteFileAtomically(link, "new\n"));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Contents(target), "new\n");
+  struct Case {
+    const char* name;
+    bool target_exists;
+    bool two_links;
+  } cases[] = {
+      {"to a file", true, false},
+      {"to a file not made yet", false, false},
+      {"through another link", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "elsewhere");
+    const fs::path target = dir_ / "elsewhere" / "a.pref";
+    if (c.target_exists) {
+      ASSERT_TRUE(WriteFileAtomically(target, "old\n"));
+    }
+    const fs::path link = dir_ / "a.pref";
+    fs::create_symlink(fs::path("elsewhere") / "a.pref", link);
+    fs::path written = link;
+    if (c.two_links) {
+      written = dir_ / "b.pref";
+      fs::create_symlink("a.pref", written);
+    }
+    ASSERT_TRUE(WriteFileAtomically(written, "new\n"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(written));
+    EXPECT_EQ(Contents(target), "new\n");
+  }
 }
 
 TEST_F(AtomicFileTest, StrayTemporaryFromAnEarlierCrashIsIgnored) {
