@@ -40,6 +40,7 @@ constexpr CounterRow kCounters[] = {
     {U"杯", U"はい", kHaRowB, kUsual, K::kPlain, kCount},
     {U"匹", U"ひき", kHaRowB, kUsual, K::kPlain, kCount},
     {U"票", U"ひょう", kHaRowB, kUsual, K::kPlain, kCount},
+    {U"遍", U"へん", kHaRowB, kUsual, K::kPlain, 0},
     // h-row, p after ん.
     {U"分", U"ふん", kMinutes, kUsual, K::kMinute, kMa},
     {U"発", U"はつ", kHaRowP, kUsual, K::kPlain, kMe},
