@@ -41,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const sorane::V2RequestRead read = sorane::ReadV2Request(body, kBound);
   if (read.request) {
     Check(read.request->sentence.size() <= kBound);
-    const std::string& grade = read.request->grade;
-    Check(grade.empty() || (grade.size() == 1 && grade[0] >= '1' && grade[0] <= '8'));
+    // What the server read, sent again as the client sends it, reads the same.
+    const sorane::V2RequestRead again = sorane::ReadV2Request(
+        sorane::EncodeV2Request("x", read.request->sentence, read.request->grade.FormField()),
+        kBound);
+    Check(again.request && again.request->sentence == read.request->sentence &&
+          again.request->grade == read.request->grade);
   } else {
     Check(read.error_code < 0 && !read.error_message.empty());
     const std::string error =

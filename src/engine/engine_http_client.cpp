@@ -88,11 +88,9 @@ std::string EngineHttpClient::Answer(const FormFields& fields, const UserReading
     return RenderError(open_error_.empty() ? kNoEngine : open_error_);
   }
   try {
-    std::string sentence, grade;
-    if (auto error = CheckFuriganaForm(fields, kLocalMaxSentenceBytes, &sentence, &grade)) {
-      return RenderError(*error);
-    }
-    return engine_->Answer(sentence, grade, FixedOf(readings, sentence));
+    const Result<FuriganaRequest> request = ReadFuriganaForm(fields, kLocalMaxSentenceBytes);
+    if (!request) return RenderError(request.description());
+    return engine_->Answer(request->sentence, request->grade, FixedOf(readings, request->sentence));
   } catch (const std::exception&) {
     return {};  // out of memory: as an answer too large to hold
   }
@@ -107,7 +105,7 @@ DirectAnswer EngineAnswers::Answer(std::string_view sentence, Grade grade,
   if (sentence.size() > kLocalMaxSentenceBytes) {
     // The form check words the refusal, as for a form handed over whole.
     const FormFields form = FuriganaForm("", std::string(sentence), grade.FormField());
-    return ErrorAnswer(CheckFuriganaForm(form, kLocalMaxSentenceBytes, nullptr, nullptr).value());
+    return ErrorAnswer(ReadFuriganaForm(form, kLocalMaxSentenceBytes).description());
   }
   std::vector<AnswerWord> words;
   try {

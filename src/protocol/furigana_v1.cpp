@@ -1,6 +1,6 @@
 #include "protocol/furigana_v1.h"
 
-#include "reading/grade.h"
+#include <optional>
 
 namespace sorane {
 namespace {
@@ -85,21 +85,19 @@ FormFields DecodeForm(std::string_view body) {
   return fields;
 }
 
-std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
-                                             std::string* sentence, std::string* grade) {
-  const std::string* found_sentence = nullptr;
-  const std::string* found_grade = nullptr;
+Result<FuriganaRequest> ReadFuriganaForm(const FormFields& fields, size_t max_sentence_bytes) {
+  const std::string* sentence = nullptr;
+  const std::string* grade_field = nullptr;
   for (const auto& [name, value] : fields) {
-    if (name == kSentenceField && !found_sentence) found_sentence = &value;
-    if (name == kGradeField && !found_grade) found_grade = &value;
+    if (name == kSentenceField && !sentence) sentence = &value;
+    if (name == kGradeField && !grade_field) grade_field = &value;
   }
-  if (!found_sentence) return "the field sentence is missing";
-  if (found_sentence->size() > max_sentence_bytes)
-    return "the sentence is longer than " + std::to_string(max_sentence_bytes) + " bytes";
-  if (found_grade && !Grade::FromFormField(*found_grade)) return std::string(kGradeFieldError);
-  if (sentence) *sentence = *found_sentence;
-  if (grade) *grade = found_grade ? *found_grade : std::string();
-  return std::nullopt;
+  if (!sentence) return Failure{"the field sentence is missing"};
+  if (sentence->size() > max_sentence_bytes)
+    return Failure{"the sentence is longer than " + std::to_string(max_sentence_bytes) + " bytes"};
+  const std::optional<Grade> grade = Grade::FromFormField(grade_field ? *grade_field : "");
+  if (!grade) return Failure{kGradeFieldError};
+  return FuriganaRequest{*sentence, *grade};
 }
 
 }  // namespace sorane

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/result.h"
+#include "reading/grade.h"
 
 namespace sorane {
 
@@ -34,11 +36,15 @@ std::string EncodeForm(const FormFields& fields);
 // %XX a byte; a broken % stays as it is; empty pairs ("a=1&&b=2") are skipped.
 FormFields DecodeForm(std::string_view body);
 
-// Checks the form of a reading request: a `sentence` field of at most `max_sentence_bytes`
-// bytes and a `grade` of "" or "1".."8" (a missing grade reads as ""); `appid` is accepted and
-// not checked. Returns the error message for a bad form, nothing for a good one, and fills
-// `sentence` and `grade` from the first field of each name.
-std::optional<std::string> CheckFuriganaForm(const FormFields& fields, size_t max_sentence_bytes,
-                                             std::string* sentence, std::string* grade);
+// A reading request as its form gave it: the sentence and the grade, read once.
+struct FuriganaRequest {
+  std::string sentence;
+  Grade grade;
+};
+
+// Reads the form of a reading request: a `sentence` field of at most `max_sentence_bytes`
+// bytes and a `grade` of "" or "1".."8" (a missing grade reads as ""), the first field of each
+// name; `appid` is accepted and not checked. A bad form fails with the message to answer.
+Result<FuriganaRequest> ReadFuriganaForm(const FormFields& fields, size_t max_sentence_bytes);
 
 }  // namespace sorane

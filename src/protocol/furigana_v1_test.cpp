@@ -26,32 +26,45 @@ TEST(FuriganaV1Test, TheCodecRoundTripsTheRequestForm) {
   EXPECT_EQ(DecodeForm(EncodeForm(form)), form);
 }
 
-TEST(FuriganaV1Test, ChecksTheForm) {
+TEST(FuriganaV1Test, ReadsTheForm) {
   struct Case {
     const char* name;
     FormFields form;
-    bool good;
+    const char* sentence;  // nullptr: the form is refused with `error`
+    int grade;
+    const char* error;
   } cases[] = {
-      {"full form", {{"appid", "x"}, {"sentence", "漢字"}, {"grade", "3"}}, true},
-      {"no grade", {{"sentence", "漢字"}}, true},
-      {"sentence at the bound", {{"sentence", std::string(10, 'a')}}, true},
-      {"no sentence", {{"appid", "x"}, {"grade", ""}}, false},
-      {"bad grade", {{"sentence", "漢字"}, {"grade", "9"}}, false},
-      {"grade 0", {{"sentence", "漢字"}, {"grade", "0"}}, false},
-      {"grade with space", {{"sentence", "漢字"}, {"grade", " 1"}}, false},
-      {"sentence too long", {{"sentence", std::string(11, 'a')}}, false},
+      {"full form", {{"appid", "x"}, {"sentence", "漢字"}, {"grade", "3"}}, "漢字", 3, nullptr},
+      {"grade 8", {{"sentence", "漢字"}, {"grade", "8"}}, "漢字", 8, nullptr},
+      {"empty grade", {{"sentence", "漢字"}, {"grade", ""}}, "漢字", 0, nullptr},
+      {"no grade", {{"sentence", "漢字"}}, "漢字", 0, nullptr},
+      {"sentence at the bound", {{"sentence", "aaaaaaaaaa"}}, "aaaaaaaaaa", 0, nullptr},
+      {"first field of each name",
+       {{"sentence", "a"}, {"grade", "2"}, {"sentence", "b"}, {"grade", "9"}},
+       "a",
+       2,
+       nullptr},
+      {"no sentence", {{"appid", "x"}, {"grade", ""}}, nullptr, 0, "the field sentence is missing"},
+      {"sentence too long",
+       {{"sentence", "aaaaaaaaaaa"}},
+       nullptr,
+       0,
+       "the sentence is longer than 10 bytes"},
+      {"bad grade", {{"sentence", "漢字"}, {"grade", "9"}}, nullptr, 0, kGradeFieldError},
+      {"grade 0", {{"sentence", "漢字"}, {"grade", "0"}}, nullptr, 0, kGradeFieldError},
+      {"grade with space", {{"sentence", "漢字"}, {"grade", " 1"}}, nullptr, 0, kGradeFieldError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(!CheckFuriganaForm(c.form, 10, nullptr, nullptr).has_value(), c.good);
+    const Result<FuriganaRequest> read = ReadFuriganaForm(c.form, 10);
+    ASSERT_EQ(static_cast<bool>(read), c.sentence != nullptr) << read.description();
+    if (read) {
+      EXPECT_EQ(read->sentence, c.sentence);
+      EXPECT_EQ(read->grade.index(), c.grade);
+    } else {
+      EXPECT_EQ(read.description(), c.error);
+    }
   }
-}
-
-TEST(FuriganaV1Test, CheckTakesTheFirstFieldOfEachNameAndAMissingGradeAsEmpty) {
-  std::string sentence, grade = "x";
-  EXPECT_FALSE(CheckFuriganaForm({{"sentence", "a"}, {"sentence", "b"}}, 10, &sentence, &grade));
-  EXPECT_EQ(sentence, "a");
-  EXPECT_EQ(grade, "");
 }
 
 }  // namespace

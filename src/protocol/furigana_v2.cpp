@@ -93,12 +93,12 @@ V2RequestRead ReadV2Request(std::string_view body, size_t max_sentence_bytes) {
     return fail(kJsonRpcInvalidParams,
                 "params.q is longer than " + std::to_string(max_sentence_bytes) + " bytes");
   }
-  std::string grade;
+  Grade grade;
   if (const auto g = params->find("grade"); g != params->end()) {
     if (!g->is_number_integer() || *g < 1 || *g > 8) {
       return fail(kJsonRpcInvalidParams, "params.grade must be an integer from 1 to 8");
     }
-    grade = std::to_string(g->get<int>());
+    grade = *Grade::FromIndex(g->get<int>());
   }
   read.request = V2Request{read.id_json, sentence, grade};
   return read;

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "reading/grade.h"
+
 namespace sorane {
 
 // The endpoint's path; a service URL ending in it is spoken to in V2.
@@ -35,12 +37,12 @@ std::string V2UserAgent(std::string_view appid);
 // number), with the request id `id`.
 std::string EncodeV2Request(std::string_view id, std::string_view sentence, std::string_view grade);
 
-// A request the server has read: the sentence, the grade as a grade value ("" or "1".."8"),
-// and the request's id as JSON text, to be sent back unchanged.
+// A request the server has read: the sentence, the grade (level 0 when the request leaves it
+// out), and the request's id as JSON text, to be sent back unchanged.
 struct V2Request {
   std::string id_json = "null";
   std::string sentence;
-  std::string grade;
+  Grade grade;
 };
 
 // What reading a request gave: the request, or the JSON-RPC error to answer with (and the id,

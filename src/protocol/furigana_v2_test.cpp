@@ -22,7 +22,7 @@ TEST(FuriganaV2Test, ReadsGoodRequestsAndKeepsTheirIds) {
   V2RequestRead read = ReadV2Request(EncodeV2Request("x-1", "漢字", "8"), 100);
   ASSERT_TRUE(read.request);
   EXPECT_EQ(read.request->sentence, "漢字");
-  EXPECT_EQ(read.request->grade, "8");
+  EXPECT_EQ(read.request->grade.index(), 8);
   EXPECT_EQ(read.request->id_json, "\"x-1\"");
   read = ReadV2Request(
       R"({"id": 12, "jsonrpc": "2.0", "method": "jlp.furiganaservice.furigana",
@@ -30,7 +30,7 @@ TEST(FuriganaV2Test, ReadsGoodRequestsAndKeepsTheirIds) {
       100);
   ASSERT_TRUE(read.request);
   EXPECT_EQ(read.request->id_json, "12");
-  EXPECT_EQ(read.request->grade, "");
+  EXPECT_EQ(read.request->grade.index(), 0);
 }
 
 TEST(FuriganaV2Test, BadRequestsGetTheirJsonRpcError) {

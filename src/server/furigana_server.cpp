@@ -95,7 +95,7 @@ void FuriganaServer::set_access_log(std::function<void(const std::string& line)>
   access_log_ = std::move(log);
 }
 
-std::string FuriganaServer::EngineAnswer(const std::string& sentence, const std::string& grade) {
+std::string FuriganaServer::EngineAnswer(const std::string& sentence, Grade grade) {
   ++engine_busy_;
   struct Done {
     std::atomic<size_t>& busy;
@@ -107,7 +107,7 @@ std::string FuriganaServer::EngineAnswer(const std::string& sentence, const std:
 
 HttpResponse FuriganaServer::Health() {
   try {
-    if (EngineAnswer(kProbeSentence, "").find("<WordList>") != std::string::npos) {
+    if (EngineAnswer(kProbeSentence, Grade()).find("<WordList>") != std::string::npos) {
       return {200, kTextType, "ok\n", {}};
     }
   } catch (const std::exception&) {
@@ -170,12 +170,10 @@ HttpResponse FuriganaServer::Handle(const HttpRequest& request) {
 }
 
 HttpResponse FuriganaServer::AnswerForm(const FormFields& fields) {
-  std::string sentence, grade;
-  if (auto error = CheckFuriganaForm(fields, max_sentence_bytes_, &sentence, &grade)) {
-    return XmlError(400, *error);
-  }
+  const Result<FuriganaRequest> request = ReadFuriganaForm(fields, max_sentence_bytes_);
+  if (!request) return XmlError(400, request.description());
   try {
-    return {200, kXmlType, EngineAnswer(sentence, grade), {}};
+    return {200, kXmlType, EngineAnswer(request->sentence, request->grade), {}};
   } catch (const std::exception&) {
     return XmlError(500, "the reading engine failed");
   }

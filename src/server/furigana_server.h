@@ -62,7 +62,7 @@ class FuriganaServer {
   HttpResponse AnswerV2(const std::string& body);
   HttpResponse Health();
   // The engine's answer, counted among the busy workers while it is worked out.
-  std::string EngineAnswer(const std::string& sentence, const std::string& grade);
+  std::string EngineAnswer(const std::string& sentence, Grade grade);
 
   std::shared_ptr<const FuriganaEngine> engine_;
   size_t max_sentence_bytes_;
