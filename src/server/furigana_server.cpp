@@ -179,7 +179,7 @@ HttpResponse FuriganaServer::AnswerForm(const FormFields& fields) {
   }
 }
 
-int FuriganaServer::Bind(const ListenAddress& address) { return http_.Bind(address); }
+Result<int> FuriganaServer::Bind(const ListenAddress& address) { return http_.Bind(address); }
 
 bool FuriganaServer::Run() { return http_.Run(); }
 

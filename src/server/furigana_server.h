@@ -34,8 +34,9 @@ class FuriganaServer {
                  size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0,
                  HttpServerLimits limits = {});
 
-  // Binds the address; returns the port bound (the chosen one for port 0), or -1 on failure.
-  int Bind(const ListenAddress& address);
+  // Binds the address; gives the port bound (the chosen one for port 0), or the system's
+  // reason for the failure ("Address already in use").
+  Result<int> Bind(const ListenAddress& address);
 
   // Serves until Stop() has drained; false when the server could not run.
   bool Run();

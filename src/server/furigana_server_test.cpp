@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bridge/bridge.h"
 #include "bridge/script_runner.h"
 #include "engine/engine_http_client.h"
 #include "protocol/furigana_v2.h"
@@ -343,7 +346,43 @@ TEST(FuriganaServerTest, ManyClientsAtOnce) {
 TEST(FuriganaServerTest, PortInUseIsRefused) {
   RunningServer first;
   FuriganaServer second(Engine(), kServerMaxSentenceBytes, 1);
-  EXPECT_EQ(second.Bind({"127.0.0.1", first.port()}), -1);
+  const Result<int> bound = second.Bind({"127.0.0.1", first.port()});
+  EXPECT_FALSE(bound);
+  EXPECT_EQ(bound.description(), std::strerror(EADDRINUSE));
+}
+
+// The program refuses an address it cannot listen on with the reason, and a failing status.
+TEST(FuriganaServerTest, ProgramSaysWhyItCannotListen) {
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string in_use = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  struct Case {
+    std::string listen;
+    std::string reason;
+  } cases[] = {
+      {in_use, std::strerror(EADDRINUSE)},
+      {"localhost:0", "not an IP address (such as 127.0.0.1 or ::1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listen);
+    try {
+      ProcessScriptRunner(SORANE_SERVER_BINARY).Run("--listen", {c.listen});
+      ADD_FAILURE() << "the server started";
+    } catch (const BridgeError& e) {
+      EXPECT_STREQ(e.what(), ("the script --listen failed with exit status 2: sorane-server: "
+                              "cannot listen on " +
+                              c.listen + ": " + c.reason)
+                                 .c_str());
+    }
+  }
+  ::close(taken);
 }
 
 TEST(FuriganaServerTest, ListenAddresses) {

@@ -551,10 +551,10 @@ HttpServer::~HttpServer() = default;
 
 void HttpServer::set_observer(ExchangeObserver observer) { impl_->observer = std::move(observer); }
 
-int HttpServer::Bind(const ListenAddress& address) {
+Result<int> HttpServer::Bind(const ListenAddress& address) {
   beast::error_code ec;
   const net::ip::address ip = net::ip::make_address(address.host, ec);
-  if (ec) return -1;
+  if (ec) return Failure{"not an IP address (such as 127.0.0.1 or ::1)"};
   const tcp::endpoint endpoint(ip, static_cast<unsigned short>(address.port));
   tcp::acceptor& acceptor = impl_->acceptor;
   acceptor.open(endpoint.protocol(), ec);
@@ -566,9 +566,9 @@ int HttpServer::Bind(const ListenAddress& address) {
   if (ec) {
     beast::error_code ignored;
     acceptor.close(ignored);
-    return -1;
+    return Failure{ec.message()};
   }
-  return acceptor.local_endpoint().port();
+  return static_cast<int>(acceptor.local_endpoint().port());
 }
 
 bool HttpServer::Run() {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
+
 namespace sorane {
 
 // A listening address, HOST:PORT ([v6-address]:PORT for IPv6); PORT 0 lets the system choose.
@@ -100,9 +102,9 @@ class HttpServer {
   // Sets the observer; call before Run().
   void set_observer(ExchangeObserver observer);
 
-  // Binds and listens on the address (no port sharing: a port in use fails); returns the port
-  // bound (the chosen one for port 0), or -1 on failure.
-  int Bind(const ListenAddress& address);
+  // Binds and listens on the address (no port sharing: a port in use fails); gives the port
+  // bound (the chosen one for port 0), or the system's reason for the failure.
+  Result<int> Bind(const ListenAddress& address);
 
   // Serves until Stop() has drained; false when nothing was bound.
   bool Run();

@@ -36,8 +36,9 @@ TEST(HttpServerTest, ALongAnswerHoldsUpNoConnectionOnAnotherLoop) {
         return HttpResponse{status, "text/plain", message, {}};
       },
       limits, 2);
-  const int port = http.Bind({"127.0.0.1", 0});
-  ASSERT_GT(port, 0);
+  const Result<int> bound = http.Bind({"127.0.0.1", 0});
+  ASSERT_TRUE(bound) << bound.description();
+  const int port = *bound;
   std::thread runner([&] { http.Run(); });
   RawConnection long_one(port), quick(port);
   ASSERT_TRUE(long_one.Send("GET /long HTTP/1.1\r\nHost: x\r\n\r\n"));

@@ -32,7 +32,7 @@ class RunningServer {
   explicit RunningServer(size_t max_sentence_bytes = kServerMaxSentenceBytes,
                          HttpServerLimits limits = {}, int threads = 16)
       : server_(SharedEngine(), max_sentence_bytes, threads, limits) {
-    port_ = server_.Bind({"127.0.0.1", 0});
+    port_ = *server_.Bind({"127.0.0.1", 0});
     thread_ = std::thread([this] { server_.Run(); });
     while (!server_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

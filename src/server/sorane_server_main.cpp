@@ -139,10 +139,14 @@ int main(int argc, char** argv) {
     server.set_access_log(
         [](const std::string& line) { std::fprintf(stderr, "sorane-server: %s\n", line.c_str()); });
   }
-  int port = server.Bind(address);
-  if (port < 0) {
-    return Fail("cannot listen on " + address.host + ":" + std::to_string(address.port));
+  const std::string shown_host =
+      address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+  const sorane::Result<int> bound = server.Bind(address);
+  if (!bound) {
+    return Fail("cannot listen on " + shown_host + ":" + std::to_string(address.port) + ": " +
+                bound.description());
   }
+  const int port = *bound;
   std::thread stopper([&server, stop_signals, drain_seconds] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
@@ -152,8 +156,6 @@ int main(int argc, char** argv) {
   });
   stopper.detach();
 
-  std::string shown_host =
-      address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
   std::string compounds = engine->compound_dictionary_dir().empty()
                               ? std::string()
                               : ", compounds " + engine->compound_dictionary_dir();
