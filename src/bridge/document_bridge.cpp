@@ -147,7 +147,7 @@ bool DocumentBridge::SetRubyOnPlainLine(int32_t item, Line& line, const RubySpan
   for (const NewRuby& ruby : checked) {
     if (HasBreakOrNotation(ruby.reading)) {
       throw BridgeError("setruby: the reading \"" + ToUtf8(ruby.reading) +
-                        "\" holds one of ｜《》");
+                        "\" holds a line break or one of ｜《》");
     }
     if (!ruby.reading.empty()) fresh.push_back(&ruby);
   }
@@ -169,7 +169,8 @@ bool DocumentBridge::SetRubyOnPlainLine(int32_t item, Line& line, const RubySpan
       const char32_t c = NextCodePoint(raw, byte);
       if (c == U'\r' || c == U'\u2028' || c == U'\u2029') {
         throw BridgeError("setruby: the characters " + std::to_string(ruby->begin + 1) + "-" +
-                          std::to_string(ruby->end) + " hold one of ｜《》 and cannot take ruby");
+                          std::to_string(ruby->end) +
+                          " hold a line break or one of ｜《》 and cannot take ruby");
       }
     }
     out.append(raw, copied, base - copied);
@@ -200,11 +201,12 @@ void DocumentBridge::setruby(int32_t item, const RubySpans& rubies, bool overwri
   for (const NewRuby& ruby : checked) {
     if (HasBreakOrNotation(ruby.reading)) {
       throw BridgeError("setruby: the reading \"" + ToUtf8(ruby.reading) +
-                        "\" holds one of ｜《》");
+                        "\" holds a line break or one of ｜《》");
     }
     if (HasBreakOrNotation(std::u32string_view(text).substr(ruby.begin, ruby.end - ruby.begin))) {
       throw BridgeError("setruby: the characters " + std::to_string(ruby.begin + 1) + "-" +
-                        std::to_string(ruby.end) + " hold one of ｜《》 and cannot take ruby");
+                        std::to_string(ruby.end) +
+                        " hold a line break or one of ｜《》 and cannot take ruby");
     }
     if (!ruby.reading.empty()) {
       fresh.push_back({ruby.begin, ruby.end, std::u32string(ruby.reading), true});
