@@ -7,15 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "reading/reading_table.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using sorane::fuzz::Check;
 
 std::u32string Joined(const std::vector<std::u32string>& parts) {
   std::u32string joined;

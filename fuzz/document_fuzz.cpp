@@ -13,35 +13,15 @@
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "fuzz_support.h"
 #include "reading/text.h"
 
-namespace {
-
-std::vector<std::string> Items(sorane::DocumentBridge& bridge) {
-  std::vector<std::string> items;
-  const int32_t count = std::stoi(bridge.getselectclass());
-  for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
-  return items;
-}
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using sorane::fuzz::Check;
+using sorane::fuzz::Items;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> pieces;
-  size_t from = 0;
-  while (pieces.size() < 6) {
-    const size_t nul = input.find('\0', from);
-    if (nul == std::string_view::npos) break;
-    pieces.emplace_back(input.substr(from, nul - from));
-    from = nul + 1;
-  }
-  pieces.emplace_back(input.substr(from));
-  pieces.resize(7);
+  const std::vector<std::string> pieces = sorane::fuzz::SplitAtNul(input, 7);
   const std::string& document = pieces[0];
 
   sorane::DocumentBridge bridge;
@@ -64,11 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(aozora.Aozora() == bridge.Aozora());
   (void)bridge.Html("fuzz");
 
-  int32_t item = 1;
-  if (!pieces[1].empty() && pieces[1].size() < 4 &&
-      pieces[1].find_first_not_of("0123456789") == std::string::npos) {
-    item = std::stoi(pieces[1]);
-  }
+  const int32_t item = sorane::fuzz::ItemNumber(pieces[1]);
   try {
     SetRubyFromLists(bridge, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
   } catch (const sorane::BridgeError&) {

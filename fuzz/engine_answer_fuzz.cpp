@@ -18,14 +18,13 @@
 
 #include "engine/furigana_engine.h"
 #include "engine/sentence_text.h"
+#include "fuzz_support.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using sorane::fuzz::Check;
 
 const sorane::FuriganaEngine& Engine() {
   static std::unique_ptr<sorane::FuriganaEngine> engine = [] {

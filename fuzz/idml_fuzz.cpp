@@ -16,19 +16,12 @@
 
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-std::vector<std::string> Items(sorane::IdmlBridge& bridge) {
-  std::vector<std::string> items;
-  const int32_t count = std::stoi(bridge.getselectclass());
-  for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
-  return items;
-}
+using sorane::fuzz::Check;
+using sorane::fuzz::Items;
 
 // Every story's Content text, or empty when the independent reader cannot parse one.
 std::vector<std::string> Texts(const std::string& package) {
@@ -57,15 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pieces.resize(7);
     pieces[1] = "1";
   } else {
-    size_t from = 0;
-    while (pieces.size() < 6) {
-      const size_t nul = input.find('\0', from);
-      if (nul == std::string_view::npos) break;
-      pieces.emplace_back(input.substr(from, nul - from));
-      from = nul + 1;
-    }
-    pieces.emplace_back(input.substr(from));
-    pieces.resize(7);
+    pieces = sorane::fuzz::SplitAtNul(input, 7);
     package = sorane::MakeTestPackage({{"u1", pieces[0]}});
   }
 
@@ -78,11 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(bridge.Package() == package);
   const std::vector<std::string> items = Items(bridge);
 
-  int32_t item = 1;
-  if (!pieces[1].empty() && pieces[1].size() < 4 &&
-      pieces[1].find_first_not_of("0123456789") == std::string::npos) {
-    item = std::stoi(pieces[1]);
-  }
+  const int32_t item = sorane::fuzz::ItemNumber(pieces[1]);
   try {
     SetRubyFromLists(bridge, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
   } catch (const sorane::BridgeError&) {

@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "reading/kana.h"
 #include "reading/text.h"
 #include "reading/user_readings.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using sorane::fuzz::Check;
 
 void CheckEntry(const sorane::UserReading& entry) {
   Check(!entry.surface.empty() && !entry.reading.empty());

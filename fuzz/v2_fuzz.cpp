@@ -7,16 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "protocol/furigana_v2.h"
 #include "service/answer_walk_v2.h"
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using sorane::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
