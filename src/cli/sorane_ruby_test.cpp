@@ -67,9 +67,11 @@ constexpr const char* kNoAnswer =
     "no answer (no connection, a time limit passed, or an answer too large)";
 
 constexpr const char* kKeysAnswer =
-    "<ResultSet><Result><WordList>"
+    "<ResultSet><Result><WordList><Word><Surface>/</Surface></Word>"
     "<Word><Surface>東</Surface><Furigana>とう</Furigana><Roman>tou</Roman></Word>"
+    "<Word><Surface>/</Surface></Word>"
     "<Word><Surface>京</Surface><Furigana>きょう</Furigana><Roman>kyou</Roman></Word>"
+    "<Word><Surface>/</Surface></Word>"
     "<Word><Surface>行</Surface><Furigana>い</Furigana><Roman>i</Roman></Word>"
     "</WordList></Result></ResultSet>";
 
@@ -98,8 +100,13 @@ class CannedService {
       } else if (sentence == "/東/京/行") {
         response.set_content(kKeysAnswer, "text/xml; charset=utf-8");
       } else if (sentence.empty() || (sentence[0] == '/' && sentence != "/壊/文")) {
-        // Per-kanji sentences: a word list without readings will do.
-        response.set_content(kNoWordsAnswer, "text/xml; charset=utf-8");
+        // Per-kanji sentences: the sentence as one word without a reading will do.
+        response.set_content(sentence.empty()
+                                 ? std::string(kNoWordsAnswer)
+                                 : "<ResultSet><Result><WordList><Word><Surface>" + sentence +
+                                       "</Surface></Word></WordList></Result>"
+                                       "</ResultSet>",
+                             "text/xml; charset=utf-8");
       } else if (sentence == "壊れた文" || sentence == "/壊/文") {
         // What a proxy or a failing host sends: an HTML error page.
         response.status = 500;

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/answer_xml.h"
-#include "engine/engine_http_client.h"
+#include "local/engine_lookup.h"
 #include "protocol/furigana_v2.h"
 
 namespace sorane {
