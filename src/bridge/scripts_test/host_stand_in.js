@@ -9,8 +9,8 @@
 // Basic Multilingual Plane is not settled by its reference, so the stand-in counts either way:
 // `unit: 'codePoint'` makes 𠮟 one character, `unit: 'utf16'` two (its two UTF-16 units).
 //
-// Everything the stand-in is not asked for throws or is undefined, so a script that reaches for
-// more than this fails here rather than on the host.
+// A property the stand-in does not have throws when read or written, so a script that reaches
+// for more than this fails here rather than on the host.
 
 const RubyTypes = Object.freeze({GROUP_RUBY: 1249011570, PER_CHARACTER_RUBY: 1249013859});
 const ScriptLanguage = Object.freeze({
