@@ -20,6 +20,7 @@
 #include "engine/sentence_text.h"
 #include "engine/word_cache.h"
 #include "engine/word_reader.h"
+#include "protocol/answer_xml.h"
 #include "engine/worker_pool.h"
 #include "reading/text.h"
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/answer_xml.h"
+#include "engine/answer_word.h"
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
 #include "engine/review_notes.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/analysis_text.h"
-#include "engine/answer_xml.h"
+#include "engine/answer_word.h"
 #include "reading/review_note.h"
 
 namespace sorane {

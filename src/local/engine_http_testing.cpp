@@ -1,6 +1,6 @@
 #include "local/engine_http_testing.h"
 
-#include "engine/answer_xml.h"
+#include "protocol/answer_xml.h"
 #include "local/engine_lookup.h"
 
 namespace sorane::testing {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/answer_xml.h"
+#include "protocol/answer_xml.h"
 #include "local/engine_lookup.h"
 #include "protocol/furigana_v2.h"
 
