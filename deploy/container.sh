@@ -23,7 +23,7 @@
 # Environment: SORANE_IMAGE (default localhost/sorane-server:latest); SORANE_JOBS, compilers
 # in the image's build (default 3); SORANE_DEPLOY_PORT, where check looks for four free ports
 # in a row (default 18180); SORANE_DEBIAN_MIRROR, the Debian mirror of a base image made here
-# (default http://deb.debian.org/debian).
+# (default http://deb.debian.org/debian); SORANE_BASE, a Debian 12 image to build on instead.
 #
 # Runs as root. It installs podman, runc and debootstrap (and haproxy for check) when they are
 # missing, makes a Debian 12 base image when podman has none, and adapts podman to this

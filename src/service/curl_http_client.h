@@ -55,7 +55,7 @@ class CurlHttpClient : public HttpClient {
 
   size_t max_body_;
   std::chrono::milliseconds time_limit_;
-  std::mutex kept_mutex_;                     // held for the whole transfer on kept_
+  std::mutex kept_mutex_;                    // held for the whole transfer on kept_
   std::unique_ptr<void, EasyCleanup> kept_;  // made at the first call
 };
 
