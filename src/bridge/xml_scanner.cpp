@@ -67,8 +67,10 @@ size_t DecodeXmlReference(std::string_view text, char32_t& c) {
 
 std::u32string DecodeXmlAttribute(std::string_view value) {
   std::u32string out;
-  ForEachXmlTextChar(value, true, [&](char32_t c, size_t, size_t) {
-    out.push_back(c == U'\t' || c == U'\n' ? U' ' : c);
+  ForEachXmlTextChar(value, true, [&](char32_t c, size_t begin, size_t) {
+    // A tab or line end written as a reference stays what it is.
+    const bool literal = value[begin] != '&';
+    out.push_back(literal && (c == U'\t' || c == U'\n') ? U' ' : c);
   });
   return out;
 }
@@ -156,7 +158,10 @@ XmlPiece XmlScanner::Outside() {
     if (Ahead("<?")) {
       const XmlPiece piece = ProcessingInstruction(pos_ == start_);
       // The XML declaration is no piece of the document.
-      if (piece == XmlPiece::kProcessingInstruction && name_ == "xml") continue;
+      if (piece == XmlPiece::kProcessingInstruction && name_ == "xml") {
+        name_ = content_ = {};
+        continue;
+      }
       return piece;
     }
     if (Ahead("<!--")) return Comment();

@@ -166,8 +166,8 @@ void ForEachXmlTextChar(std::string_view text, bool references, Fn&& fn) {
   }
 }
 
-// An attribute value as XML reads it: references decoded, and every tab and line end (CR LF
-// once) a space.
+// An attribute value as XML reads it: references decoded, and every tab and line end written
+// as such (CR LF once) a space.
 std::u32string DecodeXmlAttribute(std::string_view value);
 
 // The namespaces in scope while a document is scanned: give it each start tag and each end
