@@ -57,14 +57,4 @@ RubyListTexts FormatRubyLists(const RubySpans& spans) {
   return lists;
 }
 
-void AppendListsRecord(int32_t item, const RubySpans& spans, bool overwrite, std::string& out) {
-  const RubyListTexts lists = FormatRubyLists(spans);
-  out += std::to_string(item);
-  for (const std::string* list : {&lists.start, &lists.end, &lists.reading, &lists.kind}) {
-    out += '\t';
-    out += *list;
-  }
-  out += overwrite ? "\t1\n" : "\t0\n";
-}
-
 }  // namespace sorane

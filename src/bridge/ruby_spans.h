@@ -62,8 +62,4 @@ struct RubyListTexts {
 // reading holding "," would shift the reading list against the others.
 RubyListTexts FormatRubyLists(const RubySpans& spans);
 
-// One line of the record of hand-overs ("--format lists"): the item, the four lists and the
-// overwrite flag ("1" or "0"), tab-separated, ending with a line feed.
-void AppendListsRecord(int32_t item, const RubySpans& spans, bool overwrite, std::string& out);
-
 }  // namespace sorane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_hand_over.h"
 #include "bridge/ruby_lists_testing.h"
 
