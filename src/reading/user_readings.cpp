@@ -275,7 +275,7 @@ void UserReadings::BuildMatcher() {
 
   // States by depth (a counting sort: surfaces are short): a state's failure is shallower than
   // itself, so it is linked before.
-  std::vector<uint32_t> first_of_depth(kMaxUserReadingLine + 2, 0);
+  std::vector<uint32_t> first_of_depth(*std::max_element(depth.begin(), depth.end()) + 2, 0);
   for (uint32_t s = 1; s < states_.size(); ++s) ++first_of_depth[depth[s] + 1];
   for (size_t d = 1; d < first_of_depth.size(); ++d) first_of_depth[d] += first_of_depth[d - 1];
   std::vector<uint32_t> order(states_.size() - 1);
