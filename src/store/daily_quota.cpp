@@ -129,9 +129,8 @@ Result<void> DailyQuota::Save() {
   }
   const int32_t sum = static_cast<int32_t>(std::clamp<int64_t>(
       base + unsaved_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  if (Result<void> written = WritePreferenceFile(gMyCounter_, std::to_string(sum) + "\n");
-      !written) {
-    return written;
+  if (Result<void> saved = WritePreferenceFile(gMyCounter_, std::to_string(sum) + "\n"); !saved) {
+    return saved;
   }
   gMyCounter_num_ = synced_ = sum;
   unsaved_ = 0;

@@ -72,7 +72,8 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // The ruby button: runs the ruby command with the controls' states and the user's reading
   // dictionary, read afresh. A failure to reach the host application is shown in the message
   // box; it never ends the tool. When the command ends with the starting text in the help
-  // line, a dictionary with bad lines (or one that cannot be read) is named there instead.
+  // line, a dictionary with bad lines (or one that cannot be read) is named there instead,
+  // unless the count could not be saved, which is said there then.
   void ruby_Action();
 
   // The File menu's "読みの辞書を編集…": opens the user's reading dictionary in the system's
