@@ -672,6 +672,9 @@ TEST_F(Window1Test, FailedCounterSaveKeepsTheToolAndTheCount) {
   EXPECT_EQ(window.gMyCounter_num(), 1);
   EXPECT_EQ(S(window.st_counter()->text()), "本日はあと99回使用できます。");
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "<missing>");
+  // Said in the help line, in red, in place of the starting text.
+  EXPECT_EQ(S(window.ST1()->text()), kCounterCannotSaveMessage);
+  EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 }
 
 TEST_F(Window1Test, OpenRunsItsStepsInOrder) {
