@@ -57,7 +57,7 @@ void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwri
     const NewRuby& ruby = rubies[k];
     // An empty reading sets no ruby: it belongs to no word and is handed over as it is.
     if (ruby.reading.empty()) continue;
-    const bool per_character = ruby.kind == 'm';
+    const bool per_character = spans.kind(k) == RubyKind::kMono;
     if (per_character && !words.empty() && words.back().per_character &&
         words.back().end == ruby.begin) {
       words.back().end = ruby.end;
