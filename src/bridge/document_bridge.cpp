@@ -10,11 +10,10 @@ void DocumentBridge::Open(std::string_view bytes) {
 }
 
 void DocumentBridge::OpenFile(const std::filesystem::path& path) {
-  std::string bytes;
-  std::string error;
-  if (!ReadWholeFile(path, bytes, kMaxDocumentBytes, &error)) throw BridgeError(error);
+  const Result<std::string> bytes = ReadWholeFile(path, kMaxDocumentBytes);
+  if (!bytes) throw BridgeError(bytes.description());
   try {
-    Open(bytes);
+    Open(*bytes);
   } catch (const BridgeError& failure) {
     throw BridgeError(path.string() + ": " + failure.what());
   }
@@ -33,8 +32,9 @@ void DocumentBridge::setruby(int32_t item, const RubySpans& rubies, bool overwri
 bool DocumentBridge::Activate() { return open_; }
 
 void DocumentBridge::Save(const std::filesystem::path& path) const {
-  std::string error;
-  if (!WriteFileAtomically(path, document_.Text(), &error)) throw BridgeError(error);
+  if (const Result<void> written = WriteFileAtomically(path, document_.Text()); !written) {
+    throw BridgeError(written.description());
+  }
 }
 
 }  // namespace sorane

@@ -111,12 +111,11 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
 }
 
 void IdmlBridge::OpenFile(const std::filesystem::path& path, const IdmlLimits& limits) {
-  std::string bytes;
-  std::string error;
   const size_t bound = static_cast<size_t>(std::min<uint64_t>(limits.max_package_size, SIZE_MAX));
-  if (!ReadWholeFile(path, bytes, bound, &error)) throw BridgeError(error);
+  Result<std::string> bytes = ReadWholeFile(path, bound);
+  if (!bytes) throw BridgeError(bytes.description());
   try {
-    Open(std::move(bytes), limits);
+    Open(*std::move(bytes), limits);
   } catch (const BridgeError& failure) {
     throw BridgeError(path.string() + ": " + failure.what());
   }
@@ -200,8 +199,9 @@ std::string IdmlBridge::Package() const { return Build(nullptr); }
 void IdmlBridge::Save(const std::filesystem::path& path) {
   std::vector<size_t> written;
   std::string package = Build(&written);
-  std::string error;
-  if (!WriteFileAtomically(path, package, &error)) throw BridgeError(error);
+  if (const Result<void> saved = WriteFileAtomically(path, package); !saved) {
+    throw BridgeError(saved.description());
+  }
   if (written.empty()) return;
   // The package's own bytes, just written: no bounds beyond what it already is.
   ZipLimits unbounded;
