@@ -7,9 +7,8 @@
 //
 // Input: a first byte of options (bit 0: a document type is allowed; bit 1: small bounds, depth
 // 8 and 64 elements), then the document.
-#include <pugixml.hpp>
-
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
