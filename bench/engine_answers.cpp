@@ -100,8 +100,7 @@ int main(int argc, char** argv) {
       out += "\n-- fixed answer " + std::to_string(g) + "\n";
       out += engine.Answer(line, grade, fixed);
       out += "\n-- words " + std::to_string(g) + "\n";
-      const std::vector<sorane::AnswerWord> words =
-          engine.Words(sentence, std::max(g, 1), fixed);
+      const std::vector<sorane::AnswerWord> words = engine.Words(sentence, std::max(g, 1), fixed);
       PutWords(out, words);
       if (g == 0 || g == 5) {
         out += "-- keys " + std::to_string(g) + "\n ";
@@ -117,8 +116,8 @@ int main(int argc, char** argv) {
       out += "  " + std::to_string(note.begin) + ' ' + std::to_string(note.end) + ' ' +
              sorane::ReviewReasonName(note.why);
       for (const sorane::ReviewAlternative& alternative : note.alternatives) {
-        out += ' ' + std::to_string(alternative.begin) + '-' + std::to_string(alternative.end) +
-               ':';
+        out +=
+            ' ' + std::to_string(alternative.begin) + '-' + std::to_string(alternative.end) + ':';
         Put(out, alternative.reading);
       }
       out += '\n';

@@ -241,9 +241,8 @@ int main(int argc, char** argv) {
   const std::string& compounds = Engine().compound_dictionary_dir();
   std::printf("dictionary: %s, compounds: %s\n", Engine().dictionary_dir().c_str(),
               compounds.empty() ? "none" : compounds.c_str());
-  std::printf(
-      "engine speed / bare MeCab speed, median of %d paired rounds (aim: 80%% or more):\n",
-      rounds);
+  std::printf("engine speed / bare MeCab speed, median of %d paired rounds (aim: 80%% or more):\n",
+              rounds);
   std::printf("  warm (words met before, as in a running server): %.1f%%\n", 100.0 * ratios.warm);
   std::printf("  cold (every word worked out afresh): %.1f%%\n", 100.0 * ratios.cold);
   std::printf("  warm, with a fixed reading in each line (re-analysed around it): %.1f%%\n",

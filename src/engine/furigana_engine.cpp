@@ -86,25 +86,56 @@ struct EngineWorker {
   std::unique_ptr<CompoundFinder> finder;
 };
 
-FuriganaEngine::FuriganaEngine(std::unique_ptr<MecabDictionary> dictionary,
-                               std::unique_ptr<MecabDictionary> compounds)
-    : dictionary_(std::move(dictionary)),
-      compounds_(std::move(compounds)),
-      reader_(std::make_unique<WordReader>(dictionary_->layout(), compounds_ != nullptr)),
-      pool_(std::make_unique<WorkerPool<EngineWorker>>([this] {
-        return std::make_unique<EngineWorker>(*dictionary_, compounds_.get(), *reader_);
-      })) {}
+// The engine's dictionaries and workers, and the steps a sentence goes through, in order.
+struct FuriganaEngine::Impl {
+  Impl(std::unique_ptr<MecabDictionary> main, std::unique_ptr<MecabDictionary> second)
+      : dictionary(std::move(main)),
+        compounds(std::move(second)),
+        reader(dictionary->layout(), compounds != nullptr),
+        pool([this] {
+          return std::make_unique<EngineWorker>(*dictionary, compounds.get(), reader);
+        }) {}
+
+  // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
+  std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
+  // Hands each word of a normalised UTF-8 sentence to `sink`, analysing its analysis text
+  // (analysis_text.h) where it holds combining marks or variant ideographs; the fixed readings
+  // (by code point of the sentence) are moved onto the analysis text's characters.
+  void AnalyseAsWritten(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
+                        WordSink& sink) const;
+  // Which variant ideographs of a sentence with some to read as their standard form (by code
+  // point of the sentence).
+  std::vector<bool> VariantsToRead(std::string_view utf8) const;
+  // Hands each word of a normalised UTF-8 sentence to `sink`.
+  void Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
+               WordSink& sink) const;
+  // The same for one chunk, which begins `chunk_begin` bytes into the sentence; `fixed` are the
+  // sentence's fixed words, by bytes of the sentence.
+  void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
+                    std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
+  // The answer of the analysis in worker.words of the chunk just parsed, with the chunk's own
+  // fixed words as AnalyseChunk has them.
+  void AnswerPath(std::string_view chunk, size_t chunk_begin, int grade, std::span<FixedWord> fixed,
+                  EngineWorker& worker, WordSink& sink) const;
+
+  std::unique_ptr<MecabDictionary> dictionary;
+  std::unique_ptr<MecabDictionary> compounds;  // null without a compound dictionary
+  WordReader reader;
+  WorkerPool<EngineWorker> pool;
+};
+
+FuriganaEngine::FuriganaEngine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 FuriganaEngine::~FuriganaEngine() = default;
 
-const std::string& FuriganaEngine::dictionary_dir() const { return dictionary_->dir(); }
+const std::string& FuriganaEngine::dictionary_dir() const { return impl_->dictionary->dir(); }
 
 const std::string& FuriganaEngine::compound_dictionary_dir() const {
   static const std::string none;
-  return compounds_ ? compounds_->dir() : none;
+  return impl_->compounds ? impl_->compounds->dir() : none;
 }
 
-const DictionaryLayout& FuriganaEngine::layout() const { return dictionary_->layout(); }
+const DictionaryLayout& FuriganaEngine::layout() const { return impl_->dictionary->layout(); }
 
 Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::Open(const std::string& dictionary_dir,
                                                              const std::string& compound_dir) {
@@ -117,7 +148,7 @@ Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::Open(const std::string& 
     compounds = std::move(*opened);
   }
   return std::unique_ptr<FuriganaEngine>(
-      new FuriganaEngine(std::move(*dictionary), std::move(compounds)));
+      new FuriganaEngine(std::make_unique<Impl>(std::move(*dictionary), std::move(compounds))));
 }
 
 Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::OpenFromSetting(
@@ -238,9 +269,9 @@ void ReadByContext(std::string_view chunk, const WordReader& reader, EngineWorke
 
 }  // namespace
 
-void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
-                                  std::span<FixedWord> fixed, EngineWorker& worker,
-                                  WordSink& sink) const {
+void FuriganaEngine::Impl::AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
+                                        std::span<FixedWord> fixed, EngineWorker& worker,
+                                        WordSink& sink) const {
   if (!worker.session.Parse(chunk, worker.words)) {
     if (!chunk.empty()) sink.Plain(chunk);
     return;
@@ -248,12 +279,12 @@ void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, in
   AnswerPath(chunk, chunk_begin, grade, fixed, worker, sink);
 }
 
-void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int grade,
-                                std::span<FixedWord> fixed, EngineWorker& worker,
-                                WordSink& sink) const {
+void FuriganaEngine::Impl::AnswerPath(std::string_view chunk, size_t chunk_begin, int grade,
+                                      std::span<FixedWord> fixed, EngineWorker& worker,
+                                      WordSink& sink) const {
   std::vector<TextWord>& words = worker.words;
   if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
-  KeepEntries(chunk, *reader_, worker);
+  KeepEntries(chunk, reader, worker);
   // The words settled against the best path: the caller's fixed words in the chunk, then the
   // numbers with their counters and the compounds, each where it overlaps none before it.
   std::vector<SettledWord>& settled = worker.settled;
@@ -284,9 +315,9 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
       // compound may leave it a word of its own (一日中|雨 あめ). Other neighbours stay.
       std::string& buffer = worker.scratch.fields;
       bool recut = (first > 0 && Adjacent(words[first - 1], words[first]) &&
-                    reader_->IsPrefix(words[first - 1].feature, buffer)) ||
+                    reader.IsPrefix(words[first - 1].feature, buffer)) ||
                    (end < words.size() && Adjacent(last, words[end]) &&
-                    reader_->IsSuffix(words[end].feature, buffer));
+                    reader.IsSuffix(words[end].feature, buffer));
       SettledWord word{words[first].start, last.start + last.length, &compound->entry, recut};
       if (!overlaps_fixed(word) && TakesOverNumbers(word, settled, fixed_count, numbers_end))
         settled.push_back(word);
@@ -300,18 +331,18 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
               [](const SettledWord& a, const SettledWord& b) { return a.begin < b.begin; });
     std::string& buffer = worker.scratch.fields;
     auto is_anchor = [&](const TextWord& word) {
-      return reader_->IsFunctionWord(word.feature, buffer);
+      return reader.IsFunctionWord(word.feature, buffer);
     };
     Reanalyse(chunk, settled, is_anchor, worker.parser, words, worker.rebuilt);
-    KeepEntries(chunk, *reader_, worker);
+    KeepEntries(chunk, reader, worker);
   }
-  ReadByContext(chunk, *reader_, worker);
-  EmitWords(chunk, words, grade, *reader_, worker.emit, sink);
+  ReadByContext(chunk, reader, worker);
+  EmitWords(chunk, words, grade, reader, worker.emit, sink);
 }
 
-void FuriganaEngine::Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
-                             WordSink& sink) const {
-  WorkerPool<EngineWorker>::Lease lease(*pool_);
+void FuriganaEngine::Impl::Analyse(std::string_view utf8, int grade,
+                                   std::span<const FixedReading> fixed, WordSink& sink) const {
+  WorkerPool<EngineWorker>::Lease lease(pool);
   std::vector<FixedWord> fixed_words = FixedWordsOf(utf8, fixed);
   std::vector<TextSpan> fixed_spans, whole;
   for (const FixedWord& word : fixed_words) fixed_spans.push_back({word.begin, word.end});
@@ -335,14 +366,14 @@ void FuriganaEngine::Analyse(std::string_view utf8, int grade, std::span<const F
   }
 }
 
-std::vector<AnswerWord> FuriganaEngine::PerKanjiWords(std::u32string_view sentence) const {
+std::vector<AnswerWord> FuriganaEngine::Impl::PerKanjiWords(std::u32string_view sentence) const {
   std::vector<AnswerWord> words;
   WordListSink sink(words);
   AnalyseAsWritten(ToUtf8(PerKanjiText(sentence)), 1, {}, sink);
   return words;
 }
 
-std::vector<bool> FuriganaEngine::VariantsToRead(std::string_view utf8) const {
+std::vector<bool> FuriganaEngine::Impl::VariantsToRead(std::string_view utf8) const {
   // The words of the sentence as written (marks left out), at the grade that reads every word:
   // a variant is read as its standard form inside a word whose reading the dictionaries do not
   // give, so that a variant spelling they know (德川 とくがわ, 吃驚 びっくり) keeps its reading.
@@ -364,8 +395,9 @@ std::vector<bool> FuriganaEngine::VariantsToRead(std::string_view utf8) const {
   return as_variant;
 }
 
-void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade,
-                                      std::span<const FixedReading> fixed, WordSink& sink) const {
+void FuriganaEngine::Impl::AnalyseAsWritten(std::string_view utf8, int grade,
+                                            std::span<const FixedReading> fixed,
+                                            WordSink& sink) const {
   const AnalysisChanges changes = ChangesOf(utf8);
   if (!changes.any()) {
     Analyse(utf8, grade, fixed, sink);
@@ -394,9 +426,9 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
   std::vector<ReviewNote> notes;
   if (!sentence.empty() && sentence[0] == '/' && IsPerKanjiSentence(ToU32(sentence))) return notes;
   const AnalysisChanges changes = ChangesOf(sentence);
-  const AnalysisText analysis(sentence,
-                              changes.variants ? VariantsToRead(sentence) : std::vector<bool>{});
-  WorkerPool<EngineWorker>::Lease lease(*pool_);
+  const AnalysisText analysis(
+      sentence, changes.variants ? impl_->VariantsToRead(sentence) : std::vector<bool>{});
+  WorkerPool<EngineWorker>::Lease lease(impl_->pool);
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
   std::vector<std::vector<AnswerWord>> answers;
@@ -413,7 +445,7 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
     for (size_t k = 0; k < paths.size(); ++k) {
       worker.words = std::move(paths[k]);
       WordListSink sink(answers[k]);
-      AnswerPath(chunk, 0, 1, {}, worker, sink);
+      impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
     }
     AddReviewNotes(answers, offset, analysis, notes);
     offset += ToU32WellFormed(chunk).size();
@@ -426,15 +458,15 @@ std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int 
   std::vector<AnswerWord> words;
   WordListSink sink(words);
   if (IsPerKanjiSentence(sentence)) {
-    AnswerPerKanji(sentence, PerKanjiWords(sentence), sink);
+    AnswerPerKanji(sentence, impl_->PerKanjiWords(sentence), sink);
   } else {
-    AnalyseAsWritten(ToUtf8(sentence), grade, fixed, sink);
+    impl_->AnalyseAsWritten(ToUtf8(sentence), grade, fixed, sink);
   }
   return words;
 }
 
 void FuriganaEngine::ForgetWords() const {
-  pool_->ForEachIdle([](EngineWorker& worker) {
+  impl_->pool.ForEachIdle([](EngineWorker& worker) {
     worker.entries.Clear();
     if (worker.finder) worker.finder->Forget();
   });
@@ -462,11 +494,11 @@ std::string FuriganaEngine::Answer(std::string_view sentence, Grade grade,
   if (!sentence.empty() && sentence[0] == '/') {
     std::u32string text = ToU32(sentence);
     if (IsPerKanjiSentence(text)) {
-      AnswerPerKanji(text, PerKanjiWords(text), sink);
+      AnswerPerKanji(text, impl_->PerKanjiWords(text), sink);
       return writer.Finish();
     }
   }
-  AnalyseAsWritten(sentence, level, fixed, sink);
+  impl_->AnalyseAsWritten(sentence, level, fixed, sink);
   return writer.Finish();
 }
 

@@ -37,13 +37,6 @@
 
 namespace sorane {
 
-class MecabDictionary;
-class WordReader;
-class WordSink;
-struct EngineWorker;
-template <class Worker>
-class WorkerPool;
-
 class FuriganaEngine {
  public:
   // Opens the MeCab dictionary in `dictionary_dir` (UniDic or IPADIC), with a compound
@@ -106,35 +99,11 @@ class FuriganaEngine {
   const DictionaryLayout& layout() const;
 
  private:
-  FuriganaEngine(std::unique_ptr<MecabDictionary> dictionary,
-                 std::unique_ptr<MecabDictionary> compounds);
+  // The dictionaries, the workers and the steps a sentence goes through (furigana_engine.cpp).
+  struct Impl;
+  explicit FuriganaEngine(std::unique_ptr<Impl> impl);
 
-  // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
-  std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
-  // Hands each word of a normalised UTF-8 sentence to `sink`, analysing its analysis text
-  // (analysis_text.h) where it holds combining marks or variant ideographs; the fixed readings
-  // (by code point of the sentence) are moved onto the analysis text's characters.
-  void AnalyseAsWritten(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
-                        WordSink& sink) const;
-  // Which variant ideographs of a sentence with some to read as their standard form (by code
-  // point of the sentence).
-  std::vector<bool> VariantsToRead(std::string_view utf8) const;
-  // Hands each word of a normalised UTF-8 sentence to `sink`.
-  void Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
-               WordSink& sink) const;
-  // The same for one chunk, which begins `chunk_begin` bytes into the sentence; `fixed` are the
-  // sentence's fixed words, by bytes of the sentence.
-  void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
-                    std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
-  // The answer of the analysis in worker.words of the chunk just parsed, with the chunk's own
-  // fixed words as AnalyseChunk has them.
-  void AnswerPath(std::string_view chunk, size_t chunk_begin, int grade, std::span<FixedWord> fixed,
-                  EngineWorker& worker, WordSink& sink) const;
-
-  std::unique_ptr<MecabDictionary> dictionary_;
-  std::unique_ptr<MecabDictionary> compounds_;  // null without a compound dictionary
-  std::unique_ptr<WordReader> reader_;
-  std::unique_ptr<WorkerPool<EngineWorker>> pool_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace sorane
