@@ -1,0 +1,52 @@
+#include "engine/sentence.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "engine/sentence_text.h"
+#include "reading/text.h"
+
+namespace sorane {
+
+Sentence::Sentence(std::string_view bytes) {
+  if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("a sentence of 4 GiB or more");
+  chars_.reserve(bytes.size());
+  begins_.reserve(bytes.size() + 1);
+  bool nul = false;
+  const bool well_formed = ForEachCheckedCodePoint(bytes, [&](char32_t c, size_t begin) {
+    chars_.push_back(c);
+    begins_.push_back(static_cast<std::uint32_t>(begin));
+    nul = nul || c == 0;
+  });
+  if (well_formed && !nul) {
+    utf8_.assign(bytes);
+    begins_.push_back(static_cast<std::uint32_t>(bytes.size()));
+    return;
+  }
+  chars_ = NormaliseSentence(bytes);
+  Encode();
+}
+
+Sentence::Sentence(std::u32string chars) : chars_(std::move(chars)) {
+  for (char32_t& c : chars_) {
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  }
+  Encode();
+}
+
+void Sentence::Encode() {
+  utf8_.clear();
+  begins_.clear();
+  utf8_.reserve(chars_.size() * 3);
+  begins_.reserve(chars_.size() + 1);
+  for (char32_t c : chars_) {
+    begins_.push_back(static_cast<std::uint32_t>(utf8_.size()));
+    AppendUtf8(c, utf8_);
+  }
+  if (utf8_.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("a sentence of 4 GiB or more");
+  begins_.push_back(static_cast<std::uint32_t>(utf8_.size()));
+}
+
+}  // namespace sorane
