@@ -24,7 +24,7 @@
 #include "engine/furigana_engine.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/review_notes.h"
-#include "engine/sentence_text.h"
+#include "engine/sentence.h"
 #include "reading/grade.h"
 #include "reading/text.h"
 #include "reading/user_readings.h"
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
   for (size_t n = first; n < lines.size(); n += step) {
     const std::string_view line = lines[n];
     out = "== line " + std::to_string(n) + "\n";
-    const std::vector<sorane::FixedReading> fixed = sorane::FixedReadingsOf(readings, line);
-    const std::u32string sentence = sorane::NormaliseSentence(line);
+    const sorane::Sentence sentence(line);
+    const std::vector<sorane::FixedReading> fixed = sorane::FixedReadingsOf(readings, sentence);
     for (int g = 0; g < sorane::Grade::kCount; ++g) {
       const sorane::Grade grade = *sorane::Grade::FromIndex(g);
       out += "-- answer " + std::to_string(g) + "\n";
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
       }
     }
     out += "-- review\n";
-    for (const sorane::ReviewNote& note : engine.Review(line, sorane::ReviewSettings{})) {
+    for (const sorane::ReviewNote& note : engine.Review(sentence, sorane::ReviewSettings{})) {
       out += "  " + std::to_string(note.begin) + ' ' + std::to_string(note.end) + ' ' +
              sorane::ReviewReasonName(note.why);
       for (const sorane::ReviewAlternative& alternative : note.alternatives) {

@@ -5,7 +5,7 @@
 
 #include "engine/answer_xml.h"
 #include "engine/per_kanji_answer.h"
-#include "engine/sentence_text.h"
+#include "engine/sentence.h"
 #include "reading/characters.h"
 #include "reading/text.h"
 #include "service/answer_walk.h"
@@ -22,13 +22,8 @@ DirectAnswer ErrorAnswer(std::string_view message) {
   return {kStatusError, AnswerProblem(RenderError(message), kStatusError)};
 }
 
-// The sentence as the engine reads it: invalid bytes and NUL as U+FFFD.
-std::u32string EngineSentence(std::string_view sentence) {
-  return IsWellFormedWithoutNul(sentence) ? ToU32WellFormed(sentence) : NormaliseSentence(sentence);
-}
-
 // The fixed readings of the user's words in `sentence` (none without a dictionary).
-std::vector<FixedReading> FixedOf(const UserReadings* readings, std::string_view sentence) {
+std::vector<FixedReading> FixedOf(const UserReadings* readings, const Sentence& sentence) {
   return readings ? FixedReadingsOf(*readings, sentence) : std::vector<FixedReading>();
 }
 
@@ -50,9 +45,14 @@ EngineHttpClient::EngineHttpClient(std::shared_ptr<const FuriganaEngine> engine,
     : engine_(std::move(engine)), open_error_(std::move(open_error)) {}
 
 std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, std::string_view sentence) {
+  if (readings.empty()) return {};
+  return FixedReadingsOf(readings, Sentence(sentence));
+}
+
+std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, const Sentence& sentence) {
   std::vector<FixedReading> fixed;
   if (readings.empty()) return fixed;
-  for (const UserReadingMatch& match : readings.Matches(NormaliseSentence(sentence))) {
+  for (const UserReadingMatch& match : readings.Matches(sentence.chars())) {
     fixed.push_back({match.begin, match.end, match.entry->reading});
   }
   return fixed;
@@ -73,8 +73,9 @@ std::string EngineHttpClient::PostFormWithReadings(const std::string& /*url*/,
 std::vector<ReviewNote> ReviewNotesOf(const FuriganaEngine& engine, std::string_view sentence,
                                       const ReviewSettings& settings,
                                       const UserReadings* readings) {
-  std::vector<ReviewNote> notes = engine.Review(sentence, settings);
-  const std::vector<FixedReading> fixed = FixedOf(readings, sentence);
+  const Sentence text(sentence);
+  std::vector<ReviewNote> notes = engine.Review(text, settings);
+  const std::vector<FixedReading> fixed = FixedOf(readings, text);
   std::erase_if(notes, [&](const ReviewNote& note) {
     return std::any_of(fixed.begin(), fixed.end(), [&](const FixedReading& f) {
       return note.begin < f.end && f.begin < note.end;
@@ -90,7 +91,8 @@ std::string EngineHttpClient::Answer(const FormFields& fields, const UserReading
   try {
     const Result<FuriganaRequest> request = ReadFuriganaForm(fields, kLocalMaxSentenceBytes);
     if (!request) return RenderError(request.description());
-    return engine_->Answer(request->sentence, request->grade, FixedOf(readings, request->sentence));
+    const Sentence sentence(request->sentence);
+    return engine_->Answer(sentence, request->grade, FixedOf(readings, sentence));
   } catch (const std::exception&) {
     return {};  // out of memory: as an answer too large to hold
   }
@@ -109,14 +111,15 @@ DirectAnswer EngineAnswers::Answer(std::string_view sentence, Grade grade,
   }
   std::vector<AnswerWord> words;
   try {
-    const std::vector<FixedReading> fixed = FixedOf(readings, sentence);
+    const Sentence text(sentence);
+    const std::vector<FixedReading> fixed = FixedOf(readings, text);
     auto* analysed = dynamic_cast<Memo*>(kept.get());
     if (analysed && analysed->engine == engine_.get() && analysed->sentence == sentence &&
         analysed->grade == grade && analysed->fixed == fixed) {
       words = std::move(analysed->words);
     } else {
       // Level 0 (全ルビ) and 1 both give every kanji its reading, as in the engine's answer.
-      words = engine_->Words(EngineSentence(sentence), std::max(grade.index(), 1), fixed);
+      words = engine_->Words(text, std::max(grade.index(), 1), fixed);
     }
   } catch (const std::exception&) {
     return {kStatusError, AnswerProblem("", kStatusError)};  // out of memory: as no answer
@@ -162,9 +165,10 @@ DirectAnswer EngineAnswers::PerKanjiKeys(std::string_view text, Grade grade,
   std::u32string characters;
   std::vector<std::u32string> keys;
   try {
-    characters = EngineSentence(text);
-    analysed->fixed = FixedOf(readings, text);
-    analysed->words = engine_->Words(characters, std::max(grade.index(), 1), analysed->fixed);
+    const Sentence sentence(text);
+    characters = sentence.chars();
+    analysed->fixed = FixedOf(readings, sentence);
+    analysed->words = engine_->Words(sentence, std::max(grade.index(), 1), analysed->fixed);
     keys = sorane::PerKanjiKeys(analysed->words);
   } catch (const std::exception&) {
     return {kStatusError, AnswerProblem("", kStatusError)};  // out of memory: as no answer

@@ -21,7 +21,9 @@ namespace sorane {
 inline constexpr size_t kLocalMaxSentenceBytes = 1 << 20;
 
 // The user's reading dictionary as the fixed readings of one request: each of its surfaces found
-// in `sentence` (leftmost-longest), by code points of the sentence as the engine reads it.
+// in `sentence` (leftmost-longest), by character of the sentence.
+std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, const Sentence& sentence);
+// The same for the bytes of a sentence, as the engine reads them.
 std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, std::string_view sentence);
 
 // The readings of `sentence` worth a second look (FuriganaEngine::Review), which the protocol

@@ -15,8 +15,8 @@
 #include "engine/per_kanji_answer.h"
 #include "engine/reanalysis.h"
 #include "engine/review_notes.h"
+#include "engine/sentence.h"
 #include "engine/sentence_pieces.h"
-#include "engine/sentence_text.h"
 #include "engine/word_cache.h"
 #include "engine/word_reader.h"
 #include "engine/worker_pool.h"
@@ -97,17 +97,18 @@ struct FuriganaEngine::Impl {
         }) {}
 
   // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
-  std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
-  // Hands each word of a normalised UTF-8 sentence to `sink`, analysing its analysis text
-  // (analysis_text.h) where it holds combining marks or variant ideographs; the fixed readings
-  // (by code point of the sentence) are moved onto the analysis text's characters.
-  void AnalyseAsWritten(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
+  std::vector<AnswerWord> PerKanjiWords(const Sentence& sentence) const;
+  // Hands each word of `sentence` to `sink`, analysing its analysis text (analysis_text.h) where
+  // it holds combining marks or variant ideographs; the fixed readings (by character of the
+  // sentence) are moved onto the analysis text's characters.
+  void AnalyseAsWritten(const Sentence& sentence, int grade, std::span<const FixedReading> fixed,
                         WordSink& sink) const;
-  // Which variant ideographs of a sentence with some to read as their standard form (by code
-  // point of the sentence).
-  std::vector<bool> VariantsToRead(std::string_view utf8) const;
-  // Hands each word of a normalised UTF-8 sentence to `sink`.
-  void Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
+  // Which variant ideographs of a sentence with some to read as their standard form (by
+  // character of the sentence).
+  std::vector<bool> VariantsToRead(const Sentence& sentence) const;
+  // Hands each word of `text` (a sentence, or an analysis text) to `sink`, with the fixed
+  // readings by character of `text`.
+  void Analyse(const Sentence& text, int grade, std::span<const FixedReading> fixed,
                WordSink& sink) const;
   // The same for one chunk, which begins `chunk_begin` bytes into the sentence; `fixed` are the
   // sentence's fixed words, by bytes of the sentence.
@@ -340,75 +341,78 @@ void FuriganaEngine::Impl::AnswerPath(std::string_view chunk, size_t chunk_begin
   EmitWords(chunk, words, grade, reader, worker.emit, sink);
 }
 
-void FuriganaEngine::Impl::Analyse(std::string_view utf8, int grade,
+void FuriganaEngine::Impl::Analyse(const Sentence& text, int grade,
                                    std::span<const FixedReading> fixed, WordSink& sink) const {
   WorkerPool<EngineWorker>::Lease lease(pool);
-  std::vector<FixedWord> fixed_words = FixedWordsOf(utf8, fixed);
+  const std::string_view utf8 = text.utf8();
+  std::vector<FixedWord> fixed_words = FixedWordsOf(text, fixed);
   std::vector<TextSpan> fixed_spans, whole;
   for (const FixedWord& word : fixed_words) fixed_spans.push_back({word.begin, word.end});
   for (const SentencePiece& piece : CutSentence(utf8, fixed_spans)) {
-    std::string_view text = utf8.substr(piece.begin, piece.end - piece.begin);
+    std::string_view rest = utf8.substr(piece.begin, piece.end - piece.begin);
     if (!piece.analysed) {
-      sink.Plain(text);
+      sink.Plain(rest);
       continue;
     }
-    for (size_t at = piece.begin; !text.empty();) {
+    for (size_t at = piece.begin; !rest.empty();) {
       // A chunk never cuts a fixed word.
       whole.clear();
       for (const TextSpan& span : fixed_spans) {
         if (span.begin >= at) whole.push_back({span.begin - at, span.end - at});
       }
-      size_t end = ChunkEnd(text, whole);
-      AnalyseChunk(text.substr(0, end), at, grade, fixed_words, lease.worker(), sink);
-      text.remove_prefix(end);
+      size_t end = ChunkEnd(rest, whole);
+      AnalyseChunk(rest.substr(0, end), at, grade, fixed_words, lease.worker(), sink);
+      rest.remove_prefix(end);
       at += end;
     }
   }
 }
 
-std::vector<AnswerWord> FuriganaEngine::Impl::PerKanjiWords(std::u32string_view sentence) const {
+std::vector<AnswerWord> FuriganaEngine::Impl::PerKanjiWords(const Sentence& sentence) const {
+  const Sentence text(PerKanjiText(sentence.chars()));
   std::vector<AnswerWord> words;
-  WordListSink sink(words);
-  AnalyseAsWritten(ToUtf8(PerKanjiText(sentence)), 1, {}, sink);
+  WordListSink sink(words, text.chars());
+  AnalyseAsWritten(text, 1, {}, sink);
   return words;
 }
 
-std::vector<bool> FuriganaEngine::Impl::VariantsToRead(std::string_view utf8) const {
+std::vector<bool> FuriganaEngine::Impl::VariantsToRead(const Sentence& sentence) const {
   // The words of the sentence as written (marks left out), at the grade that reads every word:
   // a variant is read as its standard form inside a word whose reading the dictionaries do not
   // give, so that a variant spelling they know (德川 とくがわ, 吃驚 びっくり) keeps its reading.
-  const AnalysisText as_written(utf8);
+  const AnalysisText as_written(sentence);
   std::vector<AnswerWord> words;
-  WordListSink list(words);
+  WordListSink list(words, as_written.text().chars());
   Analyse(as_written.text(), 1, {}, list);
-  std::vector<bool> as_variant(as_written.sentence().size());
+  std::vector<bool> as_variant(sentence.size());
   size_t at = 0;
   for (const AnswerWord& word : words) {
     const size_t end = std::min(at + word.surface.size(), as_written.size());
     const bool read = !word.reading.empty() && word.origin == ReadingOrigin::kDictionary;
     if (!read && NeedsReadingAtGrade(word.surface, 1)) {
       for (size_t i = as_written.SentenceBegin(at); i < as_written.SentenceBegin(end); ++i)
-        as_variant[i] = StandardFormOf(as_written.sentence()[i]).kind == FormKind::kVariant;
+        as_variant[i] = StandardFormOf(sentence.chars()[i]).kind == FormKind::kVariant;
     }
     at = end;
   }
   return as_variant;
 }
 
-void FuriganaEngine::Impl::AnalyseAsWritten(std::string_view utf8, int grade,
+void FuriganaEngine::Impl::AnalyseAsWritten(const Sentence& sentence, int grade,
                                             std::span<const FixedReading> fixed,
                                             WordSink& sink) const {
-  const AnalysisChanges changes = ChangesOf(utf8);
+  const AnalysisChanges changes = ChangesOf(sentence);
   if (!changes.any()) {
-    Analyse(utf8, grade, fixed, sink);
+    Analyse(sentence, grade, fixed, sink);
     return;
   }
-  const AnalysisText analysis(utf8, changes.variants ? VariantsToRead(utf8) : std::vector<bool>{});
+  const AnalysisText analysis(sentence,
+                              changes.variants ? VariantsToRead(sentence) : std::vector<bool>{});
   // The fixed readings over the analysis text: from the cluster of a span's first character to
   // that of its last.
   std::vector<FixedReading> moved;
   for (const FixedReading& f : fixed) {
-    if (f.begin >= f.end || f.end > analysis.sentence().size()) continue;
+    if (f.begin >= f.end || f.end > sentence.size()) continue;
     moved.push_back(
         {analysis.AnalysisIndexOf(f.begin), analysis.AnalysisIndexOf(f.end - 1) + 1, f.reading});
   }
@@ -418,13 +422,13 @@ void FuriganaEngine::Impl::AnalyseAsWritten(std::string_view utf8, int grade,
 
 std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
                                                const ReviewSettings& settings) const {
-  std::string normalised;
-  if (!IsWellFormedWithoutNul(sentence)) {
-    normalised = ToUtf8(NormaliseSentence(sentence));
-    sentence = normalised;
-  }
+  return Review(Sentence(sentence), settings);
+}
+
+std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
+                                               const ReviewSettings& settings) const {
   std::vector<ReviewNote> notes;
-  if (!sentence.empty() && sentence[0] == '/' && IsPerKanjiSentence(ToU32(sentence))) return notes;
+  if (IsPerKanjiSentence(sentence.chars())) return notes;
   const AnalysisChanges changes = ChangesOf(sentence);
   const AnalysisText analysis(
       sentence, changes.variants ? impl_->VariantsToRead(sentence) : std::vector<bool>{});
@@ -432,35 +436,37 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
   std::vector<std::vector<AnswerWord>> answers;
-  std::string_view text = analysis.text();
+  const Sentence& text = analysis.text();
+  std::string_view rest = text.utf8();
   size_t offset = 0;  // characters of the analysis text before the chunk
-  while (!text.empty()) {
-    const size_t end = ReviewPieceEnd(text);
-    const std::string_view chunk = text.substr(0, end);
-    text.remove_prefix(end);
+  while (!rest.empty()) {
+    const size_t end = ReviewPieceEnd(rest);
+    const std::string_view chunk = rest.substr(0, end);
+    rest.remove_prefix(end);
     // Each of the best analyses answered as the best one is, at the grade that reads every word.
     worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
                                   paths);
     answers.assign(paths.size(), {});
+    const std::u32string_view chars = std::u32string_view(text.chars()).substr(offset);
     for (size_t k = 0; k < paths.size(); ++k) {
       worker.words = std::move(paths[k]);
-      WordListSink sink(answers[k]);
+      WordListSink sink(answers[k], chars);
       impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
     }
     AddReviewNotes(answers, offset, analysis, notes);
-    offset += ToU32WellFormed(chunk).size();
+    offset = text.IndexOfByte(text.utf8().size() - rest.size());
   }
   return notes;
 }
 
-std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade,
+std::vector<AnswerWord> FuriganaEngine::Words(const Sentence& sentence, int grade,
                                               std::span<const FixedReading> fixed) const {
   std::vector<AnswerWord> words;
-  WordListSink sink(words);
-  if (IsPerKanjiSentence(sentence)) {
-    AnswerPerKanji(sentence, impl_->PerKanjiWords(sentence), sink);
+  WordListSink sink(words, sentence.chars());
+  if (IsPerKanjiSentence(sentence.chars())) {
+    AnswerPerKanji(sentence.chars(), impl_->PerKanjiWords(sentence), sink);
   } else {
-    impl_->AnalyseAsWritten(ToUtf8(sentence), grade, fixed, sink);
+    impl_->AnalyseAsWritten(sentence, grade, fixed, sink);
   }
   return words;
 }
@@ -476,29 +482,25 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
                                    std::span<const FixedReading> fixed) const {
   std::optional<Grade> level = Grade::FromFormField(grade);
   if (!level) return RenderError(kGradeFieldError);
-  return Answer(sentence, *level, fixed);
+  return Answer(Sentence(sentence), *level, fixed);
 }
 
 std::string FuriganaEngine::Answer(std::string_view sentence, Grade grade,
                                    std::span<const FixedReading> fixed) const {
+  return Answer(Sentence(sentence), grade, fixed);
+}
+
+std::string FuriganaEngine::Answer(const Sentence& sentence, Grade grade,
+                                   std::span<const FixedReading> fixed) const {
   // Level 0 (全ルビ) and 1 both give every kanji its reading.
   const int level = std::max(grade.index(), 1);
-  std::string normalised;
-  if (!IsWellFormedWithoutNul(sentence)) {
-    normalised = ToUtf8(NormaliseSentence(sentence));
-    sentence = normalised;
-  }
-  AnswerWriter writer(sentence.size() * 20);  // answers run about 19 times the text
+  AnswerWriter writer(sentence.utf8().size() * 20);  // answers run about 19 times the text
   AnswerWriterSink sink(writer);
-  // A per-kanji sentence has an even number of characters, every other one "/".
-  if (!sentence.empty() && sentence[0] == '/') {
-    std::u32string text = ToU32(sentence);
-    if (IsPerKanjiSentence(text)) {
-      AnswerPerKanji(text, impl_->PerKanjiWords(text), sink);
-      return writer.Finish();
-    }
+  if (IsPerKanjiSentence(sentence.chars())) {
+    AnswerPerKanji(sentence.chars(), impl_->PerKanjiWords(sentence), sink);
+  } else {
+    impl_->AnalyseAsWritten(sentence, level, fixed, sink);
   }
-  impl_->AnalyseAsWritten(sentence, level, fixed, sink);
   return writer.Finish();
 }
 

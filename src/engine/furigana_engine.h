@@ -1,6 +1,8 @@
 // The built-in reading engine: the answers of the reading service, made offline over MeCab.
 //
 // The engine in parts, in the order a sentence goes through them (each file holds one):
+//   sentence           the sentence decoded once: its UTF-8, characters and their offsets,
+//                      taken by every step below
 //   analysis_text      the text MeCab sees: marks left out, variants as their standard form
 //   sentence_pieces    the sentence cut for MeCab: long runs without readings pass on as they
 //                      are, the rest in chunks of bounded size
@@ -33,6 +35,7 @@
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
 #include "engine/review_notes.h"
+#include "engine/sentence.h"
 #include "reading/grade.h"
 
 namespace sorane {
@@ -61,32 +64,36 @@ class FuriganaEngine {
   FuriganaEngine(const FuriganaEngine&) = delete;
   FuriganaEngine& operator=(const FuriganaEngine&) = delete;
 
-  // The answer XML for `sentence` (UTF-8) at `grade` ("" or "1".."8"); an error answer for any
-  // other grade. Safe to call from many threads at once.
+  // The answer XML for `sentence` at `grade` ("" or "1".."8"); an error answer for any other
+  // grade. Safe to call from many threads at once.
   //
   // `fixed`: words the caller settles for this request (its reading dictionary, a fix), by
-  // code points of the sentence as NormaliseSentence gives it. Each is answered as one word
-  // with its reading, graded like any other word, and fixed in MeCab's lattice, so that the
-  // words around it are analysed again in agreement with it. Spans that are empty, reach past
-  // the sentence, have no reading or overlap an earlier one are left out; a per-kanji sentence
-  // (/漢/字) takes none.
+  // character of the sentence (Sentence::chars). Each is answered as one word with its reading,
+  // graded like any other word, and fixed in MeCab's lattice, so that the words around it are
+  // analysed again in agreement with it. Spans that are empty, reach past the sentence, have no
+  // reading or overlap an earlier one are left out; a per-kanji sentence (/漢/字) takes none.
   std::string Answer(std::string_view sentence, std::string_view grade,
                      std::span<const FixedReading> fixed = {}) const;
 
   // The same at a grade already read from its form field (level 0, every kanji, reads as 1).
+  std::string Answer(const Sentence& sentence, Grade grade,
+                     std::span<const FixedReading> fixed = {}) const;
+  // The same for the bytes of a sentence.
   std::string Answer(std::string_view sentence, Grade grade,
                      std::span<const FixedReading> fixed = {}) const;
 
-  // The words of the answer for a normalised sentence at a parsed grade (1..8), with the
-  // fixed readings as for Answer.
-  std::vector<AnswerWord> Words(std::u32string_view sentence, int grade,
+  // The words of the answer for `sentence` at a parsed grade (1..8), with the fixed readings as
+  // for Answer; their surfaces spell the sentence.
+  std::vector<AnswerWord> Words(const Sentence& sentence, int grade,
                                 std::span<const FixedReading> fixed = {}) const;
 
-  // The readings of the answer for `sentence` (UTF-8) worth a second look, by code point of
-  // the sentence as NormaliseSentence gives it: words read from their kanji, words read through
-  // a variant form, and words that MeCab's next best analyses within `settings.margin` read
-  // otherwise (they are answered as the best one is). Nothing for a per-kanji sentence. Costs
-  // several analyses of the sentence; safe to call from many threads at once.
+  // The readings of the answer for `sentence` worth a second look, by character of the
+  // sentence: words read from their kanji, words read through a variant form, and words that
+  // MeCab's next best analyses within `settings.margin` read otherwise (they are answered as the
+  // best one is). Nothing for a per-kanji sentence. Costs several analyses of the sentence; safe
+  // to call from many threads at once.
+  std::vector<ReviewNote> Review(const Sentence& sentence, const ReviewSettings& settings) const;
+  // The same for the bytes of a sentence.
   std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings) const;
 
   // Drops the words and compound runs the idle workers keep worked out (each worker keeps at

@@ -1,5 +1,6 @@
 #include "engine/sentence.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -33,6 +34,11 @@ Sentence::Sentence(std::u32string chars) : chars_(std::move(chars)) {
     if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
   }
   Encode();
+}
+
+size_t Sentence::IndexOfByte(size_t byte) const {
+  return static_cast<size_t>(std::lower_bound(begins_.begin(), begins_.end(), byte) -
+                             begins_.begin());
 }
 
 void Sentence::Encode() {

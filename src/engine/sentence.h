@@ -36,6 +36,8 @@ class Sentence {
   std::string_view Utf8Of(size_t begin, size_t end) const {
     return std::string_view(utf8_).substr(begins_[begin], begins_[end] - begins_[begin]);
   }
+  // The character that begins at byte `byte` of utf8() (a character's first byte, or the end).
+  size_t IndexOfByte(size_t byte) const;
   // Where each character begins in utf8(), and then the end: size() + 1 offsets.
   const std::vector<std::uint32_t>& begins() const { return begins_; }
 

@@ -92,6 +92,13 @@ bool ForEachCheckedCodePoint(std::string_view bytes, F&& f) {
 // already checked or made by this program, where ToU32's check would be paid twice.
 std::u32string ToU32WellFormed(std::string_view well_formed);
 
+// The number of code points of well-formed UTF-8, counted without decoding them.
+inline size_t CodePointCount(std::string_view well_formed) {
+  size_t count = 0;
+  for (char byte : well_formed) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return count;
+}
+
 // The most bytes the UTF-8 form of one character takes.
 inline constexpr size_t kMaxUtf8Bytes = 4;
 
