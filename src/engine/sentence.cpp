@@ -12,17 +12,24 @@ namespace sorane {
 Sentence::Sentence(std::string_view bytes) {
   if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("a sentence of 4 GiB or more");
-  chars_.reserve(bytes.size());
-  begins_.reserve(bytes.size() + 1);
+  // Room for one character a byte, filled in place and cut to size.
+  chars_.resize(bytes.size());
+  begins_.resize(bytes.size() + 1);
+  char32_t* chars = chars_.data();
+  std::uint32_t* begins = begins_.data();
+  size_t count = 0;
   bool nul = false;
   const bool well_formed = ForEachCheckedCodePoint(bytes, [&](char32_t c, size_t begin) {
-    chars_.push_back(c);
-    begins_.push_back(static_cast<std::uint32_t>(begin));
-    nul = nul || c == 0;
+    chars[count] = c;
+    begins[count] = static_cast<std::uint32_t>(begin);
+    ++count;
+    nul |= c == 0;
   });
   if (well_formed && !nul) {
+    chars_.resize(count);
+    begins_.resize(count + 1);
+    begins_[count] = static_cast<std::uint32_t>(bytes.size());
     utf8_.assign(bytes);
-    begins_.push_back(static_cast<std::uint32_t>(bytes.size()));
     return;
   }
   chars_ = NormaliseSentence(bytes);
