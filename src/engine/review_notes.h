@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/analysis_text.h"
 #include "engine/answer_xml.h"
 
 namespace sorane {
+
+class AnalysisText;
 
 // Why a reading is listed for review.
 enum class ReviewReason : unsigned char {

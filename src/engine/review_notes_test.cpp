@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/analysis_text.h"
 #include "engine/sentence_pieces.h"
 #include "reading/text.h"
 
