@@ -1,8 +1,11 @@
 #include "engine/furigana_engine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <utility>
 
 #include "engine/analysis_text.h"
 #include "engine/answer_words.h"
@@ -28,16 +31,43 @@ namespace {
 // Each worker keeps at most this many dictionary words worked out; then it starts afresh.
 constexpr size_t kMaxKeptWords = 4096;
 
-// The compound dictionary's session, as the compound finder looks words up.
+// The longest compound word looked up, in bytes: three times IPADIC's longest entry (26
+// characters, 78 bytes).
+constexpr size_t kLongestCompoundBytes = 256;
+
+// The compound dictionary's session, as the compound finder looks words up: words of at most
+// kLongestCompoundBytes. MeCab scans a run of characters it groups (kanji numerals, katakana) to
+// its end for an unknown word wherever a lookup starts, so that lookups from every word of a
+// long run would take time quadratic in it.
 class SessionLookup : public DictionaryLookup {
  public:
   explicit SessionLookup(const MecabDictionary& dictionary) : session_(dictionary) {}
   void LookUp(const char* begin, const char* end, std::vector<DictionaryToken>& tokens) override {
-    session_.LookUp(begin, end, tokens);
+    if (end - begin > static_cast<std::ptrdiff_t>(kLongestCompoundBytes)) {
+      end = begin + kLongestCompoundBytes;
+      while ((static_cast<unsigned char>(*end) & 0xC0) == 0x80) --end;  // a character's start
+    }
+    if (!remembering_) {
+      session_.LookUp(begin, end, tokens);
+      return;
+    }
+    auto [kept, added] = kept_.try_emplace({begin, end});
+    if (added) session_.LookUp(begin, end, kept->second);
+    tokens.insert(tokens.end(), kept->second.begin(), kept->second.end());
+  }
+
+  // While remembering, the words found at a place are kept and given again for that place: for
+  // the several analyses of one text that the review answers, which look up the same places.
+  // The text must stay as it is meanwhile. Stopping forgets them.
+  void Remember(bool on) {
+    remembering_ = on;
+    if (!on) kept_.clear();
   }
 
  private:
   MecabSession session_;
+  bool remembering_ = false;
+  std::map<std::pair<const char*, const char*>, std::vector<DictionaryToken>> kept_;
 };
 
 // The main dictionary's session, as the re-analysis parses under constraints.
@@ -124,6 +154,26 @@ struct FuriganaEngine::Impl {
   WordReader reader;
   WorkerPool<EngineWorker> pool;
 };
+
+namespace {
+
+// Compound lookups remembered for as long as it lives (none without a compound dictionary).
+class RememberedLookups {
+ public:
+  explicit RememberedLookups(SessionLookup* lookup) : lookup_(lookup) {
+    if (lookup_) lookup_->Remember(true);
+  }
+  ~RememberedLookups() {
+    if (lookup_) lookup_->Remember(false);
+  }
+  RememberedLookups(const RememberedLookups&) = delete;
+  RememberedLookups& operator=(const RememberedLookups&) = delete;
+
+ private:
+  SessionLookup* lookup_;
+};
+
+}  // namespace
 
 FuriganaEngine::FuriganaEngine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -448,10 +498,14 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
                                   paths);
     answers.assign(paths.size(), {});
     const std::u32string_view chars = std::u32string_view(text.chars()).substr(offset);
-    for (size_t k = 0; k < paths.size(); ++k) {
-      worker.words = std::move(paths[k]);
-      WordListSink sink(answers[k], chars);
-      impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
+    {
+      // The analyses share the chunk's text, and look up compounds at the same places.
+      RememberedLookups remembered(worker.compound_lookup.get());
+      for (size_t k = 0; k < paths.size(); ++k) {
+        worker.words = std::move(paths[k]);
+        WordListSink sink(answers[k], chars);
+        impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
+      }
     }
     AddReviewNotes(answers, offset, analysis, notes);
     offset = text.IndexOfByte(text.utf8().size() - rest.size());
