@@ -4,7 +4,8 @@
 //
 // For each line (the bytes between line breaks, taken as they are, invalid UTF-8 and NUL
 // included): the answer document at every grade; the words at every grade with the readings of
-// the user's dictionary fixed, with their per-kanji keys; and the readings worth a second look.
+// the user's dictionary fixed, with their per-kanji keys; and the readings worth a second look,
+// with and without the dictionary's readings.
 //
 // Usage: sorane_engine_answers LINES READINGS.tsv [FIRST [STEP]]
 //   writes to standard output; with FIRST and STEP only lines FIRST, FIRST+STEP, ... (from 0),
@@ -16,15 +17,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/review_notes.h"
 #include "engine/sentence.h"
+#include "local/engine_lookup.h"
 #include "reading/grade.h"
 #include "reading/text.h"
 #include "reading/user_readings.h"
@@ -111,16 +113,21 @@ int main(int argc, char** argv) {
         out += '\n';
       }
     }
-    out += "-- review\n";
-    for (const sorane::ReviewNote& note : engine.Review(sentence, sorane::ReviewSettings{})) {
-      out += "  " + std::to_string(note.begin) + ' ' + std::to_string(note.end) + ' ' +
-             sorane::ReviewReasonName(note.why);
-      for (const sorane::ReviewAlternative& alternative : note.alternatives) {
-        out +=
-            ' ' + std::to_string(alternative.begin) + '-' + std::to_string(alternative.end) + ':';
-        Put(out, alternative.reading);
+    for (bool with_fixed : {false, true}) {
+      out += with_fixed ? "-- fixed review\n" : "-- review\n";
+      for (const sorane::ReviewNote& note :
+           engine.Review(sentence, sorane::ReviewSettings{},
+                         with_fixed ? std::span<const sorane::FixedReading>(fixed)
+                                    : std::span<const sorane::FixedReading>())) {
+        out += "  " + std::to_string(note.begin) + ' ' + std::to_string(note.end) + ' ' +
+               sorane::ReviewReasonName(note.why);
+        for (const sorane::ReviewAlternative& alternative : note.alternatives) {
+          out +=
+              ' ' + std::to_string(alternative.begin) + '-' + std::to_string(alternative.end) + ':';
+          Put(out, alternative.reading);
+        }
+        out += '\n';
       }
-      out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
   }

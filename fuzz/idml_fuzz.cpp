@@ -16,6 +16,7 @@
 
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "bridge/ruby_lists_testing.h"
 #include "fuzz_support.h"
 
 namespace {

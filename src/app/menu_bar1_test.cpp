@@ -14,7 +14,7 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "bridge/no_host_bridge.h"
-#include "service/furigana_lookup_testing.h"
+#include "lookup/lookup_testing.h"
 #include "store/atomic_file.h"
 #include "window/file_opener_testing.h"
 #include "window/message_box_testing.h"
@@ -115,7 +115,6 @@ class StartedWindowTest : public ::testing::Test {
     window_ = std::make_unique<Window1>(Window1Deps{
         .bridge = bridge_,
         .lookup = lookup_,
-        .table = table_,
         .quota = *quota_,
         .message_box = message_box_,
         .file_opener = file_opener_,
@@ -149,8 +148,7 @@ class StartedWindowTest : public ::testing::Test {
   QAction* Item(const char* name) const { return menu_bar_->findChild<QAction*>(name); }
 
   NoHostBridge bridge_;
-  ReadingTable table_;
-  FakeLookup lookup_{table_};
+  FakeLookup lookup_;
   SystemClock clock_;
   std::optional<DailyQuota> quota_;
   RecordingMessageBox message_box_;

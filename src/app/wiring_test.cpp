@@ -40,10 +40,8 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
 #endif
   const ReadingService remote = MakeReadingService(*ServiceConfig::Make("http://127.0.0.1:9", ""));
   EXPECT_NE(dynamic_cast<CurlHttpClient*>(remote.http.get()), nullptr);
-  EXPECT_EQ(remote.direct, nullptr);
   const ReadingService local = MakeReadingService(ServiceConfig());
   EXPECT_EQ(local.http, nullptr);
-  EXPECT_NE(local.direct, nullptr);
 }
 
 using sorane::testing::RecordingFileOpener;

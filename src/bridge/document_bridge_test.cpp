@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
 #include "store/full_disk_testing.h"
 

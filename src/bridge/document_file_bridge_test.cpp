@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
 #include "store/full_disk_testing.h"
 

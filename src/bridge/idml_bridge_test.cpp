@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "bridge/idml_testing.h"
+#include "bridge/ruby_lists_testing.h"
 #include "reading/text.h"
 #include "store/atomic_file.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "bridge/idml_testing.h"
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
 
 namespace sorane {

@@ -24,6 +24,7 @@ std::vector<FixedWord> FixedWordsOf(const Sentence& text, std::span<const FixedR
     word.begin = text.ByteOf(f->begin);
     word.end = text.ByteOf(f->end);
     DescribeSettledWord(text.Utf8Of(f->begin, f->end), f->reading, word.entry);
+    word.entry.origin = ReadingOrigin::kUserDictionary;  // the caller's word is never reviewed
   }
   return words;
 }

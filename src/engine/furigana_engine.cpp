@@ -11,6 +11,7 @@
 #include "engine/answer_words.h"
 #include "engine/compounds.h"
 #include "engine/context_rules.h"
+#include "engine/fixed_readings.h"
 #include "engine/grade_rules.h"
 #include "engine/kanji_forms.h"
 #include "engine/mecab_session.h"
@@ -23,6 +24,7 @@
 #include "engine/word_cache.h"
 #include "engine/word_reader.h"
 #include "engine/worker_pool.h"
+#include "protocol/answer_xml.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -156,6 +158,10 @@ struct FuriganaEngine::Impl {
 };
 
 namespace {
+
+// The grade the engine's rules take (1..8) for a grade level: level 0 (every kanji) and level 1
+// both give every kanji its reading.
+int RulesGrade(Grade grade) { return std::max(grade.index(), 1); }
 
 // Compound lookups remembered for as long as it lives (none without a compound dictionary).
 class RememberedLookups {
@@ -471,17 +477,27 @@ void FuriganaEngine::Impl::AnalyseAsWritten(const Sentence& sentence, int grade,
 }
 
 std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
-                                               const ReviewSettings& settings) const {
-  return Review(Sentence(sentence), settings);
+                                               const ReviewSettings& settings,
+                                               std::span<const FixedReading> fixed) const {
+  return Review(Sentence(sentence), settings, fixed);
 }
 
 std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
-                                               const ReviewSettings& settings) const {
+                                               const ReviewSettings& settings,
+                                               std::span<const FixedReading> fixed) const {
   std::vector<ReviewNote> notes;
   if (IsPerKanjiSentence(sentence.chars())) return notes;
   const AnalysisChanges changes = ChangesOf(sentence);
   const AnalysisText analysis(
       sentence, changes.variants ? impl_->VariantsToRead(sentence) : std::vector<bool>{});
+  // The fixed words over the analysis text, as the answer takes them.
+  std::vector<FixedReading> moved;
+  for (const FixedReading& f : fixed) {
+    if (f.begin >= f.end || f.end > sentence.size()) continue;
+    moved.push_back(
+        {analysis.AnalysisIndexOf(f.begin), analysis.AnalysisIndexOf(f.end - 1) + 1, f.reading});
+  }
+  std::vector<FixedWord> fixed_words = FixedWordsOf(analysis.text(), moved);
   WorkerPool<EngineWorker>::Lease lease(impl_->pool);
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
@@ -489,6 +505,7 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
   const Sentence& text = analysis.text();
   std::string_view rest = text.utf8();
   size_t offset = 0;  // characters of the analysis text before the chunk
+  size_t at = 0;      // bytes of the analysis text before the chunk
   while (!rest.empty()) {
     const size_t end = ReviewPieceEnd(rest);
     const std::string_view chunk = rest.substr(0, end);
@@ -496,21 +513,39 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
     // Each of the best analyses answered as the best one is, at the grade that reads every word.
     worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
                                   paths);
-    answers.assign(paths.size(), {});
+    // With fixed words in the chunk, the answer they make comes first, as the one reviewed, and
+    // the best analyses of the text as it stands follow it.
+    const bool has_fixed =
+        !paths.empty() && std::any_of(fixed_words.begin(), fixed_words.end(), [&](const auto& w) {
+          return w.begin >= at && w.end <= at + chunk.size();
+        });
+    const size_t first = has_fixed ? 1 : 0;
+    answers.assign(paths.size() + first, {});
     const std::u32string_view chars = std::u32string_view(text.chars()).substr(offset);
     {
       // The analyses share the chunk's text, and look up compounds at the same places.
       RememberedLookups remembered(worker.compound_lookup.get());
+      if (has_fixed) {
+        worker.words = paths[0];
+        WordListSink sink(answers[0], chars);
+        impl_->AnswerPath(chunk, at, 1, fixed_words, worker, sink);
+      }
       for (size_t k = 0; k < paths.size(); ++k) {
         worker.words = std::move(paths[k]);
-        WordListSink sink(answers[k], chars);
+        WordListSink sink(answers[k + first], chars);
         impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
       }
     }
     AddReviewNotes(answers, offset, analysis, notes);
-    offset = text.IndexOfByte(text.utf8().size() - rest.size());
+    at += chunk.size();
+    offset = text.IndexOfByte(at);
   }
   return notes;
+}
+
+std::vector<AnswerWord> FuriganaEngine::Words(const Sentence& sentence, Grade grade,
+                                              std::span<const FixedReading> fixed) const {
+  return Words(sentence, RulesGrade(grade), fixed);
 }
 
 std::vector<AnswerWord> FuriganaEngine::Words(const Sentence& sentence, int grade,
@@ -546,8 +581,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, Grade grade,
 
 std::string FuriganaEngine::Answer(const Sentence& sentence, Grade grade,
                                    std::span<const FixedReading> fixed) const {
-  // Level 0 (全ルビ) and 1 both give every kanji its reading.
-  const int level = std::max(grade.index(), 1);
+  const int level = RulesGrade(grade);
   AnswerWriter writer(sentence.utf8().size() * 20);  // answers run about 19 times the text
   AnswerWriterSink sink(writer);
   if (IsPerKanjiSentence(sentence.chars())) {

@@ -20,7 +20,6 @@
 //                      sinks
 //   review_notes       the readings worth a second look
 //   per_kanji_answer   the answer of a per-kanji sentence (/漢/字), with kanji_alignment
-//   answer_xml         the answer document
 //   okurigana, sentence_text, kanji_table, kanji_forms: pure helpers
 #pragma once
 
@@ -31,7 +30,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/answer_xml.h"
+#include "engine/answer_word.h"
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
 #include "engine/review_notes.h"
@@ -86,15 +85,22 @@ class FuriganaEngine {
   // for Answer; their surfaces spell the sentence.
   std::vector<AnswerWord> Words(const Sentence& sentence, int grade,
                                 std::span<const FixedReading> fixed = {}) const;
+  // The same at a grade level.
+  std::vector<AnswerWord> Words(const Sentence& sentence, Grade grade,
+                                std::span<const FixedReading> fixed = {}) const;
 
-  // The readings of the answer for `sentence` worth a second look, by character of the
-  // sentence: words read from their kanji, words read through a variant form, and words that
-  // MeCab's next best analyses within `settings.margin` read otherwise (they are answered as the
-  // best one is). Nothing for a per-kanji sentence. Costs several analyses of the sentence; safe
-  // to call from many threads at once.
-  std::vector<ReviewNote> Review(const Sentence& sentence, const ReviewSettings& settings) const;
+  // The readings of the answer for `sentence` with the fixed readings `fixed` (as for Answer)
+  // worth a second look, by character of the sentence: words read from their kanji, words read
+  // through a variant form, and words that MeCab's best analyses within `settings.margin` of the
+  // text as it stands, without the fixed words, read otherwise (they are answered as the best
+  // one is): so the words beside a fixed one are noted where it cuts across what the engine
+  // would read there. The fixed words themselves are never noted. Nothing for a per-kanji
+  // sentence. Costs several analyses of the sentence; safe to call from many threads at once.
+  std::vector<ReviewNote> Review(const Sentence& sentence, const ReviewSettings& settings,
+                                 std::span<const FixedReading> fixed = {}) const;
   // The same for the bytes of a sentence.
-  std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings) const;
+  std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings,
+                                 std::span<const FixedReading> fixed = {}) const;
 
   // Drops the words and compound runs the idle workers keep worked out (each worker keeps at
   // most 4096 of each); for memory, and for benchmarks of the engine without them.

@@ -155,7 +155,8 @@ void DailyQuota::CountRequest() {
 }
 
 std::string DailyQuota::LimitText() const {
-  const int64_t left = int64_t{kLimit} - gMyCounter_num_;
+  // A count over the limit (the gate lets a run begin at the limit) leaves nothing.
+  const int64_t left = std::max<int64_t>(0, int64_t{kLimit} - gMyCounter_num_);
   return "本日はあと" + std::to_string(left) + "回使用できます。";
 }
 

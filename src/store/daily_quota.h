@@ -67,7 +67,7 @@ class DailyQuota {
   // Requests counted since the last Load or Save.
   int32_t unsaved() const { return unsaved_; }
 
-  // "本日はあと" + (limit - count) + "回使用できます。", as shown under the help line.
+  // "本日はあと" + (limit - count, at least 0) + "回使用できます。", as shown under the help line.
   std::string LimitText() const;
 
  private:

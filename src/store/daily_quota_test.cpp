@@ -49,7 +49,7 @@ TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
       {"yesterday", "37\n", noon - hours(24), 0, "本日はあと100回使用できます。"},
       {"same day last month", "37\n", noon - hours(24 * 30), 0, "本日はあと100回使用できます。"},
       {"no file", nullptr, noon, 0, "本日はあと100回使用できます。"},
-      {"over the limit", "106\n", noon, 106, "本日はあと-6回使用できます。"},
+      {"over the limit: never below zero", "106\n", noon, 106, "本日はあと0回使用できます。"},
       {"exactly the limit", "100", noon, 100, "本日はあと0回使用できます。"},
       {"not a number", "abc\n", noon, 0, "本日はあと100回使用できます。"},
       {"empty", "", noon, 0, "本日はあと100回使用できます。"},

@@ -71,11 +71,10 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
       message_box_(deps.message_box),
       file_opener_(deps.file_opener),
       quit_(deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); }),
-      table_(deps.table),
       gMyPref_(deps.prefs_folder / kSettingsFileName),
       readings_file_(deps.prefs_folder / kUserReadingsFileName),
       quota_(deps.quota),
-      command_(bridge_, deps.lookup, table_, *this, RubyGates{.quota = this, .length_gate = true}) {
+      command_(bridge_, deps.lookup, *this, RubyGates{.quota = this, .length_gate = true}) {
   // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
   // parent is the application's own, at the top of the screen.
 #ifndef Q_OS_MACOS

@@ -11,8 +11,7 @@
 
 #include "bridge/bridge.h"
 #include "command/ruby_command.h"
-#include "reading/reading_table.h"
-#include "service/furigana_lookup.h"
+#include "lookup/furigana_lookup.h"
 #include "store/daily_quota.h"
 #include "store/readings_file.h"
 #include "store/settings_file.h"
@@ -32,9 +31,8 @@ namespace sorane {
 // hand in fakes. The referenced objects must outlive the window.
 struct Window1Deps {
   Bridge& bridge;
-  // The reading lookup, which refills `table` and counts each of its requests in `quota`.
+  // The reading source, which counts each of its requests in `quota`.
   FuriganaLookup& lookup;
-  const ReadingTable& table;
   // The day's request count, kept in the counter file of the preferences folder.
   DailyQuota& quota;
   MessageBox& message_box;
@@ -137,8 +135,6 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   QLabel* st_counter() const { return st_counter_; }
   QCheckBox* cbmono() const { return cbmono_; }
 
-  // The reading table the window's lookups fill.
-  const ReadingTable& table() const { return table_; }
   const std::filesystem::path& gMyPref() const { return gMyPref_; }
   // The user's reading dictionary, in the preferences folder.
   const std::filesystem::path& readings_file() const { return readings_file_; }
@@ -158,7 +154,6 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   MessageBox& message_box_;
   FileOpener& file_opener_;
   std::function<void()> quit_;
-  const ReadingTable& table_;
   std::filesystem::path gMyPref_;
   std::filesystem::path readings_file_;
   DailyQuota& quota_;
