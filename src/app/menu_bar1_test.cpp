@@ -141,8 +141,8 @@ class StartedWindowTest : public ::testing::Test {
   }
 
   std::string Settings() const {
-    std::string contents;
-    return ReadWholeFile(prefs_ / "devezazo.pref", contents) ? contents : "<missing>";
+    Result<std::string> read = ReadWholeFile(prefs_ / "devezazo.pref");
+    return read ? *std::move(read) : "<missing>";
   }
 
   QAction* Item(const char* name) const { return menu_bar_->findChild<QAction*>(name); }
@@ -197,9 +197,9 @@ TEST_F(StartedWindowTest, QuittingWhileHiddenStillWritesTheSettings) {
 TEST_F(StartedWindowTest, ReadingsItemOpensTheDictionaryMadeIfMissing) {
   Item("FileEditReadings")->trigger();
   EXPECT_EQ(file_opener_.opened, (std::vector<fs::path>{prefs_ / "sorane-readings.tsv"}));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(prefs_ / "sorane-readings.tsv", contents));
-  EXPECT_EQ(contents.rfind("# ", 0), 0u);
+  const Result<std::string> contents = ReadWholeFile(prefs_ / "sorane-readings.tsv");
+  ASSERT_TRUE(contents) << contents.description();
+  EXPECT_EQ(contents->rfind("# ", 0), 0u);
   EXPECT_TRUE(window_->isVisible());
 }
 

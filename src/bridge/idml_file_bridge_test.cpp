@@ -37,9 +37,8 @@ class IdmlFileBridgeTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string OnDisk() const {
-    std::string bytes;
-    ReadWholeFile(path_, bytes);
-    return bytes;
+    Result<std::string> read = ReadWholeFile(path_);
+    return read ? *std::move(read) : std::string();
   }
 
   fs::path folder_, path_;

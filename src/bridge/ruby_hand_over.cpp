@@ -29,10 +29,6 @@ std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const Ruby
                         " is outside item " + std::to_string(item) + " (" +
                         std::to_string(item_length) + " characters)");
     }
-    const RubyKind kind = spans.kind(k);
-    if (kind != RubyKind::kMono && kind != RubyKind::kGroup) {
-      throw BridgeError("setruby: a kind is neither per-character nor group");
-    }
     const std::u32string_view reading = spans.reading(k);
     if (HasControlOrBreak(reading)) {
       std::string shown;
@@ -41,7 +37,7 @@ std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const Ruby
       }
       throw BridgeError("setruby: the reading \"" + shown + "\" holds a control character");
     }
-    rubies.push_back(NewRuby{first - 1, last, reading, static_cast<char>(kind)});
+    rubies.push_back(NewRuby{first - 1, last, reading, spans.kind(k)});
   }
   std::vector<const NewRuby*> sorted;
   sorted.reserve(rubies.size());

@@ -17,14 +17,14 @@ struct NewRuby {
   size_t begin = 0;
   size_t end = 0;
   std::u32string_view reading;  // into the spans checked; empty: no ruby set there
-  char kind = 'g';              // 'm' per character, 'g' group
+  RubyKind kind = RubyKind::kGroup;
 };
 
 // Checks the spans of a setruby call on item `item` of `item_length` characters, once, and
 // gives them as rubies, in their order. Throws BridgeError, naming what is wrong, for a range
-// outside the item or a start after its end, two rubies over a common character, a kind other
-// than mono or group, and a reading that holds a control character, a line break or what is
-// no Unicode character (a surrogate, a value past U+10FFFF). Pitfall: the rubies' readings are
+// outside the item or a start after its end, two rubies over a common character, and a reading
+// that holds a control character, a line break or what is no Unicode character (a surrogate, a
+// value past U+10FFFF). Pitfall: the rubies' readings are
 // views into `spans`, which must outlive them.
 std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const RubySpans& spans);
 

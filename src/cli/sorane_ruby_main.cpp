@@ -93,9 +93,7 @@ class FileQuota : public RequestQuota {
   void Load() {
     std::error_code ignored;
     std::filesystem::create_directories(quota_.gMyCounter().parent_path(), ignored);
-    std::string error;
-    quota_.Load(&error);
-    if (!error.empty()) Complain(error);
+    if (const Result<void> loaded = quota_.Load(); !loaded) Complain(loaded.description());
   }
   // Safe to call from many threads at once (the lookups of items side by side).
   void CountRequest() {
@@ -113,9 +111,9 @@ class FileQuota : public RequestQuota {
 
  private:
   void Save() {
-    std::string error;
-    if (!quota_.Save(&error) && !complained_) {
-      Complain("cannot save the request count: " + error);
+    const Result<void> saved = quota_.Save();
+    if (!saved && !complained_) {
+      Complain("cannot save the request count: " + saved.description());
       complained_ = true;
     }
   }
@@ -149,11 +147,9 @@ class ProblemReport {
 };
 
 // The document's bytes, up to kMaxDocumentBytes, from a file or from standard input ("-").
-bool ReadInput(const std::string& input, std::string& bytes, std::string& error) {
-  if (input == "-") {
-    return ReadOpenFile(STDIN_FILENO, "standard input", bytes, kMaxDocumentBytes, &error);
-  }
-  return ReadWholeFile(input, bytes, kMaxDocumentBytes, &error);
+Result<std::string> ReadInput(const std::string& input) {
+  if (input == "-") return ReadOpenFile(STDIN_FILENO, "standard input", kMaxDocumentBytes);
+  return ReadWholeFile(input, kMaxDocumentBytes);
 }
 
 // The title of the HTML page: the input's file name.
@@ -291,8 +287,7 @@ std::string ReviewRefusal(const CliOptions& options) {
   if (std::string refusal = OverwriteRefusal("--review", review, options); !refusal.empty()) {
     return refusal;
   }
-  std::string error;
-  if (!CanWriteFile(review, &error)) return error;
+  if (const Result<void> writable = CanWriteFile(review); !writable) return writable.description();
   return {};
 }
 
@@ -319,9 +314,7 @@ std::optional<UserReadings> ReadReadings(const CliOptions& options) {
     Complain("cannot read " + path.string() + ": there is no such file");
     return std::nullopt;
   }
-  for (const UserReadingProblem& problem : file->problems) {
-    Complain(DescribeProblem(path, problem));
-  }
+  for (const std::string& line : DescribeProblems(path, file->problems)) Complain(line);
   return std::move(file->readings);
 }
 
@@ -332,9 +325,8 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
     if (!std::cout) Complain("cannot write to standard output");
     return static_cast<bool>(std::cout);
   }
-  std::string error;
-  if (!WriteFileAtomically(output, contents, &error)) {
-    Complain(error);
+  if (const Result<void> written = WriteFileAtomically(output, contents); !written) {
+    Complain(written.description());
     return false;
   }
   return true;
@@ -354,9 +346,8 @@ bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
     }
   };
   if (options.output != "-") {
-    std::string error;
-    if (!WriteFileAtomically(options.output, produce, &error)) {
-      Complain(error);
+    if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
+      Complain(written.description());
       return false;
     }
     return true;
@@ -433,12 +424,12 @@ std::optional<int> RubyRun::Check() {
     Complain(refusal);
     return kExitUsage;
   }
-  std::string bytes;
-  std::string read_error;
-  if (!ReadInput(options_.input, bytes, read_error)) {
-    Complain(read_error);
+  Result<std::string> input = ReadInput(options_.input);
+  if (!input) {
+    Complain(input.description());
     return kExitUsage;
   }
+  std::string bytes = *std::move(input);
   // A zip archive is read as an IDML package, anything else as a text document.
   is_package_ = LooksLikePackage(bytes);
   if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {

@@ -197,6 +197,7 @@ void Window1::Timer1_Action() {
 }
 
 void Window1::ruby_Action() {
+  count_saved_ = true;
   const Result<UserReadingsFile> readings =
       ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences);
   RubyOptions options = Options();
@@ -204,7 +205,7 @@ void Window1::ruby_Action() {
   const Result<RubyOutcome> run = RunRubyAction(command_, options);
   if (!run) {
     message_box_.Show(run.description());
-  } else if (*run == RubyOutcome::kDone) {
+  } else if (*run == RubyOutcome::kDone && count_saved_) {
     ShowReadingsTrouble(readings);
   }
 }
@@ -244,9 +245,11 @@ void Window1::cbruby_MouseEnter() { SetST1(kCbrubyHelp, false); }
 void Window1::cbmono_MouseEnter() { SetST1(kCbmonoHelp, false); }
 
 void Window1::Event_Open() {
-  quota_.Load();
-  if (const std::optional<WindowSettings> settings = ReadSettingsFile(gMyPref_)) {
-    ApplySettings(*settings);
+  // An unreadable counter or settings file means the defaults, without a message.
+  (void)quota_.Load();
+  if (const Result<std::optional<WindowSettings>> settings = ReadSettingsFile(gMyPref_);
+      settings && *settings) {
+    ApplySettings(**settings);
   }
   INDD_ACCTIVE();
   Setlimittext();
@@ -255,8 +258,10 @@ void Window1::Event_Open() {
 void Window1::Event_Close() {
   if (closed_) return;
   closed_ = true;
-  // A failed write leaves the old file in place; quitting goes on regardless.
-  WriteSettingsFile(gMyPref_, CurrentSettings());
+  // A failed write leaves the old file in place and is said; quitting goes on regardless.
+  if (const Result<void> written = WriteSettingsFile(gMyPref_, CurrentSettings()); !written) {
+    message_box_.Show(std::string(kSettingsCannotSaveMessage) + "\n" + written.description());
+  }
   quit_();
 }
 
@@ -279,8 +284,8 @@ void Window1::SetST1(const std::string& text, bool emphasis) {
 }
 
 void Window1::Save_counter() {
-  std::string error;
-  quota_.Save(&error);
+  count_saved_ = static_cast<bool>(quota_.Save());
+  if (!count_saved_) SetST1(kCounterCannotSaveMessage, true);
   Setlimittext();
 }
 

@@ -70,7 +70,8 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // The ruby button: runs the ruby command with the controls' states and the user's reading
   // dictionary, read afresh. A failure to reach the host application is shown in the message
   // box; it never ends the tool. When the command ends with the starting text in the help
-  // line, a dictionary with bad lines (or one that cannot be read) is named there instead.
+  // line, a dictionary with bad lines (or one that cannot be read) is named there instead,
+  // unless the count could not be saved, which is said there then.
   void ruby_Action();
 
   // The File menu's "読みの辞書を編集…": opens the user's reading dictionary in the system's
@@ -93,7 +94,8 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   void Event_Open();
 
   // Closing, by the close box or by quitting: writes the settings file, then quits. A failed
-  // write still quits and leaves the old file as it was. Runs once; later calls do nothing.
+  // write is said in the message box, leaves the old file as it was and still quits. Runs
+  // once; later calls do nothing.
   void Event_Close();
 
   // Brings the host application to the front; when that fails, the modal message
@@ -104,8 +106,9 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // immediate repaint, so that a status shows while a command is still running.
   void SetST1(const std::string& text, bool emphasis) override;
 
-  // Writes the count to the counter file, then refreshes st_counter. A failed write is
-  // ignored: the tool goes on and the count in memory stays valid.
+  // Writes the count to the counter file, then refreshes st_counter. A failed write is said in
+  // the help line, in red; the tool goes on and the count in memory stays valid, to be saved
+  // by the next command.
   void Save_counter() override;
   // Shows the remaining uses of today in st_counter.
   void Setlimittext();
@@ -159,6 +162,9 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   DailyQuota& quota_;
   RubyCommand command_;
   bool closed_ = false;
+  // False once the count of this click could not be saved, whose message then stays in the
+  // help line.
+  bool count_saved_ = true;
 
   QWidget* content_ = nullptr;
   QTimer* Timer1_ = nullptr;

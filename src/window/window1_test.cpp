@@ -53,8 +53,8 @@ using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
 std::string ReadFile(const fs::path& path) {
-  std::string contents;
-  return ReadWholeFile(path, contents) ? contents : "<missing>";
+  Result<std::string> read = ReadWholeFile(path);
+  return read ? *std::move(read) : "<missing>";
 }
 
 class Window1Test : public ::testing::Test {
@@ -673,6 +673,9 @@ TEST_F(Window1Test, FailedCounterSaveKeepsTheToolAndTheCount) {
   EXPECT_EQ(window.gMyCounter_num(), 1);
   EXPECT_EQ(S(window.st_counter()->text()), "本日はあと99回使用できます。");
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "<missing>");
+  // Said in the help line, in red, in place of the starting text.
+  EXPECT_EQ(S(window.ST1()->text()), kCounterCannotSaveMessage);
+  EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 }
 
 TEST_F(Window1Test, OpenRunsItsStepsInOrder) {
@@ -797,7 +800,8 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
     window.move(111, 99);
     window.close();
   }
-  EXPECT_EQ(first_help, kStartText);
+  // The window says that the count was not saved, and, at close, that the settings were not.
+  EXPECT_EQ(first_help, kCounterCannotSaveMessage);
   EXPECT_EQ(calls.size(), 1u);
   ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
   EXPECT_EQ(second_help,
@@ -805,7 +809,9 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
   EXPECT_EQ(lookup_->calls.size(), 1u);
   EXPECT_EQ(window.gMyCounter_num(), 101);
   EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
-  EXPECT_TRUE(message_box_.texts.empty());
+  EXPECT_EQ(message_box_.texts,
+            std::vector<std::string>{std::string(kSettingsCannotSaveMessage) + "\ncannot write " +
+                                     (prefs_ / "devezazo.pref").string() + ": File too large"});
   EXPECT_EQ(quit_calls_, 1);
   // Both files byte for byte as they were, and no half-written temporary beside them; only the
   // counter's lock file is new.
@@ -820,20 +826,24 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
   struct Case {
     const char* name;
     std::function<fs::path(const fs::path&)> make_folder;
+    const char* reason;  // why the settings file cannot be written
   };
   const Case cases[] = {
-      {"missing", [](const fs::path& base) { return base / "missing" / "prefs"; }},
+      {"missing", [](const fs::path& base) { return base / "missing" / "prefs"; },
+       "No such file or directory"},
       {"a regular file",
        [](const fs::path& base) {
          std::ofstream(base / "prefs") << "not a folder\n";
          return base / "prefs";
-       }},
+       },
+       "Not a directory"},
   };
   const fs::path base = prefs_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prefs_ = c.make_folder(base);
     quit_calls_ = 0;
+    message_box_.texts.clear();
     bridge_.select_class = "101";
     bridge_.contents.assign(101, "漢字");
     Window1& window = MakeWindow();
@@ -848,6 +858,7 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
     window.ruby_Action();
     EXPECT_EQ(window.gMyCounter_num(), 101);
     EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+    EXPECT_EQ(S(window.ST1()->text()), kCounterCannotSaveMessage);
     lookup_->calls.clear();
     window.ruby_Action();
     EXPECT_TRUE(lookup_->calls.empty());
@@ -855,7 +866,9 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
 
     window.close();
     EXPECT_EQ(quit_calls_, 1);
-    EXPECT_TRUE(message_box_.texts.empty());
+    EXPECT_EQ(message_box_.texts,
+              std::vector<std::string>{std::string(kSettingsCannotSaveMessage) + "\ncannot write " +
+                                       (prefs_ / "devezazo.pref").string() + ": " + c.reason});
     window_.reset();
   }
   EXPECT_EQ(ReadFile(base / "prefs"), "not a folder\n");
