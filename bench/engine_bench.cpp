@@ -3,9 +3,10 @@
 //
 // Usage: sorane_engine_bench [google benchmark flags, e.g. --benchmark_filter=none for the paired
 // rounds alone] [--rounds N] (N paired rounds, default 301; a few under callgrind, whose
-// instruction counts do not depend on the machine's load, with --toggle-collect='*MeasurePaired*';
-// under 11 rounds the sizes are left out) (dictionaries: $SORANE_MECAB_DICDIR and
-// $SORANE_MECAB_COMPOUND_DICDIR, as the front ends read them)
+// instruction counts do not depend on the machine's load: `callgrind_annotate --inclusive=yes`
+// then gives FuriganaEngine::Answer's share; under 11 rounds the sizes are left out)
+// (dictionaries: $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, as the front ends read
+// them)
 
 #include <benchmark/benchmark.h>
 #include <mecab.h>
