@@ -19,7 +19,7 @@
 #include "bridge/idml_bridge.h"
 #include "bridge/lists_recorder.h"
 #include "cli/cli_options.h"
-#include "cli/first_ruby.h"
+#include "pipeline/first_ruby.h"
 #include "cli/review_file.h"
 #include "command/ruby_command.h"
 #include "engine/furigana_engine.h"

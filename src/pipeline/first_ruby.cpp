@@ -1,4 +1,4 @@
-#include "cli/first_ruby.h"
+#include "pipeline/first_ruby.h"
 
 #include <algorithm>
 #include <vector>
