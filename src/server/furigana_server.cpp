@@ -6,6 +6,7 @@
 #include "protocol/answer_xml.h"
 #include "local/engine_lookup.h"
 #include "protocol/furigana_v2.h"
+#include "server/page_assets.h"
 
 namespace sorane {
 namespace {
@@ -38,7 +39,22 @@ const char* EndpointLabel(const std::string& path) {
   if (path == kFuriganaV2Path) return "v2";
   if (path == kHealthPath) return "healthz";
   if (path == kMetricsPath) return "metrics";
+  if (path == kPagePath || FindPageAsset(path)) return "page";
+  if (path == kRubyPath) return "ruby";
   return "other";
+}
+
+// An answer with the headers every answer carries: the page's policy, no sniffing of types,
+// no referrer; for one worked out in steps, the last step's.
+HttpResponse Secured(HttpResponse response) {
+  if (response.next) {
+    response.next = [next = std::move(response.next)] { return Secured(next()); };
+    return response;
+  }
+  response.headers.emplace_back("Content-Security-Policy", kContentSecurityPolicy);
+  response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  response.headers.emplace_back("Referrer-Policy", "no-referrer");
+  return response;
 }
 
 size_t WorkerCount(int threads) {
@@ -46,10 +62,12 @@ size_t WorkerCount(int threads) {
                      : std::max<size_t>(2, std::thread::hardware_concurrency());
 }
 
-HttpServerLimits WithBodyFor(HttpServerLimits limits, size_t max_sentence_bytes) {
+HttpServerLimits WithBodyFor(HttpServerLimits limits, size_t max_sentence_bytes,
+                             const WebSettings& web) {
   // A percent-encoded sentence takes up to three bytes for each of its bytes; the other fields
-  // are short. Bodies beyond this are not read at all.
+  // are short. Bodies beyond this are not read at all. The page's form takes a document.
   limits.max_body_bytes = max_sentence_bytes * 3 + 4096;
+  if (web.page) limits.body_bytes_by_path.emplace_back(kRubyPath, MaxRubyBodyBytes(*web.page));
   return limits;
 }
 
@@ -64,18 +82,29 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
-                               size_t max_sentence_bytes, int threads, HttpServerLimits limits)
+                               size_t max_sentence_bytes, int threads, HttpServerLimits limits,
+                               WebSettings web)
     : engine_(std::move(engine)),
       max_sentence_bytes_(max_sentence_bytes),
       threads_(WorkerCount(threads)),
-      http_([this](const HttpRequest& request) { return Handle(request); },
-            [](int status, const std::string& message, const std::string& path) {
+      cross_origin_(web.allowed_origins),
+      page_(web.page ? std::make_unique<RubyEndpoint>(
+                           engine_, *web.page,
+                           [this] {
+                             return readings_ ? readings_->Current()
+                                              : std::shared_ptr<const UserReadings>();
+                           },
+                           engine_busy_)
+                     : nullptr),
+      http_([this](const HttpRequest& request) { return Secured(Handle(request)); },
+            [this](int status, const std::string& message, const std::string& path) {
               if (path == kFuriganaV2Path) {
-                return JsonError(status, kJsonRpcInvalidRequest, message);
+                return Secured(JsonError(status, kJsonRpcInvalidRequest, message));
               }
-              return XmlError(status, message);
+              if (page_ && path == kRubyPath) return Secured(page_->Refusal(status, message));
+              return Secured(XmlError(status, message));
             },
-            WithBodyFor(limits, max_sentence_bytes), threads_) {
+            WithBodyFor(limits, max_sentence_bytes, web), threads_) {
   http_.set_observer([this](const HttpExchange& exchange) {
     const char* endpoint = EndpointLabel(exchange.path);
     metrics_.Count(endpoint, exchange.status, exchange.duration);
@@ -129,7 +158,45 @@ HttpResponse FuriganaServer::AnswerV2(const std::string& body) {
   return JsonError(500, kJsonRpcInternalError, "the reading engine failed", read.id_json);
 }
 
+std::optional<HttpResponse> FuriganaServer::HandlePage(const HttpRequest& request) {
+  if (!page_) return std::nullopt;
+  const bool page = request.path == kPagePath;
+  const bool asset = request.path.starts_with(kAssetsPath);
+  if (page || asset) {
+    if (request.method != "GET" && request.method != "HEAD") {
+      HttpResponse response{405, kTextType, "allowed: GET\n", {}};
+      response.headers.emplace_back("Allow", "GET");
+      return response;
+    }
+    if (page) return page_->Page();
+    if (std::optional<HttpResponse> found = page_->Asset(request.path)) return found;
+    return HttpResponse{404, kTextType, "no such file\n", {}};
+  }
+  if (request.path != kRubyPath) return std::nullopt;
+  if (request.method != "POST") {
+    HttpResponse response{405, kTextType, "allowed: POST\n", {}};
+    response.headers.emplace_back("Allow", "POST");
+    return response;
+  }
+  return page_->Ruby(request);
+}
+
 HttpResponse FuriganaServer::Handle(const HttpRequest& request) {
+  if (std::optional<HttpResponse> page = HandlePage(request)) return std::move(*page);
+  const bool v1 = request.path == kFuriganaV1Path;
+  if (v1 || request.path == kFuriganaV2Path) {
+    if (std::optional<HttpResponse> preflight =
+            cross_origin_.Preflight(request, v1 ? "GET, POST" : "POST")) {
+      return std::move(*preflight);
+    }
+    HttpResponse response = HandleService(request);
+    cross_origin_.AddTo(request, response);
+    return response;
+  }
+  return HandleService(request);
+}
+
+HttpResponse FuriganaServer::HandleService(const HttpRequest& request) {
   if (request.path == kHealthPath) {
     return request.method == "GET" ? Health() : NotAllowed("GET");
   }

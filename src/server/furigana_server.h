@@ -6,11 +6,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/furigana_engine.h"
 #include "protocol/furigana_v1.h"
+#include "server/cross_origin.h"
 #include "server/http_server.h"
+#include "server/ruby_endpoint.h"
 #include "server/server_metrics.h"
 #include "server/watched_readings.h"
 
@@ -25,14 +29,31 @@ inline constexpr size_t kServerMaxSentenceBytes = 64 * 1024;
 inline constexpr std::string_view kHealthPath = "/healthz";
 inline constexpr std::string_view kMetricsPath = "/metrics";
 
+// What the server serves for people and for browsers, beside the reading service.
+struct WebSettings {
+  // The page (GET / and POST /ruby, with its assets); none with --no-page.
+  std::optional<PageSettings> page = PageSettings{};
+  // The origins whose pages may call the V1 and V2 endpoints (--allow-origin), as
+  // ParseAllowedOrigin gives them.
+  std::vector<std::string> allowed_origins;
+};
+
+// The Content-Security-Policy every answer carries: the page's own script and stylesheet and
+// nothing else, no inline script or style, no frames around it, forms and requests only to the
+// server itself.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+
 class FuriganaServer {
  public:
   // Serves `engine` on the V1 endpoint (POST and GET) and the V2 endpoint (POST) with
   // `threads` event loops, a thread each (0: one per core, at least 2). `limits.max_body_bytes` is
   // set to fit a sentence of `max_sentence_bytes` percent-encoded.
+  // `web` says what is served beside it.
   FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
                  size_t max_sentence_bytes = kServerMaxSentenceBytes, int threads = 0,
-                 HttpServerLimits limits = {});
+                 HttpServerLimits limits = {}, WebSettings web = {});
 
   // Binds the address; gives the port bound (the chosen one for port 0), or the system's
   // reason for the failure ("Address already in use").
@@ -59,6 +80,10 @@ class FuriganaServer {
 
  private:
   HttpResponse Handle(const HttpRequest& request);
+  // The reading service's endpoints, /healthz and /metrics.
+  HttpResponse HandleService(const HttpRequest& request);
+  // The page's endpoints; nothing for another path or with the page off.
+  std::optional<HttpResponse> HandlePage(const HttpRequest& request);
   HttpResponse AnswerForm(const FormFields& fields);
   HttpResponse AnswerV2(const std::string& body);
   HttpResponse Health();
@@ -72,6 +97,8 @@ class FuriganaServer {
   std::atomic<size_t> engine_busy_{0};
   std::function<void(const std::string&)> access_log_;
   std::shared_ptr<WatchedReadings> readings_;
+  CrossOrigin cross_origin_;
+  std::unique_ptr<RubyEndpoint> page_;  // null with the page off
   HttpServer http_;
 };
 

@@ -26,6 +26,13 @@ constexpr size_t kReadChunk = 16 * 1024;
 // this much), so that the client sees the answer rather than a reset.
 constexpr std::chrono::milliseconds kLingerTime{2000};
 constexpr size_t kLingerBytes = 1 << 20;
+// The largest body any path takes.
+size_t LargestBody(const sorane::HttpServerLimits& limits) {
+  size_t largest = limits.max_body_bytes;
+  for (const auto& [path, bound] : limits.body_bytes_by_path) largest = std::max(largest, bound);
+  return largest;
+}
+
 // How long accepting pauses after the system refused a connection (out of descriptors).
 constexpr std::chrono::milliseconds kAcceptPause{50};
 
@@ -142,7 +149,7 @@ class Session : public std::enable_shared_from_this<Session> {
         loop_(loop),
         stream_(std::move(socket)),
         grace_(stream_.get_executor()),
-        buffer_(server_->limits.max_header_bytes + server_->limits.max_body_bytes + kReadChunk) {
+        buffer_(server_->limits.max_header_bytes + LargestBody(server_->limits) + kReadChunk) {
     ++server_->connections;
     ++loop_.connections;
     beast::error_code ec;
@@ -257,6 +264,9 @@ class Session : public std::enable_shared_from_this<Session> {
     method_ = std::string(header.method_string());
     const std::string_view target(header.target().data(), header.target().size());
     path_ = std::string(target.substr(0, target.find('?')));
+    for (const auto& [path, bound] : server_->limits.body_bytes_by_path) {
+      if (path == path_) parser_->body_limit(bound);
+    }
     if (header[http::field::expect] == "100-continue" && !parser_->is_done()) {
       // The client waits for this before it sends its body.
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -312,6 +322,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     r.content_type = std::string(request[http::field::content_type]);
     r.user_agent = std::string(request[http::field::user_agent]);
+    r.origin = std::string(request[http::field::origin]);
+    r.access_control_request_method =
+        std::string(request[http::field::access_control_request_method]);
+    r.access_control_request_headers =
+        std::string(request[http::field::access_control_request_headers]);
     r.body = std::move(request.body());
     const bool keep_alive = request.keep_alive();
     version_ = request.version();
@@ -323,6 +338,7 @@ class Session : public std::enable_shared_from_this<Session> {
     HttpResponse response;
     try {
       response = server_->handler(r);
+      while (response.next) response = std::function<HttpResponse()>(std::move(response.next))();
     } catch (const std::exception&) {
       response = server_->render_error(500, "the request could not be answered", r.path);
     }

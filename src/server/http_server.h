@@ -37,15 +37,32 @@ struct HttpRequest {
   std::string query;   // the target after "?", without it
   std::string content_type;
   std::string user_agent;
+  // The page's origin a browser names (Origin), and what its CORS preflight asks for
+  // (Access-Control-Request-Method, Access-Control-Request-Headers); empty when absent.
+  std::string origin;
+  std::string access_control_request_method;
+  std::string access_control_request_headers;
   std::string body;
 };
 
 // What the handler answers; Content-Length and Connection are set by the server.
 struct HttpResponse {
+  HttpResponse() = default;
+  HttpResponse(int status, std::string content_type, std::string body,
+               std::vector<std::pair<std::string, std::string>> headers = {})
+      : status(status),
+        content_type(std::move(content_type)),
+        body(std::move(body)),
+        headers(std::move(headers)) {}
+
   int status = 200;
   std::string content_type;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // further headers (Allow, ...)
+  // When set, the answer is not worked out yet: the server calls `next` for it and answers with
+  // what that gives, which may have a `next` of its own; the other fields are unused. For work
+  // cut into bounded steps, each of which the server may run in a turn of its own.
+  std::function<HttpResponse()> next;
 };
 
 // One answered request, for the access log and the metrics: never the query or the body.
@@ -75,6 +92,9 @@ struct HttpServerLimits {
   std::chrono::milliseconds drain_idle_grace{2000};
   // Requests served over one kept-alive connection before the server closes it.
   size_t max_requests_per_connection = 1000;
+  // Paths whose bodies have a bound of their own instead of max_body_bytes (a form that takes a
+  // document), each with that bound.
+  std::vector<std::pair<std::string, size_t>> body_bytes_by_path;
   // Connections open at once (also bounded by the process's descriptor limit); at the bound a
   // new connection replaces the longest-idle kept-alive one, or is closed when none is idle.
   size_t max_connections = 10000;

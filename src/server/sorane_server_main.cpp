@@ -17,11 +17,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: sorane-server [--listen HOST:PORT] [--dicdir DIR] [--compound-dicdir DIR]\n"
     "                     [--readings FILE] [--threads N] [--drain-seconds N] [--access-log]\n"
+    "                     [--no-page] [--max-upload-mib N] [--allow-origin ORIGIN]...\n"
     "\n"
     "Answers the reading service's requests with the built-in engine over MeCab: V1 (POST or\n"
     "GET /FuriganaService/V1/furigana with the fields appid, sentence and grade) and V2\n"
     "(POST /FuriganaService/V2/furigana, JSON-RPC 2.0). GET /healthz answers 200 while the\n"
-    "engine reads; GET /metrics gives the counts in the Prometheus text format.\n"
+    "engine reads; GET /metrics gives the counts in the Prometheus text format. GET / is a\n"
+    "page where people paste a text or pick a document and get it back with ruby.\n"
     "\n"
     "  --listen HOST:PORT  address to listen on (default 127.0.0.1:50505; port 0 picks a free\n"
     "                      port, printed at start)\n"
@@ -40,6 +42,11 @@ constexpr const char* kUsage =
     "                      already taken before closing what is left (default 10)\n"
     "  --access-log        one line per request on standard error (address, method,\n"
     "                      endpoint, status, size, time; never a sentence or an ID)\n"
+    "  --no-page           serve programs only: no page at / and no POST /ruby\n"
+    "  --max-upload-mib N  the largest document (or text) the page takes, in MiB (default 16)\n"
+    "  --allow-origin ORIGIN\n"
+    "                      let pages of ORIGIN (scheme://host[:port]) call the V1 and V2\n"
+    "                      endpoints from a browser (CORS); repeat for more (default none)\n"
     "  --help              show this text\n"
     "\n"
     "On SIGINT or SIGTERM it stops taking connections, answers every request already taken,\n"
@@ -62,6 +69,8 @@ int main(int argc, char** argv) {
   int drain_seconds = 10;
   bool access_log = false;
   std::string readings_file;
+  sorane::WebSettings web;
+  size_t upload_mib = 16;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -91,6 +100,22 @@ int main(int argc, char** argv) {
       readings_file = v;
     } else if (arg == "--access-log") {
       access_log = true;
+    } else if (arg == "--no-page") {
+      web.page.reset();
+    } else if (arg == "--max-upload-mib") {
+      const char* v = value();
+      char* end = nullptr;
+      const long n = v ? std::strtol(v, &end, 10) : -1;
+      if (!v || !*v || *end || n < 1 || n > 1024) {
+        return Fail("--max-upload-mib needs a number from 1 to 1024");
+      }
+      upload_mib = static_cast<size_t>(n);
+    } else if (arg == "--allow-origin") {
+      const char* v = value();
+      if (!v) return Fail("--allow-origin needs an ORIGIN, for example https://example.org");
+      const sorane::Result<std::string> origin = sorane::ParseAllowedOrigin(v);
+      if (!origin) return Fail(origin.description());
+      web.allowed_origins.push_back(*origin);
     } else if (arg == "--drain-seconds") {
       const char* v = value();
       char* end = nullptr;
@@ -104,6 +129,8 @@ int main(int argc, char** argv) {
       return Fail("unknown argument " + arg);
     }
   }
+
+  if (web.page) web.page->max_upload_bytes = upload_mib << 20;
 
   // Every open connection takes a descriptor: allow as many as the system lets this process.
   rlimit files{};
@@ -133,7 +160,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  sorane::FuriganaServer server(engine, sorane::kServerMaxSentenceBytes, threads);
+  sorane::FuriganaServer server(engine, sorane::kServerMaxSentenceBytes, threads, {}, web);
   server.set_readings(readings);
   if (access_log) {
     server.set_access_log(
