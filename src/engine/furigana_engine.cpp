@@ -17,6 +17,7 @@
 #include "engine/review_notes.h"
 #include "engine/sentence_pieces.h"
 #include "engine/sentence_text.h"
+#include "engine/variant_reading.h"
 #include "engine/word_cache.h"
 #include "engine/word_reader.h"
 #include "engine/worker_pool.h"
@@ -343,25 +344,15 @@ std::vector<AnswerWord> FuriganaEngine::PerKanjiWords(std::u32string_view senten
 }
 
 std::vector<bool> FuriganaEngine::VariantsToRead(std::string_view utf8) const {
-  // The words of the sentence as written (marks left out), at the grade that reads every word:
-  // a variant is read as its standard form inside a word whose reading the dictionaries do not
-  // give, so that a variant spelling they know (德川 とくがわ, 吃驚 びっくり) keeps its reading.
+  // The words of the sentence as written (marks left out) and with every variant in its
+  // standard form, at the grade that reads every word (variant_reading.h decides).
   const AnalysisText as_written(utf8);
-  std::vector<AnswerWord> words;
-  WordListSink list(words);
-  Analyse(as_written.text(), 1, {}, list);
-  std::vector<bool> as_variant(as_written.sentence().size());
-  size_t at = 0;
-  for (const AnswerWord& word : words) {
-    const size_t end = std::min(at + word.surface.size(), as_written.size());
-    const bool read = !word.reading.empty() && word.origin == ReadingOrigin::kDictionary;
-    if (!read && NeedsReadingAtGrade(word.surface, 1)) {
-      for (size_t i = as_written.SentenceBegin(at); i < as_written.SentenceBegin(end); ++i)
-        as_variant[i] = StandardFormOf(as_written.sentence()[i]).kind == FormKind::kVariant;
-    }
-    at = end;
-  }
-  return as_variant;
+  const AnalysisText as_standard(utf8, std::vector<bool>(as_written.sentence().size(), true));
+  std::vector<VariantWord> written, standard;
+  VariantWordSink written_list(written), standard_list(standard);
+  Analyse(as_written.text(), 1, {}, written_list);
+  Analyse(as_standard.text(), 1, {}, standard_list);
+  return VariantsReadAsStandard(written, standard, as_written);
 }
 
 void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade,

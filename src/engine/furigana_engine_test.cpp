@@ -445,6 +445,35 @@ TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
        "德川",
        "",
        {{"德川", "とくがわ"}}},
+      {"old forms cut apart as written are one word in the modern form",
+       "戰場の體操",
+       "",
+       {{"戰場", "せんじょう"}, {"の", "の"}, {"體操", "たいそう"}}},
+      {"old forms UniDic takes for names (廣 ひろし, 實 みのる, 團 a surname)",
+       "廣告の實驗と團體",
+       "",
+       {{"廣告", "こうこく"},
+        {"の", "の"},
+        {"實驗", "じっけん"},
+        {"と", "と"},
+        {"團體", "だんたい"}}},
+      {"an old form before okurigana",
+       "舊い寫眞",
+       "",
+       {{"舊", "ふる"}, {"い", "い"}, {"寫眞", "しゃしん"}}},
+      {"an old spelling read as a surname where the modern form is a common word",
+       "澤山ある",
+       "",
+       {{"澤山", "たくさん"}, {"ある", "ある"}}},
+      {"a given name against a common word of the same span",
+       "實に",
+       "",
+       {{"實", "じつ"}, {"に", "に"}}},
+      {"an old spelling UniDic knows keeps its reading", "學校", "", {{"學校", "がっこう"}}},
+      {"an old-form name keeps the name's reading",
+       "廣田さん",
+       "",
+       {{"廣田", "ひろた"}, {"さん", "さん"}}},
       {"unknown kanji: the first on reading", "懼", "", {{"懼", "く"}}},
       {"unknown kanji before a particle", "懼は", "", {{"懼", "く"}, {"は", "は"}}},
       {"unknown kanji with okurigana: the kun reading",
@@ -462,6 +491,8 @@ TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
   EXPECT_EQ(WordOf("懼", U"懼").origin, ReadingOrigin::kKanjiReadings);
   EXPECT_EQ(WordOf("\uF9DC起", U"\uF9DC起").origin, ReadingOrigin::kDictionary);
   EXPECT_EQ(WordOf("德川", U"德川").origin, ReadingOrigin::kDictionary);
+  EXPECT_EQ(WordOf("廣告", U"廣告").origin, ReadingOrigin::kVariantForm);
+  EXPECT_EQ(WordOf("學校", U"學校").origin, ReadingOrigin::kDictionary);
 }
 
 // The review lists words read from their kanji, words read through a variant, and words that

@@ -18,6 +18,7 @@ enum FeatureSlot : size_t {
   kSlotGoshu,
   kSlotFinalChange,
   kSlotPos1,
+  kSlotPos2,
   kSlotInitialChange,
   kSlotInitialForm,
   kSlotCount
@@ -51,11 +52,13 @@ WordReader::WordReader(DictionaryLayout layout, bool marks_function_words)
     : layout_(std::move(layout)), marks_function_words_(marks_function_words) {
   sound_changes_ = layout_.goshu_field && layout_.final_change_field && layout_.pos_field &&
                    layout_.initial_change_field && layout_.initial_form_field;
-  std::vector<std::pair<size_t, size_t>> wanted = {{layout_.reading_field, kSlotReading}};
+  // UniDic names where its parts of speech are; IPADIC has them first.
+  const size_t pos = layout_.pos_field.value_or(0);
+  std::vector<std::pair<size_t, size_t>> wanted = {
+      {layout_.reading_field, kSlotReading}, {pos, kSlotPos1}, {pos + 1, kSlotPos2}};
   if (sound_changes_) {
     wanted.push_back({*layout_.goshu_field, kSlotGoshu});
     wanted.push_back({*layout_.final_change_field, kSlotFinalChange});
-    wanted.push_back({*layout_.pos_field, kSlotPos1});
     wanted.push_back({*layout_.initial_change_field, kSlotInitialChange});
     wanted.push_back({*layout_.initial_form_field, kSlotInitialForm});
   }
@@ -102,6 +105,7 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
     if (std::optional<std::u32string_view> house = HouseReading(surface, entry.reading))
       entry.reading = *house;
     entry.grade_mask = kanji_mask;
+    entry.proper_noun = field(kSlotPos1) == "名詞" && field(kSlotPos2) == "固有名詞";
     if (sound_changes_) {
       std::string_view goshu = field(kSlotGoshu);
       entry.sino = goshu == "漢";
