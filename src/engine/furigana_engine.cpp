@@ -12,6 +12,7 @@
 #include "engine/kanji_forms.h"
 #include "engine/mecab_session.h"
 #include "engine/numeral_words.h"
+#include "engine/numerals.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/reanalysis.h"
 #include "engine/review_notes.h"
@@ -144,8 +145,9 @@ namespace {
 
 // True when the compound `word` may stand where it overlaps pieces of numbers (settled
 // [numbers_begin, numbers_end)): only where it covers each of them whole and reaches further
-// (百分率 over 百|分), not where it is the same word (一日中) or cuts into one; the pieces it
-// takes over are left out (their entry pointers nulled, for the caller to drop).
+// (百分率 over 百|分), not where it is the same word (一日中), cuts into one or takes a counter
+// without its number; the pieces it takes over are left out (their entry pointers nulled, for
+// the caller to drop).
 bool TakesOverNumbers(const SettledWord& word, std::vector<SettledWord>& settled,
                       size_t numbers_begin, size_t numbers_end) {
   size_t first = numbers_end, last = numbers_begin;
@@ -158,6 +160,12 @@ bool TakesOverNumbers(const SettledWord& word, std::vector<SettledWord>& settled
   }
   if (first == numbers_end) return true;
   if (settled[first].begin == word.begin && settled[last].end == word.end) return false;
+  // Nor where it begins at a counter, taking it from its number (三日|付 stays みっか + づけ,
+  // not 三 + 日付 ひづけ): a piece that is no numeral right after another is a counter.
+  if (first > numbers_begin && settled[first - 1].entry &&
+      settled[first - 1].end == settled[first].begin &&
+      NumeralLength(ToU32WellFormed(settled[first].entry->surface)) == 0)
+    return false;
   for (size_t k = first; k <= last; ++k) settled[k].entry = nullptr;
   return true;
 }

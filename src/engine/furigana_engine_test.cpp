@@ -315,6 +315,19 @@ TEST(FuriganaEngineTest, NumbersWithTheirCounters) {
       {"三時十分に始める。", "十分", "じゅっぷん"},
       {"バスを十分待った。", "十分", "じゅっぷん"},
       {"十分に気をつける。", "十分", "じゅうぶん"},
+      // Dates beat names and wrong cuts: a month and a day that UniDic also has as a surname,
+      // a day dated by 付 that the compound 日付 would cut, a day before a word that dates it.
+      {"四月一日から新しい学期だ。", "四月一日", "しがつついたち"},
+      {"三日付の手紙を読んだ。", "三日付", "みっかづけ"},
+      {"一日以降に届く。", "一日", "ついたち"},
+      {"一日限りの公演", "一日", "いちにち"},
+      // Minutes where the words around make a span of time; じゅうぶん where it means enough.
+      {"あと十分で終わる。", "十分", "じゅっぷん"},
+      {"一時間十分かかった。", "十分", "じゅっぷん"},
+      {"駅までは十分で着きます。", "十分", "じゅっぷん"},
+      {"残り十分を切った。", "十分", "じゅっぷん"},
+      {"準備は十分である。", "十分", "じゅうぶん"},
+      {"もう十分だ。", "十分", "じゅうぶん"},
       {"百分の一の縮尺", "百分", "ひゃくぶん"},
       {"何本ありますか。", "何本", "なんぼん"},
   };

@@ -206,6 +206,7 @@ void DescribeSettledWord(std::string_view surface, std::u32string_view reading, 
 }
 
 std::u32string WordReader::ReadingOf(const char* feature, std::string& buffer) const {
+  if (!feature) return {};
   return DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, buffer));
 }
 

@@ -70,7 +70,7 @@ class WordReader {
   std::u32string BaseFormOf(const char* feature, std::string& buffer) const;
   std::u32string LemmaOf(const char* feature, std::string& buffer) const;
 
-  // The reading in a feature string, as DictionaryReading gives it.
+  // The reading in a feature string, as DictionaryReading gives it; empty for none (null).
   std::u32string ReadingOf(const char* feature, std::string& buffer) const;
 
  private:
