@@ -21,6 +21,9 @@ enum FeatureSlot : size_t {
   kSlotPos2,
   kSlotInitialChange,
   kSlotInitialForm,
+  kSlotConjugation,
+  kSlotLemmaReading,
+  kSlotFinalForm,
   kSlotCount
 };
 
@@ -62,6 +65,12 @@ WordReader::WordReader(DictionaryLayout layout, bool marks_function_words)
     wanted.push_back({*layout_.initial_change_field, kSlotInitialChange});
     wanted.push_back({*layout_.initial_form_field, kSlotInitialForm});
   }
+  slips_ = layout_.conjugation_field && layout_.lemma_reading_field && layout_.final_form_field;
+  if (slips_) {
+    wanted.push_back({*layout_.conjugation_field, kSlotConjugation});
+    wanted.push_back({*layout_.lemma_reading_field, kSlotLemmaReading});
+    wanted.push_back({*layout_.final_form_field, kSlotFinalForm});
+  }
   std::sort(wanted.begin(), wanted.end());
   slot_of_.assign(kSlotCount, 0);
   for (auto& [field, slot] : wanted) {
@@ -102,6 +111,16 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
     entry.reading = DictionaryReading(field(kSlotReading));
     if (entry.reading.empty()) return;
     entry.unread_kanji = false;
+    // The dictionary's own slips: a word that does not inflect, whose reading is its lemma's
+    // with a っ the spelling does not show and no sound change accounts for (UniDic has 拉致
+    // ラッチ beside its lemma ラチ, 読経 ドッキョウ beside ドキョウ), is read as its lemma.
+    // Gemination the dictionary marks (三 ミッ before a counter, 真 マッ: 促音添加形) stays.
+    if (slips_ && entry.reading.find(U'っ') != std::u32string::npos &&
+        chars.find(U'っ') == std::u32string::npos && chars.find(U'ッ') == std::u32string::npos &&
+        field(kSlotConjugation) == "*" && field(kSlotFinalForm) == "*") {
+      std::u32string lemma = DictionaryReading(field(kSlotLemmaReading));
+      if (IsSokuonSlip(entry.reading, lemma)) entry.reading = std::move(lemma);
+    }
     if (std::optional<std::u32string_view> house = HouseReading(surface, entry.reading))
       entry.reading = *house;
     entry.grade_mask = kanji_mask;
@@ -132,6 +151,13 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
     if (entry.reading.empty()) entry.reading = ToHiragana(chars);
     if (entry.reading != chars) entry.grade_mask = kEveryGrade;
   }
+}
+
+bool IsSokuonSlip(std::u32string_view reading, std::u32string_view lemma_reading) {
+  if (reading.size() != lemma_reading.size() + 1) return false;
+  size_t at = 0;
+  while (at < lemma_reading.size() && reading[at] == lemma_reading[at]) ++at;
+  return reading[at] == U'っ' && reading.substr(at + 1) == lemma_reading.substr(at);
 }
 
 bool WordReader::JoinsCompound(const char* feature, std::string& buffer) const {

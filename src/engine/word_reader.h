@@ -20,6 +20,10 @@ std::u32string DictionaryReading(std::string_view field);
 // 固有名詞 (a proper noun), as both UniDic and IPADIC write them.
 bool IsProperNoun(const char* feature, size_t pos_field, std::string& buffer);
 
+// True when `reading` is `lemma_reading` (both hiragana) with one っ put in, and nothing else
+// differs: UniDic's slips of that kind (らっち for らち).
+bool IsSokuonSlip(std::u32string_view reading, std::u32string_view lemma_reading);
+
 // Works out `entry` for a word whose reading is settled (a caller's fix, a numeral read by the
 // numeral rules, a compound, a word read from its kanji): at the grades its kanji need one; a word
 // without kanji at every grade where the reading is not the word itself (as hiragana), else never;
@@ -47,7 +51,8 @@ class WordReader {
   // Works out `entry` for the word `surface` (well-formed UTF-8) with MeCab's `feature` string
   // for it (null for none); `unknown` for a word MeCab does not know, whose feature has no
   // reading. A word with kanji takes the dictionary's reading (or the house reading of
-  // context_rules.h); a katakana word its own, as hiragana, at every grade; other words none.
+  // context_rules.h; a slip of the dictionary's, IsSokuonSlip, is read as its lemma); a
+  // katakana word its own, as hiragana, at every grade; other words none.
   void Describe(std::string_view surface, const char* feature, bool unknown, WordScratch& scratch,
                 WordEntry& entry) const;
 
@@ -77,6 +82,7 @@ class WordReader {
   DictionaryLayout layout_;
   bool marks_function_words_ = false;
   bool sound_changes_ = false;
+  bool slips_ = false;  // the dictionary has what finding its slips needs (UniDic)
   // The feature fields read for a word with kanji, ascending, and where each field the reader
   // uses lands among them (by FeatureSlot, in the implementation).
   std::vector<size_t> feature_fields_;
