@@ -128,6 +128,14 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
       // voiceless; after a noun it keeps its voiced form.
       {"川沿い", "かわぞい"},
       {"線路沿い", "せんろぞい"},
+      {"山小屋に泊まる", "やまごやにとまる"},
+      // A phrase starts after an adnominal, an adjective, a particle or the prefix of respect:
+      // a voiced form there is read as the word stands alone (MeCab's best path took 川 がわ,
+      // 膏薬 ごうやく, 櫃 びつ in their voiced forms).
+      {"大きな川が流れる", "おおきなかわがながれる"},
+      {"その川へ行く", "そのかわへいく"},
+      {"古い膏薬を剥がす", "ふるいこうやくをはがす"},
+      {"お櫃を洗う", "おひつをあらう"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -182,6 +190,11 @@ TEST(FuriganaEngineTest, CompoundDictionaryReadsCompoundsWhole) {
   // A name stands for short words only where they begin with one: 名内 is a place, but in
   // シンボル名内 it is 名 + 内, めい + ない.
   EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "シンボル名内に"), "しんぼるめいないに");
+  // A compound read whole without the voicing its short words would take vetoes it (味噌 +
+  // 汁 would be みそ + じる); one that reads as they would, voiced, keeps them.
+  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "味噌汁と明太子と絵手紙"),
+            "みそしるとめんたいことえてがみ");
+  EXPECT_EQ(pairs("予定通り"), (P{{"予定", "よてい"}, {"通", "どお"}, {"り", "り"}}));
   // Met again, from the words the engine keeps, and between other words.
   EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "金曜日と金曜日、富士山。"),
             "きんようびときんようび、ふじさん。");

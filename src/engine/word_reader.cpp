@@ -169,6 +169,33 @@ bool WordReader::JoinsCompound(const char* feature, std::string& buffer) const {
   return fields[0] == "名詞" && fields[1] == "普通名詞" && fields[2] != "副詞可能";
 }
 
+bool WordReader::VoicesAfter(const TextWord& previous, const WordEntry& entry,
+                             std::string& buffer) const {
+  return entry.rendaku != Rendaku::kNever &&
+         (entry.rendaku == Rendaku::kAfterNoun ||
+          (previous.entry && previous.entry->sino && !previous.settled)) &&
+         JoinsCompound(previous.feature, buffer);
+}
+
+bool WordReader::TakesSecondPart(const TextWord& previous, std::string& buffer) const {
+  if (!previous.feature) return false;
+  if (!sound_changes_ || !layout_.conjugation_form_field)
+    return Pos1Of(previous.feature, buffer) == "名詞" || IsPrefix(previous.feature, buffer) ||
+           IsSuffix(previous.feature, buffer);
+  const size_t pos = *layout_.pos_field;
+  const size_t indices[] = {pos, pos + 1, pos + 2, *layout_.conjugation_form_field};
+  std::string_view f[4];
+  FeatureFieldsOf(previous.feature, indices, 4, f, buffer);
+  const std::string_view pos1 = f[0], pos3 = f[2], form = f[3];
+  if (pos1 == "名詞") return pos3 != "副詞可能";
+  if (pos1 == "動詞" || pos1 == "形容詞") return form.starts_with("連用形") || form == "語幹";
+  if (pos1 == "接頭辞") {
+    const std::u32string surface = previous.entry ? ToU32(previous.entry->surface) : U"";
+    return surface != U"お" && surface != U"ご" && surface != U"御";
+  }
+  return pos1 == "接尾辞";
+}
+
 bool WordReader::IsFunctionWord(const char* feature, std::string& buffer) const {
   const std::string_view pos1 = Pos1Of(feature, buffer);
   return pos1 == "助詞" || pos1 == "助動詞" || pos1 == "補助記号" || pos1 == "記号" ||

@@ -60,6 +60,22 @@ class WordReader {
   // is not used as an adverb: 予定 in 予定通り). False without UniDic's fields.
   bool JoinsCompound(const char* feature, std::string& buffer) const;
 
+  // True when `entry`, right after the dictionary word `previous` with nothing between, starts
+  // voiced as the second part of a compound: a native noun UniDic marks as voicing after a
+  // common noun (予定|通り よていどおり), one of the mixed kind after a Sino-Japanese one that is
+  // no settled word (誕生|日 たんじょうび).
+  bool VoicesAfter(const TextWord& previous, const WordEntry& entry, std::string& buffer) const;
+
+  // True when a word right after the dictionary word `previous` may be the second part of a
+  // compound with it, so that a voiced form (川 がわ, 櫃 びつ) may stand there: `previous` is a
+  // noun that is no pronoun or adverbial noun (今度), the stem of a verb or an adjective (連用形,
+  // 語幹: 書き|初め), a prefix but the honorific お, ご and 御 (お|櫃 おひつ), or a suffix (三日|付
+  // みっかづけ). Not after a particle, an auxiliary, a
+  // symbol, an adjective or verb in another form, an adnominal (この, 小さな) or an adverb:
+  // there a phrase starts, and a word there is read as it stands alone (小さな|膏薬 こうやく).
+  // Without UniDic's fields: after a noun, a prefix or a suffix.
+  bool TakesSecondPart(const TextWord& previous, std::string& buffer) const;
+
   // True for a particle, an auxiliary verb or a symbol: no compound holds one of them.
   bool IsFunctionWord(const char* feature, std::string& buffer) const;
 
