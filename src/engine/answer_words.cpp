@@ -131,7 +131,7 @@ void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
     if (previous && reader.VoicesAfter(*previous, *entry, scratch.word.fields)) {
       respelled = VoicedReading(entry->reading);
     } else if (entry->voiced_form &&
-               (!previous || !reader.TakesSecondPart(*previous, scratch.word.fields))) {
+               (!previous || !reader.TakesSecondPart(*previous, word, scratch.word.fields))) {
       respelled = UnvoicedReading(entry->reading);
     }
     if (respelled) {

@@ -147,7 +147,7 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     // chosen the other of two good readings (日本 にほん), a common compound that only has
     // the dictionary's (日本人 にっぽんじん) brings nothing; a name keeps its own (日本銀行).
     // Both with the voicing the short words would take between them, so that a compound the
-    // dictionary reads whole without it (胡麻塩 ごましお, not ごま + じお) vetoes it.
+    // dictionary reads whole without it (味噌汁 みそしる, not みそ + じる) vetoes it.
     std::u32string parts_reading, dictionary_parts;
     for (size_t k = match.first; k < match.end; ++k) {
       std::u32string part = reader_.ReadingOf(words[k].feature, buffer);

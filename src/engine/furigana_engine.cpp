@@ -13,6 +13,7 @@
 #include "engine/mecab_session.h"
 #include "engine/numeral_words.h"
 #include "engine/numerals.h"
+#include "engine/okurigana_words.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/reanalysis.h"
 #include "engine/review_notes.h"
@@ -62,7 +63,7 @@ class SessionParser : public ConstrainedParser {
 struct EngineWorker {
   EngineWorker(const MecabDictionary& dictionary, const MecabDictionary* compounds,
                const WordReader& reader)
-      : session(dictionary), parser(session), numerals(reader) {
+      : session(dictionary), parser(session), numerals(reader), okurigana(reader) {
     if (compounds) {
       compound_lookup = std::make_unique<SessionLookup>(*compounds);
       finder = std::make_unique<CompoundFinder>(reader, compounds->layout().reading_field);
@@ -81,6 +82,7 @@ struct EngineWorker {
   std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
   std::vector<SettledWord> settled;
   NumeralFinder numerals;
+  OkuriganaFinder okurigana;
   // Entries of words that the context reads otherwise than their kept entry, for one chunk.
   std::deque<WordEntry> context_entries;
   std::string before_pos, after_pos;
@@ -272,16 +274,24 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
       settled.push_back({word.begin - chunk_begin, word.end - chunk_begin, &word.entry});
   }
   const size_t fixed_count = settled.size();
-  auto overlaps_fixed = [&](const SettledWord& word) {
-    for (size_t k = 0; k < fixed_count; ++k) {
+  auto overlaps = [&](const SettledWord& word, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
       if (word.begin < settled[k].end && settled[k].begin < word.end) return true;
     }
     return false;
   };
+  auto overlaps_fixed = [&](const SettledWord& word) { return overlaps(word, 0, fixed_count); };
   worker.numerals.Find(chunk, words, settled);
   settled.erase(std::remove_if(settled.begin() + fixed_count, settled.end(), overlaps_fixed),
                 settled.end());
   size_t numbers_end = settled.size();
+  // Words written without some of their okurigana, where no fixed word or number is.
+  worker.okurigana.Find(chunk, words, settled);
+  settled.erase(
+      std::remove_if(settled.begin() + numbers_end, settled.end(),
+                     [&](const SettledWord& word) { return overlaps(word, 0, numbers_end); }),
+      settled.end());
+  const size_t okurigana_end = settled.size();
   if (worker.finder) {
     worker.finder->Find(worker.session.text(), words, *worker.compound_lookup,
                         worker.compounds_here);
@@ -297,7 +307,8 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
                    (end < words.size() && Adjacent(last, words[end]) &&
                     reader_->IsSuffix(words[end].feature, buffer));
       SettledWord word{words[first].start, last.start + last.length, &compound->entry, recut};
-      if (!overlaps_fixed(word) && TakesOverNumbers(word, settled, fixed_count, numbers_end))
+      if (!overlaps_fixed(word) && !overlaps(word, numbers_end, okurigana_end) &&
+          TakesOverNumbers(word, settled, fixed_count, numbers_end))
         settled.push_back(word);
     }
   }

@@ -131,11 +131,12 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
       {"山小屋に泊まる", "やまごやにとまる"},
       // A phrase starts after an adnominal, an adjective, a particle or the prefix of respect:
       // a voiced form there is read as the word stands alone (MeCab's best path took 川 がわ,
-      // 膏薬 ごうやく, 櫃 びつ in their voiced forms).
+      // 鰹 がつお, 合戦 がっせん, 係 がかり in their voiced forms).
       {"大きな川が流れる", "おおきなかわがながれる"},
       {"その川へ行く", "そのかわへいく"},
-      {"古い膏薬を剥がす", "ふるいこうやくをはがす"},
-      {"お櫃を洗う", "おひつをあらう"},
+      {"大きな鰹を釣った", "おおきなかつおをつった"},
+      {"古い合戦の話", "ふるいかっせんのはなし"},
+      {"お係の人", "おかかりのひと"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -519,6 +520,32 @@ TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
   EXPECT_EQ(WordOf("德川", U"德川").origin, ReadingOrigin::kDictionary);
   EXPECT_EQ(WordOf("廣告", U"廣告").origin, ReadingOrigin::kVariantForm);
   EXPECT_EQ(WordOf("學校", U"學校").origin, ReadingOrigin::kDictionary);
+}
+
+// Compound verbs and nouns written without some of their okurigana keep their spelling and are
+// read by the word they write, inflected as the text has it: MeCab takes the kanji for a name,
+// an unknown word, or cuts them apart.
+TEST(FuriganaEngineTest, WordsWrittenWithoutTheirOkurigana) {
+  struct Case {
+    const char* sentence;
+    const char* span;
+    const char* reading;
+  } cases[] = {
+      {"駅で友人を呼止た。", "呼止た", "よびとめた"},
+      {"秘密を打明た夜", "打明た", "うちあけた"},
+      {"橋の上で立止った。", "立止った", "たちどまった"},
+      {"荷物の取扱に注意する。", "取扱", "とりあつかい"},
+      {"答を書入れる。", "書入れる", "かきいれる"},
+      // Words MeCab reads as it should stay: a count and its suffix, a word it knows.
+      {"一番目の箱", "番目", "ばんめ"},
+      {"大学の先生", "大学", "だいがく"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(SpanReading(Unidic(), c.sentence, c.span), c.reading);
+  }
+  // The spelling stays, the ruby over the kanji holds what was left out.
+  EXPECT_EQ(Pairs("呼止た"), (testing::ReadPairs{{"呼止", "よびとめ"}, {"た", "た"}}));
 }
 
 // The review lists words read from their kanji, words read through a variant, and words that

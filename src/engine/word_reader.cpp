@@ -177,7 +177,8 @@ bool WordReader::VoicesAfter(const TextWord& previous, const WordEntry& entry,
          JoinsCompound(previous.feature, buffer);
 }
 
-bool WordReader::TakesSecondPart(const TextWord& previous, std::string& buffer) const {
+bool WordReader::TakesSecondPart(const TextWord& previous, const TextWord& word,
+                                 std::string& buffer) const {
   if (!previous.feature) return false;
   if (!sound_changes_ || !layout_.conjugation_form_field)
     return Pos1Of(previous.feature, buffer) == "名詞" || IsPrefix(previous.feature, buffer) ||
@@ -193,7 +194,9 @@ bool WordReader::TakesSecondPart(const TextWord& previous, std::string& buffer) 
     const std::u32string surface = previous.entry ? ToU32(previous.entry->surface) : U"";
     return surface != U"お" && surface != U"ご" && surface != U"御";
   }
-  return pos1 == "接尾辞";
+  // After a count only a suffix (三日|付 みっかづけ, 三人|組 さんにんぐみ), not a noun (四つ|鰹).
+  if (pos1 == "接尾辞") return pos3 != "助数詞" || IsSuffix(word.feature, buffer);
+  return false;
 }
 
 bool WordReader::IsFunctionWord(const char* feature, std::string& buffer) const {

@@ -66,15 +66,15 @@ class WordReader {
   // no settled word (誕生|日 たんじょうび).
   bool VoicesAfter(const TextWord& previous, const WordEntry& entry, std::string& buffer) const;
 
-  // True when a word right after the dictionary word `previous` may be the second part of a
-  // compound with it, so that a voiced form (川 がわ, 櫃 びつ) may stand there: `previous` is a
+  // True when `word`, right after the dictionary word `previous`, may be the second part of a
+  // compound with it, so that a voiced form (川 がわ, 鰹 がつお) may stand there: `previous` is a
   // noun that is no pronoun or adverbial noun (今度), the stem of a verb or an adjective (連用形,
-  // 語幹: 書き|初め), a prefix but the honorific お, ご and 御 (お|櫃 おひつ), or a suffix (三日|付
-  // みっかづけ). Not after a particle, an auxiliary, a
-  // symbol, an adjective or verb in another form, an adnominal (この, 小さな) or an adverb:
-  // there a phrase starts, and a word there is read as it stands alone (小さな|膏薬 こうやく).
+  // 語幹: 書き|初め), a prefix but the honorific お, ご and 御 (お|係 おかかり), or a suffix; a
+  // counter only before a suffix (三日|付 みっかづけ, but 四つ|鰹 かつお). Not after a particle, an
+  // auxiliary, a symbol, an adjective or verb in another form, an adnominal (この, 小さな) or an
+  // adverb: there a phrase starts, and a word there is read as it stands alone (小さな|鰹 かつお).
   // Without UniDic's fields: after a noun, a prefix or a suffix.
-  bool TakesSecondPart(const TextWord& previous, std::string& buffer) const;
+  bool TakesSecondPart(const TextWord& previous, const TextWord& word, std::string& buffer) const;
 
   // True for a particle, an auxiliary verb or a symbol: no compound holds one of them.
   bool IsFunctionWord(const char* feature, std::string& buffer) const;
