@@ -10,6 +10,7 @@
 #include "engine/context_rules.h"
 #include "engine/grade_rules.h"
 #include "engine/kanji_forms.h"
+#include "engine/kanji_words.h"
 #include "engine/mecab_session.h"
 #include "engine/numeral_words.h"
 #include "engine/numerals.h"
@@ -63,7 +64,11 @@ class SessionParser : public ConstrainedParser {
 struct EngineWorker {
   EngineWorker(const MecabDictionary& dictionary, const MecabDictionary* compounds,
                const WordReader& reader)
-      : session(dictionary), parser(session), numerals(reader), okurigana(reader) {
+      : session(dictionary),
+        parser(session),
+        numerals(reader),
+        okurigana(reader),
+        kanji_words(reader) {
     if (compounds) {
       compound_lookup = std::make_unique<SessionLookup>(*compounds);
       finder = std::make_unique<CompoundFinder>(reader, compounds->layout().reading_field);
@@ -83,6 +88,7 @@ struct EngineWorker {
   std::vector<SettledWord> settled;
   NumeralFinder numerals;
   OkuriganaFinder okurigana;
+  KanjiWordFinder kanji_words;
   // Entries of words that the context reads otherwise than their kept entry, for one chunk.
   std::deque<WordEntry> context_entries;
   std::string before_pos, after_pos;
@@ -312,6 +318,13 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
         settled.push_back(word);
     }
   }
+  // Sino-Japanese pairs that MeCab cuts, where nothing else was settled.
+  const size_t pairs_begin = settled.size();
+  worker.kanji_words.FindPairs(chunk, words, settled);
+  settled.erase(
+      std::remove_if(settled.begin() + pairs_begin, settled.end(),
+                     [&](const SettledWord& word) { return overlaps(word, 0, pairs_begin); }),
+      settled.end());
   settled.erase(std::remove_if(settled.begin(), settled.end(),
                                [](const SettledWord& word) { return !word.entry; }),
                 settled.end());
@@ -326,6 +339,7 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
     KeepEntries(chunk, *reader_, worker);
   }
   ReadByContext(chunk, *reader_, worker);
+  worker.kanji_words.ReadSingleKanji(chunk, words);
   EmitWords(chunk, words, grade, *reader_, worker.emit, sink);
 }
 

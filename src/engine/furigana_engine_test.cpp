@@ -548,6 +548,28 @@ TEST(FuriganaEngineTest, WordsWrittenWithoutTheirOkurigana) {
   EXPECT_EQ(Pairs("呼止た"), (testing::ReadPairs{{"呼止", "よびとめ"}, {"た", "た"}}));
 }
 
+// Words read from their kanji where MeCab's reading cannot be right: a pair of kanji it cuts
+// into two native words right before する is one Sino-Japanese word; a kanji it reads as a name
+// right before okurigana takes the kun reading they belong to.
+TEST(FuriganaEngineTest, WordsReadFromTheirKanji) {
+  struct Case {
+    const char* sentence;
+    const char* span;
+    const char* reading;
+  } cases[] = {
+      {"しばらく睡臥する。", "睡臥", "すいが"},
+      {"遠くを凝望する。", "凝望", "ぎょうぼう"},
+      {"道が亨る。", "亨", "とお"},
+      // Two nouns side by side before の stay as MeCab reads them.
+      {"犬猫の世話", "犬猫", "いぬねこ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(SpanReading(Unidic(), c.sentence, c.span), c.reading);
+  }
+  EXPECT_EQ(WordOf("しばらく睡臥する。", U"睡臥").origin, ReadingOrigin::kKanjiReadings);
+}
+
 // The review lists words read from their kanji, words read through a variant, and words that
 // MeCab's next best analyses within the margin read otherwise, by the sentence's characters.
 TEST(FuriganaEngineTest, ReviewNotesEachReason) {

@@ -45,17 +45,19 @@ bool GodanContinues(char32_t ending, char32_t next) {
   return row != std::u32string_view::npos && kRows[row].find(next) != std::u32string_view::npos;
 }
 
-// True when `next` can follow the stem of a 一段 verb: its endings and the auxiliaries that
-// take its bare stem (止める, 止めれば, 止めろ, 止めよう, 止めた, 止めて, 止めない, 止めます,
+// True when `rest` (not empty) can follow the stem of a 一段 verb: its endings and the
+// auxiliaries that take its bare stem (止める, 止めれば, 止めろ, 止めよう, 止めた, 止めて, 止めない, 止めます,
 // 止めず, 止めぬ).
-bool IchidanContinues(char32_t next) {
-  return std::u32string_view(U"るれろよたてなまずぬ").find(next) != std::u32string_view::npos;
+bool IchidanContinues(std::u32string_view rest) {
+  // The imperative ろ ends the word (見上げろ, not 取下|ろした).
+  if (rest[0] == U'ろ') return rest.size() == 1;
+  return std::u32string_view(U"るれよたてなまずぬ").find(rest[0]) != std::u32string_view::npos;
 }
 
 }  // namespace
 
 std::u32string OmittedOkuriganaReading(std::u32string_view kanji, std::u32string_view after,
-                                       bool verbs_only) {
+                                       OkuriganaWords words) {
   const data::IndexRow* end = data::kIndexRows + data::kIndexRowCount;
   auto skeleton = [](const data::IndexRow& row) { return Text(row.skeleton, row.skeleton_size); };
   const data::IndexRow* row = std::lower_bound(
@@ -75,15 +77,16 @@ std::u32string OmittedOkuriganaReading(std::u32string_view kanji, std::u32string
       const std::u32string_view rest = after.substr(shown.size());
       bool fits = false;
       if (row->kind == kNoun) {
-        fits = !verbs_only || !shown.empty();
+        fits = words != OkuriganaWords::kVerbsOnly || !shown.empty();
       } else if (!rest.empty()) {
         fits = row->kind == kGodan ? GodanContinues(okurigana.back(), rest[0])
-                                   : IchidanContinues(rest[0]);
+                                   : IchidanContinues(rest);
       }
       if (!fits) continue;
-      // Fewest kana left out first; between a noun and a verb that leave out as many, the verb
-      // whose ending the text has (取扱う: 取り扱う, not 取り扱い).
-      const int left_out = 2 * (row->inner_kana + static_cast<int>(k)) + (row->kind == kNoun);
+      // Fewest kana left out first; between a noun and a verb that leave out as many, the
+      // kind the words after the run call for.
+      const bool second = (row->kind == kNoun) != (words == OkuriganaWords::kNounsFirst);
+      const int left_out = 2 * (row->inner_kana + static_cast<int>(k)) + second;
       if (left_out < best_left_out) {
         best_left_out = left_out;
         best.assign(Text(row->stem, row->stem_size));
@@ -150,8 +153,19 @@ void OkuriganaFinder::Find(std::string_view text, std::span<const TextWord> word
           words[k].start + words[k].length == run_end &&
           (pos1.empty() || pos1 == "名詞" || pos1 == "形状詞" || (k == i && !words[k].entry));
     }
-    const std::u32string reading =
-        OmittedOkuriganaReading(run, after, (named && one_word) || !noun_fits);
+    // After the run a particle, an auxiliary, a symbol or the adjective ない that follows
+    // nouns (間違|ない) calls for a noun first.
+    bool after_noun = after.empty();
+    for (size_t k = i; k < words.size() && words[k].start <= run_end; ++k) {
+      if (words[k].start != run_end) continue;
+      after_noun = reader_.IsFunctionWord(words[k].feature, buffer_) ||
+                   (text.substr(words[k].start, words[k].length) == "ない" &&
+                    reader_.Pos1Of(words[k].feature, buffer_) == "形容詞");
+    }
+    const OkuriganaWords kinds = (named && one_word) || !noun_fits ? OkuriganaWords::kVerbsOnly
+                                 : after_noun                      ? OkuriganaWords::kNounsFirst
+                                                                   : OkuriganaWords::kVerbsFirst;
+    const std::u32string reading = OmittedOkuriganaReading(run, after, kinds);
     if (reading.empty()) continue;
     if (used_ == entries_.size()) entries_.emplace_back();
     WordEntry& entry = entries_[used_++];

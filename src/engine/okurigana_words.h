@@ -19,16 +19,23 @@
 
 namespace sorane {
 
+// Which words of the index may stand for a run, and which first where they leave out as many
+// kana.
+enum class OkuriganaWords : unsigned char {
+  kVerbsOnly,   // verbs, and nouns only where the text shows part of their okurigana
+  kVerbsFirst,  // a verb before a noun: the kana after are no particle (取扱う: 取り扱う)
+  kNounsFirst,  // a noun before a verb: a particle or the like follows (間違ない: 間違い)
+};
+
 // The reading of `kanji` (a run of two kanji or more) where it writes a word of the index
 // without some of its okurigana, with `after` the hiragana the text has right after it: of the
 // words whose kanji are `kanji`, one whose okurigana the text shows the end of (none, or a
 // tail of it) and then, for a verb, an ending of its conjugation (五段: a kana of its ending's
 // row, or the sound change before た and て; 一段: る, れ, ろ, よ, た, て, な, ま, ず or ぬ); the
-// one that leaves out the fewest kana, then a verb before a noun, then the likeliest. The reading
-// covers the kanji and every kana left out (呼止 + る: よびとめ). `verbs_only` leaves out the nouns
-// unless the text shows part of their okurigana. Empty where no word fits.
+// one that leaves out the fewest kana, then as `words` says, then the likeliest. The reading
+// covers the kanji and every kana left out (呼止 + る: よびとめ). Empty where no word fits.
 std::u32string OmittedOkuriganaReading(std::u32string_view kanji, std::u32string_view after,
-                                       bool verbs_only = false);
+                                       OkuriganaWords words = OkuriganaWords::kVerbsFirst);
 
 // Finds such words in a text's analysis, for one worker.
 class OkuriganaFinder {
