@@ -8,10 +8,11 @@
 namespace sorane {
 namespace {
 
-// The one kanji `surface` is (no 々), or 0.
+// The one kanji `surface` is (no 々), or 0. A kanji takes three bytes of UTF-8, or four
+// beyond the main plane.
 char32_t OneKanji(std::string_view surface) {
   size_t at = 0;
-  if (surface.empty()) return 0;
+  if (surface.size() != 3 && surface.size() != 4) return 0;
   const char32_t c = NextCodePoint(surface, at);
   return at == surface.size() && IsKanjiLike(c) && c != U'々' ? c : 0;
 }
@@ -75,8 +76,16 @@ void KanjiWordFinder::FindPairs(std::string_view text, std::span<const TextWord>
     const TextWord& first = words[i];
     const TextWord& second = words[i + 1];
     const TextWord& next = words[i + 2];
+    // Two words of one kanji each (three or four bytes), known to the dictionary.
+    if ((first.length != 3 && first.length != 4) || (second.length != 3 && second.length != 4))
+      continue;
     if (!first.entry || !second.entry || first.unknown || second.unknown || !adjacent(i, i + 1) ||
         !adjacent(i + 1, i + 2))
+      continue;
+    // What may follow, by its first kana: する (す, し, さ, せ), の, な.
+    const std::string_view after = text.substr(next.start, next.length);
+    if (!(after.starts_with("す") || after.starts_with("し") || after.starts_with("さ") ||
+          after.starts_with("せ") || after == "の" || after == "な"))
       continue;
     const std::string_view a = text.substr(first.start, first.length),
                            b = text.substr(second.start, second.length);
@@ -90,7 +99,6 @@ void KanjiWordFinder::FindPairs(std::string_view text, std::span<const TextWord>
         (first.entry->sino && second.entry->sino))
       continue;
     // What follows: する in any form, the particle の, the copula な.
-    const std::string_view after = text.substr(next.start, next.length);
     const std::u32string lemma = reader_.LemmaOf(next.feature, buffer_);
     const std::string_view pos1 = reader_.Pos1Of(next.feature, buffer_);
     const bool suru = pos1 == "動詞" && lemma == U"為る";
@@ -115,7 +123,12 @@ void KanjiWordFinder::FindPairs(std::string_view text, std::span<const TextWord>
 
 void KanjiWordFinder::ReadSingleKanji(std::string_view text, std::span<TextWord> words) {
   for (TextWord& word : words) {
-    if (!word.entry || word.settled || word.unknown) continue;
+    // A word of one kanji (three or four bytes): a name, or one read as short as a zodiac sign
+    // (three kana at most).
+    if ((word.length != 3 && word.length != 4) || !word.entry || word.settled || word.unknown)
+      continue;
+    const size_t read = word.entry->reading.size();
+    if (!word.entry->proper_noun && (read == 0 || read > 3)) continue;
     const char32_t kanji = OneKanji(text.substr(word.start, word.length));
     if (!kanji || KanjiBefore(text, word.start)) continue;
     const bool name = word.entry->proper_noun;

@@ -46,12 +46,37 @@ bool GodanContinues(char32_t ending, char32_t next) {
 }
 
 // True when `rest` (not empty) can follow the stem of a 一段 verb: its endings and the
-// auxiliaries that take its bare stem (止める, 止めれば, 止めろ, 止めよう, 止めた, 止めて, 止めない, 止めます,
-// 止めず, 止めぬ).
+// auxiliaries that take its bare stem (止める, 止めれば, 止めろ, 止めよう, 止めた, 止めて,
+// 止めない, 止めます, 止めず, 止めぬ).
 bool IchidanContinues(std::u32string_view rest) {
   // The imperative ろ ends the word (見上げろ, not 取下|ろした).
   if (rest[0] == U'ろ') return rest.size() == 1;
   return std::u32string_view(U"るれよたてなまずぬ").find(rest[0]) != std::u32string_view::npos;
+}
+
+// False where the character at byte `at` of well-formed UTF-8 is surely no kanji: a kanji is
+// written with three bytes from E3 90 (U+3400) to E9, EF A4 to EF AB (the compatibility
+// ideographs), or four from F0 A0. Most characters of a text are told by their first byte.
+inline bool MayBeKanjiAt(std::string_view text, size_t at) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b >= 0xE4 && b <= 0xE9) return true;
+  if ((b != 0xE3 && b != 0xEF && b != 0xF0) || at + 1 >= text.size()) return false;
+  const auto b1 = static_cast<unsigned char>(text[at + 1]);
+  return b == 0xE3 ? b1 >= 0x90 : b == 0xEF ? b1 >= 0xA4 && b1 <= 0xAB : b1 >= 0xA0;
+}
+
+// The first row of the index whose skeleton is `kanji`, or the end.
+const data::IndexRow* FirstRowOf(std::u32string_view kanji) {
+  const data::IndexRow* end = data::kIndexRows + data::kIndexRowCount;
+  const data::IndexRow* row = std::lower_bound(data::kIndexRows, end, kanji,
+                                               [](const data::IndexRow& r, std::u32string_view k) {
+                                                 return Text(r.skeleton, r.skeleton_size) < k;
+                                               });
+  return row != end && Text(row->skeleton, row->skeleton_size) == kanji ? row : end;
+}
+
+bool IsSkeleton(std::u32string_view kanji) {
+  return FirstRowOf(kanji) != data::kIndexRows + data::kIndexRowCount;
 }
 
 }  // namespace
@@ -60,9 +85,7 @@ std::u32string OmittedOkuriganaReading(std::u32string_view kanji, std::u32string
                                        OkuriganaWords words) {
   const data::IndexRow* end = data::kIndexRows + data::kIndexRowCount;
   auto skeleton = [](const data::IndexRow& row) { return Text(row.skeleton, row.skeleton_size); };
-  const data::IndexRow* row = std::lower_bound(
-      data::kIndexRows, end, kanji,
-      [&](const data::IndexRow& r, std::u32string_view k) { return skeleton(r) < k; });
+  const data::IndexRow* row = FirstRowOf(kanji);
   std::u32string best;
   int best_left_out = std::numeric_limits<int>::max();
   for (; row != end && skeleton(*row) == kanji; ++row) {
@@ -105,14 +128,20 @@ void OkuriganaFinder::Find(std::string_view text, std::span<const TextWord> word
   // begins.
   auto kanji_at = [&](size_t at, size_t& next) -> char32_t {
     next = at;
-    if (at >= text.size()) return 0;
+    if (at >= text.size() || !MayBeKanjiAt(text, at)) return 0;
     const char32_t c = NextCodePoint(text, next);
     return IsKanjiLike(c) && c != U'々' ? c : 0;
   };
   for (size_t i = 0; i < words.size(); ++i) {
     const TextWord& first = words[i];
     size_t next = 0;
-    if (first.length == 0 || !kanji_at(first.start, next)) continue;
+    if (first.length == 0 || !MayBeKanjiAt(text, first.start)) continue;
+    // Most words are the whole of their run and known to MeCab: they are passed over first.
+    const bool named = first.entry && first.entry->proper_noun;
+    const bool known = first.entry && !first.unknown && !first.entry->unread_kanji;
+    const size_t end = first.start + first.length;
+    if (known && !named && (end >= text.size() || !MayBeKanjiAt(text, end))) continue;
+    if (!kanji_at(first.start, next)) continue;
     // The run starts at a word that follows no kanji, nor a number in digits (2 番目 is a
     // count, not 番い目).
     if (first.start > 0) {
@@ -127,15 +156,13 @@ void OkuriganaFinder::Find(std::string_view text, std::span<const TextWord> word
       const bool digit = (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９');
       if (digit || kanji_at(last, next)) continue;
     }
-    std::u32string run;
+    std::u32string& run = run_;
+    run.clear();
     size_t run_end = first.start;
     for (char32_t c; (c = kanji_at(run_end, next)) != 0; run_end = next) run.push_back(c);
-    if (run.size() < 2) continue;
     // MeCab knows the run where one word it knows, and no name, covers it.
     const bool one_word = first.start + first.length >= run_end;
-    const bool named = first.entry && first.entry->proper_noun;
-    const bool known = first.entry && !first.unknown && !first.entry->unread_kanji;
-    if (one_word && known && !named) continue;
+    if (run.size() < 2 || (one_word && known && !named) || !IsSkeleton(run)) continue;
     std::u32string after;
     for (size_t at = run_end; at < text.size() && after.size() < 8;) {
       const char32_t c = NextCodePoint(text, at);

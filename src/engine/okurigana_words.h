@@ -54,6 +54,7 @@ class OkuriganaFinder {
  private:
   const WordReader& reader_;
   std::string buffer_;
+  std::u32string run_;
   std::deque<WordEntry> entries_;
   size_t used_ = 0;
 };
