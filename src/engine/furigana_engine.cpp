@@ -46,6 +46,18 @@ class SessionLookup : public DictionaryLookup {
   MecabSession session_;
 };
 
+// A worker's own session of the main dictionary, as the review looks words up.
+class WorkerLookup : public DictionaryLookup {
+ public:
+  explicit WorkerLookup(MecabSession& session) : session_(session) {}
+  void LookUp(const char* begin, const char* end, std::vector<DictionaryToken>& tokens) override {
+    session_.LookUp(begin, end, tokens);
+  }
+
+ private:
+  MecabSession& session_;
+};
+
 // The main dictionary's session, as the re-analysis parses under constraints.
 class SessionParser : public ConstrainedParser {
  public:
@@ -435,6 +447,9 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
   std::vector<std::vector<AnswerWord>> answers;
+  std::vector<std::vector<Homograph>> homographs;
+  std::vector<DictionaryToken> tokens;
+  WorkerLookup lookup(worker.session);
   std::string_view text = analysis.text();
   size_t offset = 0;  // characters of the analysis text before the chunk
   size_t at = 0;      // bytes of the analysis text before the chunk
@@ -462,7 +477,19 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
       WordListSink sink(answers[k + (has_fixed ? 1 : 0)]);
       AnswerPath(chunk, 0, 1, {}, worker, sink);
     }
-    AddReviewNotes(answers, offset, analysis, notes);
+    // The dictionary's other readings of each word of the answer reviewed.
+    homographs.assign(answers.empty() ? 0 : answers[0].size(), {});
+    const std::string& parsed = worker.session.text();
+    for (size_t w = 0, byte = 0; w < homographs.size(); ++w) {
+      const AnswerWord& word = answers[0][w];
+      const size_t bytes = ToUtf8(word.surface).size();
+      if (!word.reading.empty() && word.origin == ReadingOrigin::kDictionary &&
+          byte + bytes <= parsed.size())
+        homographs[w] = HomographsOf(parsed.data() + byte, parsed.data() + byte + bytes,
+                                     word.reading, lookup, *reader_, tokens, worker.scratch.fields);
+      byte += bytes;
+    }
+    AddReviewNotes(answers, homographs, settings.homograph_margin, offset, analysis, notes);
     offset += ToU32WellFormed(chunk).size();
     at += chunk.size();
   }

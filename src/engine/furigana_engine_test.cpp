@@ -597,8 +597,15 @@ TEST(FuriganaEngineTest, ReviewNotesEachReason) {
   const std::vector<ReviewNote> doubtful = Unidic().Review(sentence, wide);
   const ReviewNote* ambiguous = note_at(doubtful, 6);
   ASSERT_NE(ambiguous, nullptr);
-  EXPECT_EQ(ambiguous->why, ReviewReason::kAmbiguous);
+  EXPECT_EQ(ambiguous->why, ReviewReason::kHomograph) << "another analysis reads the same word";
   ASSERT_FALSE(ambiguous->alternatives.empty());
+  EXPECT_EQ(ambiguous->alternatives[0], (ReviewAlternative{6, 7, U"い"}))
+      << "the kanji's part of the other reading";
+  // Alternatives are readings of the word itself, never a name of a single kanji.
+  for (const ReviewNote& note : Unidic().Review("廣い庭の隅", wide)) {
+    for (const ReviewAlternative& alternative : note.alternatives)
+      EXPECT_NE(alternative.reading, U"ひろし");
+  }
   const std::string longer = "会議は本社で行った。彼は何人ですか。";
   EXPECT_LT(Unidic().Review(longer, {0, 8}).size(), Unidic().Review(longer, wide).size())
       << "a narrower margin lists fewer";
