@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/analysis_text.h"
 #include "engine/sentence_pieces.h"
 #include "reading/text.h"
 
@@ -19,7 +20,8 @@ std::vector<ReviewNote> NotesOf(const std::string& sentence,
                                 const std::vector<std::vector<AnswerWord>>& answers,
                                 const std::vector<bool>& as_variant = {},
                                 const std::vector<std::vector<Homograph>>& homographs = {}) {
-  const AnalysisText analysis(sentence, as_variant);
+  const Sentence text(sentence);
+  const AnalysisText analysis(text, as_variant);
   std::vector<ReviewNote> notes;
   AddReviewNotes(answers, homographs, 1500, 0, analysis, notes);
   return notes;

@@ -29,7 +29,7 @@ void VariantWordSink::Reading(WordEntry& entry) {
 std::vector<bool> VariantsReadAsStandard(std::span<const VariantWord> written,
                                          std::span<const VariantWord> standard,
                                          const AnalysisText& as_written) {
-  const std::u32string& sentence = as_written.sentence();
+  const std::u32string& sentence = as_written.sentence().chars();
   std::vector<bool> as_variant(sentence.size());
   // The words as written that the dictionaries read, by where they begin.
   std::map<size_t, const VariantWord*> known;
