@@ -106,7 +106,7 @@ void KanjiWordFinder::FindPairs(std::string_view text, std::span<const TextWord>
     if (!suru && !no_or_na) continue;
     if (!suru) {
       // Before の and な: two nouns may stand side by side (犬|猫の), and the stem of a verb or
-      // an adjective before a noun makes a native compound (薄|月の うすづき).
+      // an adjective before a noun makes a native compound (焼|魚の).
       const std::string_view first_pos1 = reader_.Pos1Of(first.feature, buffer_);
       if (first_pos1 == "動詞" || first_pos1 == "形容詞") continue;
       if (first_pos1 == "名詞" && reader_.Pos1Of(second.feature, buffer_) == "名詞") continue;

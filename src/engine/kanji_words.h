@@ -2,11 +2,11 @@
 //   - a Sino-Japanese pair: two kanji that MeCab cuts into two content words of one kanji each
 //     (nouns but numerals, verbs, adjectives, adjectival nouns), one of them read as a native
 //     word, right before する, the particle の or the copula な, are one word of two kanji, read
-//     by their on readings (窃笑する せっしょうする, where MeCab reads 窃 ひそか + 笑 わら); before
+//     by their on readings (睡臥する すいがする, where MeCab reads 睡 ねむ + 臥 ふせ); before
 //     の and な only where the two are not both nouns, which may stand side by side (犬|猫の).
 //     A prefix, a suffix, a pronoun or an adnominal makes a phrase of another kind (此|人,
 //     神|様), and a name is read as a name;
-//   - a single kanji that MeCab reads as a name or as a sign of the zodiac (勇 いさむ, 申 さる),
+//   - a single kanji that MeCab reads as a name or as a sign of the zodiac (亨 とおる, 申 さる),
 //     right before the okurigana of one of its kun readings, takes that kun reading: a name or a
 //     zodiac sign takes no okurigana (申上げる もうしあげる, not さる + あげる).
 // Both are guesses from the kanji, listed for review as words read from their kanji.

@@ -1,14 +1,15 @@
 // Build-time generator of the engine's index of words by their kanji skeleton
 // (okurigana_index.h): UniDic's verbs and common nouns whose spelling mixes two kanji or more
-// with okurigana (呼び止める, 申し込み, 立ち止まる), by their kanji alone (呼止, 申込, 立止), so that
-// text that leaves the okurigana out (呼止る, 申込, 立止った) can be read by the word it writes.
+// with okurigana (呼び止める, 申し込み, 立ち止まる), by their kanji alone (呼止, 申込, 立止), so
+// that text that leaves the okurigana out (呼止る, 申込, 立止った) can be read by the word it
+// writes.
 //
 // Source: lex.csv of UniDic (Debian package unidic-mecab, /usr/share/mecab/dic/unidic/), the
 // dictionary the engine reads; UniDic is distributed under the BSD, GPL and LGPL licences. Each
 // entry's dictionary form as written (orthBase) and its reading (kanaBase) are taken, for the
 // entries of verbs (動詞,一般 and 動詞,非自立可能) of the 五段 and 一段 conjugations and of common
 // nouns (名詞,普通名詞) whose spelling holds nothing but kanji and hiragana; a noun's okurigana
-// after its last kanji are two kana at most (a longer tail is a word of its own: 一昨年あたり). The
+// after its last kanji are two kana at most (a longer tail is a word of its own). The
 // spelling is cut into kanji and kana runs with the reading split among them (the engine's own
 // okurigana alignment); an entry whose reading does not align is left out. Of the entries of one
 // spelling, reading and conjugation only the likeliest (the lowest word cost) is kept.
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
       position += part.surface.size();
     }
     // A verb needs its ending after the last kanji (呼び止める: める). Okurigana are a few kana: a
-    // noun's longer tail is a word of its own (一昨年あたり).
+    // noun's longer tail is a word of its own.
     if (kind != kNoun && row.okurigana.empty()) continue;
     if (kind == kNoun && row.okurigana.size() > 2) continue;
     auto key = std::tuple(row.skeleton, spelling, reading, static_cast<int>(kind));
