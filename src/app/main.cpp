@@ -86,6 +86,14 @@ int main(int argc, char** argv) {
   const std::unique_ptr<Bridge> bridge = MakeBridge(options.document, runner, scripts);
   ReadingService service = MakeReadingService(config);
 
+  // The files an earlier version kept straight in ~/.config move into the tool's own folder
+  // before any of them is read.
+  SystemClock clock;
+  const Result<std::vector<std::string>> moved = MoveOldPreferences(clock);
+  if (!moved) std::cerr << "sorane: " << moved.description() << "\n";
+  for (const std::string& note : moved ? *moved : std::vector<std::string>{}) {
+    std::cerr << "sorane: " << note << "\n";
+  }
   const std::filesystem::path prefs = PreferencesFolder();
   std::error_code ignored;
   std::filesystem::create_directories(prefs, ignored);
@@ -94,7 +102,6 @@ int main(int argc, char** argv) {
   StderrMessageBox stderr_box;
   MessageBox& message_box = options.screenshot ? static_cast<MessageBox&>(stderr_box)
                                                : static_cast<MessageBox&>(modal_box);
-  SystemClock clock;
   WindowReading reading(service, config, prefs, clock);
   DesktopFileOpener file_opener;
   Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, file_opener, prefs);

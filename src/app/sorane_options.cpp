@@ -67,7 +67,8 @@ std::string SoraneUsage() {
          "  --help             this text\n"
          "\n"
          "Settings and the daily count are kept in the preferences folder ($SORANE_PREFS_DIR,\n"
-         "else ~/Library/Preferences on macOS, else $XDG_CONFIG_HOME or ~/.config). The built-in\n"
+         "else ~/Library/Preferences on macOS, else $XDG_CONFIG_HOME/sorane or ~/.config/sorane,\n"
+         "where the files an earlier version kept in ~/.config are moved once). The built-in\n"
          "engine reads MeCab's dictionary from $SORANE_MECAB_DICDIR (default: UniDic, else\n"
          "IPADIC) and compounds from $SORANE_MECAB_COMPOUND_DICDIR (default: IPADIC beside\n"
          "UniDic; \"none\" for none).\n";

@@ -373,6 +373,12 @@ int Run(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
+  // The files an earlier version kept straight in ~/.config move into the tool's own folder
+  // before any of them is read; what could not be moved is said, and the run goes on.
+  const Result<std::vector<std::string>> moved = MoveOldPreferences(SystemClock());
+  if (!moved) Complain(moved.description());
+  for (const std::string& note : moved ? *moved : std::vector<std::string>{}) Complain(note);
+
   const std::optional<UserReadings> readings = ReadReadings(options);
   if (!readings) return kExitUsage;
   RubyOptions ruby = options.ruby;
