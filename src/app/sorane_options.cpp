@@ -10,7 +10,8 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
     std::string_view name;
     std::optional<std::string>* value;
   } valued[] = {
-      {"--document", &options.document},     {"--service", &options.service},
+      {"--document", &options.document},     {"--encoding", &options.encoding},
+      {"--service", &options.service},
       {"--appid", &options.appid},           {"--time-limit", &options.time_limit},
       {"--screenshot", &options.screenshot},
   };
@@ -41,11 +42,15 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
     }
     if (!known) return Failure{"unknown argument: " + arg};
   }
+  if (options.encoding && *options.encoding != "utf-8" && *options.encoding != "cp932" &&
+      *options.encoding != "euc-jp") {
+    return Failure{"--encoding must be utf-8, cp932 or euc-jp, not " + *options.encoding};
+  }
   return options;
 }
 
 std::string SoraneUsage() {
-  return "usage: sorane [--document FILE] [--service URL|local] [--appid ID] "
+  return "usage: sorane [--document FILE] [--encoding E] [--service URL|local] [--appid ID] "
          "[--time-limit SECONDS] [--screenshot FILE.png]\n"
          "\n"
          "Opens the InDesignふりがなソラネ tool window.\n"
@@ -54,7 +59,10 @@ std::string SoraneUsage() {
          "                     non-empty line is one selection item, and the ruby is written\n"
          "                     back into the file as ｜base《reading》; or an IDML package\n"
          "                     (FILE.idml): each paragraph of its stories is one item, and the\n"
-         "                     ruby is written back as ruby ranges, story by story\n"
+         "                     ruby is written back as ruby ranges, story by story;\n"
+         "                     ファイル > 開く… opens another\n"
+         "  --encoding E       how text documents are encoded: utf-8 (the default), cp932 or\n"
+         "                     euc-jp\n"
          "  --service URL      the furigana service: \"local\" (the built-in engine, the\n"
          "                     default), a V1 host's base URL (http://HOST:PORT) or a V2\n"
          "                     endpoint's whole URL (.../FuriganaService/V2/furigana); else\n"

@@ -9,7 +9,6 @@
 
 #include "bridge/document_file_bridge.h"
 #include "bridge/idml_file_bridge.h"
-#include "bridge/no_host_bridge.h"
 #include "bridge/script_bridge.h"
 #include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
@@ -56,7 +55,7 @@ FuriganaClient MakeClient(ReadingService& service, ServiceConfig config, Reading
 
 // True when the file begins as a zip archive does: an IDML package (or a damaged one, which
 // the package bridge then names).
-bool IsPackageFile(const std::string& path) {
+bool IsPackageFile(const std::filesystem::path& path) {
   char head[4] = {};
   std::ifstream in(path, std::ios::binary);
   in.read(head, sizeof head);
@@ -65,15 +64,8 @@ bool IsPackageFile(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
-                                   const std::filesystem::path& scripts_folder) {
-  // What a document bridge has to say (why its file cannot be opened, ruby it could not set)
-  // goes to standard error; the window shows only its own texts.
-  auto report = [](const std::string& line) { std::cerr << "sorane: " << line << "\n"; };
-  if (document && IsPackageFile(*document)) {
-    return std::make_unique<IdmlFileBridge>(*document, report);
-  }
-  if (document) return std::make_unique<DocumentFileBridge>(*document, report);
+std::unique_ptr<Bridge> MakeApplicationBridge(ScriptRunner* runner,
+                                              const std::filesystem::path& scripts_folder) {
 #ifdef __APPLE__
   if (runner) {
     return std::make_unique<ScriptBridge>(*runner, scripts_folder, static_cast<int>(::getpid()));
@@ -82,7 +74,46 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
   (void)runner;
   (void)scripts_folder;
 #endif
-  return std::make_unique<NoHostBridge>();
+  return nullptr;
+}
+
+Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeReport report,
+                                      const std::string& encoding) {
+  // While the file is checked, what the bridge reports is why it cannot be opened, for the
+  // caller; after that, its reports go to `report`.
+  struct Opening {
+    bool checking = true;
+    std::string why;
+  };
+  auto opening = std::make_shared<Opening>();
+  BridgeReport forward = [opening, report = std::move(report)](const std::string& line) {
+    if (opening->checking) {
+      if (opening->why.empty()) opening->why = line;
+    } else if (report) {
+      report(line);
+    }
+  };
+  HostDocument document;
+  document.path = path;
+  if (IsPackageFile(path)) {
+    auto package = std::make_unique<IdmlFileBridge>(path, std::move(forward));
+    IdmlFileBridge* flushed = package.get();
+    document.flush = [flushed] { flushed->Flush(); };
+    document.bridge = std::move(package);
+  } else {
+    // Text documents are read and written as UTF-8 here; the layer for the other encodings
+    // comes in at this point.
+    if (encoding != "utf-8") {
+      return Failure{path.string() + ": text documents in " + encoding +
+                     " cannot be read by this build"};
+    }
+    document.bridge = std::make_unique<DocumentFileBridge>(path, std::move(forward));
+  }
+  if (!document.bridge->Activate()) {
+    return Failure{opening->why.empty() ? path.string() + ": cannot be opened" : opening->why};
+  }
+  opening->checking = false;
+  return document;
 }
 
 ReadingService MakeReadingService(const ServiceConfig& config) {
@@ -99,18 +130,34 @@ ReadingService MakeReadingService(const ServiceConfig& config) {
 WindowReading::WindowReading(ReadingService& service, ServiceConfig config,
                              const std::filesystem::path& prefs_folder, const Clock& clock)
     : quota(prefs_folder / DailyQuota::kFileName, clock),
-      lookup(MakeClient(service, std::move(config), table, [this] { quota.CountRequest(); })) {}
+      lookup(MakeClient(service, std::move(config), table,
+                        service.direct ? std::function<void()>()
+                                       : std::function<void()>([this] { quota.CountRequest(); }))) {}
 
-Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
-                           FileOpener& file_opener, const std::filesystem::path& prefs_folder) {
+ServiceKind KindOf(const ReadingService& service) {
+  return service.direct ? ServiceKind::kBuiltIn : ServiceKind::kRemote;
+}
+
+Window1Deps MakeWindowDeps(WindowReading& reading, const ReadingService& service,
+                           MessageBox& message_box, FileOpener& file_opener,
+                           DocumentChooser& chooser, const std::filesystem::path& prefs_folder,
+                           const std::filesystem::path& undo_folder) {
   return Window1Deps{
-      .bridge = bridge,
       .lookup = reading.lookup,
       .table = reading.table,
       .quota = reading.quota,
       .message_box = message_box,
       .file_opener = file_opener,
+      .chooser = chooser,
       .prefs_folder = prefs_folder,
+      .undo_folder = undo_folder,
+      .application = nullptr,
+      .open_document =
+          [](const std::filesystem::path& path, BridgeReport report) {
+            return OpenHostDocument(path, std::move(report));
+          },
+      .document = std::nullopt,
+      .service = KindOf(service),
       .menu_bar = nullptr,
       .quit = {},
   };

@@ -127,7 +127,8 @@ Result<bool> DocumentUndo::End(const fs::path& document) {
   if (!before) return Failure{before.description()};
   Result<std::string> after = ReadBytes(document);
   if (!after) return Failure{after.description()};
-  if (*after != *before) {
+  const bool changed = *after != *before;
+  if (changed) {
     const std::string header = CopyHeader(Digest(*before), Digest(*after));
     const Result<bool> written = WriteBytes(CopyFile(document), [&](const PieceSink& put) {
       put(header);
@@ -136,7 +137,7 @@ Result<bool> DocumentUndo::End(const fs::path& document) {
     if (!written) return written;
   }
   Remove(pending);
-  return true;
+  return changed;
 }
 
 bool DocumentUndo::CanRestore(const fs::path& document) const {

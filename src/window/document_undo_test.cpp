@@ -29,8 +29,11 @@ class DocumentUndoTest : public ::testing::Test {
   // One ruby command over the document: `result` is what it leaves there.
   void Command(DocumentUndo& undo, const std::string& result) {
     ASSERT_TRUE(undo.Begin(document_));
+    const std::string before = Read(document_);
     Write(document_, result);
-    ASSERT_TRUE(undo.End(document_));
+    const Result<bool> changed = undo.End(document_);
+    ASSERT_TRUE(changed) << changed.description();
+    EXPECT_EQ(*changed, result != before);
   }
   Restored MustRestore(DocumentUndo& undo, bool discard) {
     const Result<Restored> restored = undo.Restore(document_, discard);

@@ -6,7 +6,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -14,17 +16,30 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <utility>
 
+#include "bridge/no_host_bridge.h"
 #include "reading/grade.h"
-#include "window/help_texts.h"
 
 namespace sorane {
 namespace {
 
 constexpr const char* kHostName = "InDesign";
+// The menu items the window drives, found in the menu bar by their object names.
+constexpr const char* kOpenItemName = "FileOpen";
+constexpr const char* kUndoItemName = "EditUndo";
+// How many lines of a status's details its tooltip shows.
+constexpr size_t kMostDetails = 20;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The name of `path` as the title and the help line show it, shortened in the middle to
+// `width` pixels of `font`.
+QString ShortName(const std::filesystem::path& path, const QFont& font, int width) {
+  return QFontMetrics(font).elidedText(Q(path.filename().string()), Qt::ElideMiddle, width);
+}
 
 // The design values every control shares: the system font at size 10, plain, black text.
 // The size is in pixels: the control sizes are laid out for 10-pixel text, which is what
@@ -65,29 +80,74 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const
 
 }  // namespace
 
+// The bridge the command works on: the host application's, the open document's, or, with
+// neither, one that has nothing selected. Counts the rubies handed over, for the help line.
+class Window1::HostBridge : public Bridge {
+ public:
+  explicit HostBridge(Bridge* target) { set_target(target); }
+  void set_target(Bridge* target) { target_ = target ? target : &none_; }
+
+  std::string frontAppli() override { return target_->frontAppli(); }
+  std::string getselectclass() override { return target_->getselectclass(); }
+  std::string getselectcontents(int32_t item) override { return target_->getselectcontents(item); }
+  void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override {
+    target_->setruby(item, rubies, overwrite);
+    for (size_t k = 0; k < rubies.size(); ++k) rubies_ += rubies.reading(k).empty() ? 0 : 1;
+  }
+  bool Activate() override { return target_->Activate(); }
+
+  // The rubies handed over since the last call.
+  size_t TakeRubies() { return std::exchange(rubies_, 0); }
+
+ private:
+  NoHostBridge none_;
+  Bridge* target_ = nullptr;
+  size_t rubies_ = 0;
+};
+
+// What the document's bridge reported, kept until the window shows it. A bridge reports on
+// the thread that calls it.
+struct Window1::Reports {
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(line);
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(lines, {});
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
 Window1::Window1(Window1Deps deps, QWidget* parent)
     : QMainWindow(parent),
-      bridge_(deps.bridge),
+      texts_(WindowTextsFor(deps.application ? HostKind::kApplication : HostKind::kDocument,
+                            deps.service)),
+      service_(deps.service),
+      application_(deps.application),
+      open_document_(std::move(deps.open_document)),
+      initial_document_(std::move(deps.document)),
       message_box_(deps.message_box),
       file_opener_(deps.file_opener),
+      chooser_(deps.chooser),
       quit_(deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); }),
       table_(deps.table),
       gMyPref_(deps.prefs_folder / kSettingsFileName),
       readings_file_(deps.prefs_folder / kUserReadingsFileName),
       quota_(deps.quota),
-      command_(bridge_, deps.lookup, table_, *this, RubyGates{.quota = this, .length_gate = true}) {
-  // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
-  // parent is the application's own, at the top of the screen.
-#ifndef Q_OS_MACOS
-  if (deps.menu_bar) setMenuBar(deps.menu_bar);
-#endif
-  if (deps.menu_bar) {
-    if (auto* item = deps.menu_bar->findChild<QAction*>(kEditReadingsItemName)) {
-      connect(item, &QAction::triggered, this, &Window1::EditReadings);
-    }
-  }
+      undo_(deps.undo_folder),
+      reports_(std::make_unique<Reports>()),
+      host_(std::make_unique<HostBridge>(application_)),
+      // The built-in engine is local: neither the daily quota nor the length gate, which
+      // protect a remote service's limits, apply to it.
+      command_(*host_, deps.lookup, table_, *this,
+               deps.service == ServiceKind::kBuiltIn
+                   ? RubyGates{.quota = nullptr, .length_gate = false}
+                   : RubyGates{.quota = this, .length_gate = true}) {
+  command_.set_problem_report([this](const LookupProblem& problem) { problems_.push_back(problem); });
 
-  setWindowTitle(kWindowTitle);
+  setWindowTitle(texts_.title);
   // A tool window that floats above every application's windows, with a close and a minimise
   // button but no zoom button.
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
@@ -105,6 +165,7 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
   content_->setMaximumSize(kMaxSide, kMaxSide);
   setCentralWidget(content_);
   CreateControls();
+  ConnectMenus(deps.menu_bar);
 
   // Size the window so that the content area, below a menu bar shown in the window, is
   // 160 x 179; the limits keep the same room for the menu bar.
@@ -118,6 +179,41 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
 
   // Quitting while the window is hidden closes no window; the settings are written then too.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Window1::Event_Close);
+}
+
+void Window1::ConnectMenus(QMenuBar* menu_bar) {
+  if (!menu_bar) return;
+  // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
+  // parent is the application's own, at the top of the screen.
+#ifndef Q_OS_MACOS
+  setMenuBar(menu_bar);
+  if (!application_) {
+    // The open document's name, beside the menus.
+    document_label_ = new QLabel(menu_bar);
+    PrepareControl(document_label_, "document");
+    document_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    document_label_->setTextFormat(Qt::PlainText);
+    document_label_->setContentsMargins(0, 0, 4, 0);
+    menu_bar->setCornerWidget(document_label_, Qt::TopRightCorner);
+  }
+#endif
+  if (auto* item = menu_bar->findChild<QAction*>(kEditReadingsItemName)) {
+    connect(item, &QAction::triggered, this, &Window1::EditReadings);
+  }
+  open_item_ = menu_bar->findChild<QAction*>(kOpenItemName);
+  if (open_item_) {
+    // The host application has its own documents; the window opens files only without one.
+    open_item_->setVisible(!application_ && open_document_);
+    connect(open_item_, &QAction::triggered, this, &Window1::OpenDocument);
+  }
+  // Undo is the document's: the host application has an undo of its own.
+  if (!application_) {
+    undo_item_ = menu_bar->findChild<QAction*>(kUndoItemName);
+    if (undo_item_) {
+      undo_item_->setEnabled(false);
+      connect(undo_item_, &QAction::triggered, this, &Window1::UndoRuby);
+    }
+  }
 }
 
 Window1::~Window1() = default;
@@ -155,7 +251,7 @@ void Window1::CreateControls() {
   PrepareControl(ST1_, "ST1");
   PrepareStaticText(ST1_, true);
   ST1_->setGeometry(5, 134, 148, 41);
-  ST1_->setText(kStartText);
+  ST1_->setText(texts_.start);
 
   cbkana_ = MakeCheckBox(content_, "cbkana", QRect(6, 27, 132, 20), "カタカナにもルビ");
   cbkana_->installEventFilter(this);
@@ -190,24 +286,184 @@ void Window1::CreateControls() {
 void Window1::Timer1_Action() {
   std::string front;
   try {
-    front = bridge_.frontAppli();
+    front = host_->frontAppli();
   } catch (const BridgeError&) {
     return;
   }
   setVisible(front == kHostName || front == kWindowTitle);
+  // A package writes the ruby of a command stopped early here.
+  ShowReports();
 }
 
 void Window1::ruby_Action() {
+  if (!application_ && !document_) {
+    SetST1(kNoDocumentMessage, false);
+    return;
+  }
   const Result<UserReadingsFile> readings =
       ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences);
   RubyOptions options = Options();
   if (readings && readings->found) options.readings = &readings->readings;
+
+  if (document_) {
+    // The copy that undo puts back is made before anything can change, or nothing changes.
+    if (!FlushDocument()) return;
+    if (const Result<bool> kept = undo_.Begin(document_->path); !kept) {
+      SetST1(kCannotKeepCopyMessage, true);
+      ShowDetails({kept.description()});
+      return;
+    }
+  }
+  host_->TakeRubies();
+  reports_->Take();
+  problems_.clear();
   const Result<RubyOutcome> run = RunRubyAction(command_, options);
+  const size_t rubies = host_->TakeRubies();
+
+  bool changed = true;
+  std::vector<std::string> details;
+  if (document_) {
+    try {
+      if (document_->flush) document_->flush();
+    } catch (const BridgeError& error) {
+      details.push_back(error.what());
+    }
+    const Result<bool> ended = undo_.End(document_->path);
+    if (ended) {
+      changed = *ended;
+    } else {
+      details.push_back(ended.description());
+    }
+    ShowDocument();
+  }
+  for (const LookupProblem& problem : problems_) {
+    details.push_back("項目" + std::to_string(problem.item) + "：" + problem.problem);
+  }
+  for (std::string& line : reports_->Take()) details.push_back(std::move(line));
+
   if (!run) {
     message_box_.Show(run.description());
   } else if (*run == RubyOutcome::kDone) {
+    if (document_) {
+      const std::string shortcut =
+          QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText).toStdString();
+      SetST1(changed ? RubyDoneText(rubies, shortcut) : kUnchangedMessage, false);
+    }
     ShowReadingsTrouble(readings);
   }
+  ShowDetails(details);
+}
+
+void Window1::OpenDocument() {
+  if (!open_document_) return;
+  const std::filesystem::path folder =
+      document_ ? document_->path.parent_path() : initial_document_.value_or("").parent_path();
+  if (const std::optional<std::filesystem::path> chosen = chooser_.Choose(folder)) {
+    OpenDocumentFile(*chosen);
+  }
+}
+
+void Window1::OpenDocumentFile(const std::filesystem::path& path) {
+  if (!open_document_) return;
+  Reports* reports = reports_.get();
+  Result<HostDocument> opened =
+      open_document_(path, [reports](const std::string& line) { reports->Add(line); });
+  if (!opened) {
+    message_box_.Show(std::string(kCannotOpenMessage) + "\n" + opened.description());
+    return;
+  }
+  // The document open before goes first, writing what its bridge still holds.
+  if (document_) FlushDocument();
+  host_->set_target(nullptr);
+  document_ = std::move(*opened);
+  host_->set_target(document_->bridge.get());
+  ShowDocument();
+  // The name shortened to what the help line's two lines leave beside the words before it.
+  const int room = 2 * ST1_->width() -
+                   QFontMetrics(ST1_->font()).horizontalAdvance(QString(kOpenedPrefix)) - 10;
+  SetST1(kOpenedPrefix + ShortName(document_->path, ST1_->font(), room).toStdString(), false);
+  ShowReports();
+}
+
+void Window1::UndoRuby() {
+  if (!document_) {
+    SetST1(kNoDocumentMessage, false);
+    return;
+  }
+  const std::filesystem::path path = document_->path;
+  if (!FlushDocument()) return;
+  if (!undo_.CanRestore(path)) {
+    SetST1(kNothingToUndoMessage, false);
+    return;
+  }
+  Result<DocumentUndo::Restored> restored = undo_.Restore(path, false);
+  if (restored && *restored != DocumentUndo::Restored::kDone) {
+    const bool changed_since = *restored == DocumentUndo::Restored::kChangedSince;
+    if (!message_box_.Ask(changed_since ? kChangedSinceQuestion : kInterruptedQuestion)) return;
+    restored = undo_.Restore(path, true);
+  }
+  if (!restored) {
+    SetST1(kCannotUndoMessage, true);
+    message_box_.Show(std::string(kCannotUndoMessage) + "\n" + restored.description());
+    return;
+  }
+  // Opened again, so that nothing the bridge held of the document outlives the undo.
+  Reports* reports = reports_.get();
+  Result<HostDocument> reopened =
+      open_document_(path, [reports](const std::string& line) { reports->Add(line); });
+  host_->set_target(nullptr);
+  document_.reset();
+  if (reopened) {
+    document_ = std::move(*reopened);
+    host_->set_target(document_->bridge.get());
+  }
+  ShowDocument();
+  SetST1(kUndoneMessage, false);
+  if (!reopened) message_box_.Show(std::string(kCannotOpenMessage) + "\n" + reopened.description());
+}
+
+bool Window1::FlushDocument() {
+  if (!document_ || !document_->flush) return true;
+  try {
+    document_->flush();
+    return true;
+  } catch (const BridgeError& error) {
+    message_box_.Show(error.what());
+    return false;
+  }
+}
+
+void Window1::ShowDocument() {
+  if (document_) {
+    const QString name = Q(document_->path.filename().string());
+    setWindowTitle(name + " - " + texts_.title);
+    setWindowFilePath(Q(document_->path.string()));
+  } else {
+    setWindowTitle(texts_.title);
+    setWindowFilePath({});
+  }
+  if (document_label_) {
+    document_label_->setText(
+        document_ ? ShortName(document_->path, document_label_->font(), kWidth / 2) : QString());
+    document_label_->setToolTip(document_ ? Q(document_->path.string()) : QString());
+    // The menu bar gives its corner the room the label asks for when the corner is set.
+    menuBar()->setCornerWidget(document_label_, Qt::TopRightCorner);
+  }
+  if (undo_item_) undo_item_->setEnabled(document_ && undo_.CanRestore(document_->path));
+}
+
+void Window1::ShowDetails(const std::vector<std::string>& lines) {
+  QStringList shown;
+  for (size_t k = 0; k < lines.size() && k < kMostDetails; ++k) shown << Q(lines[k]);
+  if (lines.size() > kMostDetails) shown << QString("…ほか%1件").arg(lines.size() - kMostDetails);
+  ST1_->setToolTip(shown.join('\n'));
+}
+
+void Window1::ShowReports() {
+  const std::vector<std::string> lines = reports_->Take();
+  if (lines.empty()) return;
+  SetST1(lines.front(), true);
+  ShowDetails(lines);
 }
 
 void Window1::EditReadings() {
@@ -230,26 +486,33 @@ void Window1::ShowReadingsTrouble(const Result<UserReadingsFile>& file) {
   }
 }
 
-void Window1::ruby_MouseEnter() { SetST1(kRubyHelp, false); }
+void Window1::ruby_MouseEnter() { SetST1(texts_.ruby_help, false); }
 
 void Window1::POP1_MouseEnter() {
   if (const std::optional<Grade> grade = Grade::FromIndex(POP1_->currentIndex())) {
-    SetST1(kGradeHelp[static_cast<size_t>(grade->index())], false);
+    SetST1(texts_.grade_help[static_cast<size_t>(grade->index())], false);
   }
 }
 
-void Window1::ST2_MouseEnter() { SetST1(kST2Help, false); }
-void Window1::cbkana_MouseEnter() { SetST1(kCbkanaHelp, false); }
-void Window1::cbalpha_MouseEnter() { SetST1(kCbalphaHelp, false); }
-void Window1::cbruby_MouseEnter() { SetST1(kCbrubyHelp, false); }
-void Window1::cbmono_MouseEnter() { SetST1(kCbmonoHelp, false); }
+void Window1::ST2_MouseEnter() { SetST1(texts_.st2_help, false); }
+void Window1::cbkana_MouseEnter() { SetST1(texts_.cbkana_help, false); }
+void Window1::cbalpha_MouseEnter() { SetST1(texts_.cbalpha_help, false); }
+void Window1::cbruby_MouseEnter() { SetST1(texts_.cbruby_help, false); }
+void Window1::cbmono_MouseEnter() { SetST1(texts_.cbmono_help, false); }
 
 void Window1::Event_Open() {
-  quota_.Load();
+  if (service_ == ServiceKind::kRemote) quota_.Load();
   if (const std::optional<WindowSettings> settings = ReadSettingsFile(gMyPref_)) {
     ApplySettings(*settings);
   }
-  INDD_ACCTIVE();
+  if (application_) {
+    INDD_ACCTIVE();
+  } else if (initial_document_) {
+    OpenDocumentFile(*initial_document_);
+  } else {
+    // No modal box with nothing to start: the window opens and offers ファイル > 開く….
+    SetST1(kNoDocumentMessage, false);
+  }
   Setlimittext();
 }
 
@@ -264,7 +527,7 @@ void Window1::Event_Close() {
 void Window1::INDD_ACCTIVE() {
   bool activated = false;
   try {
-    activated = bridge_.Activate();
+    activated = host_->Activate();
   } catch (const BridgeError&) {
     activated = false;
   }
@@ -276,6 +539,7 @@ void Window1::SetST1(const std::string& text, bool emphasis) {
   palette.setColor(QPalette::WindowText, emphasis ? QColor(255, 0, 0) : QColor(0, 0, 0));
   ST1_->setPalette(palette);
   ST1_->setText(Q(text));
+  ST1_->setToolTip({});
   ST1_->repaint();
 }
 
@@ -285,7 +549,10 @@ void Window1::Save_counter() {
   Setlimittext();
 }
 
-void Window1::Setlimittext() { st_counter_->setText(Q(quota_.LimitText())); }
+void Window1::Setlimittext() {
+  st_counter_->setText(service_ == ServiceKind::kBuiltIn ? QString(kNoDailyLimitText)
+                                                         : Q(quota_.LimitText()));
+}
 
 RubyOptions Window1::Options() const {
   return RubyOptions{
