@@ -17,7 +17,7 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "app/wiring.h"
-#include "service/furigana_lookup_testing.h"
+#include "lookup/lookup_testing.h"
 #include "store/atomic_file.h"
 #include "window/file_opener_testing.h"
 #include "window/document_chooser_testing.h"
@@ -135,7 +135,6 @@ class StartedWindowTest : public ::testing::Test {
   std::unique_ptr<Window1> MakeWindow() {
     return std::make_unique<Window1>(Window1Deps{
         .lookup = lookup_,
-        .table = table_,
         .quota = *quota_,
         .message_box = message_box_,
         .file_opener = file_opener_,
@@ -174,14 +173,13 @@ class StartedWindowTest : public ::testing::Test {
   }
 
   std::string Settings() const {
-    std::string contents;
-    return ReadWholeFile(prefs_ / "devezazo.pref", contents) ? contents : "<missing>";
+    Result<std::string> read = ReadWholeFile(prefs_ / "devezazo.pref");
+    return read ? *std::move(read) : "<missing>";
   }
 
   QAction* Item(const char* name) const { return menu_bar_->findChild<QAction*>(name); }
 
-  ReadingTable table_;
-  FakeLookup lookup_{table_};
+  FakeLookup lookup_;
   SystemClock clock_;
   std::optional<DailyQuota> quota_;
   RecordingMessageBox message_box_;
@@ -332,9 +330,9 @@ TEST_F(StartedWindowTest, QuittingWhileHiddenStillWritesTheSettings) {
 TEST_F(StartedWindowTest, ReadingsItemOpensTheDictionaryMadeIfMissing) {
   Item("FileEditReadings")->trigger();
   EXPECT_EQ(file_opener_.opened, (std::vector<fs::path>{prefs_ / "sorane-readings.tsv"}));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(prefs_ / "sorane-readings.tsv", contents));
-  EXPECT_EQ(contents.rfind("# ", 0), 0u);
+  const Result<std::string> contents = ReadWholeFile(prefs_ / "sorane-readings.tsv");
+  ASSERT_TRUE(contents) << contents.description();
+  EXPECT_EQ(contents->rfind("# ", 0), 0u);
   EXPECT_TRUE(window_->isVisible());
 }
 

@@ -10,48 +10,44 @@
 #include "bridge/document_file_bridge.h"
 #include "bridge/idml_file_bridge.h"
 #include "bridge/script_bridge.h"
-#include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
+#include "local/engine_lookup.h"
 #include "service/curl_http_client.h"
+#include "service/furigana_client.h"
 
 namespace sorane {
 namespace {
 
-// Opens the engine on first use, so that the window opens at once; a dictionary that cannot be
-// opened makes every request an error answer, and says why once on standard error.
-class LazyEngineAnswers : public DirectAnswers {
+// Opens the engine on first use, so that the window opens at once. A dictionary that cannot
+// be opened makes every lookup an error whose problem says why, for the window to show.
+class LazyEngineLookup : public FuriganaLookup {
  public:
-  DirectAnswer Answer(std::string_view sentence, Grade grade, const UserReadings* readings,
-                      const DirectReceiver& receiver, std::unique_ptr<DirectMemo>* memo) override {
-    return Answers().Answer(sentence, grade, readings, receiver, memo);
-  }
-  DirectAnswer PerKanjiKeys(std::string_view text, Grade grade, const UserReadings* readings,
-                            const DirectReceiver& receiver,
-                            std::unique_ptr<DirectMemo>& memo) override {
-    return Answers().PerKanjiKeys(text, grade, readings, receiver, memo);
+  explicit LazyEngineLookup(std::function<void()> count_request)
+      : count_request_(std::move(count_request)) {}
+
+  LookupResult Lookup(const LookupRequest& request) override {
+    if (!lookup_ && cannot_open_.empty()) {
+      auto opened = FuriganaEngine::OpenFromEnvironment();
+      if (opened) {
+        lookup_ = std::make_unique<EngineLookup>(std::move(*opened), ReviewSettings{},
+                                                 std::move(count_request_));
+      } else {
+        cannot_open_ = "the built-in reading engine cannot start: " + opened.description();
+        std::cerr << "sorane: " << cannot_open_ << "\n";
+      }
+    }
+    if (lookup_) return lookup_->Lookup(request);
+    LookupResult result;
+    result.status = RequestStatus::kError;
+    result.failures.push_back({request.mono, RequestStatus::kError, cannot_open_});
+    return result;
   }
 
  private:
-  EngineAnswers& Answers() {
-    if (!answers_) {
-      auto opened = FuriganaEngine::OpenFromEnvironment();
-      if (!opened)
-        std::cerr << "sorane: the built-in reading engine: " << opened.description() << "\n";
-      std::shared_ptr<const FuriganaEngine> engine = opened ? std::move(*opened) : nullptr;
-      answers_ = std::make_unique<EngineAnswers>(std::move(engine));
-    }
-    return *answers_;
-  }
-
-  std::unique_ptr<EngineAnswers> answers_;
+  std::function<void()> count_request_;
+  std::unique_ptr<EngineLookup> lookup_;
+  std::string cannot_open_;
 };
-
-// The reading service client over whichever road `service` has.
-FuriganaClient MakeClient(ReadingService& service, ServiceConfig config, ReadingTable& table,
-                          std::function<void()> count_request) {
-  if (service.direct) return FuriganaClient(*service.direct, table, std::move(count_request));
-  return FuriganaClient(*service.http, std::move(config), table, std::move(count_request));
-}
 
 // True when the file begins as a zip archive does: an IDML package (or a damaged one, which
 // the package bridge then names).
@@ -118,9 +114,7 @@ Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeR
 
 ReadingService MakeReadingService(const ServiceConfig& config) {
   ReadingService service;
-  if (config.IsLocal()) {
-    service.direct = std::make_unique<LazyEngineAnswers>();
-  } else {
+  if (!config.IsLocal()) {
     service.http =
         std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
   }
@@ -129,13 +123,18 @@ ReadingService MakeReadingService(const ServiceConfig& config) {
 
 WindowReading::WindowReading(ReadingService& service, ServiceConfig config,
                              const std::filesystem::path& prefs_folder, const Clock& clock)
-    : quota(prefs_folder / DailyQuota::kFileName, clock),
-      lookup(MakeClient(service, std::move(config), table,
-                        service.direct ? std::function<void()>()
-                                       : std::function<void()>([this] { quota.CountRequest(); }))) {}
+    : quota(prefs_folder / DailyQuota::kFileName, clock) {
+  if (service.http) {
+    lookup = std::make_unique<FuriganaClient>(*service.http, std::move(config),
+                                              [this] { quota.CountRequest(); });
+  } else {
+    // The built-in engine is local and is not rationed: its lookups count nothing.
+    lookup = std::make_unique<LazyEngineLookup>(std::function<void()>());
+  }
+}
 
 ServiceKind KindOf(const ReadingService& service) {
-  return service.direct ? ServiceKind::kBuiltIn : ServiceKind::kRemote;
+  return service.http ? ServiceKind::kRemote : ServiceKind::kBuiltIn;
 }
 
 Window1Deps MakeWindowDeps(WindowReading& reading, const ReadingService& service,
@@ -143,8 +142,7 @@ Window1Deps MakeWindowDeps(WindowReading& reading, const ReadingService& service
                            DocumentChooser& chooser, const std::filesystem::path& prefs_folder,
                            const std::filesystem::path& undo_folder) {
   return Window1Deps{
-      .lookup = reading.lookup,
-      .table = reading.table,
+      .lookup = *reading.lookup,
       .quota = reading.quota,
       .message_box = message_box,
       .file_opener = file_opener,

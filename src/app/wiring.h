@@ -9,9 +9,7 @@
 #include "base/result.h"
 #include "bridge/bridge.h"
 #include "bridge/script_runner.h"
-#include "reading/reading_table.h"
-#include "service/direct_answers.h"
-#include "service/furigana_client.h"
+#include "lookup/furigana_lookup.h"
 #include "service/http_client.h"
 #include "service/service_config.h"
 #include "store/daily_quota.h"
@@ -29,36 +27,35 @@ std::unique_ptr<Bridge> MakeApplicationBridge(ScriptRunner* runner,
 
 // The one place that picks the bridge for a document file, by what the file holds: an IDML
 // package when its bytes begin as a zip archive does (a damaged one is named as such), else a
-// text document in `encoding` ("utf-8", "cp932" or "euc-jp"). Checked to read as a document before it is handed out.
+// text document in `encoding` ("utf-8", "cp932" or "euc-jp"). Checked to read as a document
+// before it is handed out.
 Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeReport report,
                                       const std::string& encoding = "utf-8");
 
 // The documents the open dialog offers first, in Qt's filter syntax.
 inline constexpr const char* kDocumentNameFilters = "文書 (*.txt *.idml)";
 
-// How the window reaches the reading service; exactly one of the two is set.
+// How the window reaches the reading service: for a remote host the transfer (libcurl, with
+// the configuration's time limit); none for the built-in engine.
 struct ReadingService {
-  std::unique_ptr<HttpClient> http;       // a remote host
-  std::unique_ptr<DirectAnswers> direct;  // the built-in engine in the process
+  std::unique_ptr<HttpClient> http;
 };
 
-// The reading service: for "local" the built-in engine, opened at the first request (the
-// dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
-// places), its words taken directly as sorane-ruby takes them, so that both give the same
-// ruby; libcurl for a remote host, with the configuration's time limit.
+// The reading service's transfer for `config`.
 ReadingService MakeReadingService(const ServiceConfig& config);
 
-// The window's reading side: the reading table, the day's request count in the preferences
-// folder, and the reading service client over `service`, which fills the one and counts each
-// of its requests to a remote service in the other (the built-in engine is not rationed).
-// `service` and `clock` must outlive it.
+// The window's reading side: the day's request count in the preferences folder, and the
+// reading source, which counts each of its requests to a remote service there (the built-in
+// engine is not rationed): for "local" the built-in engine, opened at the first lookup (the
+// dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
+// places), its words taken directly as sorane-ruby takes them, so that both give the same
+// ruby; else the reading service client over `service`. `service` and `clock` must outlive it.
 struct WindowReading {
   WindowReading(ReadingService& service, ServiceConfig config,
                 const std::filesystem::path& prefs_folder, const Clock& clock);
 
-  ReadingTable table;
   DailyQuota quota;
-  FuriganaClient lookup;
+  std::unique_ptr<FuriganaLookup> lookup;
 };
 
 // The service as the window's texts and gates follow it.

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
 namespace {

@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/answer_xml.h"
+#include "engine/answer_word.h"
 #include "engine/word_entry.h"
 #include "engine/word_reader.h"
+#include "protocol/answer_xml.h"
 
 namespace sorane {
 

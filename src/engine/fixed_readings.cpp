@@ -31,6 +31,7 @@ std::vector<FixedWord> FixedWordsOf(std::string_view sentence,
     word.begin = offsets[f->begin];
     word.end = offsets[f->end];
     DescribeSettledWord(sentence.substr(word.begin, word.end - word.begin), f->reading, word.entry);
+    word.entry.origin = ReadingOrigin::kUserDictionary;  // the caller's word is never reviewed
   }
   return words;
 }

@@ -8,6 +8,7 @@
 #include "engine/answer_words.h"
 #include "engine/compounds.h"
 #include "engine/context_rules.h"
+#include "engine/fixed_readings.h"
 #include "engine/grade_rules.h"
 #include "engine/kanji_forms.h"
 #include "engine/mecab_session.h"
@@ -19,6 +20,7 @@
 #include "engine/sentence_text.h"
 #include "engine/word_cache.h"
 #include "engine/word_reader.h"
+#include "protocol/answer_xml.h"
 #include "engine/worker_pool.h"
 #include "reading/text.h"
 
@@ -385,7 +387,8 @@ void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade,
 }
 
 std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
-                                               const ReviewSettings& settings) const {
+                                               const ReviewSettings& settings,
+                                               std::span<const FixedReading> fixed) const {
   std::string normalised;
   if (!IsWellFormedWithoutNul(sentence)) {
     normalised = ToUtf8(NormaliseSentence(sentence));
@@ -396,12 +399,21 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
   const AnalysisChanges changes = ChangesOf(sentence);
   const AnalysisText analysis(sentence,
                               changes.variants ? VariantsToRead(sentence) : std::vector<bool>{});
+  // The fixed words over the analysis text, as the answer takes them.
+  std::vector<FixedReading> moved;
+  for (const FixedReading& f : fixed) {
+    if (f.begin >= f.end || f.end > analysis.sentence().size()) continue;
+    moved.push_back(
+        {analysis.AnalysisIndexOf(f.begin), analysis.AnalysisIndexOf(f.end - 1) + 1, f.reading});
+  }
+  std::vector<FixedWord> fixed_words = FixedWordsOf(analysis.text(), moved);
   WorkerPool<EngineWorker>::Lease lease(*pool_);
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
   std::vector<std::vector<AnswerWord>> answers;
   std::string_view text = analysis.text();
   size_t offset = 0;  // characters of the analysis text before the chunk
+  size_t at = 0;      // bytes of the analysis text before the chunk
   while (!text.empty()) {
     const size_t end = ReviewPieceEnd(text);
     const std::string_view chunk = text.substr(0, end);
@@ -409,16 +421,35 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
     // Each of the best analyses answered as the best one is, at the grade that reads every word.
     worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
                                   paths);
-    answers.assign(paths.size(), {});
+    // With fixed words in the chunk, the answer they make comes first, as the one reviewed, and
+    // the best analyses of the text as it stands follow it.
+    const bool has_fixed =
+        !paths.empty() && std::any_of(fixed_words.begin(), fixed_words.end(), [&](const auto& w) {
+          return w.begin >= at && w.end <= at + chunk.size();
+        });
+    answers.assign(paths.size() + (has_fixed ? 1 : 0), {});
+    if (has_fixed) {
+      worker.words = paths[0];
+      WordListSink sink(answers[0]);
+      AnswerPath(chunk, at, 1, fixed_words, worker, sink);
+    }
     for (size_t k = 0; k < paths.size(); ++k) {
       worker.words = std::move(paths[k]);
-      WordListSink sink(answers[k]);
+      WordListSink sink(answers[k + (has_fixed ? 1 : 0)]);
       AnswerPath(chunk, 0, 1, {}, worker, sink);
     }
     AddReviewNotes(answers, offset, analysis, notes);
     offset += ToU32WellFormed(chunk).size();
+    at += chunk.size();
   }
   return notes;
+}
+
+int FuriganaEngine::RulesGrade(Grade grade) { return std::max(grade.index(), 1); }
+
+std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, Grade grade,
+                                              std::span<const FixedReading> fixed) const {
+  return Words(sentence, RulesGrade(grade), fixed);
 }
 
 std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade,
@@ -449,8 +480,7 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
 
 std::string FuriganaEngine::Answer(std::string_view sentence, Grade grade,
                                    std::span<const FixedReading> fixed) const {
-  // Level 0 (全ルビ) and 1 both give every kanji its reading.
-  const int level = std::max(grade.index(), 1);
+  const int level = RulesGrade(grade);
   std::string normalised;
   if (!IsWellFormedWithoutNul(sentence)) {
     normalised = ToUtf8(NormaliseSentence(sentence));

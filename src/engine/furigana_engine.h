@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/answer_xml.h"
+#include "engine/answer_word.h"
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
 #include "engine/review_notes.h"
@@ -88,13 +88,20 @@ class FuriganaEngine {
   // fixed readings as for Answer.
   std::vector<AnswerWord> Words(std::u32string_view sentence, int grade,
                                 std::span<const FixedReading> fixed = {}) const;
+  // The same at a grade level.
+  std::vector<AnswerWord> Words(std::u32string_view sentence, Grade grade,
+                                std::span<const FixedReading> fixed = {}) const;
 
-  // The readings of the answer for `sentence` (UTF-8) worth a second look, by code point of
-  // the sentence as NormaliseSentence gives it: words read from their kanji, words read through
-  // a variant form, and words that MeCab's next best analyses within `settings.margin` read
-  // otherwise (they are answered as the best one is). Nothing for a per-kanji sentence. Costs
-  // several analyses of the sentence; safe to call from many threads at once.
-  std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings) const;
+  // The readings of the answer for `sentence` (UTF-8) with the fixed readings `fixed` (as for
+  // Answer) worth a second look, by code point of the sentence as NormaliseSentence gives it:
+  // words read from their kanji, words read through a variant form, and words that MeCab's
+  // best analyses within `settings.margin` of the text as it stands, without the fixed words,
+  // read otherwise (they are answered as the best one is): so the words beside a fixed one
+  // are noted where it cuts across what the engine would read there. The fixed words
+  // themselves are never noted. Nothing for a per-kanji sentence. Costs several analyses of
+  // the sentence; safe to call from many threads at once.
+  std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings,
+                                 std::span<const FixedReading> fixed = {}) const;
 
   // Drops the words and compound runs the idle workers keep worked out (each worker keeps at
   // most 4096 of each); for memory, and for benchmarks of the engine without them.
@@ -108,6 +115,10 @@ class FuriganaEngine {
  private:
   FuriganaEngine(std::unique_ptr<MecabDictionary> dictionary,
                  std::unique_ptr<MecabDictionary> compounds);
+
+  // The grade the engine's rules take (1..8) for a grade level: level 0 (every kanji) and
+  // level 1 both give every kanji its reading.
+  static int RulesGrade(Grade grade);
 
   // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
   std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;

@@ -7,10 +7,10 @@
 #include "engine/engine_testing.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/sentence_text.h"
+#include "protocol/answer_walk.h"
+#include "protocol/furigana_v1.h"
 #include "reading/reading_table.h"
 #include "reading/text.h"
-#include "service/answer_walk.h"
-#include "service/furigana_client.h"
 
 namespace sorane {
 namespace {
@@ -527,18 +527,14 @@ TEST(FuriganaEngineTest, PerKanjiSentence) {
 // from their reading.
 std::string MonoEntries(const FuriganaEngine& engine, const std::string& text) {
   ReadingTable table;
-  const std::string keys = engine.Answer(PerKanjiSentence(text), "");
-  EXPECT_EQ(WalkAnswer(keys, {[&] { table.ClearKeys(); },
-                              [&](std::string_view s, std::string_view r) {
-                                table.SetKanjiKeyAry(ToU32(s), ToU32(r));
-                              }}),
-            "OK");
-  EXPECT_EQ(WalkAnswer(engine.Answer(text, ""), {[&] { table.ClearReadings(); },
-                                                 [&](std::string_view s, std::string_view r) {
-                                                   table.SetKanjiAry(ToU32(s), ToU32(r),
-                                                                     /*mono=*/true);
-                                                 }}),
-            "OK");
+  const WalkedAnswer keys = WalkAnswer(engine.Answer(PerKanjiSentence(text), ""));
+  EXPECT_EQ(keys.status, RequestStatus::kOK);
+  for (const ReadingPair& key : keys.pairs) table.SetKanjiKeyAry(key.surface, key.reading);
+  const WalkedAnswer words = WalkAnswer(engine.Answer(text, ""));
+  EXPECT_EQ(words.status, RequestStatus::kOK);
+  for (const ReadingPair& word : words.pairs) {
+    EXPECT_TRUE(table.SetKanjiAry(word.surface, word.reading, /*mono=*/true));
+  }
   std::string entries;
   for (size_t i = 0; i < table.tKanji().size(); ++i) {
     if (table.tKanji()[i] == table.tFurigana()[i]) continue;

@@ -55,18 +55,6 @@ size_t ReviewPieceEnd(std::string_view text) {
   return end;
 }
 
-const char* ReviewReasonName(ReviewReason why) {
-  switch (why) {
-    case ReviewReason::kUnknown:
-      return "unknown";
-    case ReviewReason::kVariant:
-      return "variant";
-    case ReviewReason::kAmbiguous:
-      break;
-  }
-  return "ambiguous";
-}
-
 void AddReviewNotes(std::span<const std::vector<AnswerWord>> answers, size_t offset,
                     const AnalysisText& analysis, std::vector<ReviewNote>& notes) {
   if (answers.empty()) return;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/answer_xml.h"
-#include "engine/engine_http_client.h"
+#include "protocol/answer_xml.h"
+#include "local/engine_lookup.h"
 #include "protocol/furigana_v2.h"
 
 namespace sorane {

@@ -14,7 +14,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/script_runner.h"
-#include "engine/engine_http_client.h"
+#include "local/engine_lookup.h"
 #include "protocol/furigana_v2.h"
 #include "server/server_testing.h"
 

@@ -44,7 +44,7 @@ std::string Reason() { return std::strerror(errno); }
 // lives: the lock DailyQuota::Save takes.
 class FolderLocks {
  public:
-  Result<bool> Lock(const fs::path& folder) {
+  Result<void> Lock(const fs::path& folder) {
     const fs::path file = folder / DailyQuota::kLockFileName;
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return Failure{"cannot lock " + file.string() + ": " + Reason()};
@@ -58,7 +58,7 @@ class FolderLocks {
       return Failure{"cannot lock " + file.string() + ": " + why};
     }
     fds_.push_back(fd);
-    return true;
+    return {};
   }
   ~FolderLocks() {
     for (const int fd : fds_) ::close(fd);
@@ -89,24 +89,21 @@ struct Found {
 };
 
 Result<Found> ReadFound(const fs::path& path) {
-  Found found;
-  std::string error;
-  if (!ReadRegularFile(path, found.contents, kMaxUserReadingsBytes, &error, &found.info)) {
-    return Failure{error.empty() ? "cannot read " + path.string() : error};
-  }
-  return found;
+  Result<std::optional<RegularFile>> read = ReadRegularFile(path, kMaxUserReadingsBytes);
+  if (!read) return Failure{read.description()};
+  if (!*read) return Failure{"cannot read " + path.string() + ": it is gone"};
+  return Found{std::move((*read)->contents), (*read)->info};
 }
 
 // Moves `from` to `to`, which does not exist: a rename, or across file systems a copy that
 // keeps the modification time (the counter's day), then the removal of `from`. Stopped between
 // the two, both hold the same bytes and time, which the next run takes for one file.
-Result<bool> MoveFile(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+Result<void> MoveFile(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
   if (errno != EXDEV) return Failure{"cannot move " + from.string() + ": " + Reason()};
   Result<Found> found = ReadFound(from);
   if (!found) return Failure{found.description()};
-  std::string error;
-  if (!WriteFileAtomically(to, found->contents, &error)) return Failure{error};
+  if (Result<void> written = WriteFileAtomically(to, found->contents); !written) return written;
 #ifdef __APPLE__
   const timespec times[2] = {found->info.st_atimespec, found->info.st_mtimespec};
 #else
@@ -114,11 +111,11 @@ Result<bool> MoveFile(const fs::path& from, const fs::path& to) {
 #endif
   ::utimensat(AT_FDCWD, to.c_str(), times, 0);
   if (::unlink(from.c_str()) != 0) return Failure{"cannot remove " + from.string() + ": " + Reason()};
-  return true;
+  return {};
 }
 
-Result<bool> Remove(const fs::path& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+Result<void> Remove(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
   return Failure{"cannot remove " + path.string() + ": " + Reason()};
 }
 
@@ -136,7 +133,7 @@ int64_t TodaysCount(const Found& file, const Clock& clock) {
 
 // The counter file in both folders: today's counts added up into the new one. A copy left by
 // a move stopped halfway (the same bytes and time) is one file, not two counts.
-Result<bool> MergeCounter(const fs::path& from, const fs::path& to, const Clock& clock) {
+Result<void> MergeCounter(const fs::path& from, const fs::path& to, const Clock& clock) {
   Result<Found> old_file = ReadFound(from);
   if (!old_file) return Failure{old_file.description()};
   Result<Found> new_file = ReadFound(to);
@@ -146,23 +143,24 @@ Result<bool> MergeCounter(const fs::path& from, const fs::path& to, const Clock&
       const int64_t sum = std::clamp<int64_t>(old_count + TodaysCount(*new_file, clock),
                                               std::numeric_limits<int32_t>::min(),
                                               std::numeric_limits<int32_t>::max());
-      std::string error;
-      if (!WritePreferenceFile(to, std::to_string(sum) + "\n", &error)) return Failure{error};
+      if (Result<void> written = WritePreferenceFile(to, std::to_string(sum) + "\n"); !written) {
+        return written;
+      }
     }
   }
   return Remove(from);
 }
 
 // The settings file in both folders: the one written last is the user's.
-Result<bool> MergeSettings(const fs::path& from, const fs::path& to) {
+Result<void> MergeSettings(const fs::path& from, const fs::path& to) {
   struct stat old_info {}, new_info {};
   if (::stat(from.c_str(), &old_info) != 0 || ::stat(to.c_str(), &new_info) != 0) {
     return Failure{"cannot read " + from.string() + ": " + Reason()};
   }
   if (ModifiedNs(old_info) > ModifiedNs(new_info)) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (::rename(from.c_str(), to.c_str()) == 0) return {};
     if (errno != EXDEV) return Failure{"cannot move " + from.string() + ": " + Reason()};
-    if (Result<bool> removed = Remove(to); !removed) return removed;
+    if (Result<void> removed = Remove(to); !removed) return removed;
     return MoveFile(from, to);
   }
   return Remove(from);
@@ -170,7 +168,7 @@ Result<bool> MergeSettings(const fs::path& from, const fs::path& to) {
 
 // The reading dictionary in both folders: the user's own words, so one that differs from the
 // one in use is never removed.
-Result<bool> MergeReadings(const fs::path& from, const fs::path& to,
+Result<void> MergeReadings(const fs::path& from, const fs::path& to,
                            std::vector<std::string>& notes) {
   Result<Found> old_file = ReadFound(from);
   if (!old_file) return Failure{old_file.description()};
@@ -179,7 +177,7 @@ Result<bool> MergeReadings(const fs::path& from, const fs::path& to,
   if (old_file->contents == new_file->contents) return Remove(from);
   notes.push_back(from.string() + " differs from " + to.string() +
                   ", which is the one in use; the old one is left where it is");
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -229,7 +227,7 @@ Result<std::vector<std::string>> MovePreferences(const fs::path& old_folder,
   // The new folder's lock first: the order every run takes them in.
   FolderLocks locks;
   for (const fs::path& locked : {folder, old_folder}) {
-    if (Result<bool> held = locks.Lock(locked); !held) return Failure{held.description()};
+    if (Result<void> held = locks.Lock(locked); !held) return Failure{held.description()};
   }
 
   std::string failures;
@@ -237,7 +235,7 @@ Result<std::vector<std::string>> MovePreferences(const fs::path& old_folder,
     const fs::path from = old_folder / name;
     const fs::path to = folder / name;
     if (!Exists(from)) return;
-    const Result<bool> moved = Exists(to) ? merge(from, to) : MoveFile(from, to);
+    const Result<void> moved = Exists(to) ? merge(from, to) : MoveFile(from, to);
     if (!moved) failures += (failures.empty() ? "" : "; ") + moved.description();
   };
   move(DailyQuota::kFileName, [&](const fs::path& from, const fs::path& to) {
@@ -248,7 +246,7 @@ Result<std::vector<std::string>> MovePreferences(const fs::path& old_folder,
     return MergeReadings(from, to, notes);
   });
   // The old lock file guards nothing now; it goes last, while this run still holds it.
-  if (Result<bool> removed = Remove(old_folder / DailyQuota::kLockFileName); !removed) {
+  if (Result<void> removed = Remove(old_folder / DailyQuota::kLockFileName); !removed) {
     failures += (failures.empty() ? "" : "; ") + removed.description();
   }
   if (!failures.empty()) return Failure{failures};

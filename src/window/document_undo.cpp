@@ -27,19 +27,15 @@ std::string Digest(std::string_view bytes) {
 }
 
 Result<std::string> ReadBytes(const fs::path& path, size_t max_bytes = kMaxDocumentBytes) {
-  std::string bytes, error;
-  if (!ReadWholeFile(path, bytes, max_bytes, &error)) return Failure{error};
-  return bytes;
+  return ReadWholeFile(path, max_bytes);
 }
 
-Result<bool> WriteBytes(const fs::path& path, const FileProducer& produce) {
-  std::string error;
-  if (!WriteFileAtomically(path, produce, &error)) return Failure{error};
-  return true;
+Result<void> WriteBytes(const fs::path& path, const FileProducer& produce) {
+  return WriteFileAtomically(path, produce);
 }
 
-Result<bool> WriteBytes(const fs::path& path, std::string_view bytes) {
-  return WriteBytes(path, [bytes](const PieceSink& put) { put(bytes); });
+Result<void> WriteBytes(const fs::path& path, std::string_view bytes) {
+  return WriteFileAtomically(path, bytes);
 }
 
 bool Exists(const fs::path& path) {
@@ -109,7 +105,7 @@ fs::path DocumentUndo::PendingFile(const fs::path& document) const {
   return pending.replace_extension(".pending");
 }
 
-Result<bool> DocumentUndo::Begin(const fs::path& document) {
+Result<void> DocumentUndo::Begin(const fs::path& document) {
   std::error_code error;
   fs::create_directories(folder_, error);
   if (error) return Failure{"cannot make " + folder_.string() + ": " + error.message()};
@@ -130,11 +126,11 @@ Result<bool> DocumentUndo::End(const fs::path& document) {
   const bool changed = *after != *before;
   if (changed) {
     const std::string header = CopyHeader(Digest(*before), Digest(*after));
-    const Result<bool> written = WriteBytes(CopyFile(document), [&](const PieceSink& put) {
+    const Result<void> written = WriteBytes(CopyFile(document), [&](const PieceSink& put) {
       put(header);
       put(*before);
     });
-    if (!written) return written;
+    if (!written) return Failure{written.description()};
   }
   Remove(pending);
   return changed;
@@ -163,7 +159,7 @@ Result<DocumentUndo::Restored> DocumentUndo::Restore(const fs::path& document,
     } else {
       // A command that never reached its End: the pending copy is the document before it.
       if (!discard_later_changes) return Restored::kInterrupted;
-      if (Result<bool> written = WriteBytes(document, *pending); !written) {
+      if (Result<void> written = WriteBytes(document, *pending); !written) {
         return Failure{written.description()};
       }
       Remove(pending_file);
@@ -177,7 +173,7 @@ Result<DocumentUndo::Restored> DocumentUndo::Restore(const fs::path& document,
   const std::string digest_now = now ? Digest(*now) : std::string();
   if (digest_now != copy->before) {
     if (digest_now != copy->after && !discard_later_changes) return Restored::kChangedSince;
-    if (Result<bool> written = WriteBytes(document, copy->bytes); !written) {
+    if (Result<void> written = WriteBytes(document, copy->bytes); !written) {
       return Failure{written.description()};
     }
   }

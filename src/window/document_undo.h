@@ -26,7 +26,7 @@ class DocumentUndo {
 
   // Keeps the document's bytes as they are now. A command must not run when this fails:
   // there would be nothing to undo it with.
-  Result<bool> Begin(const std::filesystem::path& document);
+  Result<void> Begin(const std::filesystem::path& document);
   // After the command, however it ended (the bridge having written all it holds); true when
   // the command changed the document.
   Result<bool> End(const std::filesystem::path& document);

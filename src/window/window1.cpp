@@ -132,7 +132,6 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
       file_opener_(deps.file_opener),
       chooser_(deps.chooser),
       quit_(deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); }),
-      table_(deps.table),
       gMyPref_(deps.prefs_folder / kSettingsFileName),
       readings_file_(deps.prefs_folder / kUserReadingsFileName),
       quota_(deps.quota),
@@ -141,7 +140,7 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
       host_(std::make_unique<HostBridge>(application_)),
       // The built-in engine is local: neither the daily quota nor the length gate, which
       // protect a remote service's limits, apply to it.
-      command_(*host_, deps.lookup, table_, *this,
+      command_(*host_, deps.lookup, *this,
                deps.service == ServiceKind::kBuiltIn
                    ? RubyGates{.quota = nullptr, .length_gate = false}
                    : RubyGates{.quota = this, .length_gate = true}) {
@@ -300,6 +299,7 @@ void Window1::ruby_Action() {
     SetST1(kNoDocumentMessage, false);
     return;
   }
+  count_saved_ = true;
   const Result<UserReadingsFile> readings =
       ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences);
   RubyOptions options = Options();
@@ -308,7 +308,7 @@ void Window1::ruby_Action() {
   if (document_) {
     // The copy that undo puts back is made before anything can change, or nothing changes.
     if (!FlushDocument()) return;
-    if (const Result<bool> kept = undo_.Begin(document_->path); !kept) {
+    if (const Result<void> kept = undo_.Begin(document_->path); !kept) {
       SetST1(kCannotKeepCopyMessage, true);
       ShowDetails({kept.description()});
       return;
@@ -337,13 +337,13 @@ void Window1::ruby_Action() {
     ShowDocument();
   }
   for (const LookupProblem& problem : problems_) {
-    details.push_back("項目" + std::to_string(problem.item) + "：" + problem.problem);
+    details.push_back("項目" + std::to_string(problem.item) + "：" + problem.failure.problem);
   }
   for (std::string& line : reports_->Take()) details.push_back(std::move(line));
 
   if (!run) {
     message_box_.Show(run.description());
-  } else if (*run == RubyOutcome::kDone) {
+  } else if (*run == RubyOutcome::kDone && count_saved_) {
     if (document_) {
       const std::string shortcut =
           QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText).toStdString();
@@ -501,9 +501,11 @@ void Window1::cbruby_MouseEnter() { SetST1(texts_.cbruby_help, false); }
 void Window1::cbmono_MouseEnter() { SetST1(texts_.cbmono_help, false); }
 
 void Window1::Event_Open() {
-  if (service_ == ServiceKind::kRemote) quota_.Load();
-  if (const std::optional<WindowSettings> settings = ReadSettingsFile(gMyPref_)) {
-    ApplySettings(*settings);
+  // An unreadable counter or settings file means the defaults, without a message.
+  if (service_ == ServiceKind::kRemote) (void)quota_.Load();
+  if (const Result<std::optional<WindowSettings>> settings = ReadSettingsFile(gMyPref_);
+      settings && *settings) {
+    ApplySettings(**settings);
   }
   if (application_) {
     INDD_ACCTIVE();
@@ -519,8 +521,10 @@ void Window1::Event_Open() {
 void Window1::Event_Close() {
   if (closed_) return;
   closed_ = true;
-  // A failed write leaves the old file in place; quitting goes on regardless.
-  WriteSettingsFile(gMyPref_, CurrentSettings());
+  // A failed write leaves the old file in place and is said; quitting goes on regardless.
+  if (const Result<void> written = WriteSettingsFile(gMyPref_, CurrentSettings()); !written) {
+    message_box_.Show(std::string(kSettingsCannotSaveMessage) + "\n" + written.description());
+  }
   quit_();
 }
 
@@ -544,8 +548,8 @@ void Window1::SetST1(const std::string& text, bool emphasis) {
 }
 
 void Window1::Save_counter() {
-  std::string error;
-  quota_.Save(&error);
+  count_saved_ = static_cast<bool>(quota_.Save());
+  if (!count_saved_) SetST1(kCounterCannotSaveMessage, true);
   Setlimittext();
 }
 

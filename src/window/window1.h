@@ -15,8 +15,7 @@
 
 #include "bridge/bridge.h"
 #include "command/ruby_command.h"
-#include "reading/reading_table.h"
-#include "service/furigana_lookup.h"
+#include "lookup/furigana_lookup.h"
 #include "store/daily_quota.h"
 #include "store/readings_file.h"
 #include "store/settings_file.h"
@@ -44,9 +43,8 @@ class Window1Testing;
 // What the window works with; everything outside the window comes in here, so that tests can
 // hand in fakes. The referenced objects must outlive the window.
 struct Window1Deps {
-  // The reading lookup, which refills `table` and counts each of its requests in `quota`.
+  // The reading source, which counts each of its requests to a remote service in `quota`.
   FuriganaLookup& lookup;
-  const ReadingTable& table;
   // The day's request count, kept in the counter file of the preferences folder; untouched
   // with the built-in engine, which is not rationed.
   DailyQuota& quota;
@@ -96,9 +94,10 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // The ruby button: runs the ruby command with the controls' states and the user's reading
   // dictionary, read afresh. A failure to reach the host application is shown in the message
   // box; it never ends the tool. When the command ends with the starting text in the help
-  // line, a dictionary with bad lines (or one that cannot be read) is named there instead.
-  // Over a document, the document is first copied for undo (no copy, no command), and the
-  // help line then says how many rubies were set, or that nothing changed.
+  // line, a dictionary with bad lines (or one that cannot be read) is named there instead,
+  // unless the count could not be saved, which is said there then. Over a document, the
+  // document is first copied for undo (no copy, no command), and the help line then says how
+  // many rubies were set, or that nothing changed.
   void ruby_Action();
 
   // ファイル > 開く…: lets the user pick a document and opens it (OpenDocumentFile).
@@ -134,7 +133,8 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   void Event_Open();
 
   // Closing, by the close box or by quitting: writes the settings file, then quits. A failed
-  // write still quits and leaves the old file as it was. Runs once; later calls do nothing.
+  // write is said in the message box, leaves the old file as it was and still quits. Runs
+  // once; later calls do nothing.
   void Event_Close();
 
   // Brings the host application to the front; when that fails, the modal message
@@ -146,8 +146,9 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // tooltip, which holds the details of a status, is cleared.
   void SetST1(const std::string& text, bool emphasis) override;
 
-  // Writes the count to the counter file, then refreshes st_counter. A failed write is
-  // ignored: the tool goes on and the count in memory stays valid.
+  // Writes the count to the counter file, then refreshes st_counter. A failed write is said in
+  // the help line, in red; the tool goes on and the count in memory stays valid, to be saved
+  // by the next command.
   void Save_counter() override;
   // Shows the remaining uses of today in st_counter; with the built-in engine, that it has no
   // daily limit.
@@ -197,7 +198,6 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   FileOpener& file_opener_;
   DocumentChooser& chooser_;
   std::function<void()> quit_;
-  const ReadingTable& table_;
   std::filesystem::path gMyPref_;
   std::filesystem::path readings_file_;
   DailyQuota& quota_;
@@ -209,6 +209,9 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   RubyCommand command_;
   std::vector<LookupProblem> problems_;
   bool closed_ = false;
+  // False once the count of this click could not be saved, whose message then stays in the
+  // help line.
+  bool count_saved_ = true;
 
   QAction* open_item_ = nullptr;
   QAction* undo_item_ = nullptr;
