@@ -205,6 +205,7 @@ TEST_F(StartedWindowTest, OpensWithoutADocumentAndOffersToOpenOne) {
 
   window_->SetST1("before", false);
   QTest::mouseClick(Of(*window_).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(*window_).WaitForCommand());
   EXPECT_EQ(S(Of(*window_).ST1()->text()), kNoDocumentMessage);
   EXPECT_TRUE(lookup_.calls.empty());
 }
@@ -224,6 +225,7 @@ TEST_F(StartedWindowTest, OpenRubyAndUndo) {
   EXPECT_FALSE(Item("EditUndo")->isEnabled());
 
   QTest::mouseClick(Of(*window_).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(*window_).WaitForCommand());
   EXPECT_EQ(ReadFile(document), "｜漢字《かんじ》\nかな\n");
   // A click that worked says so.
   EXPECT_EQ(S(Of(*window_).ST1()->text()), RubyDoneText(1, "Ctrl+Z"));
@@ -232,6 +234,7 @@ TEST_F(StartedWindowTest, OpenRubyAndUndo) {
   // A second click changes nothing (the ruby is there), and says so; undo still goes back to
   // before the first.
   QTest::mouseClick(Of(*window_).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(*window_).WaitForCommand());
   EXPECT_EQ(S(Of(*window_).ST1()->text()), kUnchangedMessage);
 
   window_->activateWindow();
@@ -250,6 +253,7 @@ TEST_F(StartedWindowTest, UndoAsksBeforeItDropsChangesMadeSince) {
   lookup_.answers["漢字"] = {{"漢字", "かんじ"}};
   window_->OpenDocumentFile(document);
   QTest::mouseClick(Of(*window_).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(*window_).WaitForCommand());
   std::ofstream(document, std::ios::app) << "書き足した行\n";
 
   message_box_.answer = false;
@@ -272,6 +276,7 @@ TEST_F(StartedWindowTest, UndoOutlivesTheRun) {
   lookup_.answers["漢字"] = {{"漢字", "かんじ"}};
   window_->OpenDocumentFile(document);
   QTest::mouseClick(Of(*window_).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(*window_).WaitForCommand());
   ASSERT_EQ(ReadFile(document), "｜漢字《かんじ》\n");
   Restart();
   window_->OpenDocumentFile(document);

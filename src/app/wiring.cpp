@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <iostream>
 #include <utility>
 
@@ -19,23 +22,21 @@ namespace sorane {
 namespace {
 
 // Opens the engine on first use, so that the window opens at once. A dictionary that cannot
-// be opened makes every lookup an error whose problem says why, for the window to show.
+// be opened makes every lookup an error whose problem says why, for the window to show. Serves
+// several threads at once, as the engine does: the first lookup opens it, the others wait.
 class LazyEngineLookup : public FuriganaLookup {
  public:
-  explicit LazyEngineLookup(std::function<void()> count_request)
-      : count_request_(std::move(count_request)) {}
-
   LookupResult Lookup(const LookupRequest& request) override {
-    if (!lookup_ && cannot_open_.empty()) {
+    std::call_once(opened_, [this] {
       auto opened = FuriganaEngine::OpenFromEnvironment();
       if (opened) {
-        lookup_ = std::make_unique<EngineLookup>(std::move(*opened), ReviewSettings{},
-                                                 std::move(count_request_));
+        // The built-in engine is local and is not rationed: its lookups count nothing.
+        lookup_ = std::make_unique<EngineLookup>(std::move(*opened));
       } else {
         cannot_open_ = "the built-in reading engine cannot start: " + opened.description();
         std::cerr << "sorane: " << cannot_open_ << "\n";
       }
-    }
+    });
     if (lookup_) return lookup_->Lookup(request);
     LookupResult result;
     result.status = RequestStatus::kError;
@@ -44,10 +45,17 @@ class LazyEngineLookup : public FuriganaLookup {
   }
 
  private:
-  std::function<void()> count_request_;
+  std::once_flag opened_;
   std::unique_ptr<EngineLookup> lookup_;
   std::string cannot_open_;
 };
+
+// The built-in engine's workers: one a core, up to a number past which a window's documents
+// gain nothing.
+size_t BuiltInWorkers() {
+  constexpr size_t kMostWorkers = 16;
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+}
 
 // True when the file begins as a zip archive does: an IDML package (or a damaged one, which
 // the package bridge then names).
@@ -128,8 +136,7 @@ WindowReading::WindowReading(ReadingService& service, ServiceConfig config,
     lookup = std::make_unique<FuriganaClient>(*service.http, std::move(config),
                                               [this] { quota.CountRequest(); });
   } else {
-    // The built-in engine is local and is not rationed: its lookups count nothing.
-    lookup = std::make_unique<LazyEngineLookup>(std::function<void()>());
+    lookup = std::make_unique<LazyEngineLookup>();
   }
 }
 
@@ -156,6 +163,11 @@ Window1Deps MakeWindowDeps(WindowReading& reading, const ReadingService& service
           },
       .document = std::nullopt,
       .service = KindOf(service),
+      // The built-in engine looks items up side by side, one a core, as sorane-ruby does; a
+      // remote service one at a time, which its daily quota counts.
+      .workers = service.http ? std::vector<FuriganaLookup*>()
+                              : std::vector<FuriganaLookup*>(BuiltInWorkers(), reading.lookup.get()),
+      .run_bytes = kEngineRunBytes,
       .menu_bar = nullptr,
       .quit = {},
   };

@@ -131,6 +131,7 @@ class WiringClickTest : public ::testing::Test {
       window.Event_Open();
       if (before) before(window);
       QTest::mouseClick(Of(window).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(window).WaitForCommand());
       EXPECT_EQ(Of(window).ST1()->text().toStdString().rfind("ルビを", 0), 0u)
           << Of(window).ST1()->text().toStdString();
       // The built-in engine is not rationed: nothing is counted, nothing written.

@@ -7,7 +7,8 @@ namespace {
 // take three lines of the help line, whose third st_counter covers.
 constexpr WindowTexts kApplicationRemote = {
     .title = kWindowTitle,
-    .start = "InDesignのテキストを選択してボタンをクリックYahoo APIを使用しています。",
+    .start = kStartText,
+    .command = kHostApplicationTexts,
     .ruby_help = "InDesignの選択ボックスか選択範囲の文字にふりがなをつけます。",
     .st2_help = "ふりがなをつけるレベルを指定します。",
     .cbkana_help = "カタカナにルビをふります。モノルビになります",
@@ -45,10 +46,23 @@ constexpr std::array<const char*, Grade::kCount> kGradeHelp = {
 };
 constexpr const char* kBuiltInCbmonoHelp = "単漢字でも調べて、できればモノルビにします。";
 constexpr const char* kDocumentRubyHelp = "開いている文書の漢字にふりがなをつけます。";
+// The ruby command's texts of the built-in engine, which neither rations nor gates, and of
+// documents.
+constexpr const char* kBuiltInError = "内蔵エンジンで読みを調べられませんでした。";
+constexpr const char* kBuiltInTooLong = "1項目1000文字以内にしてください。";
+constexpr const char* kDocumentSelectText = "文書にルビをふれる文字がありません。";
+constexpr const char* kDocumentQuota = "本日の使用回数が上限に達しました。また明日ご利用下さい。";
 
+constexpr const char* kApplicationBuiltInStart = "InDesignで選択してボタンをクリック。内蔵エンジン使用。";
 constexpr WindowTexts kApplicationBuiltIn = {
     .title = kWindowTitle,
-    .start = "InDesignで選択してボタンをクリック。内蔵エンジン使用。",
+    .start = kApplicationBuiltInStart,
+    .command = {.done = kApplicationBuiltInStart,
+                .select_text = kSelectTextMessage,
+                .quota = kQuotaMessage,
+                .too_long = kBuiltInTooLong,
+                .download_error = kBuiltInError,
+                .forbidden = kBuiltInError},
     .ruby_help = "InDesignで選択した文字にふりがなをつけます。",
     .st2_help = kApplicationRemote.st2_help,
     .cbkana_help = kApplicationRemote.cbkana_help,
@@ -58,9 +72,16 @@ constexpr WindowTexts kApplicationBuiltIn = {
     .grade_help = kGradeHelp,
 };
 
+constexpr const char* kDocumentRemoteStart = "ボタンで文書にルビをふります。Yahoo API使用。";
 constexpr WindowTexts kDocumentRemote = {
     .title = kDocumentTitle,
-    .start = "ボタンで文書にルビをふります。Yahoo API使用。",
+    .start = kDocumentRemoteStart,
+    .command = {.done = kDocumentRemoteStart,
+                .select_text = kDocumentSelectText,
+                .quota = kDocumentQuota,
+                .too_long = kTooLongMessage,
+                .download_error = kDownloadErrorMessage,
+                .forbidden = kForbiddenMessage},
     .ruby_help = kDocumentRubyHelp,
     .st2_help = kApplicationRemote.st2_help,
     .cbkana_help = kApplicationRemote.cbkana_help,
@@ -70,9 +91,16 @@ constexpr WindowTexts kDocumentRemote = {
     .grade_help = kGradeHelp,
 };
 
+constexpr const char* kDocumentBuiltInStart = "ボタンで文書にルビをふります。内蔵エンジン使用。";
 constexpr WindowTexts kDocumentBuiltIn = {
     .title = kDocumentTitle,
-    .start = "ボタンで文書にルビをふります。内蔵エンジン使用。",
+    .start = kDocumentBuiltInStart,
+    .command = {.done = kDocumentBuiltInStart,
+                .select_text = kDocumentSelectText,
+                .quota = kDocumentQuota,
+                .too_long = kBuiltInTooLong,
+                .download_error = kBuiltInError,
+                .forbidden = kBuiltInError},
     .ruby_help = kDocumentRubyHelp,
     .st2_help = kApplicationRemote.st2_help,
     .cbkana_help = kApplicationRemote.cbkana_help,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "command/ruby_command.h"
 #include "reading/grade.h"
 #include "reading/user_readings.h"
 
@@ -22,6 +23,9 @@ inline constexpr std::array<const char*, Grade::kCount> kGradeItems = {
     "小５レベル", "小６レベル", "中学生以上", "一般",
 };
 
+// The ruby button's text.
+inline constexpr const char* kRubyButtonText = "ルビをふる";
+
 // How the tool reaches the host application and the reading service. The texts of the
 // window follow both: texts of the host application's selection where it is one, of the
 // document where a file stands in for it; of the Yahoo API where a remote service answers,
@@ -34,6 +38,8 @@ struct WindowTexts {
   const char* title;
   // The help line at creation.
   const char* start;
+  // What the ruby command shows in the help line.
+  RubyTexts command;
   // Hover help of the controls that have one; the grade popup's by the index selected when the
   // pointer enters it.
   const char* ruby_help;
@@ -63,6 +69,10 @@ inline constexpr const char* kCannotOpenMessage = "この文書は開けませ�
 // were handed over, or that nothing changed.
 std::string RubyDoneText(size_t rubies, const std::string& undo_shortcut);
 inline constexpr const char* kUnchangedMessage = "文書は変わりませんでした。";
+// While the command runs, the ruby button stops it ("中止 3/12"); what the help line says when it
+// was stopped.
+inline constexpr const char* kStopText = "中止";
+inline constexpr const char* kStoppedMessage = "中止しました。それまでのルビは残っています。";
 // Undo over a document.
 inline constexpr const char* kUndoneMessage = "ルビの前に戻しました。";
 inline constexpr const char* kNothingToUndoMessage = "元に戻すルビがありません。";

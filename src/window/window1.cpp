@@ -14,8 +14,11 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -120,6 +123,41 @@ struct Window1::Reports {
   std::vector<std::string> lines;
 };
 
+// One run of the command: what it was started with, and what it ended with.
+struct Window1::Run {
+  std::optional<Result<UserReadingsFile>> readings;
+  RubyOptions options;  // its readings point into `readings`
+  std::optional<Result<RubyOutcome>> outcome;
+  std::thread thread;
+  // When the progress was last shown; the command's thread alone reads and writes it.
+  std::chrono::steady_clock::time_point progress_shown;
+};
+
+// The help line and the quota as the command sees them from its thread: what shows on screen
+// goes to the window's thread, in order, as a queued call; the count is saved where it is.
+class Window1::CommandSide : public HelpLine, public RequestQuota {
+ public:
+  explicit CommandSide(Window1& window) : window_(window) {}
+
+  void SetST1(const std::string& text, bool emphasis) override {
+    Window1* window = &window_;
+    QMetaObject::invokeMethod(
+        window, [window, text, emphasis] { window->SetST1(text, emphasis); },
+        Qt::QueuedConnection);
+  }
+  int32_t gMyCounter_num() const override { return window_.quota_.gMyCounter_num(); }
+  int32_t gMyCounter_limit() const override { return window_.quota_.gMyCounter_limit(); }
+  void Save_counter() override {
+    const bool saved = static_cast<bool>(window_.quota_.Save());
+    Window1* window = &window_;
+    QMetaObject::invokeMethod(
+        window, [window, saved] { window->ShowCounterSaved(saved); }, Qt::QueuedConnection);
+  }
+
+ private:
+  Window1& window_;
+};
+
 Window1::Window1(Window1Deps deps, QWidget* parent)
     : QMainWindow(parent),
       texts_(WindowTextsFor(deps.application ? HostKind::kApplication : HostKind::kDocument,
@@ -138,13 +176,18 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
       undo_(deps.undo_folder),
       reports_(std::make_unique<Reports>()),
       host_(std::make_unique<HostBridge>(application_)),
+      command_side_(std::make_unique<CommandSide>(*this)),
       // The built-in engine is local: neither the daily quota nor the length gate, which
       // protect a remote service's limits, apply to it.
-      command_(*host_, deps.lookup, *this,
+      command_(*host_, deps.lookup, *command_side_,
                deps.service == ServiceKind::kBuiltIn
                    ? RubyGates{.quota = nullptr, .length_gate = false}
-                   : RubyGates{.quota = this, .length_gate = true}) {
+                   : RubyGates{.quota = command_side_.get(), .length_gate = true},
+               texts_.command) {
+  command_.set_workers(std::move(deps.workers), deps.run_bytes);
   command_.set_problem_report([this](const LookupProblem& problem) { problems_.push_back(problem); });
+  command_.set_stop([this] { return stop_asked_.load(); });
+  command_.set_progress([this](int32_t item, int32_t count) { ShowProgress(item, count); });
 
   setWindowTitle(texts_.title);
   // A tool window that floats above every application's windows, with a close and a minimise
@@ -175,6 +218,10 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
   setMaximumSize(kMaxSide, kMaxSide + extra);
   resize(kWidth, kHeight + extra);
   layout()->activate();
+
+  // Esc stops a command as a second click on the button does.
+  auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(stop, &QShortcut::activated, this, &Window1::StopCommand);
 
   // Quitting while the window is hidden closes no window; the settings are written then too.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Window1::Event_Close);
@@ -215,7 +262,12 @@ void Window1::ConnectMenus(QMenuBar* menu_bar) {
   }
 }
 
-Window1::~Window1() = default;
+Window1::~Window1() {
+  if (run_) {
+    stop_asked_ = true;
+    run_->thread.join();
+  }
+}
 
 void Window1::CreateControls() {
   Timer1_ = new QTimer(this);
@@ -227,7 +279,7 @@ void Window1::CreateControls() {
   ruby_ = new QPushButton(content_);
   PrepareControl(ruby_, "ruby");
   ruby_->setGeometry(5, 109, 149, 20);
-  ruby_->setText("ルビをふる");
+  ruby_->setText(kRubyButtonText);
   ruby_->setFocusPolicy(Qt::NoFocus);
   connect(ruby_, &QPushButton::clicked, this, &Window1::ruby_Action);
   ruby_->installEventFilter(this);
@@ -283,6 +335,8 @@ void Window1::CreateControls() {
 }
 
 void Window1::Timer1_Action() {
+  // While a command runs, the bridge is its thread's alone.
+  if (run_) return;
   std::string front;
   try {
     front = host_->frontAppli();
@@ -295,15 +349,22 @@ void Window1::Timer1_Action() {
 }
 
 void Window1::ruby_Action() {
+  // While a command runs, the button stops it.
+  if (run_) {
+    StopCommand();
+    return;
+  }
   if (!application_ && !document_) {
     SetST1(kNoDocumentMessage, false);
     return;
   }
   count_saved_ = true;
-  const Result<UserReadingsFile> readings =
-      ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences);
-  RubyOptions options = Options();
-  if (readings && readings->found) options.readings = &readings->readings;
+  auto run = std::make_unique<Run>();
+  run->readings = ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences);
+  run->options = Options();
+  if (const Result<UserReadingsFile>& readings = *run->readings; readings && readings->found) {
+    run->options.readings = &readings->readings;
+  }
 
   if (document_) {
     // The copy that undo puts back is made before anything can change, or nothing changes.
@@ -317,7 +378,49 @@ void Window1::ruby_Action() {
   host_->TakeRubies();
   reports_->Take();
   problems_.clear();
-  const Result<RubyOutcome> run = RunRubyAction(command_, options);
+  stop_asked_ = false;
+  // The command runs on a thread of its own, which alone calls the bridge and the lookup
+  // until it ends; the window stays free to repaint, show the progress and take the stop.
+  ruby_->setText(kStopText);
+  if (open_item_) open_item_->setEnabled(false);
+  if (undo_item_) undo_item_->setEnabled(false);
+  run_ = std::move(run);
+  Run* current = run_.get();
+  current->thread = std::thread([this, current] {
+    current->outcome = RunRubyAction(command_, current->options);
+    QMetaObject::invokeMethod(this, [this] { FinishCommand(); }, Qt::QueuedConnection);
+  });
+}
+
+void Window1::StopCommand() {
+  if (run_) stop_asked_ = true;
+}
+
+void Window1::ShowProgress(int32_t item, int32_t count) {
+  // On the command's thread: at most a few times a second, as a queued call.
+  const auto now = std::chrono::steady_clock::now();
+  if (item > 1 && now - run_->progress_shown < std::chrono::milliseconds(100)) return;
+  run_->progress_shown = now;
+  const QString text = QString("%1 %2/%3").arg(kStopText).arg(item).arg(count);
+  QMetaObject::invokeMethod(
+      this, [this, text] {
+        if (run_) ruby_->setText(text);
+      },
+      Qt::QueuedConnection);
+}
+
+void Window1::ShowCounterSaved(bool saved) {
+  count_saved_ = saved;
+  if (!saved) SetST1(kCounterCannotSaveMessage, true);
+  Setlimittext();
+}
+
+void Window1::FinishCommand() {
+  if (!run_) return;
+  run_->thread.join();
+  const std::unique_ptr<Run> run = std::move(run_);
+  ruby_->setText(kRubyButtonText);
+  if (open_item_) open_item_->setEnabled(true);
   const size_t rubies = host_->TakeRubies();
 
   bool changed = true;
@@ -341,21 +444,34 @@ void Window1::ruby_Action() {
   }
   for (std::string& line : reports_->Take()) details.push_back(std::move(line));
 
-  if (!run) {
-    message_box_.Show(run.description());
-  } else if (*run == RubyOutcome::kDone && count_saved_) {
+  const Result<RubyOutcome>& outcome = *run->outcome;
+  if (!outcome) {
+    message_box_.Show(outcome.description());
+  } else if (*outcome == RubyOutcome::kDone && count_saved_) {
     if (document_) {
       const std::string shortcut =
           QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText).toStdString();
       SetST1(changed ? RubyDoneText(rubies, shortcut) : kUnchangedMessage, false);
     }
-    ShowReadingsTrouble(readings);
+    ShowReadingsTrouble(*run->readings);
+  } else if (*outcome == RubyOutcome::kStopped) {
+    SetST1(kStoppedMessage, false);
   }
   ShowDetails(details);
+  // Outside the tool's first configuration, why a lookup failed is said where it is seen, and
+  // not only in the help line's tooltip.
+  const bool failed = outcome && (*outcome == RubyOutcome::kError ||
+                                  *outcome == RubyOutcome::kForbidden);
+  const bool first_configuration = application_ && service_ == ServiceKind::kRemote;
+  if (failed && !first_configuration && !problems_.empty()) {
+    message_box_.Show(std::string(*outcome == RubyOutcome::kError ? texts_.command.download_error
+                                                                  : texts_.command.forbidden) +
+                      "\n" + problems_.back().failure.problem);
+  }
 }
 
 void Window1::OpenDocument() {
-  if (!open_document_) return;
+  if (!open_document_ || run_) return;
   const std::filesystem::path folder =
       document_ ? document_->path.parent_path() : initial_document_.value_or("").parent_path();
   if (const std::optional<std::filesystem::path> chosen = chooser_.Choose(folder)) {
@@ -364,7 +480,7 @@ void Window1::OpenDocument() {
 }
 
 void Window1::OpenDocumentFile(const std::filesystem::path& path) {
-  if (!open_document_) return;
+  if (!open_document_ || run_) return;
   Reports* reports = reports_.get();
   Result<HostDocument> opened =
       open_document_(path, [reports](const std::string& line) { reports->Add(line); });
@@ -386,6 +502,7 @@ void Window1::OpenDocumentFile(const std::filesystem::path& path) {
 }
 
 void Window1::UndoRuby() {
+  if (run_) return;
   if (!document_) {
     SetST1(kNoDocumentMessage, false);
     return;
@@ -521,6 +638,11 @@ void Window1::Event_Open() {
 void Window1::Event_Close() {
   if (closed_) return;
   closed_ = true;
+  // A command that runs stops after its current item, and is ended as any other.
+  if (run_) {
+    StopCommand();
+    FinishCommand();
+  }
   // A failed write leaves the old file in place and is said; quitting goes on regardless.
   if (const Result<void> written = WriteSettingsFile(gMyPref_, CurrentSettings()); !written) {
     message_box_.Show(std::string(kSettingsCannotSaveMessage) + "\n" + written.description());
@@ -547,11 +669,7 @@ void Window1::SetST1(const std::string& text, bool emphasis) {
   ST1_->repaint();
 }
 
-void Window1::Save_counter() {
-  count_saved_ = static_cast<bool>(quota_.Save());
-  if (!count_saved_) SetST1(kCounterCannotSaveMessage, true);
-  Setlimittext();
-}
+void Window1::Save_counter() { ShowCounterSaved(static_cast<bool>(quota_.Save())); }
 
 void Window1::Setlimittext() {
   st_counter_->setText(service_ == ServiceKind::kBuiltIn ? QString(kNoDailyLimitText)

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,13 +66,17 @@ struct Window1Deps {
   // The document opened as the window opens; none: the window offers ファイル > 開く….
   std::optional<std::filesystem::path> document;
   ServiceKind service = ServiceKind::kRemote;
+  // Sources to look items up on side by side (the built-in engine's, one a core); fewer than
+  // two: one item at a time, on `lookup`. See RubyCommand::set_workers.
+  std::vector<FuriganaLookup*> workers;
+  size_t run_bytes = 0;
   // The menu bar; the window takes it over where menu bars live inside windows. May be null.
   QMenuBar* menu_bar = nullptr;
   // Ends the application after the settings are written; empty means QCoreApplication::quit.
   std::function<void()> quit;
 };
 
-class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
+class Window1 : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -91,8 +97,9 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // otherwise. When the bridge cannot tell, the visibility stays as it was.
   void Timer1_Action();
 
-  // The ruby button: runs the ruby command with the controls' states and the user's reading
-  // dictionary, read afresh. A failure to reach the host application is shown in the message
+  // The ruby button: starts the ruby command with the controls' states and the user's reading
+  // dictionary, read afresh, on a thread of its own; while it runs, the button shows the
+  // progress ("中止 3/12") and a click on it (or Esc) stops it after the current item. A failure to reach the host application is shown in the message
   // box; it never ends the tool. When the command ends with the starting text in the help
   // line, a dictionary with bad lines (or one that cannot be read) is named there instead,
   // unless the count could not be saved, which is said there then. Over a document, the
@@ -142,20 +149,19 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   void INDD_ACCTIVE();
 
   // The help line: colour first (red when `emphasis`, else black), then the text, then an
-  // immediate repaint, so that a status shows while a command is still running. The line's
-  // tooltip, which holds the details of a status, is cleared.
-  void SetST1(const std::string& text, bool emphasis) override;
+  // immediate repaint. The line's tooltip, which holds the details of a status, is cleared.
+  void SetST1(const std::string& text, bool emphasis);
 
   // Writes the count to the counter file, then refreshes st_counter. A failed write is said in
   // the help line, in red; the tool goes on and the count in memory stays valid, to be saved
   // by the next command.
-  void Save_counter() override;
+  void Save_counter();
   // Shows the remaining uses of today in st_counter; with the built-in engine, that it has no
   // daily limit.
   void Setlimittext();
 
-  int32_t gMyCounter_num() const override { return quota_.gMyCounter_num(); }
-  int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
+  int32_t gMyCounter_num() const { return quota_.gMyCounter_num(); }
+  int32_t gMyCounter_limit() const { return quota_.gMyCounter_limit(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -164,7 +170,19 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
  private:
   friend class testing::Window1Testing;
   class HostBridge;
+  class CommandSide;
   struct Reports;
+  struct Run;
+
+  // The second click, or Esc: the command stops before its next item.
+  void StopCommand();
+  // The command's progress on the ruby button; called on the command's thread.
+  void ShowProgress(int32_t item, int32_t count);
+  // What a save of the count shows: st_counter, and the help line when it failed.
+  void ShowCounterSaved(bool saved);
+  // Once the command's thread is done: what follows a command on the window's thread (the
+  // document's undo copy, the help line, the details). Does nothing when no command runs.
+  void FinishCommand();
 
   void CreateControls();
   void ConnectMenus(QMenuBar* menu_bar);
@@ -206,7 +224,13 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   std::unique_ptr<Reports> reports_;
   std::optional<HostDocument> document_;
   std::unique_ptr<HostBridge> host_;
+  // The command's view of the help line and the quota, from its own thread.
+  std::unique_ptr<CommandSide> command_side_;
   RubyCommand command_;
+  // The command running now; null while none does.
+  std::unique_ptr<Run> run_;
+  std::atomic<bool> stop_asked_{false};
+  // Written by the command's thread while it runs; read once it is done.
   std::vector<LookupProblem> problems_;
   bool closed_ = false;
   // False once the count of this click could not be saved, whose message then stays in the

@@ -398,6 +398,7 @@ TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
   Of(window).cbmono()->setChecked(true);
   window.show();
   QTest::mouseClick(Of(window).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(window).WaitForCommand());
 
   EXPECT_EQ(lookup_->calls, (std::vector<std::string>{"Lookup 漢字 [4] mono"}));
   ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
@@ -417,7 +418,7 @@ TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
 TEST_F(Window1Test, NothingSelectedAsksForASelection) {
   Window1& window = MakeWindow();
   bridge_.select_class = "0";
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(S(Of(window).ST1()->text()), "InDesignでテキストを選択して下さい。");
   EXPECT_EQ(HelpColour(window), QColor(0, 0, 0));
   EXPECT_TRUE(lookup_->calls.empty());
@@ -426,7 +427,7 @@ TEST_F(Window1Test, NothingSelectedAsksForASelection) {
 TEST_F(Window1Test, BridgeFailureDuringTheCommandIsShownNotFatal) {
   Window1& window = MakeWindow();
   bridge_.select_class_fails = true;
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"the document cannot be read"}));
   EXPECT_TRUE(bridge_.setruby_calls.empty());
 }
@@ -436,31 +437,31 @@ TEST_F(Window1Test, BridgeFailureDuringTheCommandIsShownNotFatal) {
 TEST_F(Window1Test, EachClickReadsTheDictionaryAfreshAndNamesItsBadLines) {
   Window1& window = MakeWindow();
   window.Event_Open();
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 []");  // no dictionary yet
 
   std::ofstream(Of(window).readings_file()) << "葉蔵\tようぞう\nそら\tそら\n日本 にほん\n";
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 [] readings");
   EXPECT_EQ(S(Of(window).ST1()->text()), "読みの辞書2行目：表記に漢字がありません（ほか1行）");
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 
   // Mended, it applies at the next click without a word.
   std::ofstream(Of(window).readings_file()) << "葉蔵\tようぞう\n";
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(S(Of(window).ST1()->text()), kStartText);
 
   // The command's own messages stay.
   std::ofstream(Of(window).readings_file()) << "そら\tそら\n";
   bridge_.select_class = "0";
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(S(Of(window).ST1()->text()), kSelectTextMessage);
 }
 
 TEST_F(Window1Test, AFifoInTheDictionarysPlaceNeverHoldsTheWindow) {
   Window1& window = MakeWindow();
   ASSERT_EQ(::mkfifo(Of(window).readings_file().c_str(), 0600), 0);
-  window.ruby_Action();  // would wait for a writer for ever
+  Of(window).Click();  // would wait for a writer for ever
   EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 []");
   EXPECT_EQ(S(Of(window).ST1()->text()), kReadingsCannotReadMessage);
   window.EditReadings();
@@ -604,7 +605,7 @@ TEST_F(Window1Test, FifosInPlaceOfTheFilesNeverHoldTheWindow) {
   window.Event_Open();
   EXPECT_EQ(Of(window).POP1()->currentIndex(), 0);
   EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと100回使用できます。");
-  window.ruby_Action();
+  Of(window).Click();
   window.close();
   EXPECT_EQ(quit_calls_, 1);
   EXPECT_TRUE(fs::is_fifo(prefs_ / "devezazo.pref"));
@@ -643,7 +644,7 @@ TEST_F(Window1Test, CountAtTheLimitStopsTheRunAtTheQuota) {
   Window1& window = MakeWindow();
   window.Event_Open();
   Of(window).cbmono()->setChecked(true);
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(window.gMyCounter_num(), 102);
   EXPECT_EQ(bridge_.setruby_calls.size(), 1u);
   EXPECT_EQ(S(Of(window).ST1()->text()),
@@ -652,7 +653,7 @@ TEST_F(Window1Test, CountAtTheLimitStopsTheRunAtTheQuota) {
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "100\n");
 
   lookup_->calls.clear();
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(S(Of(window).ST1()->text()),
             "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
@@ -664,7 +665,7 @@ TEST_F(Window1Test, FailedLookupGrowsTheCountButSavesNothing) {
   Window1& window = MakeWindow();
   window.Event_Open();
   lookup_->statuses = {RequestStatus::kError};
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(S(Of(window).ST1()->text()), "ルビデータダウンロードエラーです。");
   EXPECT_EQ(window.gMyCounter_num(), 38);
   EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと63回使用できます。");
@@ -675,7 +676,7 @@ TEST_F(Window1Test, FailedCounterSaveKeepsTheToolAndTheCount) {
   prefs_ /= "missing";  // a folder that does not exist: every write fails
   Window1& window = MakeWindow();
   window.Event_Open();
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(window.gMyCounter_num(), 1);
   EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと99回使用できます。");
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "<missing>");
@@ -797,11 +798,11 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
   {
     testing::FullDisk full_disk;
     // At the limit a command still runs; its count cannot be saved.
-    window.ruby_Action();
+    Of(window).Click();
     first_help = S(Of(window).ST1()->text());
     calls = lookup_->calls;
     // The count in memory is over the limit now, so the next command is refused.
-    window.ruby_Action();
+    Of(window).Click();
     second_help = S(Of(window).ST1()->text());
     window.move(111, 99);
     window.close();
@@ -861,12 +862,12 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
     EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと100回使用できます。");
 
     // 101 requests in one command: counted though not saved, and the next is refused.
-    window.ruby_Action();
+    Of(window).Click();
     EXPECT_EQ(window.gMyCounter_num(), 101);
     EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと0回使用できます。");
     EXPECT_EQ(S(Of(window).ST1()->text()), kCounterCannotSaveMessage);
     lookup_->calls.clear();
-    window.ruby_Action();
+    Of(window).Click();
     EXPECT_TRUE(lookup_->calls.empty());
     EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 

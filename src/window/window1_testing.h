@@ -1,6 +1,9 @@
 // For tests: the controls and the inner state of a Window1, which its header keeps private.
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -33,6 +36,21 @@ class Window1Testing {
   void ApplySettings(const WindowSettings& settings) { window_.ApplySettings(settings); }
   const std::filesystem::path& gMyPref() const { return window_.gMyPref_; }
   const std::filesystem::path& readings_file() const { return window_.readings_file_; }
+  // True while a command runs.
+  bool running() const { return window_.run_ != nullptr; }
+  // Runs the event loop until the command has ended and what follows it on the window's thread
+  // is done; false when it still runs after `timeout`.
+  bool WaitForCommand(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    QDeadlineTimer deadline(timeout);
+    while (window_.run_ && !deadline.hasExpired()) QTest::qWait(2);
+    return !window_.run_;
+  }
+  // The ruby button's handler, waited for to its end.
+  void Click() {
+    window_.ruby_Action();
+    WaitForCommand();
+  }
+
   // The path of the document open now; none without one.
   std::optional<std::filesystem::path> document() const {
     if (!window_.document_) return std::nullopt;
