@@ -51,7 +51,7 @@ constexpr const char* kDocumentRubyHelp = "開いている文書の漢字にふ�
 constexpr const char* kBuiltInError = "内蔵エンジンで読みを調べられませんでした。";
 constexpr const char* kBuiltInTooLong = "1項目1000文字以内にしてください。";
 constexpr const char* kDocumentSelectText = "文書にルビをふれる文字がありません。";
-constexpr const char* kDocumentQuota = "本日の使用回数が上限に達しました。また明日ご利用下さい。";
+constexpr const char* kShortQuota = "本日の使用回数が上限に達しました。また明日ご利用下さい。";
 
 constexpr const char* kApplicationBuiltInStart = "InDesignで選択してボタンをクリック。内蔵エンジン使用。";
 constexpr WindowTexts kApplicationBuiltIn = {
@@ -59,7 +59,7 @@ constexpr WindowTexts kApplicationBuiltIn = {
     .start = kApplicationBuiltInStart,
     .command = {.done = kApplicationBuiltInStart,
                 .select_text = kSelectTextMessage,
-                .quota = kQuotaMessage,
+                .quota = kShortQuota,
                 .too_long = kBuiltInTooLong,
                 .download_error = kBuiltInError,
                 .forbidden = kBuiltInError},
@@ -78,7 +78,7 @@ constexpr WindowTexts kDocumentRemote = {
     .start = kDocumentRemoteStart,
     .command = {.done = kDocumentRemoteStart,
                 .select_text = kDocumentSelectText,
-                .quota = kDocumentQuota,
+                .quota = kShortQuota,
                 .too_long = kTooLongMessage,
                 .download_error = kDownloadErrorMessage,
                 .forbidden = kForbiddenMessage},
@@ -97,7 +97,7 @@ constexpr WindowTexts kDocumentBuiltIn = {
     .start = kDocumentBuiltInStart,
     .command = {.done = kDocumentBuiltInStart,
                 .select_text = kDocumentSelectText,
-                .quota = kDocumentQuota,
+                .quota = kShortQuota,
                 .too_long = kBuiltInTooLong,
                 .download_error = kBuiltInError,
                 .forbidden = kBuiltInError},

@@ -100,7 +100,8 @@ inline constexpr const char* kReadingsCannotReadMessage = "読みの辞書のフ
 inline constexpr const char* kSettingsCannotSaveMessage = "設定のファイルに書き込めません。";
 inline constexpr const char* kCounterCannotSaveMessage = "使用回数のファイルに書き込めません。";
 
-// Why a line of the dictionary was skipped, short enough for the help line.
+// Why a line of the dictionary was skipped, short enough that the line number, the reason
+// and how many more fit the help line's two lines.
 inline const char* ReadingsFaultText(UserReadingFault fault) {
   switch (fault) {
     case UserReadingFault::kNotUtf8:
@@ -114,15 +115,15 @@ inline const char* ReadingsFaultText(UserReadingFault fault) {
     case UserReadingFault::kEmptySurface:
       return "表記がありません";
     case UserReadingFault::kNotationInSurface:
-      return "表記に｜《》か改行があります";
+      return "表記に｜《》か改行";
     case UserReadingFault::kNoKanji:
       return "表記に漢字がありません";
     case UserReadingFault::kReadingNotKana:
-      return "読みがかなではありません";
+      return "読みがかなでない";
     case UserReadingFault::kSplitMismatch:
-      return "区切りが読みと合いません";
+      return "区切りが読みと合わない";
     case UserReadingFault::kKanaMismatch:
-      return "読みが表記のかなと合いません";
+      return "表記のかなと合わない";
   }
   return "読めません";
 }

@@ -325,6 +325,8 @@ void Window1::CreateControls() {
   ST1_->setContentsMargins(0, 0, 0,
                            std::max(0, ST1_->height() - static_cast<int>(whole_lines * line)));
 
+  ShowWholeText();
+
   cbmono_ = MakeCheckBox(content_, "cbmono", QRect(6, 88, 140, 20), "できればモノルビ");
   cbmono_->installEventFilter(this);
 
@@ -665,8 +667,15 @@ void Window1::SetST1(const std::string& text, bool emphasis) {
   palette.setColor(QPalette::WindowText, emphasis ? QColor(255, 0, 0) : QColor(0, 0, 0));
   ST1_->setPalette(palette);
   ST1_->setText(Q(text));
-  ST1_->setToolTip({});
+  ShowWholeText();
   ST1_->repaint();
+}
+
+void Window1::ShowWholeText() {
+  // A text longer than the help line's whole lines (some of the tool's first texts) is read
+  // whole in the tooltip.
+  const bool cut = ST1_->heightForWidth(ST1_->width()) > ST1_->height();
+  ST1_->setToolTip(cut ? ST1_->text() : QString());
 }
 
 void Window1::Save_counter() { ShowCounterSaved(static_cast<bool>(quota_.Save())); }

@@ -149,7 +149,8 @@ class Window1 : public QMainWindow {
   void INDD_ACCTIVE();
 
   // The help line: colour first (red when `emphasis`, else black), then the text, then an
-  // immediate repaint. The line's tooltip, which holds the details of a status, is cleared.
+  // immediate repaint. The line's tooltip, which holds the details of a status, is cleared, or
+  // holds the whole text when it is longer than the line shows.
   void SetST1(const std::string& text, bool emphasis);
 
   // Writes the count to the counter file, then refreshes st_counter. A failed write is said in
@@ -200,6 +201,8 @@ class Window1 : public QMainWindow {
   // Writes what the document's bridge still holds; false, said in the message box, when it
   // cannot.
   bool FlushDocument();
+  // The help line's whole text as its tooltip when the line cuts it; else no tooltip.
+  void ShowWholeText();
   // The details of the help line's status, shown as its tooltip.
   void ShowDetails(const std::vector<std::string>& lines);
   // Shows in the help line what the document's bridge reported outside a command.

@@ -388,6 +388,20 @@ TEST_F(Window1Test, SetST1ColoursThenWritesThenRepaintsAtOnce) {
   Of(window).ST1()->removeEventFilter(&probe);
 }
 
+// The help line shows two whole lines; a longer text (some of the tool's first ones) is whole in
+// its tooltip.
+TEST_F(Window1Test, ALongerHelpTextIsWholeInTheTooltip) {
+  Window1& window = MakeWindow();
+  window.show();
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), kStartText);
+  window.SetST1("", false);
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), "");
+  window.SetST1(kStartText, false);
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), kStartText);
+  window.SetST1("ルビデータダウンロードエラーです。", true);
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), "");
+}
+
 // ---- the ruby button
 
 TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
@@ -481,7 +495,7 @@ TEST_F(Window1Test, EditReadingsCreatesTheFileThenAsksTheSystemToOpenIt) {
   window.EditReadings();
   EXPECT_EQ(file_opener_.opened.size(), 2u);
   EXPECT_EQ(ReadFile(prefs_ / "sorane-readings.tsv"), "# mine\n日本\tにほん\tに+っぽん\n");
-  EXPECT_EQ(S(Of(window).ST1()->text()), "読みの辞書2行目：区切りが読みと合いません");
+  EXPECT_EQ(S(Of(window).ST1()->text()), "読みの辞書2行目：区切りが読みと合わない");
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 }
 
