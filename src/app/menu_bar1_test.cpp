@@ -221,7 +221,7 @@ TEST_F(StartedWindowTest, OpenRubyAndUndo) {
   EXPECT_EQ(S(window_->windowTitle()), "story.txt - ふりがなソラネ");
   ASSERT_NE(Of(*window_).document_label(), nullptr);
   EXPECT_EQ(S(Of(*window_).document_label()->text()), "story.txt");
-  EXPECT_EQ(S(Of(*window_).ST1()->text()), "開きました：story.txt");
+  EXPECT_EQ(S(Of(*window_).ST1()->text()), "開きました：\nstory.txt");
   EXPECT_FALSE(Item("EditUndo")->isEnabled());
 
   QTest::mouseClick(Of(*window_).ruby(), Qt::LeftButton);

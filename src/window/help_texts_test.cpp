@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
+#include <QFontMetrics>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "window/application_testing.h"
+#include "window/help_line_label.h"
 
 namespace sorane {
 namespace {
@@ -96,18 +97,17 @@ TEST(WindowTextsTest, OtherConfigurationsSpeakOfWhatIsThere) {
   }
 }
 
-// The lines of `text` in the help line: a label with the help line's font and width, wrapping
-// as the help line does.
-int LinesOf(const std::string& text) {
-  QLabel label;
+// Whether the help line shows `text` whole: a help line as the window has it, 148 pixels wide,
+// two lines of the font shown above st_counter.
+bool FitsTheHelpLine(const std::string& text) {
+  HelpLineLabel label;
   QFont font = QApplication::font();
   font.setPixelSize(10);
   label.setFont(font);
-  label.setTextFormat(Qt::PlainText);
-  label.setWordWrap(true);
+  label.setGeometry(5, 134, 148, 41);
+  label.set_shown_height(27);
   label.setText(QString::fromStdString(text));
-  const int line = label.fontMetrics().lineSpacing();
-  return (label.heightForWidth(148) + line / 2) / line;
+  return !label.Cut();
 }
 
 // The help line shows two whole lines above st_counter: outside the first configuration, no
@@ -116,7 +116,7 @@ TEST(WindowTextsTest, EveryTextFitsTheHelpLinesTwoLines) {
   EnsureApplication();
   std::map<std::string, std::string> window_texts = {
       {"no document", kNoDocumentMessage},
-      {"opened", std::string(kOpenedPrefix) + "sample.txt"},
+      {"opened", std::string(kOpenedPrefix) + "\nsample.txt"},
       {"cannot open", kCannotOpenMessage},
       {"ruby done", RubyDoneText(99999, "Ctrl+Z")},
       {"unchanged", kUnchangedMessage},
@@ -146,20 +146,25 @@ TEST(WindowTextsTest, EveryTextFitsTheHelpLinesTwoLines) {
   }
   for (const auto& [what, text] : window_texts) {
     SCOPED_TRACE(what);
-    EXPECT_LE(LinesOf(text), 2) << text;
+    EXPECT_TRUE(FitsTheHelpLine(text)) << text;
   }
   for (const Configuration& c : kOtherConfigurations) {
     SCOPED_TRACE(c.name);
     for (const auto& [what, text] : HelpLineTexts(WindowTextsFor(c.host, c.service))) {
       SCOPED_TRACE(what);
-      EXPECT_LE(LinesOf(text), 2) << text;
+      EXPECT_TRUE(FitsTheHelpLine(text)) << text;
     }
   }
   // The check sees a third line where there is one: some of the first configuration's texts
   // have always taken three.
-  EXPECT_EQ(LinesOf(WindowTextsFor(HostKind::kApplication, ServiceKind::kRemote).start), 3);
-  // st_counter is one line.
-  EXPECT_EQ(LinesOf(kNoDailyLimitText), 1);
+  EXPECT_FALSE(FitsTheHelpLine(WindowTextsFor(HostKind::kApplication, ServiceKind::kRemote).start));
+  // st_counter's one line: 148 pixels.
+  EXPECT_LE(QFontMetrics([] {
+              QFont font = QApplication::font();
+              font.setPixelSize(10);
+              return font;
+            }()).horizontalAdvance(QString(kNoDailyLimitText)),
+            148);
 }
 
 }  // namespace

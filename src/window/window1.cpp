@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -24,6 +23,7 @@
 #include <utility>
 
 #include "bridge/no_host_bridge.h"
+#include "window/help_line_label.h"
 #include "reading/grade.h"
 
 namespace sorane {
@@ -298,7 +298,7 @@ void Window1::CreateControls() {
   ST2_->setText("ルビをふる漢字");
   ST2_->installEventFilter(this);
 
-  ST1_ = new QLabel(content_);
+  ST1_ = new HelpLineLabel(content_);
   PrepareControl(ST1_, "ST1");
   PrepareStaticText(ST1_, true);
   ST1_->setGeometry(5, 134, 148, 41);
@@ -317,14 +317,9 @@ void Window1::CreateControls() {
   PrepareStaticText(st_counter_, true);
   st_counter_->setGeometry(5, 161, 148, 13);
   st_counter_->setText("");
-  // st_counter covers the bottom strip of ST1. ST1 draws only the lines that fit whole above
-  // it, so that no line shows half of itself around st_counter's text (with the fonts here
-  // the third line would start a few rows above st_counter).
-  const qreal line = QFontMetricsF(ST1_->font()).lineSpacing();
-  const int whole_lines = std::max(1, static_cast<int>((st_counter_->y() - ST1_->y()) / line));
-  ST1_->setContentsMargins(0, 0, 0,
-                           std::max(0, ST1_->height() - static_cast<int>(whole_lines * line)));
-
+  // st_counter covers the bottom strip of ST1, which draws only the lines that fit whole above
+  // it.
+  ST1_->set_shown_height(st_counter_->y() - ST1_->y());
   ShowWholeText();
 
   cbmono_ = MakeCheckBox(content_, "cbmono", QRect(6, 88, 140, 20), "できればモノルビ");
@@ -496,10 +491,10 @@ void Window1::OpenDocumentFile(const std::filesystem::path& path) {
   document_ = std::move(*opened);
   host_->set_target(document_->bridge.get());
   ShowDocument();
-  // The name shortened to what the help line's two lines leave beside the words before it.
-  const int room = 2 * ST1_->width() -
-                   QFontMetrics(ST1_->font()).horizontalAdvance(QString(kOpenedPrefix)) - 10;
-  SetST1(kOpenedPrefix + ShortName(document_->path, ST1_->font(), room).toStdString(), false);
+  // The name on a line of its own, shortened to it: a name is one word the line cannot wrap.
+  SetST1(kOpenedPrefix + ("\n" + ShortName(document_->path, ST1_->font(), ST1_->width() - 2))
+                             .toStdString(),
+         false);
   ShowReports();
 }
 
@@ -674,8 +669,7 @@ void Window1::SetST1(const std::string& text, bool emphasis) {
 void Window1::ShowWholeText() {
   // A text longer than the help line's whole lines (some of the tool's first texts) is read
   // whole in the tooltip.
-  const bool cut = ST1_->heightForWidth(ST1_->width()) > ST1_->height();
-  ST1_->setToolTip(cut ? ST1_->text() : QString());
+  ST1_->setToolTip(ST1_->Cut() ? ST1_->text() : QString());
 }
 
 void Window1::Save_counter() { ShowCounterSaved(static_cast<bool>(quota_.Save())); }

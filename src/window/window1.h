@@ -37,6 +37,10 @@ class QPushButton;
 class QTimer;
 
 namespace sorane {
+class HelpLineLabel;
+}
+
+namespace sorane {
 
 namespace testing {
 class Window1Testing;
@@ -249,7 +253,7 @@ class Window1 : public QMainWindow {
   QPushButton* ruby_ = nullptr;
   QComboBox* POP1_ = nullptr;
   QLabel* ST2_ = nullptr;
-  QLabel* ST1_ = nullptr;
+  HelpLineLabel* ST1_ = nullptr;
   QCheckBox* cbkana_ = nullptr;
   QCheckBox* cbalpha_ = nullptr;
   QCheckBox* cbruby_ = nullptr;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "window/help_line_label.h"
 #include "window/window1.h"
 
 namespace sorane::testing {
