@@ -127,6 +127,11 @@ struct Window1::Reports {
 struct Window1::Run {
   std::optional<Result<UserReadingsFile>> readings;
   RubyOptions options;  // its readings point into `readings`
+  // Over a document: why no copy for undo could be made (and the command did not run); whether
+  // the command changed the document; what went wrong around it.
+  std::optional<std::string> cannot_keep;
+  bool changed = true;
+  std::vector<std::string> details;
   std::optional<Result<RubyOutcome>> outcome;
   std::thread thread;
   // When the progress was last shown; the command's thread alone reads and writes it.
@@ -363,15 +368,6 @@ void Window1::ruby_Action() {
     run->options.readings = &readings->readings;
   }
 
-  if (document_) {
-    // The copy that undo puts back is made before anything can change, or nothing changes.
-    if (!FlushDocument()) return;
-    if (const Result<void> kept = undo_.Begin(document_->path); !kept) {
-      SetST1(kCannotKeepCopyMessage, true);
-      ShowDetails({kept.description()});
-      return;
-    }
-  }
   host_->TakeRubies();
   reports_->Take();
   problems_.clear();
@@ -383,10 +379,41 @@ void Window1::ruby_Action() {
   if (undo_item_) undo_item_->setEnabled(false);
   run_ = std::move(run);
   Run* current = run_.get();
+  // The document stays open while the command runs: opening and undo wait for its end.
   current->thread = std::thread([this, current] {
-    current->outcome = RunRubyAction(command_, current->options);
+    if (document_) KeepForUndo(*document_, *current);
+    if (!current->cannot_keep) current->outcome = RunRubyAction(command_, current->options);
+    if (document_ && !current->cannot_keep) EndForUndo(*document_, *current);
     QMetaObject::invokeMethod(this, [this] { FinishCommand(); }, Qt::QueuedConnection);
   });
+}
+
+void Window1::KeepForUndo(const HostDocument& document, Run& run) {
+  // The copy that undo puts back is made before anything can change, or nothing changes. What
+  // the bridge still holds of an earlier command goes into the file first.
+  try {
+    if (document.flush) document.flush();
+  } catch (const BridgeError& error) {
+    run.cannot_keep = error.what();
+    return;
+  }
+  if (const Result<void> kept = undo_.Begin(document.path); !kept) {
+    run.cannot_keep = kept.description();
+  }
+}
+
+void Window1::EndForUndo(const HostDocument& document, Run& run) {
+  try {
+    if (document.flush) document.flush();
+  } catch (const BridgeError& error) {
+    run.details.push_back(error.what());
+  }
+  const Result<bool> ended = undo_.End(document.path);
+  if (ended) {
+    run.changed = *ended;
+  } else {
+    run.details.push_back(ended.description());
+  }
 }
 
 void Window1::StopCommand() {
@@ -419,23 +446,14 @@ void Window1::FinishCommand() {
   ruby_->setText(kRubyButtonText);
   if (open_item_) open_item_->setEnabled(true);
   const size_t rubies = host_->TakeRubies();
-
-  bool changed = true;
-  std::vector<std::string> details;
-  if (document_) {
-    try {
-      if (document_->flush) document_->flush();
-    } catch (const BridgeError& error) {
-      details.push_back(error.what());
-    }
-    const Result<bool> ended = undo_.End(document_->path);
-    if (ended) {
-      changed = *ended;
-    } else {
-      details.push_back(ended.description());
-    }
-    ShowDocument();
+  if (document_) ShowDocument();
+  if (run->cannot_keep) {
+    SetST1(kCannotKeepCopyMessage, true);
+    ShowDetails({*run->cannot_keep});
+    return;
   }
+
+  std::vector<std::string>& details = run->details;
   for (const LookupProblem& problem : problems_) {
     details.push_back("項目" + std::to_string(problem.item) + "：" + problem.failure.problem);
   }
@@ -448,7 +466,7 @@ void Window1::FinishCommand() {
     if (document_) {
       const std::string shortcut =
           QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText).toStdString();
-      SetST1(changed ? RubyDoneText(rubies, shortcut) : kUnchangedMessage, false);
+      SetST1(run->changed ? RubyDoneText(rubies, shortcut) : kUnchangedMessage, false);
     }
     ShowReadingsTrouble(*run->readings);
   } else if (*outcome == RubyOutcome::kStopped) {

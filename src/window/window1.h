@@ -185,6 +185,10 @@ class Window1 : public QMainWindow {
   void ShowProgress(int32_t item, int32_t count);
   // What a save of the count shows: st_counter, and the help line when it failed.
   void ShowCounterSaved(bool saved);
+  // Around the command, on its thread, over a document: the copy undo needs, made before it
+  // (or the command does not run), and what it left, recorded after it.
+  void KeepForUndo(const HostDocument& document, Run& run);
+  void EndForUndo(const HostDocument& document, Run& run);
   // Once the command's thread is done: what follows a command on the window's thread (the
   // document's undo copy, the help line, the details). Does nothing when no command runs.
   void FinishCommand();

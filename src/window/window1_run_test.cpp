@@ -356,5 +356,19 @@ TEST_F(Window1RunTest, SideBySideGivesTheSameDocument) {
   }
 }
 
+// No copy for undo, no command: the document stays as it is, and the help line says why.
+TEST_F(Window1RunTest, NoCopyForUndoNoCommand) {
+  const fs::path document = prefs_ / "doc.txt";
+  std::ofstream(document) << "漢字\n";
+  std::ofstream(prefs_ / "undo") << "a file where the folder would be";
+  FakeLookup lookup;
+  Window1& window = MakeWindow(lookup, ServiceKind::kBuiltIn, document);
+  Of(window).Click();
+  EXPECT_TRUE(lookup.calls.empty());
+  EXPECT_EQ(ReadFile(document), "漢字\n");
+  EXPECT_EQ(S(Of(window).ST1()->text()), kCannotKeepCopyMessage);
+  EXPECT_NE(S(Of(window).ST1()->toolTip()).find("undo"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sorane
