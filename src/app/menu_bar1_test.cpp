@@ -19,8 +19,8 @@
 #include "app/wiring.h"
 #include "lookup/lookup_testing.h"
 #include "store/atomic_file.h"
-#include "window/file_opener_testing.h"
 #include "window/document_chooser_testing.h"
+#include "window/file_opener_testing.h"
 #include "window/message_box_testing.h"
 #include "window/window1.h"
 #include "window/window1_testing.h"
@@ -103,9 +103,9 @@ TEST(MenuBar1Test, FileMenuThenEditMenuWithTheirItems) {
 }
 
 using sorane::testing::FakeLookup;
-using sorane::testing::RecordingFileOpener;
 using sorane::testing::Of;
 using sorane::testing::PickingChooser;
+using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
 // The window as main() builds it, with the menu bar and the toolkit's own quit.

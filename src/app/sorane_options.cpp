@@ -11,9 +11,8 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
     std::optional<std::string>* value;
   } valued[] = {
       {"--document", &options.document},     {"--encoding", &options.encoding},
-      {"--service", &options.service},
-      {"--appid", &options.appid},           {"--time-limit", &options.time_limit},
-      {"--screenshot", &options.screenshot},
+      {"--service", &options.service},       {"--appid", &options.appid},
+      {"--time-limit", &options.time_limit}, {"--screenshot", &options.screenshot},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];

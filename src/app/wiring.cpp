@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <thread>
-#include <iostream>
 #include <utility>
 
 #include "bridge/document_file_bridge.h"
@@ -165,8 +165,9 @@ Window1Deps MakeWindowDeps(WindowReading& reading, const ReadingService& service
       .service = KindOf(service),
       // The built-in engine looks items up side by side, one a core, as sorane-ruby does; a
       // remote service one at a time, which its daily quota counts.
-      .workers = service.http ? std::vector<FuriganaLookup*>()
-                              : std::vector<FuriganaLookup*>(BuiltInWorkers(), reading.lookup.get()),
+      .workers = service.http
+                     ? std::vector<FuriganaLookup*>()
+                     : std::vector<FuriganaLookup*>(BuiltInWorkers(), reading.lookup.get()),
       .run_bytes = kEngineRunBytes,
       .menu_bar = nullptr,
       .quit = {},

@@ -19,12 +19,12 @@
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
 #include "store/atomic_file.h"
-#include "window/file_opener_testing.h"
+#include "store/temp_folder_testing.h"
 #include "window/document_chooser_testing.h"
+#include "window/file_opener_testing.h"
 #include "window/message_box_testing.h"
 #include "window/window1.h"
 #include "window/window1_testing.h"
-#include "store/temp_folder_testing.h"
 
 namespace sorane {
 namespace {
@@ -91,9 +91,9 @@ TEST(WiringTest, DocumentsOpenByTheirContent) {
   EXPECT_TRUE(reports.empty());
 }
 
-using sorane::testing::RecordingFileOpener;
 using sorane::testing::Of;
 using sorane::testing::PickingChooser;
+using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
 // The window over a document file and the built-in engine, as `sorane --document` starts it.
@@ -131,7 +131,7 @@ class WiringClickTest : public ::testing::Test {
       window.Event_Open();
       if (before) before(window);
       QTest::mouseClick(Of(window).ruby(), Qt::LeftButton);
-  ASSERT_TRUE(Of(window).WaitForCommand());
+      ASSERT_TRUE(Of(window).WaitForCommand());
       EXPECT_EQ(Of(window).ST1()->text().toStdString().rfind("ルビを", 0), 0u)
           << Of(window).ST1()->text().toStdString();
       // The built-in engine is not rationed: nothing is counted, nothing written.

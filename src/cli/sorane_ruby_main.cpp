@@ -495,8 +495,8 @@ std::optional<int> RubyRun::Wire() {
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
   if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_);
   Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : host;
-  command_ = std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates,
-                                           kHostApplicationTexts);
+  command_ =
+      std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates, kHostApplicationTexts);
   if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kEngineRunBytes : 0);
   command_->set_progress([this](int32_t item, int32_t count) { progress_.Show(item, count); });
   command_->set_problem_report([this](const LookupProblem& problem) { (*problems_)(problem); });

@@ -310,7 +310,12 @@ TEST_F(RubyCommandTest, TextsComeFromTheCaller) {
       {"over the quota", "1", {"山"}, {}, 101, RubyOutcome::kQuotaGate, {"quota", true}},
       {"too long", "1", {std::string(1001, 'a')}, {}, 0, RubyOutcome::kTooLong, {"too long", true}},
       {"error", "1", {"山"}, {RequestStatus::kError}, 0, RubyOutcome::kError, {"error", true}},
-      {"Forbidden", "1", {"山"}, {RequestStatus::kForbidden}, 0, RubyOutcome::kForbidden,
+      {"Forbidden",
+       "1",
+       {"山"},
+       {RequestStatus::kForbidden},
+       0,
+       RubyOutcome::kForbidden,
        {"forbidden", true}},
   };
   for (const Case& c : cases) {
@@ -498,9 +503,8 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int sequential_requests = 0;
-    const std::string expected =
-        RunRecord(c.items, c.options, 1, 0, c.fail_on_item, sequential_requests, c.requests_today,
-                  c.stop_after);
+    const std::string expected = RunRecord(c.items, c.options, 1, 0, c.fail_on_item,
+                                           sequential_requests, c.requests_today, c.stop_after);
     // The run one item at a time is what the rows say it is.
     if (c.fail_on_item > 0 && c.handed_over == c.fail_on_item - 1) {
       EXPECT_NE(expected.find("failure the script cannot be run"), std::string::npos) << expected;

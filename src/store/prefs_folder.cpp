@@ -110,7 +110,8 @@ Result<void> MoveFile(const fs::path& from, const fs::path& to) {
   const timespec times[2] = {found->info.st_atim, found->info.st_mtim};
 #endif
   ::utimensat(AT_FDCWD, to.c_str(), times, 0);
-  if (::unlink(from.c_str()) != 0) return Failure{"cannot remove " + from.string() + ": " + Reason()};
+  if (::unlink(from.c_str()) != 0)
+    return Failure{"cannot remove " + from.string() + ": " + Reason()};
   return {};
 }
 
@@ -153,7 +154,8 @@ Result<void> MergeCounter(const fs::path& from, const fs::path& to, const Clock&
 
 // The settings file in both folders: the one written last is the user's.
 Result<void> MergeSettings(const fs::path& from, const fs::path& to) {
-  struct stat old_info {}, new_info {};
+  struct stat old_info {
+  }, new_info{};
   if (::stat(from.c_str(), &old_info) != 0 || ::stat(to.c_str(), &new_info) != 0) {
     return Failure{"cannot read " + from.string() + ": " + Reason()};
   }
@@ -214,8 +216,8 @@ std::vector<std::string> PreferenceFileNames() {
           kUserReadingsFileName};
 }
 
-Result<std::vector<std::string>> MovePreferences(const fs::path& old_folder,
-                                                 const fs::path& folder, const Clock& clock) {
+Result<std::vector<std::string>> MovePreferences(const fs::path& old_folder, const fs::path& folder,
+                                                 const Clock& clock) {
   std::vector<std::string> notes;
   bool any = false;
   for (const std::string& name : PreferenceFileNames()) any = any || Exists(old_folder / name);
@@ -238,13 +240,11 @@ Result<std::vector<std::string>> MovePreferences(const fs::path& old_folder,
     const Result<void> moved = Exists(to) ? merge(from, to) : MoveFile(from, to);
     if (!moved) failures += (failures.empty() ? "" : "; ") + moved.description();
   };
-  move(DailyQuota::kFileName, [&](const fs::path& from, const fs::path& to) {
-    return MergeCounter(from, to, clock);
-  });
+  move(DailyQuota::kFileName,
+       [&](const fs::path& from, const fs::path& to) { return MergeCounter(from, to, clock); });
   move(kSettingsFileName, MergeSettings);
-  move(kUserReadingsFileName, [&](const fs::path& from, const fs::path& to) {
-    return MergeReadings(from, to, notes);
-  });
+  move(kUserReadingsFileName,
+       [&](const fs::path& from, const fs::path& to) { return MergeReadings(from, to, notes); });
   // The old lock file guards nothing now; it goes last, while this run still holds it.
   if (Result<void> removed = Remove(old_folder / DailyQuota::kLockFileName); !removed) {
     failures += (failures.empty() ? "" : "; ") + removed.description();

@@ -20,8 +20,9 @@ constexpr std::string_view kMagic = "sorane-undo 1\n";
 constexpr auto kKeepFor = std::chrono::hours(24 * 30);
 
 std::string Digest(std::string_view bytes) {
-  return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                  QCryptographicHash::Sha256)
+  return QCryptographicHash::hash(
+             QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+             QCryptographicHash::Sha256)
       .toHex()
       .toStdString();
 }

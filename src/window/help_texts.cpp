@@ -14,7 +14,8 @@ constexpr WindowTexts kApplicationRemote = {
     .cbkana_help = "カタカナにルビをふります。モノルビになります",
     .cbalpha_help = "アルファベットにルビをふります。「A」なら「エー」です。モノルビになります",
     .cbruby_help = "ルビを上書きします。チェックをはずすとすでにルビがある場合は上書きしません。",
-    .cbmono_help = "YahooAPIのカウントを2回消費しますが、単漢字でも調べてできればモノルビにします。",
+    .cbmono_help =
+        "YahooAPIのカウントを2回消費しますが、単漢字でも調べてできればモノルビにします。",
     // Index 3 has always read "ふりがを"; the digits are ASCII, the tilde full-width.
     .grade_help =
         {
@@ -53,7 +54,8 @@ constexpr const char* kBuiltInTooLong = "1項目1000文字以内にしてくだ�
 constexpr const char* kDocumentSelectText = "文書にルビをふれる文字がありません。";
 constexpr const char* kShortQuota = "本日の使用回数が上限に達しました。また明日ご利用下さい。";
 
-constexpr const char* kApplicationBuiltInStart = "InDesignで選択してボタンをクリック。内蔵エンジン使用。";
+constexpr const char* kApplicationBuiltInStart =
+    "InDesignで選択してボタンをクリック。内蔵エンジン使用。";
 constexpr WindowTexts kApplicationBuiltIn = {
     .title = kWindowTitle,
     .start = kApplicationBuiltInStart,

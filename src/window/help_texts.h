@@ -81,7 +81,8 @@ inline constexpr const char* kCannotKeepCopyMessage = "控えを保存できな�
 inline constexpr const char* kChangedSinceQuestion =
     "この文書はルビをふったあとで変更されています。その変更も捨てて、ルビをふる前に戻しますか？";
 inline constexpr const char* kInterruptedQuestion =
-    "前回のルビは途中で終わっています。そのあとの変更があれば、それも捨てて、ルビをふる前に戻しますか？";
+    "前回のルビは途中で終わっています。そのあとの変更があれば、それも捨てて、ルビをふる前に戻します"
+    "か？";
 // What st_counter says with the built-in engine, which is not rationed.
 inline constexpr const char* kNoDailyLimitText = "内蔵エンジン：1日の上限なし";
 

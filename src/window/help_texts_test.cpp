@@ -163,7 +163,8 @@ TEST(WindowTextsTest, EveryTextFitsTheHelpLinesTwoLines) {
               QFont font = QApplication::font();
               font.setPixelSize(10);
               return font;
-            }()).horizontalAdvance(QString(kNoDailyLimitText)),
+            }())
+                .horizontalAdvance(QString(kNoDailyLimitText)),
             148);
 }
 

@@ -17,14 +17,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "bridge/no_host_bridge.h"
-#include "window/help_line_label.h"
 #include "reading/grade.h"
+#include "window/help_line_label.h"
 
 namespace sorane {
 namespace {
@@ -147,8 +147,7 @@ class Window1::CommandSide : public HelpLine, public RequestQuota {
   void SetST1(const std::string& text, bool emphasis) override {
     Window1* window = &window_;
     QMetaObject::invokeMethod(
-        window, [window, text, emphasis] { window->SetST1(text, emphasis); },
-        Qt::QueuedConnection);
+        window, [window, text, emphasis] { window->SetST1(text, emphasis); }, Qt::QueuedConnection);
   }
   int32_t gMyCounter_num() const override { return window_.quota_.gMyCounter_num(); }
   int32_t gMyCounter_limit() const override { return window_.quota_.gMyCounter_limit(); }
@@ -190,7 +189,8 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
                    : RubyGates{.quota = command_side_.get(), .length_gate = true},
                texts_.command) {
   command_.set_workers(std::move(deps.workers), deps.run_bytes);
-  command_.set_problem_report([this](const LookupProblem& problem) { problems_.push_back(problem); });
+  command_.set_problem_report(
+      [this](const LookupProblem& problem) { problems_.push_back(problem); });
   command_.set_stop([this] { return stop_asked_.load(); });
   command_.set_progress([this](int32_t item, int32_t count) { ShowProgress(item, count); });
 
@@ -234,8 +234,8 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
 
 void Window1::ConnectMenus(QMenuBar* menu_bar) {
   if (!menu_bar) return;
-  // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
-  // parent is the application's own, at the top of the screen.
+    // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
+    // parent is the application's own, at the top of the screen.
 #ifndef Q_OS_MACOS
   setMenuBar(menu_bar);
   if (!application_) {
@@ -384,7 +384,8 @@ void Window1::ruby_Action() {
     if (document_) KeepForUndo(*document_, *current);
     if (!current->cannot_keep) current->outcome = RunRubyAction(command_, current->options);
     if (document_ && !current->cannot_keep) EndForUndo(*document_, *current);
-    QMetaObject::invokeMethod(this, [this] { FinishCommand(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FinishCommand(); }, Qt::QueuedConnection);
   });
 }
 
@@ -427,7 +428,8 @@ void Window1::ShowProgress(int32_t item, int32_t count) {
   run_->progress_shown = now;
   const QString text = QString("%1 %2/%3").arg(kStopText).arg(item).arg(count);
   QMetaObject::invokeMethod(
-      this, [this, text] {
+      this,
+      [this, text] {
         if (run_) ruby_->setText(text);
       },
       Qt::QueuedConnection);
@@ -475,8 +477,8 @@ void Window1::FinishCommand() {
   ShowDetails(details);
   // Outside the tool's first configuration, why a lookup failed is said where it is seen, and
   // not only in the help line's tooltip.
-  const bool failed = outcome && (*outcome == RubyOutcome::kError ||
-                                  *outcome == RubyOutcome::kForbidden);
+  const bool failed =
+      outcome && (*outcome == RubyOutcome::kError || *outcome == RubyOutcome::kForbidden);
   const bool first_configuration = application_ && service_ == ServiceKind::kRemote;
   if (failed && !first_configuration && !problems_.empty()) {
     message_box_.Show(std::string(*outcome == RubyOutcome::kError ? texts_.command.download_error
@@ -510,8 +512,8 @@ void Window1::OpenDocumentFile(const std::filesystem::path& path) {
   host_->set_target(document_->bridge.get());
   ShowDocument();
   // The name on a line of its own, shortened to it: a name is one word the line cannot wrap.
-  SetST1(kOpenedPrefix + ("\n" + ShortName(document_->path, ST1_->font(), ST1_->width() - 2))
-                             .toStdString(),
+  SetST1(kOpenedPrefix +
+             ("\n" + ShortName(document_->path, ST1_->font(), ST1_->width() - 2)).toStdString(),
          false);
   ShowReports();
 }

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/bridge.h"
@@ -103,12 +103,12 @@ class Window1 : public QMainWindow {
 
   // The ruby button: starts the ruby command with the controls' states and the user's reading
   // dictionary, read afresh, on a thread of its own; while it runs, the button shows the
-  // progress ("中止 3/12") and a click on it (or Esc) stops it after the current item. A failure to reach the host application is shown in the message
-  // box; it never ends the tool. When the command ends with the starting text in the help
-  // line, a dictionary with bad lines (or one that cannot be read) is named there instead,
-  // unless the count could not be saved, which is said there then. Over a document, the
-  // document is first copied for undo (no copy, no command), and the help line then says how
-  // many rubies were set, or that nothing changed.
+  // progress ("中止 3/12") and a click on it (or Esc) stops it after the current item. A failure to
+  // reach the host application is shown in the message box; it never ends the tool. When the
+  // command ends with the starting text in the help line, a dictionary with bad lines (or one that
+  // cannot be read) is named there instead, unless the count could not be saved, which is said
+  // there then. Over a document, the document is first copied for undo (no copy, no command), and
+  // the help line then says how many rubies were set, or that nothing changed.
   void ruby_Action();
 
   // ファイル > 開く…: lets the user pick a document and opens it (OpenDocumentFile).

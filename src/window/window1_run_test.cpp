@@ -159,14 +159,13 @@ class Window1RunTest : public ::testing::Test {
         .prefs_folder = prefs_,
         .undo_folder = prefs_ / "undo",
         .application = document ? nullptr : &bridge_,
-        .open_document =
-            [this](const fs::path& path, BridgeReport report) -> Result<HostDocument> {
+        .open_document = [this](const fs::path& path, BridgeReport report) -> Result<HostDocument> {
           auto file = std::make_unique<DocumentFileBridge>(path, std::move(report));
           if (!file->Activate()) return Failure{"cannot open " + path.string()};
           HostDocument opened;
           opened.path = path;
-          opened.bridge = std::make_unique<ThreadRecordingBridge>(std::move(file),
-                                                                  bridge_threads_, mutex_);
+          opened.bridge =
+              std::make_unique<ThreadRecordingBridge>(std::move(file), bridge_threads_, mutex_);
           return opened;
         },
         .document = document,
@@ -287,8 +286,8 @@ TEST_F(Window1RunTest, TheBuiltInEngineIsNotRationed) {
   Of(window).Click();
   EXPECT_EQ(lookup.calls.size(), 2u);
   EXPECT_EQ(bridge_.setruby_calls.size(), 2u);
-  EXPECT_EQ(S(Of(window).ST1()->text()), WindowTextsFor(HostKind::kApplication,
-                                                        ServiceKind::kBuiltIn).command.done);
+  EXPECT_EQ(S(Of(window).ST1()->text()),
+            WindowTextsFor(HostKind::kApplication, ServiceKind::kBuiltIn).command.done);
   EXPECT_EQ(S(Of(window).st_counter()->text()), kNoDailyLimitText);
   EXPECT_EQ(ReadFile(prefs_ / DailyQuota::kFileName), "101\n");
 
@@ -308,11 +307,12 @@ TEST_F(Window1RunTest, AFailureSaysWhy) {
   lookup.statuses = {RequestStatus::kError};
   Window1& window = MakeWindow(lookup, ServiceKind::kBuiltIn);
   Of(window).Click();
-  const char* text = WindowTextsFor(HostKind::kApplication, ServiceKind::kBuiltIn)
-                         .command.download_error;
+  const char* text =
+      WindowTextsFor(HostKind::kApplication, ServiceKind::kBuiltIn).command.download_error;
   EXPECT_EQ(S(Of(window).ST1()->text()), text);
   EXPECT_EQ(S(Of(window).ST1()->toolTip()), "項目1：error answer: bad");
-  EXPECT_EQ(message_box_.texts, std::vector<std::string>{std::string(text) + "\nerror answer: bad"});
+  EXPECT_EQ(message_box_.texts,
+            std::vector<std::string>{std::string(text) + "\nerror answer: bad"});
 
   // In the first configuration the help line keeps its text, the reason in its tooltip only.
   message_box_.texts.clear();

@@ -26,10 +26,10 @@
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
 #include "window/application_testing.h"
+#include "window/document_chooser_testing.h"
 #include "window/file_opener_testing.h"
 #include "window/help_texts.h"
 #include "window/message_box_testing.h"
-#include "window/document_chooser_testing.h"
 #include "window/window1_testing.h"
 
 // The QApplication of a test binary lives until the process ends, and fontconfig's caches
@@ -51,10 +51,10 @@ using sorane::testing::FakeBridge;
 using sorane::testing::FakeLookup;
 using sorane::testing::FixedClock;
 using sorane::testing::LocalNoon;
-using sorane::testing::RecordingFileOpener;
-using sorane::testing::RecordingMessageBox;
 using sorane::testing::Of;
 using sorane::testing::PickingChooser;
+using sorane::testing::RecordingFileOpener;
+using sorane::testing::RecordingMessageBox;
 
 std::string ReadFile(const fs::path& path) {
   Result<std::string> read = ReadWholeFile(path);
@@ -326,13 +326,16 @@ TEST_F(Window1Test, GradeHoverFollowsTheSelectedIndex) {
     SCOPED_TRACE(index);
     Of(window).POP1()->setCurrentIndex(index);
     Enter(Of(window).POP1());
-    EXPECT_EQ(S(Of(window).ST1()->text()), WindowTextsFor(HostKind::kApplication, ServiceKind::kRemote).grade_help[size_t(index)]);
+    EXPECT_EQ(
+        S(Of(window).ST1()->text()),
+        WindowTextsFor(HostKind::kApplication, ServiceKind::kRemote).grade_help[size_t(index)]);
   }
   // The exact texts with the irregular ones spelt out: "ふりがを", the full-width tilde and the
   // full-width brackets and colon.
   Of(window).POP1()->setCurrentIndex(3);
   Enter(Of(window).POP1());
-  EXPECT_EQ(S(Of(window).ST1()->text()), "小学3年生向け。1～2年生で習う漢字にはふりがを付けません。");
+  EXPECT_EQ(S(Of(window).ST1()->text()),
+            "小学3年生向け。1～2年生で習う漢字にはふりがを付けません。");
   EXPECT_EQ(Of(window).ST1()->text().at(9).unicode(), 0xFF5E);
   Of(window).POP1()->setCurrentIndex(1);
   Enter(Of(window).POP1());
@@ -601,7 +604,8 @@ TEST_F(Window1Test, OpenWithoutFilesKeepsTheDefaults) {
   window.Event_Open();
   EXPECT_EQ(window.pos(), place);
   EXPECT_EQ(Of(window).POP1()->currentIndex(), 0);
-  for (QCheckBox* box : {Of(window).cbkana(), Of(window).cbalpha(), Of(window).cbruby(), Of(window).cbmono()}) {
+  for (QCheckBox* box :
+       {Of(window).cbkana(), Of(window).cbalpha(), Of(window).cbruby(), Of(window).cbmono()}) {
     EXPECT_FALSE(box->isChecked());
   }
   EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと100回使用できます。");
