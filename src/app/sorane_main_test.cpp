@@ -30,8 +30,8 @@ class SoraneMainTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  ProcessRun Sorane(const QStringList& args) {
-    QProcess process;
+  // Starts the tool on the offscreen platform with the test's preferences folder.
+  void Start(QProcess& process, const QStringList& args) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("SORANE_PREFS_DIR", QString::fromStdString((folder_ / "prefs").string()));
@@ -39,6 +39,10 @@ class SoraneMainTest : public ::testing::Test {
     env.remove("SORANE_APPID");
     process.setProcessEnvironment(env);
     process.start(SORANE_BINARY, args);
+  }
+  ProcessRun Sorane(const QStringList& args) {
+    QProcess process;
+    Start(process, args);
     ProcessRun run;
     if (!process.waitForFinished(30000)) {
       process.kill();
@@ -125,11 +129,7 @@ TEST_F(SoraneMainTest, TerminationSignalsSaveTheSettingsAndEnd) {
     const fs::path settings = folder_ / "prefs" / "devezazo.pref";
     std::ofstream(settings) << "300\n250\n4\n1\n0\n1\n0\n";
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SORANE_PREFS_DIR", QString::fromStdString((folder_ / "prefs").string()));
-    process.setProcessEnvironment(env);
-    process.start(SORANE_BINARY, {"--document", Path("doc.txt")});
+    Start(process, {"--document", Path("doc.txt")});
     ASSERT_TRUE(process.waitForStarted());
     EXPECT_TRUE(CatchesSignal(process.processId(), signal));
     ::kill(static_cast<pid_t>(process.processId()), signal);
@@ -155,11 +155,7 @@ TEST_F(SoraneMainTest, TerminationSignalsSaveTheSettingsAndEnd) {
 TEST_F(SoraneMainTest, OneSignalEndsTheToolWhileABoxIsOpen) {
   if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc to tell when the tool is up";
   QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("SORANE_PREFS_DIR", QString::fromStdString((folder_ / "prefs").string()));
-  process.setProcessEnvironment(env);
-  process.start(SORANE_BINARY, {"--document", Path("missing.txt")});
+  Start(process, {"--document", Path("missing.txt")});
   ASSERT_TRUE(process.waitForStarted());
   ASSERT_TRUE(CatchesSignal(process.processId(), SIGTERM));
   // The box is up once the tool has said nothing for a moment after installing its handlers.
