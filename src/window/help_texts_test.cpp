@@ -88,11 +88,17 @@ TEST(WindowTextsTest, OtherConfigurationsSpeakOfWhatIsThere) {
   for (const Configuration& c : kOtherConfigurations) {
     SCOPED_TRACE(c.name);
     const WindowTexts& texts = WindowTextsFor(c.host, c.service);
-    if (c.host == HostKind::kDocument) EXPECT_STREQ(texts.title, "ふりがなソラネ");
+    if (c.host == HostKind::kDocument) {
+      EXPECT_STREQ(texts.title, "ふりがなソラネ");
+    }
     for (const auto& [what, text] : HelpLineTexts(texts)) {
       SCOPED_TRACE(what);
-      if (c.host == HostKind::kDocument) EXPECT_EQ(text.find("InDesign"), std::string::npos);
-      if (c.service == ServiceKind::kBuiltIn) EXPECT_EQ(text.find("Yahoo"), std::string::npos);
+      if (c.host == HostKind::kDocument) {
+        EXPECT_EQ(text.find("InDesign"), std::string::npos);
+      }
+      if (c.service == ServiceKind::kBuiltIn) {
+        EXPECT_EQ(text.find("Yahoo"), std::string::npos);
+      }
     }
   }
 }

@@ -234,9 +234,9 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
 
 void Window1::ConnectMenus(QMenuBar* menu_bar) {
   if (!menu_bar) return;
-    // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
-    // parent is the application's own, at the top of the screen.
 #ifndef Q_OS_MACOS
+  // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
+  // parent is the application's own, at the top of the screen.
   setMenuBar(menu_bar);
   if (!application_) {
     // The open document's name, beside the menus.

@@ -66,13 +66,13 @@ struct Window1Deps {
   // The host application's bridge (the scripts on macOS); null when documents on disk stand
   // in for it, opened through `open_document`.
   Bridge* application = nullptr;
-  DocumentOpener open_document;
+  DocumentOpener open_document = {};
   // The document opened as the window opens; none: the window offers ファイル > 開く….
-  std::optional<std::filesystem::path> document;
+  std::optional<std::filesystem::path> document = std::nullopt;
   ServiceKind service = ServiceKind::kRemote;
   // Sources to look items up on side by side (the built-in engine's, one a core); fewer than
   // two: one item at a time, on `lookup`. See RubyCommand::set_workers.
-  std::vector<FuriganaLookup*> workers;
+  std::vector<FuriganaLookup*> workers = {};
   size_t run_bytes = 0;
   // The menu bar; the window takes it over where menu bars live inside windows. May be null.
   QMenuBar* menu_bar = nullptr;
