@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "app/wiring.h"
+#include "bridge/idml_testing.h"
 #include "lookup/lookup_testing.h"
 #include "store/atomic_file.h"
 #include "window/document_chooser_testing.h"
@@ -265,6 +266,25 @@ TEST_F(StartedWindowTest, UndoAsksBeforeItDropsChangesMadeSince) {
   message_box_.answer = true;
   Item("EditUndo")->trigger();
   EXPECT_EQ(ReadFile(document), "漢字\n");
+  EXPECT_EQ(S(Of(*window_).ST1()->text()), kUndoneMessage);
+}
+
+// Undo works on the file, whatever the bridge: a package comes back byte for byte.
+TEST_F(StartedWindowTest, UndoPutsAPackageBackByteForByte) {
+  const fs::path package = prefs_ / "book.idml";
+  const std::string story = TestStoryXml(
+      "u1", "<ParagraphStyleRange><CharacterStyleRange><Content>漢字</Content>"
+            "</CharacterStyleRange></ParagraphStyleRange>");
+  const std::string original = MakeTestPackage({{"u1", story}});
+  std::ofstream(package, std::ios::binary) << original;
+  lookup_.answers["漢字"] = {{"漢字", "かんじ"}};
+  window_->OpenDocumentFile(package);
+  QTest::mouseClick(Of(*window_).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(*window_).WaitForCommand());
+  ASSERT_NE(ReadFile(package), original);
+  EXPECT_EQ(S(Of(*window_).ST1()->text()), RubyDoneText(1, "Ctrl+Z"));
+  Item("EditUndo")->trigger();
+  EXPECT_EQ(ReadFile(package), original);
   EXPECT_EQ(S(Of(*window_).ST1()->text()), kUndoneMessage);
 }
 
