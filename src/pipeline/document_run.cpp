@@ -41,7 +41,7 @@ class DocumentRun::ItemWindow : public Bridge {
 };
 
 DocumentRun::DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLine& help_line,
-                         RubyGates gates, DocumentRunSettings settings)
+                         RubyGates gates, const RubyTexts& texts, DocumentRunSettings settings)
     : document_(document) {
   Bridge* host = &document.host();
   if (settings.lists) {
@@ -56,7 +56,7 @@ DocumentRun::DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLin
   }
   window_ = std::make_unique<ItemWindow>(*host);
   count_ = ParseItemCount(host->getselectclass());
-  command_ = std::make_unique<RubyCommand>(*window_, lookup, help_line, gates);
+  command_ = std::make_unique<RubyCommand>(*window_, lookup, help_line, gates, texts);
   command_->set_problem_report([this](const LookupProblem& problem) {
     LookupProblem whole = problem;
     whole.item += window_->offset();

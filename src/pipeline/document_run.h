@@ -30,11 +30,11 @@ struct DocumentRunSettings {
 
 class DocumentRun {
  public:
-  // The command over `document`, looking items up on `lookup`, its texts to `help_line`, with
-  // `gates`. All must outlive the run. Throws BridgeError when `settings` ask for what the
+  // The command over `document`, looking items up on `lookup`, its `texts` to `help_line`,
+  // with `gates`. All must outlive the run. Throws BridgeError when `settings` ask for what the
   // document cannot do (ruby on first occurrence over a package).
   DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLine& help_line,
-              RubyGates gates, DocumentRunSettings settings);
+              RubyGates gates, const RubyTexts& texts, DocumentRunSettings settings);
   ~DocumentRun();
 
   // As RubyCommand's, with items numbered in the whole document whatever the step.

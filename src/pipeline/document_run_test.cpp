@@ -72,7 +72,8 @@ Observed RunOnce(const std::deque<RequestStatus>& statuses, DocumentRunSettings 
   AddAnswers(lookup);
   lookup.statuses = statuses;
   NoHelpLine help_line;
-  DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, settings);
+  DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, kHostApplicationTexts,
+                  settings);
   Observed seen;
   run.set_problem_report([&](const LookupProblem& problem) {
     seen.problems.push_back(std::to_string(problem.item) + " " + problem.failure.problem);
@@ -166,7 +167,7 @@ TEST(DocumentRunTest, AFaultEndsTheRunAsAFailure) {
   FakeLookup lookup;
   lookup.throws = true;
   NoHelpLine help_line;
-  DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, {});
+  DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, kHostApplicationTexts, {});
   const Result<std::optional<RubyOutcome>> step = run.Step({}, 0);
   ASSERT_FALSE(step);
   EXPECT_EQ(step.description(), "internal error: lookup fault");
@@ -178,7 +179,7 @@ TEST(DocumentRunTest, AnEmptyDocumentHasNoSelection) {
     RubyDocument document(bytes);
     FakeLookup lookup;
     NoHelpLine help_line;
-    DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, {});
+    DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, kHostApplicationTexts, {});
     const Result<std::optional<RubyOutcome>> step = run.Step({}, 100);
     ASSERT_TRUE(step);
     EXPECT_EQ(*step, RubyOutcome::kNoSelection);

@@ -13,6 +13,7 @@
 #include "server/download_name.h"
 #include "server/multipart_form.h"
 #include "server/page_assets.h"
+#include "window/help_texts.h"
 
 namespace sorane {
 namespace {
@@ -262,6 +263,7 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
       }
       run_ = std::make_unique<DocumentRun>(*document_, *endpoint_.lookup_, help_line_,
                                            RubyGates{nullptr, false},
+                                           WindowTextsFor(HostKind::kDocument, ServiceKind::kBuiltIn).command,
                                            DocumentRunSettings{.first = form_.page.first});
     } catch (const BridgeError& error) {
       return Answer(NotADocument(error.what()));

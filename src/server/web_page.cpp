@@ -28,25 +28,30 @@ void CheckBox(std::string& out, const char* name, const char* label, const char*
 }  // namespace
 
 const PageTexts& WebPageTexts() {
-  static const PageTexts texts{
-      .title = "ふりがなソラネ",
-      .grade_label = "ルビをふる漢字",
-      .grade_items = kGradeItems,
-      .grade_help = kGradeHelp,
-      .grade_popup_help = kST2Help,
-      .kana_label = "カタカナにもルビ",
-      .kana_help = kCbkanaHelp,
-      .alpha_label = "アルファベットにもルビ",
-      .alpha_help = kCbalphaHelp,
-      .overwrite_label = "ルビを上書き",
-      .overwrite_help = kCbrubyHelp,
-      .mono_label = "できればモノルビ",
-      .mono_help = "単漢字でも調べて、できればモノルビにします。",
-      .first_label = "初出のみルビ",
-      .first_help = "同じ語の同じ読みには、文書で最初に出てくるところだけにルビをふります。",
-      .button = "ルビをふる",
-      .button_help = "テキストか、選んだファイルの漢字にふりがなをつけます。",
-  };
+  // The window's own texts where it works on documents with the built-in engine, as the page
+  // does.
+  static const PageTexts texts = [] {
+    const WindowTexts& window = WindowTextsFor(HostKind::kDocument, ServiceKind::kBuiltIn);
+    return PageTexts{
+        .title = kDocumentTitle,
+        .grade_label = kST2Text,
+        .grade_items = kGradeItems,
+        .grade_help = window.grade_help,
+        .grade_popup_help = window.st2_help,
+        .kana_label = kCbkanaText,
+        .kana_help = window.cbkana_help,
+        .alpha_label = kCbalphaText,
+        .alpha_help = window.cbalpha_help,
+        .overwrite_label = kCbrubyText,
+        .overwrite_help = window.cbruby_help,
+        .mono_label = kCbmonoText,
+        .mono_help = window.cbmono_help,
+        .first_label = "初出のみルビ",
+        .first_help = "同じ語の同じ読みには、最初に出てくるところだけにルビをふります。",
+        .button = kRubyButtonText,
+        .button_help = "テキストか、選んだファイルの漢字にふりがなをつけます。",
+    };
+  }();
   return texts;
 }
 
