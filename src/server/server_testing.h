@@ -30,8 +30,8 @@ namespace sorane::testing {
 class RunningServer {
  public:
   explicit RunningServer(size_t max_sentence_bytes = kServerMaxSentenceBytes,
-                         HttpServerLimits limits = {}, int threads = 16)
-      : server_(SharedEngine(), max_sentence_bytes, threads, limits) {
+                         HttpServerLimits limits = {}, int threads = 16, WebSettings web = {})
+      : server_(SharedEngine(), max_sentence_bytes, threads, limits, std::move(web)) {
     port_ = *server_.Bind({"127.0.0.1", 0});
     thread_ = std::thread([this] { server_.Run(); });
     while (!server_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
