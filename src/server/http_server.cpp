@@ -201,7 +201,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void WaitForRequest() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_->limits.max_header_bytes));
-    parser_->body_limit(server_->limits.max_body_bytes);
+    // The largest body any path takes, until the header says which path it is (OnHeader).
+    parser_->body_limit(LargestBody(server_->limits));
     if (buffer_.size() > 0) {  // the next request has come with the last one
       ReadHeader();
       return;
@@ -264,9 +265,15 @@ class Session : public std::enable_shared_from_this<Session> {
     method_ = std::string(header.method_string());
     const std::string_view target(header.target().data(), header.target().size());
     path_ = std::string(target.substr(0, target.find('?')));
-    for (const auto& [path, bound] : server_->limits.body_bytes_by_path) {
-      if (path == path_) parser_->body_limit(bound);
+    size_t bound = server_->limits.max_body_bytes;
+    for (const auto& [path, own] : server_->limits.body_bytes_by_path) {
+      if (path == path_) bound = own;
     }
+    if (parser_->content_length().value_or(0) > bound) {
+      OnReadFailure(http::error::body_limit);
+      return;
+    }
+    parser_->body_limit(bound);  // for a chunked body
     if (header[http::field::expect] == "100-continue" && !parser_->is_done()) {
       // The client waits for this before it sends its body.
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
