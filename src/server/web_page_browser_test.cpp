@@ -248,6 +248,26 @@ TEST_F(WebPageBrowserTest, WithoutItsScriptTheFormStillWorks) {
             "テキストを入力するか、ファイルを選んでください。");
 }
 
+// On a phone's screen the page reflows into its width: nothing wider than the screen, the
+// controls large enough for a finger.
+TEST_F(WebPageBrowserTest, OnAPhoneThePageReflows) {
+  RunningServer server;
+  Browser browser(chromium_, folder_ / "profile");
+  browser.Call("Emulation.setDeviceMetricsOverride",
+               {{"width", 360}, {"height", 740}, {"deviceScaleFactor", 3}, {"mobile", true}});
+  browser.Navigate(Url(server));
+  browser.Focus("#text");
+  browser.InsertText(kText);
+  browser.Click("#ruby");
+  ASSERT_TRUE(browser.WaitFor("!document.getElementById('result').hidden"));
+  EXPECT_EQ(browser.Evaluate("window.innerWidth"), 360);
+  EXPECT_LE(browser.Evaluate("document.documentElement.scrollWidth").get<int>(), 360);
+  EXPECT_EQ(browser.Evaluate("Array.from(document.querySelectorAll('button:not([hidden]), "
+                             "select, .choices label')).filter((e) => "
+                             "e.getBoundingClientRect().height < 44).length"),
+            0);
+}
+
 // A document of each kind comes back rubied under its own name, with the page's script and
 // without it.
 TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {

@@ -112,7 +112,10 @@
         const name = downloadName(disposition, file ? file.name : 'document');
         download(request.response, name);
         showMessage('');
-        setStatus('「' + name + '」にルビをふりました。ダウンロードを確かめてください。', false);
+        const skipped = Number(request.getResponseHeader('X-Ruby-Skipped') || 0);
+        setStatus('「' + name + '」にルビをふりました。ダウンロードを確かめてください。' +
+                  (skipped > 0 ? '（' + skipped + 'か所は文書のつくりのためルビをふれませんでした）' : ''),
+                  false);
         return;
       }
       request.response.text().then(function (page) {
