@@ -182,15 +182,18 @@ TEST(ScriptBridgeTest, UndoTakesTheLastCommandThatMadeSteps) {
   EXPECT_EQ(bridge.StepsLeft(), 1);
 }
 
-// What the undo script answers, as the report says it, and the steps left to undo after it.
+// What the undo script answers, as the report says it, and the steps left to undo after it. An
+// answer the script does not give is an error, and counts nothing.
 TEST(ScriptBridgeTest, UndoAnswers) {
   using Outcome = HostUndoReport::Outcome;
   struct Case {
     std::string answer;
     Outcome outcome;
     int32_t undone, left;
-    std::string named;  // top_step or front_document
+    std::string named;  // top_step or front_document; for an error, in its message
+    bool error = false;
   };
+  const std::string kNotOne = "not an answer it gives";
   const Case cases[] = {
       {"done\t2", Outcome::kUndone, 2, 0, ""},
       {"stopped\t0\tTyping", Outcome::kStopped, 0, 2, "Typing"},
@@ -199,6 +202,17 @@ TEST(ScriptBridgeTest, UndoAnswers) {
       {"not-front\t0\tother.indd", Outcome::kNotInFront, 0, 2, "other.indd"},
       {"no-document\t0", Outcome::kNoDocument, 0, 0, ""},
       {"closed\t0", Outcome::kClosed, 0, 0, ""},
+      // The steps undone before the host refused one are counted.
+      {"failed\t1\tthe document is busy", {}, 0, 1, "the document is busy", true},
+      {"done\t1", {}, 0, 2, kNotOne, true},
+      {"done\t3", {}, 0, 2, kNotOne, true},
+      {"stopped\t3\tTyping", {}, 0, 2, kNotOne, true},
+      {"stopped\t1", {}, 0, 2, kNotOne, true},
+      {"done\t-1", {}, 0, 2, kNotOne, true},
+      {"not-front\t1\tother.indd", {}, 0, 2, kNotOne, true},
+      {"closed\t0\tstory.indd", {}, 0, 2, kNotOne, true},
+      {"", {}, 0, 2, kNotOne, true},
+      {"undone\t2", {}, 0, 2, kNotOne, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -208,50 +222,27 @@ TEST(ScriptBridgeTest, UndoAnswers) {
     runner.answers[kUndoRubyScript] = {c.answer};
     SetOneRuby(bridge);
     SetOneRuby(bridge);
-    const HostUndoReport report = bridge.UndoLastCommand();
-    EXPECT_EQ(report.outcome, c.outcome);
-    EXPECT_EQ(report.undone, c.undone);
-    EXPECT_EQ(report.left, c.left);
-    EXPECT_EQ(bridge.StepsLeft(), c.left);
-    EXPECT_EQ(c.outcome == Outcome::kNotInFront ? report.front_document : report.top_step, c.named);
-  }
-}
-
-// An answer the scripts do not give is an error, and counts nothing.
-TEST(ScriptBridgeTest, AnswersTheScriptsDoNotGiveAreErrors) {
-  struct Case {
-    std::string undo_answer;
-    int32_t left;  // the steps left after it
-    std::string message;
-  };
-  const Case cases[] = {
-      {"failed\t1\tthe document is busy", 1, "the document is busy"},
-      {"done\t1", 2, "not an answer it gives"},
-      {"done\t3", 2, "not an answer it gives"},
-      {"stopped\t3\tTyping", 2, "not an answer it gives"},
-      {"stopped\t1", 2, "not an answer it gives"},
-      {"done\t-1", 2, "not an answer it gives"},
-      {"not-front\t1\tother.indd", 2, "not an answer it gives"},
-      {"closed\t0\tstory.indd", 2, "not an answer it gives"},
-      {"", 2, "not an answer it gives"},
-      {"undone\t2", 2, "not an answer it gives"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.undo_answer);
-    FakeRunner runner;
-    ScriptBridge bridge(runner, "/s", 1, At140327);
-    runner.answers[kSetRubyScript] = {"1\t7\tstory.indd", "1\t7\tstory.indd"};
-    runner.answers[kUndoRubyScript] = {c.undo_answer};
-    SetOneRuby(bridge);
-    SetOneRuby(bridge);
-    try {
-      bridge.UndoLastCommand();
-      ADD_FAILURE() << "no error";
-    } catch (const BridgeError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    if (c.error) {
+      try {
+        bridge.UndoLastCommand();
+        ADD_FAILURE() << "no error";
+      } catch (const BridgeError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      }
+    } else {
+      const HostUndoReport report = bridge.UndoLastCommand();
+      EXPECT_EQ(report.outcome, c.outcome);
+      EXPECT_EQ(report.undone, c.undone);
+      EXPECT_EQ(report.left, c.left);
+      EXPECT_EQ(c.outcome == Outcome::kNotInFront ? report.front_document : report.top_step,
+                c.named);
     }
     EXPECT_EQ(bridge.StepsLeft(), c.left);
   }
+}
+
+// An answer of setruby's that the script does not give is an error, and counts no step.
+TEST(ScriptBridgeTest, SetRubyAnswersTheScriptDoesNotGiveAreErrors) {
   for (const std::string answer :
        {"", "2\t7\tstory.indd", "1\tx\tstory.indd", "1\t7", "1\t8\tother.indd"}) {
     SCOPED_TRACE(answer);

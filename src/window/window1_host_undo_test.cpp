@@ -1,7 +1,6 @@
 // 編集 > 元に戻す with the host application: the window undoes there, through the script
 // bridge, the steps of the last command, and says what it did or why it could not.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "bridge/script_bridge.h"
 #include "lookup/lookup_testing.h"
 #include "store/clock_testing.h"
+#include "store/temp_folder_testing.h"
 #include "window/application_testing.h"
 #include "window/document_chooser_testing.h"
 #include "window/file_opener_testing.h"
@@ -35,6 +35,7 @@ using sorane::testing::Of;
 using sorane::testing::PickingChooser;
 using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
+using sorane::testing::TempFolder;
 
 std::string S(const QString& text) { return text.toStdString(); }
 
@@ -78,18 +79,10 @@ class Window1HostUndoTest : public ::testing::Test {
   void SetUp() override {
     EnsureApplication();
     clock_.now = LocalNoon();
-    prefs_ = fs::path(::testing::TempDir()) /
-             ("window1_host_undo_test_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(prefs_);
-    fs::create_directories(prefs_);
     quota_.emplace(prefs_ / DailyQuota::kFileName, clock_);
     lookup_.answers["漢字"] = {{"漢字", "かんじ"}};
   }
-  void TearDown() override {
-    window_.reset();
-    fs::remove_all(prefs_);
-  }
+  void TearDown() override { window_.reset(); }
 
   // A window over `application`, with a menu bar holding the 元に戻す item.
   Window1& MakeWindow(Bridge& application) {
@@ -123,7 +116,8 @@ class Window1HostUndoTest : public ::testing::Test {
   RecordingFileOpener file_opener_;
   PickingChooser chooser_;
   FixedClock clock_;
-  fs::path prefs_;
+  TempFolder folder_{"sorane-window-host-undo"};
+  const fs::path prefs_ = folder_.path();
   std::optional<DailyQuota> quota_;
   std::unique_ptr<Window1> window_;
   QAction* undo_item_ = nullptr;
