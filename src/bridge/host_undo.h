@@ -28,6 +28,7 @@ struct HostUndoReport {
   std::string top_step;
 };
 
+// Called on one thread at a time, as the bridge that offers it is.
 class HostUndo {
  public:
   virtual ~HostUndo() = default;
@@ -41,8 +42,9 @@ class HostUndo {
 
   // Undoes the last command's steps in the host, newest first, stopping at the first step that
   // is not one of them; in no other document than the command's, and there only while it is
-  // in front. Throws BridgeError when the host cannot be reached or refuses an undo (the steps
-  // undone before it are counted then too).
+  // in front. With no steps left it asks the host nothing (kUndone, none undone). Throws
+  // BridgeError when the host cannot be reached or refuses an undo (the steps undone before it
+  // are counted then too).
   virtual HostUndoReport UndoLastCommand() = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "bridge/script_bridge.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <limits>
@@ -118,8 +119,10 @@ void ScriptBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite
                        step_name_, made_steps_ ? last_.document_id : ""});
   // "<steps>\t<document id>\t<document name>": whether the hand-over made its undo step.
   const std::vector<std::string> fields = TabFields(answer, 3);
-  if (fields.size() != 3 || (fields[0] != "0" && fields[0] != "1") ||
-      StepCount(fields[1], std::numeric_limits<int32_t>::max()) < 0 ||
+  const bool id_is_number = fields.size() == 3 && !fields[1].empty() &&
+                            std::all_of(fields[1].begin(), fields[1].end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+  if (!id_is_number || (fields[0] != "0" && fields[0] != "1") ||
       (made_steps_ && fields[0] == "1" && fields[1] != last_.document_id)) {
     throw UnexpectedAnswer(kSetRubyScript, answer);
   }
