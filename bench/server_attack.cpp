@@ -362,20 +362,27 @@ class Attack {
   uint32_t next_address_ = 0;
 };
 
-// One good request over a new connection; its latency, or a negative value for no answer.
+// One good request over a new connection; its latency, or a negative value for no answer:
+// kClosed when the connection was refused or closed without one, kTimedOut when the time ran
+// out first.
+constexpr double kClosed = -1, kTimedOut = -2;
 double NormalRequest(const Options& options) {
   static const std::string kV1 = V1Post("漢字を読む", false);
   static const std::string kHealth = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   const auto start = Clock::now();
   const auto deadline = start + options.timeout;
   const int fd = Connect(options.port);
-  if (fd < 0) return -1;
+  if (fd < 0) return kClosed;
   std::string out = options.normal_healthz ? kHealth : kV1, in;
   pollfd p{fd, POLLOUT, 0};
+  bool timed_out = false;
   while (true) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
     p.events = out.empty() ? POLLIN : POLLOUT;
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     if (!out.empty()) {
@@ -393,7 +400,7 @@ double NormalRequest(const Options& options) {
   close(fd);
   const char* expected = options.normal_healthz ? "\r\n\r\nok\n" : "<WordList>";
   if (StatusOf(in) != 200 || WholeAnswerLength(in) == 0 || in.find(expected) == std::string::npos)
-    return -1;
+    return timed_out ? kTimedOut : kClosed;
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -480,7 +487,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::mutex mutex;
   std::vector<double> latencies;
-  std::atomic<long> failed{0};
+  std::atomic<long> failed{0}, timed_out{0};
   std::vector<std::thread> normal;
   for (int c = 0; c < options.normal_clients; ++c) {
     normal.emplace_back([&] {
@@ -488,6 +495,7 @@ int main(int argc, char** argv) {
         const double ms = NormalRequest(options);
         if (ms < 0) {
           ++failed;
+          if (ms == kTimedOut) ++timed_out;
           continue;
         }
         std::lock_guard lock(mutex);
@@ -511,10 +519,12 @@ int main(int argc, char** argv) {
   attack.Print();
   const long answered = static_cast<long>(latencies.size());
   std::printf(
-      "normal: %d clients (%s), %ld answered (%.1f%%), %ld without an answer within %lld ms; "
-      "p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+      "normal: %d clients (%s), %ld answered (%.1f%%), %ld without an answer (%ld of them "
+      "waited %lld ms, the others were refused or closed); p50 %.2f ms, p99 %.2f ms, max %.2f "
+      "ms\n",
       options.normal_clients, options.normal_healthz ? "GET /healthz" : "V1", answered,
       answered + failed > 0 ? 100.0 * answered / (answered + failed) : 0.0, failed.load(),
-      static_cast<long long>(options.timeout.count()), at(0.5), at(0.99), at(1.0));
+      timed_out.load(), static_cast<long long>(options.timeout.count()), at(0.5), at(0.99),
+      at(1.0));
   return failed == 0 && !latencies.empty() ? 0 : 1;
 }

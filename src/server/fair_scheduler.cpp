@@ -46,7 +46,7 @@ void FairScheduler::Work() {
     // priority_queue gives only a const top: the piece is copied out, its work moved.
     Piece piece = std::move(const_cast<Piece&>(queue_.top()));
     queue_.pop();
-    virtual_time_ = std::max(virtual_time_, piece.finish);
+    virtual_time_ = std::max(virtual_time_, piece.start);
     ++busy_;
     lock.unlock();
     const auto began = std::chrono::steady_clock::now();

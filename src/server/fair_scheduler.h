@@ -3,11 +3,13 @@
 // behind everyone's: a client that keeps the engine busy with costly requests slows itself,
 // and a new or modest one goes ahead of the queue.
 //
-// Self-clocked fair queueing over engine time: each piece of work gets a start tag, the later
-// of the scheduler's virtual time and what its connection has used so far, and an expected
-// finish, its start plus its expected cost; the worker that frees up takes the piece with the
-// earliest expected finish (ties in order of arrival), and the virtual time moves on to it. A
-// connection is charged what its work really cost, so its next request starts that much later.
+// Fair queueing over engine time: each piece of work gets a start tag, the later of the
+// scheduler's virtual time and what its connection has used so far, and an expected finish,
+// its start plus its expected cost; the worker that frees up takes the piece with the earliest
+// expected finish (ties in order of arrival), and the virtual time moves on to that piece's
+// start. A connection is charged what its work really cost, so its next request starts that
+// much later; a new connection starts at the virtual time, where the pieces of the connections
+// that have had the least stand, and its piece goes ahead of theirs when it costs less.
 #pragma once
 
 #include <condition_variable>
@@ -38,7 +40,7 @@ class FairScheduler {
 
   // Queues `work` for `share`'s connection, expected to cost `expected_seconds`; it runs on a
   // worker, which then charges its real cost to `share` and only then lets `work` go, so that
-  // a `work` that holds the owner of `share` keeps it alive for that.
+  // a `work` that holds the owner of `share` keeps it alive for that. `work` must not throw.
   void Submit(Share& share, double expected_seconds, std::function<void()> work);
 
   // Pieces waiting for a worker, and workers at work (for the metrics).

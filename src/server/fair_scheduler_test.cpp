@@ -90,6 +90,44 @@ TEST(FairSchedulerTest, RealCostIsChargedToTheConnection) {
   EXPECT_EQ(worker.Run(2), (std::vector<std::string>{"fresh", "heavy again"}));
 }
 
+// Many new connections, each with one costly piece, wait behind a new connection's modest
+// one that comes while the first of them runs: the virtual time stays at the start they all
+// share, rather than moving to the first one's end and putting the modest one behind them all.
+TEST(FairSchedulerTest, ANewModestPieceGoesAheadOfManyNewCostlyOnes) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool running = false, release = false;
+  std::vector<std::string> ran;
+  std::vector<FairScheduler::Share> costly(20);
+  FairScheduler::Share modest;
+  {
+    FairScheduler scheduler(1);
+    auto record = [&](const char* name) {
+      std::lock_guard lock(mutex);
+      ran.push_back(name);
+    };
+    scheduler.Submit(costly[0], 0.2, [&] {
+      std::unique_lock lock(mutex);
+      running = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    });
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return running; });
+    }
+    for (size_t i = 1; i < costly.size(); ++i) scheduler.Submit(costly[i], 0.2, [&] { record("costly"); });
+    scheduler.Submit(modest, 0.0001, [&] { record("modest"); });
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+  }
+  ASSERT_EQ(ran.size(), 20u);
+  EXPECT_EQ(ran[0], "modest");
+}
+
 // Everything queued runs, on all the workers, before the scheduler ends.
 TEST(FairSchedulerTest, EndsOnlyOnceAllWorkHasRun) {
   std::atomic<int> ran{0};

@@ -205,9 +205,10 @@ HttpResponse FuriganaServer::Handle(const HttpRequest& request) {
   }
   if (request.path == kMetricsPath) {
     if (request.method != "GET") return NotAllowed("GET");
-    const ServerMetrics::Gauges gauges{http_.requests_in_flight(), http_.requests_queued(),
-                                       engine_busy_.load(),        threads_,
-                                       http_.open_connections(),   http_.answer_bytes_held()};
+    const ServerMetrics::Gauges gauges{
+        http_.requests_in_flight(), http_.requests_queued(),    engine_busy_.load(),
+        threads_,                   http_.open_connections(),   http_.request_bytes_held(),
+        http_.answer_bytes_held()};
     return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.Render(gauges), {}};
   }
   if (request.path == kFuriganaV2Path) {

@@ -689,7 +689,7 @@ TEST(FuriganaServerHealthTest, HealthzAndMetrics) {
     EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
   }
   const auto& engine = *sorane::testing::SharedEngine();
-  for (const std::string line : {
+  for (const std::string& line : {
            "sorane_build_info{version=\"" + std::string(ServerVersion()) + "\"} 1\n",
            "sorane_dictionary_info{dictionary=\"" + engine.dictionary_dir() + "\",kind=\"" +
                engine.layout().name + "\",compounds=\"" + engine.compound_dictionary_dir() +

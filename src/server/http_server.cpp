@@ -30,7 +30,7 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 // Enough to read a request line and a few header fields per call.
-constexpr size_t kReadChunk = 16 * 1024;
+constexpr size_t kReadChunk = kReadChunkBytes;
 // After an error answer the rest of the request is read and dropped for up to this long (and
 // this much), so that the client sees the answer rather than a reset.
 constexpr std::chrono::milliseconds kLingerTime{2000};
@@ -39,12 +39,20 @@ constexpr size_t kLingerBytes = 1 << 20;
 constexpr std::chrono::milliseconds kAcceptPause{50};
 // A request younger than this is never closed to make room: it has had no time to be slow.
 constexpr std::chrono::milliseconds kSlowRequestMinAge{1000};
-// How often a connection looks whether its client has taken its answer, at first and at most.
-constexpr std::chrono::milliseconds kDrainPollFirst{2}, kDrainPollMost{200};
+// After an address at its bound was found with no idle connection, how long new ones from it
+// are closed without looking again.
+constexpr std::chrono::milliseconds kNoneIdleMemo{100};
+// Connections looked at to choose one to close for a new one: all of them up to this many,
+// else this many from random places of the table (each loop its share), so that a storm of
+// connections to a full table costs the accepting thread a bounded look each.
+constexpr size_t kReplacementLook = 1024;
+// How often a connection looks whether its client has taken its answer, or whether there is
+// room for its request, at first and at most.
+constexpr std::chrono::milliseconds kPollFirst{2}, kPollMost{200};
 // What a request is expected to cost the engine, for the fair order before its real cost is
 // known: a base and a share per byte of what the client sent.
 constexpr double kExpectedSecondsBase = 20e-6, kExpectedSecondsPerByte = 1e-6;
-// The bytes an answer's head takes beside its body, for the answer budget.
+// The bytes a request's or an answer's head takes beside its body, for their bounds.
 constexpr size_t kHeadBytes = 512;
 
 // The reason a request could not be read, as the status and message it is answered with.
@@ -146,7 +154,10 @@ struct Victim {
 
 struct HttpServer::Impl {
   Impl(Handler h, ErrorRenderer r, HttpServerLimits l, size_t thread_count)
-      : handler(std::move(h)), render_error(std::move(r)), limits(l), scheduler(thread_count) {
+      : handler(std::move(h)),
+        render_error(std::move(r)),
+        limits(l),
+        scheduler(thread_count) {
     limits.max_connections =
         std::max<size_t>(1, std::min(limits.max_connections, DescriptorBound()));
     for (size_t i = 0; i < thread_count; ++i) loops.push_back(std::make_unique<Loop>(i));
@@ -187,12 +198,19 @@ struct HttpServer::Impl {
   std::atomic<bool> destroying{false};
   std::atomic<bool> cut_off{false};  // the drain time has run out
   std::atomic<size_t> connections{0};
+  std::atomic<size_t> request_bytes{0};
   std::atomic<size_t> answer_bytes{0};
   size_t next_loop = 0;  // on the control loop
 
   // Connections open by client address (for the bound per address).
+  struct AddressEntry {
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    // Once none of them was idle, new connections are closed at once until then.
+    Clock::time_point none_idle_until;
+  };
   std::mutex addresses_mutex;
-  std::unordered_map<std::string, size_t> per_address;
+  std::unordered_map<std::string, AddressEntry> per_address;
+  std::minstd_rand random{std::random_device()()};  // on the control loop
 
   // What the drain did.
   std::atomic<size_t> drain_answered{0}, drain_closed{0}, drain_cut_off{0};
@@ -231,6 +249,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
   ~Session() {
     Release();
+    ReleaseRequest();
     if (server_->stopping && closed_by_server_) ++server_->drain_closed;
     server_->Unregister(loop_, this);
   }
@@ -272,6 +291,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool CloseIfStill(uint64_t state, bool abort) {
     claimed_ = false;
     if (state_.load() != state) return false;
+    // An idle connection whose next request has arrived, unread yet, is not idle.
+    beast::error_code ec;
+    if (PhaseOf(state) == Phase::kIdle && stream_.socket().available(ec) > 0) return false;
     Close(abort);
     return true;
   }
@@ -281,6 +303,7 @@ class Session : public std::enable_shared_from_this<Session> {
     poll_.cancel();
     closed_by_server_ = true;
     Release();
+    ReleaseRequest();
     beast::error_code ec;
     if (abort) stream_.socket().set_option(net::socket_base::linger(true, 0), ec);
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -297,6 +320,45 @@ class Session : public std::enable_shared_from_this<Session> {
   // Lets go of the answer bytes this connection holds in the budget.
   void Release() {
     if (const size_t held = held_.exchange(0)) server_->answer_bytes -= held;
+  }
+
+  // Lets go of the bytes held for this connection's request; from any thread.
+  void ReleaseRequest() {
+    if (const size_t held = request_held_.exchange(0)) server_->request_bytes -= held;
+  }
+
+  // At the end of a request's header: holds room for its body in the bytes held for requests;
+  // false when there is none for it yet.
+  bool HoldRoomForBody() {
+    if (request_held_ > 0 || parser_->is_done()) return true;
+    const size_t body = static_cast<size_t>(
+        parser_->content_length().value_or(server_->limits.max_body_bytes));
+    const size_t need = body + kHeadBytes;
+    size_t held = server_->request_bytes.load();
+    do {
+      if (held > 0 && held + need > server_->limits.max_request_bytes && body > kReadChunk) {
+        return false;
+      }
+    } while (!server_->request_bytes.compare_exchange_weak(held, held + need));
+    request_held_ = need;
+    return true;
+  }
+
+  // Waits, the body unread, until there is room for it, within the request time-out.
+  void WaitForRoom(std::chrono::milliseconds poll) {
+    if (Clock::now() >= started_ + server_->limits.request_timeout) {
+      Close();
+      return;
+    }
+    poll_.expires_after(poll);
+    poll_.async_wait([self = shared_from_this(), poll](beast::error_code ec) {
+      if (ec) return;  // closed meanwhile
+      if (self->HoldRoomForBody()) {
+        self->Parse();
+      } else {
+        self->WaitForRoom(std::min(poll * 2, kPollMost));
+      }
+    });
   }
 
   void WaitForRequest() {
@@ -369,6 +431,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     if (parser_->is_header_done() && !header_seen_) {
+      if (!HoldRoomForBody()) {
+        WaitForRoom(kPollFirst);
+        return;
+      }
       header_seen_ = true;
       const auto& header = parser_->get();
       TakeRequestLine();
@@ -453,22 +519,22 @@ class Session : public std::enable_shared_from_this<Session> {
     counted_ = true;
     SetPhase(Phase::kWorking);
     stream_.expires_never();
+    // A small request is answered here on its loop: handing it to a worker and back would
+    // cost more than working it out, and its size bounds what it can cost.
+    if (bytes_in() <= server_->limits.max_bytes_answered_on_loop) {
+      Answer(Work(r), keep_alive);
+      return;
+    }
     const double expected =
         kExpectedSecondsBase + kExpectedSecondsPerByte * static_cast<double>(bytes_in());
     server_->scheduler.Submit(
-        share_, expected,
-        [self = shared_from_this(), r = std::move(r), keep_alive]() mutable {
+        share_, expected, [self = shared_from_this(), r = std::move(r), keep_alive]() mutable {
           // What the drain has cut off is not worked out.
           if (self->server_->cut_off) {
             net::post(self->executor(), [self] { self->Answer({}, false); });
             return;
           }
-          HttpResponse response;
-          try {
-            response = self->server_->handler(r);
-          } catch (const std::exception&) {
-            response = self->server_->render_error(500, "the request could not be answered", r.path);
-          }
+          HttpResponse response = self->Work(r);
           net::post(self->executor(),
                     [self, response = std::move(response), keep_alive]() mutable {
                       self->Answer(std::move(response), keep_alive);
@@ -476,7 +542,18 @@ class Session : public std::enable_shared_from_this<Session> {
         });
   }
 
+  // The handler's answer to `r`; from here the request's bytes count as the worker's.
+  HttpResponse Work(const HttpRequest& r) {
+    ReleaseRequest();
+    try {
+      return server_->handler(r);
+    } catch (const std::exception&) {
+      return server_->render_error(500, "the request could not be answered", r.path);
+    }
+  }
+
   void Answer(HttpResponse out, bool keep_alive) {
+    ReleaseRequest();
     ++served_;
     answered_before_ = true;
     if (counted_) {
@@ -557,7 +634,12 @@ class Session : public std::enable_shared_from_this<Session> {
     serializer_.reset();
     response_ = {};  // the system has it all now
     stream_.expires_never();
-    WaitUntilTaken(kDrainPollFirst);
+    // An answer no larger than what may stay untaken needs no look.
+    if (held_ <= kDrainedBytes) {
+      Taken();
+      return;
+    }
+    WaitUntilTaken(kPollFirst);
   }
 
   // The answer is handed to the system: the connection takes its next request only once the
@@ -580,7 +662,7 @@ class Session : public std::enable_shared_from_this<Session> {
                                            std::chrono::milliseconds(1)));
     poll_.async_wait([self = shared_from_this(), poll](beast::error_code ec) {
       if (ec) return;  // closed meanwhile
-      self->WaitUntilTaken(std::min(poll * 2, kDrainPollMost));
+      self->WaitUntilTaken(std::min(poll * 2, kPollMost));
     });
   }
 
@@ -656,12 +738,17 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<int64_t> since_{0};
   std::atomic<size_t> bytes_in_{0};
   std::atomic<size_t> held_{0};
+  std::atomic<size_t> request_held_{0};  // bytes held for the request, from its header on
   std::atomic<bool> answered_before_{false};
   std::atomic<bool> claimed_{false};
   char drop_[4096];
 };
 
 void HttpServer::Impl::Register(Loop& loop, const std::shared_ptr<Session>& session) {
+  {
+    std::lock_guard lock(addresses_mutex);
+    per_address[session->address()].sessions.emplace(session.get(), session);
+  }
   std::lock_guard lock(loop.sessions_mutex);
   loop.sessions.emplace(session.get(), session);
 }
@@ -674,7 +761,8 @@ void HttpServer::Impl::Unregister(Loop& loop, Session* session) {
   {
     std::lock_guard lock(addresses_mutex);
     if (auto it = per_address.find(session->address()); it != per_address.end()) {
-      if (--it->second == 0) per_address.erase(it);
+      it->second.sessions.erase(session);
+      if (it->second.sessions.empty()) per_address.erase(it);
     }
   }
   --loop.connections;
@@ -701,59 +789,105 @@ std::vector<std::shared_ptr<Session>> HttpServer::Impl::OpenSessions() {
 size_t HttpServer::Impl::ConnectionsFrom(const std::string& address) {
   std::lock_guard lock(addresses_mutex);
   const auto it = per_address.find(address);
-  return it == per_address.end() ? 0 : it->second;
+  return it == per_address.end() ? 0 : it->second.sessions.size();
 }
 
+namespace {
+
+// Chooses, among the sessions shown to it, the one to close for a new connection: the
+// kept-alive connection idle the longest, else the slowest request at least kSlowRequestMinAge
+// old (the fewest bytes a second since its first byte; a connection that has sent nothing
+// since it came counts as such a request with none).
+class ReplacementChoice {
+ public:
+  // `idle_only`: a slow request is never chosen.
+  explicit ReplacementChoice(bool idle_only = false) : idle_only_(idle_only) {}
+
+  // Sessions are shown under a lock that their end takes, so their raw pointers are safe to
+  // read; only weak pointers are kept, since a shared one dropped under the lock could end its
+  // session, which takes the lock.
+  void Consider(Session* raw, const std::weak_ptr<Session>& weak) {
+    if (raw->claimed()) return;
+    const uint64_t state = raw->state();
+    const Phase phase = Session::PhaseOf(state);
+    const Clock::time_point since = raw->since();
+    if (phase == Phase::kIdle && raw->answered_before()) {
+      if (!idle_ || since < idle_since_) {
+        idle_ = weak;
+        idle_state_ = state;
+        idle_since_ = since;
+      }
+      return;
+    }
+    if (idle_only_ || idle_ || (phase != Phase::kReading && phase != Phase::kIdle) ||
+        now_ - since < kSlowRequestMinAge) {
+      return;
+    }
+    const double age = std::chrono::duration<double>(now_ - since).count();
+    const double rate = static_cast<double>(phase == Phase::kIdle ? 0 : raw->bytes_in()) / age;
+    if (!slow_ || rate < slow_rate_ || (rate == slow_rate_ && since < slow_since_)) {
+      slow_ = weak;
+      slow_state_ = state;
+      slow_rate_ = rate;
+      slow_since_ = since;
+    }
+  }
+
+  // The choice; outside the locks.
+  std::optional<Victim> Take() {
+    if (idle_) {
+      if (auto session = idle_->lock()) return Victim{std::move(session), idle_state_};
+    } else if (slow_) {
+      if (auto session = slow_->lock()) return Victim{std::move(session), slow_state_};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const bool idle_only_;
+  const Clock::time_point now_ = Clock::now();
+  std::optional<std::weak_ptr<Session>> idle_, slow_;
+  uint64_t idle_state_ = 0, slow_state_ = 0;
+  Clock::time_point idle_since_, slow_since_;
+  double slow_rate_ = 0;
+};
+
+}  // namespace
+
 std::optional<Victim> HttpServer::Impl::ChooseToReplace(const std::string* address) {
-  // Each loop's sessions are looked at under its lock, which a session's end also takes before
-  // anything of it is gone, so the raw pointers are safe to read there. Only weak pointers are
-  // kept from there: a shared one dropped under the lock could end its session, which takes
-  // the lock.
-  const auto now = Clock::now();
-  std::weak_ptr<Session> idle, slow;
-  uint64_t idle_state = 0, slow_state = 0;
-  Clock::time_point idle_since = Clock::time_point::max();
-  double slow_rate = 0;
-  Clock::time_point slow_began = Clock::time_point::max();
-  bool have_idle = false, have_slow = false;
+  if (address) {
+    // One address's own idle connections, at most its bound; its slow requests are its own
+    // business, and closing them for its new ones would only feed a storm of connections.
+    ReplacementChoice choice(/*idle_only=*/true);
+    std::lock_guard lock(addresses_mutex);
+    const auto it = per_address.find(*address);
+    if (it == per_address.end()) return std::nullopt;
+    const auto now = Clock::now();
+    if (now < it->second.none_idle_until) return std::nullopt;
+    for (const auto& [raw, weak] : it->second.sessions) choice.Consider(raw, weak);
+    std::optional<Victim> victim = choice.Take();
+    if (!victim) it->second.none_idle_until = now + kNoneIdleMemo;
+    return victim;
+  }
+  ReplacementChoice choice;
+  const size_t share = std::max<size_t>(64, kReplacementLook / loops.size());
   for (const auto& loop : loops) {
     std::lock_guard lock(loop->sessions_mutex);
-    for (const auto& [raw, weak] : loop->sessions) {
-      if (raw->claimed() || (address && raw->address() != *address)) continue;
-      const uint64_t state = raw->state();
-      const Phase phase = Session::PhaseOf(state);
-      const Clock::time_point since = raw->since();
-      if (phase == Phase::kIdle && raw->answered_before()) {
-        if (since < idle_since) {
-          idle = weak;
-          idle_state = state;
-          idle_since = since;
-          have_idle = true;
-        }
-        continue;
-      }
-      // A request under way, or a connection that has sent nothing since it came.
-      if (have_idle || (phase != Phase::kReading && phase != Phase::kIdle) ||
-          now - since < kSlowRequestMinAge) {
-        continue;
-      }
-      const double age = std::chrono::duration<double>(now - since).count();
-      const double rate = static_cast<double>(phase == Phase::kIdle ? 0 : raw->bytes_in()) / age;
-      if (!have_slow || rate < slow_rate || (rate == slow_rate && since < slow_began)) {
-        slow = weak;
-        slow_state = state;
-        slow_rate = rate;
-        slow_began = since;
-        have_slow = true;
+    auto& sessions = loop->sessions;
+    if (sessions.size() <= share) {
+      for (const auto& [raw, weak] : sessions) choice.Consider(raw, weak);
+      continue;
+    }
+    // A run of buckets from a random one on, until `share` sessions have been looked at.
+    const size_t buckets = sessions.bucket_count();
+    size_t seen = 0;
+    for (size_t b = random() % buckets, n = 0; n < buckets && seen < share; ++n, b = (b + 1) % buckets) {
+      for (auto it = sessions.begin(b); it != sessions.end(b); ++it, ++seen) {
+        choice.Consider(it->first, it->second);
       }
     }
   }
-  if (have_idle) {
-    if (auto session = idle.lock()) return Victim{std::move(session), idle_state};
-  } else if (have_slow) {
-    if (auto session = slow.lock()) return Victim{std::move(session), slow_state};
-  }
-  return std::nullopt;
+  return choice.Take();
 }
 
 void HttpServer::Impl::LetGoOfAnswers(size_t bytes, const Session* asking) {
@@ -855,10 +989,6 @@ void HttpServer::Impl::OnAccept(Loop& loop, tcp::socket socket, int attempt) {
 }
 
 void HttpServer::Impl::Admit(Loop& loop, tcp::socket socket, const std::string& address) {
-  {
-    std::lock_guard lock(addresses_mutex);
-    ++per_address[address];
-  }
   auto session = std::make_shared<Session>(this, loop, std::move(socket), address);
   Register(loop, session);
   if (stopping) session->Drain();
@@ -961,6 +1091,8 @@ size_t HttpServer::requests_in_flight() const {
 }
 
 size_t HttpServer::requests_queued() const { return impl_->scheduler.queued(); }
+
+size_t HttpServer::request_bytes_held() const { return impl_->request_bytes; }
 
 size_t HttpServer::answer_bytes_held() const { return impl_->answer_bytes; }
 

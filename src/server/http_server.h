@@ -93,7 +93,8 @@ struct HttpServerLimits {
   // it is closed when there is none.
   size_t max_connections = 10000;
   // Connections open at once from one client address (0: no bound); at the bound a new one
-  // takes the place of one of that address's own as above, or is closed.
+  // takes the place of that address's own kept-alive connection idle the longest, or is
+  // closed.
   size_t max_connections_per_address = 1024;
   // Answer bytes held at once across all connections, from when an answer is made until the
   // client has taken it (what the system still buffers for the connection counts, down to
@@ -101,16 +102,29 @@ struct HttpServerLimits {
   // longest (no byte taken for the longest time) are closed until it fits. A connection takes
   // its next request only once its answer is taken.
   size_t max_answer_bytes = size_t{256} << 20;
+  // Requests of at most this many bytes (all they sent, head and body) are answered on their
+  // connection's loop, as cheap enough that handing them to a worker and back would cost more
+  // than working them out; larger ones go to the workers, in the fair order among
+  // connections. 0: every request goes to the workers.
+  size_t max_bytes_answered_on_loop = 4096;
+  // Bytes of requests held from their header until a worker takes them up, across all
+  // connections. A request whose body (its Content-Length; the body bound when it is chunked)
+  // would pass it waits, its header read, until there is room (within the request time-out);
+  // one that is alone, or whose body is no more than kReadChunkBytes, never waits.
+  size_t max_request_bytes = size_t{64} << 20;
 };
+
+// What a connection reads at a time; a request body of at most this never waits for room.
+inline constexpr size_t kReadChunkBytes = 16 * 1024;
 
 // What the system may still buffer of an answer for it to count as taken.
 inline constexpr size_t kDrainedBytes = 64 * 1024;
 
 class HttpServer {
  public:
-  // Answers one request; runs on one of the workers, in the fair order among connections,
-  // while the connection's loop goes on serving its other connections. An exception becomes a
-  // 500.
+  // Answers one request: a small one on its connection's loop, any other on one of the
+  // workers, in the fair order among connections, while the loop goes on serving its other
+  // connections (HttpServerLimits::max_bytes_answered_on_loop). An exception becomes a 500.
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
   // The answer for a request the server refuses itself (status, message, the path when known).
   using ErrorRenderer =
@@ -148,10 +162,11 @@ class HttpServer {
   bool IsRunning() const;
 
   // For the metrics: open connections, requests read but not yet answered, requests waiting
-  // for a worker, and answer bytes held for clients.
+  // for a worker, bytes held for requests not yet taken up, and answer bytes held for clients.
   size_t open_connections() const;
   size_t requests_in_flight() const;
   size_t requests_queued() const;
+  size_t request_bytes_held() const;
   size_t answer_bytes_held() const;
 
   // The number of event loops (HttpExchange::loop is below it).

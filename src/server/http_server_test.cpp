@@ -45,16 +45,16 @@ class Gate {
 };
 
 // An HttpServer on a free loopback port: GET /wait waits at the gate, GET /big answers
-// `big_bytes` bytes, GET /spin works `spin` long on its worker, GET /count counts; any other
-// path answers "done".
+// `big_bytes` bytes, GET /spin works `spin` long, GET /count counts; any other path answers
+// "done". Every request goes to the workers, however small, unless `on_loops`.
 class TestServer {
  public:
-  explicit TestServer(HttpServerLimits limits = {}, size_t threads = 2)
+  explicit TestServer(HttpServerLimits limits = {}, size_t threads = 2, bool on_loops = false)
       : http_([this](const HttpRequest& request) { return Handle(request); },
               [](int status, const std::string& message, const std::string&) {
                 return HttpResponse{status, "text/plain", message, {}};
               },
-              Shortened(limits), threads) {
+              Shortened(limits, on_loops), threads) {
     const Result<int> bound = http_.Bind({"127.0.0.1", 0});
     EXPECT_TRUE(bound) << bound.description();
     port_ = bound ? *bound : 0;
@@ -79,8 +79,10 @@ class TestServer {
   std::atomic<int> counted{0};
 
  private:
-  static HttpServerLimits Shortened(HttpServerLimits limits) {
+  // A drain lets idle connections go soon.
+  static HttpServerLimits Shortened(HttpServerLimits limits, bool on_loops) {
     limits.drain_idle_grace = milliseconds(100);
+    if (!on_loops) limits.max_bytes_answered_on_loop = 0;
     return limits;
   }
   HttpResponse Handle(const HttpRequest& request) {
@@ -141,27 +143,33 @@ TEST(HttpServerTest, ACostlyConnectionWaitsBehindItsOwnRequests) {
 }
 
 // At the bound a connection to replace is chosen on the accepting thread but closed on its
-// own loop only if it is still as it was: one idle when chosen that has received a request
-// meanwhile used to be closed with its request unanswered.
+// own loop only if it is still as it was, and has no request waiting unread: one idle when
+// chosen that has received a request meanwhile used to be closed with its request unanswered.
+// So it goes whether the loop is free (the request on a worker) or busy itself (the request
+// answered on the loop, which reads the next one only after).
 TEST(HttpServerTest, AConnectionChosenToMakeRoomIsClosedOnlyIfStillIdle) {
-  HttpServerLimits limits;
-  limits.max_connections = 2;
-  TestServer server(limits, 1);
-  RawConnection kept(server.port());
-  ASSERT_TRUE(kept.Send(Get("/first")));
-  ASSERT_EQ(RawConnection::Status(kept.ReadAnswer()), 200);
-  RawConnection busy(server.port());
-  ASSERT_TRUE(busy.Send(Get("/wait")));
-  ASSERT_TRUE(server.gate.AwaitWaiting(1));
-  // The kept-alive connection sends its next request while the one worker waits.
-  ASSERT_TRUE(kept.Send(Get("/second")));
-  std::this_thread::sleep_for(milliseconds(100));
-  RawConnection newcomer(server.port());
-  newcomer.Send(Get("/third"));
-  std::this_thread::sleep_for(milliseconds(100));
-  server.gate.Open();
-  EXPECT_EQ(RawConnection::Status(kept.ReadAnswer(seconds(5))), 200);
-  EXPECT_EQ(RawConnection::Status(busy.ReadAnswer(seconds(5))), 200);
+  for (bool on_loops : {false, true}) {
+    SCOPED_TRACE(on_loops ? "answered on the loop" : "answered on a worker");
+    HttpServerLimits limits;
+    limits.max_connections = 2;
+    TestServer server(limits, 1, on_loops);
+    RawConnection kept(server.port());
+    ASSERT_TRUE(kept.Send(Get("/first")));
+    ASSERT_EQ(RawConnection::Status(kept.ReadAnswer()), 200);
+    RawConnection busy(server.port());
+    ASSERT_TRUE(busy.Send(Get("/wait")));
+    ASSERT_TRUE(server.gate.AwaitWaiting(1));
+    // The kept-alive connection sends its next request while the one worker (or the one loop)
+    // waits.
+    ASSERT_TRUE(kept.Send(Get("/second")));
+    std::this_thread::sleep_for(milliseconds(100));
+    RawConnection newcomer(server.port());
+    newcomer.Send(Get("/third"));
+    std::this_thread::sleep_for(milliseconds(100));
+    server.gate.Open();
+    EXPECT_EQ(RawConnection::Status(kept.ReadAnswer(seconds(5))), 200);
+    EXPECT_EQ(RawConnection::Status(busy.ReadAnswer(seconds(5))), 200);
+  }
 }
 
 // A full table used to lock every new client out once each connection had begun a request,

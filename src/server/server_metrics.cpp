@@ -108,6 +108,8 @@ std::string ServerMetrics::Render(const Gauges& gauges) const {
   gauge("sorane_engine_workers_busy", "Engine workers working out an answer.", gauges.engine_busy);
   gauge("sorane_engine_workers", "Engine workers.", gauges.engine_workers);
   gauge("sorane_connections_open", "Open client connections.", gauges.connections);
+  gauge("sorane_request_bytes_held", "Request bytes read and not yet taken up by a worker.",
+        gauges.request_bytes);
   gauge("sorane_answer_bytes_held", "Answer bytes made and not yet taken by their clients.",
         gauges.answer_bytes);
   return out;

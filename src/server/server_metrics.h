@@ -48,6 +48,7 @@ class ServerMetrics {
     size_t engine_busy = 0;
     size_t engine_workers = 0;
     size_t connections = 0;
+    size_t request_bytes = 0;
     size_t answer_bytes = 0;
   };
 

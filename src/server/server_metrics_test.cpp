@@ -14,7 +14,7 @@ TEST(ServerMetricsTest, RendersCountsHistogramInfoAndGauges) {
   metrics.Count(1, 0, 200, std::chrono::microseconds(30000));
   metrics.Count(1, 1, 400, std::chrono::seconds(5));
   metrics.Count(0, 4, 999, std::chrono::microseconds(1));  // beyond the statuses: under 599
-  const std::string text = metrics.Render({2, 3, 1, 30, 7, 4096});
+  const std::string text = metrics.Render({2, 3, 1, 30, 7, 1024, 4096});
   for (const char* line : {
            "# TYPE sorane_build_info gauge\n",
            "sorane_build_info{version=\"1.2.3\"} 1\n",
@@ -36,6 +36,7 @@ TEST(ServerMetricsTest, RendersCountsHistogramInfoAndGauges) {
            "sorane_engine_workers_busy 1\n",
            "sorane_engine_workers 30\n",
            "sorane_connections_open 7\n",
+           "sorane_request_bytes_held 1024\n",
            "sorane_answer_bytes_held 4096\n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;

@@ -14,6 +14,10 @@
 
 #include "server/furigana_server.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -146,6 +150,14 @@ int main(int argc, char** argv) {
       return Fail("unknown argument " + arg);
     }
   }
+
+#if defined(__GLIBC__)
+  // Answers of a megabyte and more are mapped apart and given back to the system when freed:
+  // left to the allocator's own rising threshold, they came from the threads' heaps, which
+  // kept what clients that do not read had made them grow (about 1.1 GiB beside 2,000 such
+  // clients, against 0.8 GiB).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 
   // Every open connection takes a descriptor: allow as many as the system lets this process.
   rlimit files{};
