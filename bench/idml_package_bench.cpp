@@ -20,6 +20,7 @@
 
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "bridge/ruby_lists_testing.h"
 #include "reading/kana.h"
 #include "reading/text.h"
 

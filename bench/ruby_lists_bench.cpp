@@ -43,7 +43,9 @@ void BM_FillTableAndBuildLists(benchmark::State& state) {
   for (auto _ : state) {
     ReadingTable table;
     for (const Pair& k : keys) table.SetKanjiKeyAry(k.surface, k.reading);
-    for (const Pair& w : words) table.SetKanjiAry(w.surface, w.reading, /*mono=*/true);
+    for (const Pair& w : words) {
+      if (!table.SetKanjiAry(w.surface, w.reading, /*mono=*/true)) break;
+    }
     RubySpans lists = BuildRubyLists(table, true, true, true);
     benchmark::DoNotOptimize(lists);
   }

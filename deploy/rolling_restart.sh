@@ -24,16 +24,10 @@ for tool in "$server" "$load"; do
     exit 1
   fi
 done
-if ! command -v haproxy >/dev/null; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "rolling_restart.sh: haproxy is missing (apt-get install haproxy, as root)" >&2
-    exit 1
-  fi
-  echo "rolling_restart.sh: installing haproxy" >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends haproxy >&2 ||
-    { apt-get update -q >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-        --no-install-recommends haproxy >&2; }
-fi
+name=rolling_restart.sh
+# shellcheck source=deploy/lib.sh
+. "$here/lib.sh"
+install_missing haproxy
 
 export SORANE_LB_PORT=$base
 export SORANE_SERVER_PORT_1=$((base + 1)) SORANE_SERVER_PORT_2=$((base + 2))
@@ -48,16 +42,6 @@ cleanup() {
   rm -rf "$logs"
 }
 trap cleanup EXIT
-
-# True once GET /healthz on 127.0.0.1:$1 answers 200.
-healthy() {
-  local status
-  { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
-  printf 'GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
-  read -r -t 5 _ status _ <&3 || status=
-  exec 3<&- 3>&-
-  [ "$status" = 200 ]
-}
 
 # Starts server $1 (0..2) and waits until it is healthy.
 start_server() {

@@ -1,19 +1,22 @@
-// The answer walk on arbitrary service answers, twice: into the reading table with the
-// mono-ruby split on over a small key table, and into the key table. It never fails, gives
-// one of the four statuses by the status rules, keeps both tables' lists of equal length and
-// the key table free of "/", and the reading table's surfaces spell what the walk passed.
+// The V1 answer walk on arbitrary service answers, and what the lookup makes of them: the walk
+// never fails, gives one of the four statuses by the status rules and a problem exactly when it
+// is not OK; the check against a sentence (here the answer's own surfaces, and the body itself)
+// keeps or drops the pairs whole; and the pairs, into the key table and then the reading table
+// with the mono-ruby split on, keep both tables' lists of equal length, the key table free of
+// "/", and the reading table's surfaces a start of what the walk passed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "protocol/answer_walk.h"
 #include "reading/reading_table.h"
 #include "reading/text.h"
-#include "service/answer_walk.h"
 
 namespace {
 
+using sorane::RequestStatus;
 using sorane::fuzz::Check;
 
 std::u32string Joined(const std::vector<std::u32string>& parts) {
@@ -22,71 +25,51 @@ std::u32string Joined(const std::vector<std::u32string>& parts) {
   return joined;
 }
 
-void CheckStatus(std::string_view body, const std::string& status, bool cleared) {
-  if (body.empty()) {
-    Check(status == "error" && !cleared);
-  } else if (body.find("<Error>") != std::string_view::npos) {
-    Check(status == (body.find("Forbidden") != std::string_view::npos ? "Forbidden" : "error"));
-    Check(!cleared);
-  } else {
-    Check(status == "OK" || status.empty());
-    Check(cleared);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-
-  {
-    sorane::ReadingTable table;
-    for (const auto& [surface, reading] :
-         {std::pair{U"漢", U"かん"}, {U"字", U"じ"}, {U"東", U"とう"}, {U"京", U"きょう"}}) {
-      table.SetKanjiKeyAry(surface, reading);
-    }
-    table.SetKanjiAry(U"前", U"まえ", false);
-    bool cleared = false;
-    std::u32string passed;
-    sorane::AnswerReceiver receiver;
-    receiver.clear = [&] {
-      cleared = true;
-      table.ClearReadings();
-    };
-    receiver.pair = [&](std::string_view surface, std::string_view reading) {
-      passed += sorane::ToU32(surface);
-      table.SetKanjiAry(sorane::ToU32(surface), sorane::ToU32(reading), true);
-    };
-    const std::string status = sorane::WalkAnswer(body, receiver);
-    CheckStatus(body, status, cleared);
-    Check(table.tKanji().size() == table.tFurigana().size());
-    if (!cleared) {
-      Check(table.tKanji().size() == 1 && table.tKanji()[0] == U"前");
-    } else {
-      const std::u32string joined = Joined(table.tKanji());
-      Check(passed.compare(0, joined.size(), joined) == 0);
-      if (status == "OK") Check(joined == passed);
-    }
+  const sorane::WalkedAnswer walked = sorane::WalkAnswer(body);
+  if (body.empty()) {
+    Check(walked.status == RequestStatus::kError);
+  } else if (body.find("<Error>") != std::string_view::npos) {
+    Check(walked.status == (body.find("Forbidden") != std::string_view::npos
+                                ? RequestStatus::kForbidden
+                                : RequestStatus::kError));
+  } else {
+    Check(walked.status == RequestStatus::kOK || walked.status == RequestStatus::kUnfinished);
+  }
+  Check(walked.problem.empty() == (walked.status == RequestStatus::kOK));
+  if (walked.status != RequestStatus::kOK && walked.status != RequestStatus::kUnfinished) {
+    Check(walked.pairs.empty());
   }
 
-  {
-    sorane::ReadingTable table;
-    table.SetKanjiKeyAry(U"本", U"ほん");
-    bool cleared = false;
-    sorane::AnswerReceiver receiver;
-    receiver.clear = [&] {
-      cleared = true;
-      table.ClearKeys();
-    };
-    receiver.pair = [&](std::string_view surface, std::string_view reading) {
-      table.SetKanjiKeyAry(sorane::ToU32(surface), sorane::ToU32(reading));
-    };
-    const std::string status = sorane::WalkAnswer(body, receiver);
-    CheckStatus(body, status, cleared);
-    Check(table.tKanjiKey().size() == table.tFuriganaKey().size());
-    Check(table.tKeyNum() == 0);
-    for (const std::u32string& key : table.tKanjiKey()) Check(key != U"/");
-    if (!cleared) Check(table.tKanjiKey().size() == 1 && table.tKanjiKey()[0] == U"本");
+  std::u32string passed;
+  for (const sorane::ReadingPair& pair : walked.pairs) passed += pair.surface;
+  // Against the text its surfaces spell, an answer stands unless a reading is no kana; against
+  // anything else it falls whole.
+  for (const std::string& sentence : {sorane::ToUtf8(passed), std::string(body)}) {
+    sorane::WalkedAnswer checked = walked;
+    sorane::CheckAnswerAgainst(sentence, checked);
+    Check(checked.status == walked.status || checked.status == RequestStatus::kUnfinished);
+    Check(checked.pairs == walked.pairs || checked.pairs.empty());
+    Check((checked.status == RequestStatus::kOK) == checked.problem.empty());
   }
+
+  sorane::ReadingTable table;
+  for (const auto& [surface, reading] :
+       {std::pair{U"漢", U"かん"}, {U"字", U"じ"}, {U"東", U"とう"}, {U"京", U"きょう"}}) {
+    table.SetKanjiKeyAry(surface, reading);
+  }
+  for (const sorane::ReadingPair& pair : walked.pairs)
+    table.SetKanjiKeyAry(pair.surface, pair.reading);
+  Check(table.tKanjiKey().size() == table.tFuriganaKey().size());
+  for (const std::u32string& key : table.tKanjiKey()) Check(key != U"/");
+  for (const sorane::ReadingPair& pair : walked.pairs) {
+    if (!table.SetKanjiAry(pair.surface, pair.reading, true)) break;
+  }
+  Check(table.tKanji().size() == table.tFurigana().size());
+  const std::u32string joined = Joined(table.tKanji());
+  Check(passed.compare(0, joined.size(), joined) == 0);
   return 0;
 }

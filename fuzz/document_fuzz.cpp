@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "bridge/ruby_lists_testing.h"
 #include "fuzz_support.h"
 #include "reading/text.h"
 

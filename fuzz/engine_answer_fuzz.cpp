@@ -1,11 +1,12 @@
 // The built-in engine on arbitrary sentences and grades. Its answer always walks to its end
-// with the client's own answer walk ("OK"), every pair has a surface and a reading, and the
+// with the protocol's own answer walk ("OK"), every pair has a surface and a reading, the
 // surfaces spell the sentence exactly (after the engine's one-for-one replacement of invalid
-// UTF-8 and NUL by U+FFFD). The first byte picks the grade ("" or "1".."8", and one bad
-// value that must give an error answer); with its high bit set, the next byte gives how many
-// fixed readings follow (1 to 4), each as two bytes (start and length in characters, taken
-// modulo the sentence's length), so that MeCab's constrained analysis gets arbitrary spans;
-// the rest is the sentence. The review notes of some sentences lie inside them.
+// UTF-8 and NUL by U+FFFD), and the answer passes the check a client makes of it. The first byte
+// picks the grade ("" or "1".."8", and one bad value that must give an error answer); with its high
+// bit set, the next byte gives how many fixed readings follow (1 to 4), each as two bytes (start
+// and length in characters, taken modulo the sentence's length), so that MeCab's constrained
+// analysis gets arbitrary spans; the rest is the sentence. The review notes of some sentences, with
+// the same fixed readings, lie inside them.
 //
 // Needs a MeCab dictionary: $SORANE_MECAB_DICDIR, else UniDic, else IPADIC.
 #include <cstdint>
@@ -19,8 +20,8 @@
 #include "engine/furigana_engine.h"
 #include "engine/sentence_text.h"
 #include "fuzz_support.h"
+#include "protocol/answer_walk.h"
 #include "reading/text.h"
-#include "service/answer_walk.h"
 
 namespace {
 
@@ -67,25 +68,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(answer.find("<Error>") == std::string::npos);
 
-  std::string joined;
-  bool every_pair_whole = true;
-  sorane::AnswerReceiver receiver;
-  receiver.clear = [] {};
-  receiver.pair = [&](std::string_view surface, std::string_view reading) {
-    joined += surface;
-    every_pair_whole = every_pair_whole && !surface.empty() && !reading.empty();
-  };
-  Check(sorane::WalkAnswer(answer, receiver) == "OK");
-  Check(every_pair_whole);
-  const std::string want = sorane::ToUtf8(sorane::NormaliseSentence(sentence));
-  Check(joined == want);
+  sorane::WalkedAnswer walked = sorane::WalkAnswer(answer);
+  Check(walked.status == sorane::RequestStatus::kOK);
+  std::u32string joined;
+  for (const sorane::ReadingPair& pair : walked.pairs) {
+    joined += pair.surface;
+    Check(!pair.surface.empty() && !pair.reading.empty());
+  }
+  Check(joined == sorane::NormaliseSentence(sentence));
+  // What a client checks of a service's answer holds for the engine's: its surfaces spell the
+  // sentence and its readings are kana.
+  sorane::CheckAnswerAgainst(sentence, walked);
+  Check(walked.status == sorane::RequestStatus::kOK);
 
   // The review of readings (on one input in eight, for its cost): every note and alternative
   // lies inside the sentence, in order, and is not empty.
   if (data[0] % 8 == 1) {
     const size_t length = sorane::NormaliseSentence(sentence).size();
     size_t last_end = 0;
-    for (const sorane::ReviewNote& note : Engine().Review(sentence, {})) {
+    for (const sorane::ReviewNote& note : Engine().Review(sentence, {}, fixed)) {
       Check(note.begin < note.end && note.end <= length && note.begin >= last_end);
       last_end = note.end;
       for (const sorane::ReviewAlternative& alternative : note.alternatives)

@@ -16,6 +16,7 @@
 
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "bridge/ruby_lists_testing.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -47,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string package;
   if (data[0] % 2 == 0) {
     package = std::string(input);
-    pieces.resize(7);
-    pieces[1] = "1";
+    pieces = {"", "1", "", "", "", "", ""};  // item 1, no lists
   } else {
     pieces = sorane::fuzz::SplitAtNul(input, 7);
     package = sorane::MakeTestPackage({{"u1", pieces[0]}});

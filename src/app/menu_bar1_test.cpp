@@ -14,7 +14,7 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "bridge/no_host_bridge.h"
-#include "service/furigana_lookup_testing.h"
+#include "lookup/lookup_testing.h"
 #include "store/atomic_file.h"
 #include "window/file_opener_testing.h"
 #include "window/message_box_testing.h"
@@ -115,7 +115,6 @@ class StartedWindowTest : public ::testing::Test {
     window_ = std::make_unique<Window1>(Window1Deps{
         .bridge = bridge_,
         .lookup = lookup_,
-        .table = table_,
         .quota = *quota_,
         .message_box = message_box_,
         .file_opener = file_opener_,
@@ -142,15 +141,14 @@ class StartedWindowTest : public ::testing::Test {
   }
 
   std::string Settings() const {
-    std::string contents;
-    return ReadWholeFile(prefs_ / "devezazo.pref", contents) ? contents : "<missing>";
+    Result<std::string> read = ReadWholeFile(prefs_ / "devezazo.pref");
+    return read ? *std::move(read) : "<missing>";
   }
 
   QAction* Item(const char* name) const { return menu_bar_->findChild<QAction*>(name); }
 
   NoHostBridge bridge_;
-  ReadingTable table_;
-  FakeLookup lookup_{table_};
+  FakeLookup lookup_;
   SystemClock clock_;
   std::optional<DailyQuota> quota_;
   RecordingMessageBox message_box_;
@@ -199,9 +197,9 @@ TEST_F(StartedWindowTest, QuittingWhileHiddenStillWritesTheSettings) {
 TEST_F(StartedWindowTest, ReadingsItemOpensTheDictionaryMadeIfMissing) {
   Item("FileEditReadings")->trigger();
   EXPECT_EQ(file_opener_.opened, (std::vector<fs::path>{prefs_ / "sorane-readings.tsv"}));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(prefs_ / "sorane-readings.tsv", contents));
-  EXPECT_EQ(contents.rfind("# ", 0), 0u);
+  const Result<std::string> contents = ReadWholeFile(prefs_ / "sorane-readings.tsv");
+  ASSERT_TRUE(contents) << contents.description();
+  EXPECT_EQ(contents->rfind("# ", 0), 0u);
   EXPECT_TRUE(window_->isVisible());
 }
 

@@ -11,48 +11,37 @@
 #include "bridge/idml_file_bridge.h"
 #include "bridge/no_host_bridge.h"
 #include "bridge/script_bridge.h"
-#include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
+#include "local/engine_lookup.h"
 #include "service/curl_http_client.h"
+#include "service/furigana_client.h"
 
 namespace sorane {
 namespace {
 
 // Opens the engine on first use, so that the window opens at once; a dictionary that cannot be
-// opened makes every request an error answer, and says why once on standard error.
-class LazyEngineAnswers : public DirectAnswers {
+// opened makes every lookup an error answer, and says why once on standard error.
+class LazyEngineLookup : public FuriganaLookup {
  public:
-  DirectAnswer Answer(std::string_view sentence, Grade grade, const UserReadings* readings,
-                      const DirectReceiver& receiver, std::unique_ptr<DirectMemo>* memo) override {
-    return Answers().Answer(sentence, grade, readings, receiver, memo);
-  }
-  DirectAnswer PerKanjiKeys(std::string_view text, Grade grade, const UserReadings* readings,
-                            const DirectReceiver& receiver,
-                            std::unique_ptr<DirectMemo>& memo) override {
-    return Answers().PerKanjiKeys(text, grade, readings, receiver, memo);
-  }
+  explicit LazyEngineLookup(std::function<void()> count_request)
+      : count_request_(std::move(count_request)) {}
 
- private:
-  EngineAnswers& Answers() {
-    if (!answers_) {
+  LookupResult Lookup(const LookupRequest& request) override {
+    if (!lookup_) {
       auto opened = FuriganaEngine::OpenFromEnvironment();
       if (!opened)
         std::cerr << "sorane: the built-in reading engine: " << opened.description() << "\n";
       std::shared_ptr<const FuriganaEngine> engine = opened ? std::move(*opened) : nullptr;
-      answers_ = std::make_unique<EngineAnswers>(std::move(engine));
+      lookup_ = std::make_unique<EngineLookup>(std::move(engine), ReviewSettings{},
+                                               std::move(count_request_));
     }
-    return *answers_;
+    return lookup_->Lookup(request);
   }
 
-  std::unique_ptr<EngineAnswers> answers_;
+ private:
+  std::function<void()> count_request_;
+  std::unique_ptr<EngineLookup> lookup_;
 };
-
-// The reading service client over whichever road `service` has.
-FuriganaClient MakeClient(ReadingService& service, ServiceConfig config, ReadingTable& table,
-                          std::function<void()> count_request) {
-  if (service.direct) return FuriganaClient(*service.direct, table, std::move(count_request));
-  return FuriganaClient(*service.http, std::move(config), table, std::move(count_request));
-}
 
 // True when the file begins as a zip archive does: an IDML package (or a damaged one, which
 // the package bridge then names).
@@ -87,9 +76,7 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
 
 ReadingService MakeReadingService(const ServiceConfig& config) {
   ReadingService service;
-  if (config.IsLocal()) {
-    service.direct = std::make_unique<LazyEngineAnswers>();
-  } else {
+  if (!config.IsLocal()) {
     service.http =
         std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit());
   }
@@ -98,15 +85,20 @@ ReadingService MakeReadingService(const ServiceConfig& config) {
 
 WindowReading::WindowReading(ReadingService& service, ServiceConfig config,
                              const std::filesystem::path& prefs_folder, const Clock& clock)
-    : quota(prefs_folder / DailyQuota::kFileName, clock),
-      lookup(MakeClient(service, std::move(config), table, [this] { quota.CountRequest(); })) {}
+    : quota(prefs_folder / DailyQuota::kFileName, clock) {
+  auto count_request = [this] { quota.CountRequest(); };
+  if (service.http) {
+    lookup = std::make_unique<FuriganaClient>(*service.http, std::move(config), count_request);
+  } else {
+    lookup = std::make_unique<LazyEngineLookup>(count_request);
+  }
+}
 
 Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
                            FileOpener& file_opener, const std::filesystem::path& prefs_folder) {
   return Window1Deps{
       .bridge = bridge,
-      .lookup = reading.lookup,
-      .table = reading.table,
+      .lookup = *reading.lookup,
       .quota = reading.quota,
       .message_box = message_box,
       .file_opener = file_opener,

@@ -8,9 +8,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/script_runner.h"
-#include "reading/reading_table.h"
-#include "service/direct_answers.h"
-#include "service/furigana_client.h"
+#include "lookup/furigana_lookup.h"
 #include "service/http_client.h"
 #include "service/service_config.h"
 #include "store/daily_quota.h"
@@ -26,28 +24,27 @@ namespace sorane {
 std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
                                    const std::filesystem::path& scripts_folder);
 
-// How the window reaches the reading service; exactly one of the two is set.
+// How the window reaches the reading service: for a remote host the transfer (libcurl, with
+// the configuration's time limit); none for the built-in engine.
 struct ReadingService {
-  std::unique_ptr<HttpClient> http;       // a remote host
-  std::unique_ptr<DirectAnswers> direct;  // the built-in engine in the process
+  std::unique_ptr<HttpClient> http;
 };
 
-// The reading service: for "local" the built-in engine, opened at the first request (the
-// dictionaries from $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, else the usual
-// places), its words taken directly as sorane-ruby takes them, so that both give the same
-// ruby; libcurl for a remote host, with the configuration's time limit.
+// The reading service's transfer for `config`.
 ReadingService MakeReadingService(const ServiceConfig& config);
 
-// The window's reading side: the reading table, the day's request count in the preferences
-// folder, and the reading service client over `service`, which fills the one and counts each
-// of its requests in the other. `service` and `clock` must outlive it.
+// The window's reading side: the day's request count in the preferences folder, and the
+// reading source, which counts each of its requests there: for "local" the built-in engine,
+// opened at the first lookup (the dictionaries from $SORANE_MECAB_DICDIR and
+// $SORANE_MECAB_COMPOUND_DICDIR, else the usual places), its words taken directly as
+// sorane-ruby takes them, so that both give the same ruby; else the reading service client over
+// `service`. `service` and `clock` must outlive it.
 struct WindowReading {
   WindowReading(ReadingService& service, ServiceConfig config,
                 const std::filesystem::path& prefs_folder, const Clock& clock);
 
-  ReadingTable table;
   DailyQuota quota;
-  FuriganaClient lookup;
+  std::unique_ptr<FuriganaLookup> lookup;
 };
 
 // What the window works with, over `reading`, with no menu bar and the toolkit's quit.

@@ -40,10 +40,8 @@ TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
 #endif
   const ReadingService remote = MakeReadingService(*ServiceConfig::Make("http://127.0.0.1:9", ""));
   EXPECT_NE(dynamic_cast<CurlHttpClient*>(remote.http.get()), nullptr);
-  EXPECT_EQ(remote.direct, nullptr);
   const ReadingService local = MakeReadingService(ServiceConfig());
   EXPECT_EQ(local.http, nullptr);
-  EXPECT_NE(local.direct, nullptr);
 }
 
 using sorane::testing::RecordingFileOpener;
@@ -98,9 +96,7 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoTheDocumentFile) {
   const fs::path document = folder_ / "doc.txt";
   std::ofstream(document) << "漢字を読む。\n";
   ClickOnce(document, 1);
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(document, contents));
-  EXPECT_EQ(contents, "｜漢字《かんじ》を｜読《よ》む。\n");
+  EXPECT_EQ(ReadWholeFile(document).value(), "｜漢字《かんじ》を｜読《よ》む。\n");
 }
 
 // Mono ruby as sorane-ruby --mono sets it: each kanji keyed by its word in the line (開く場合
@@ -109,9 +105,7 @@ TEST_F(WiringClickTest, MonoRubyIsTheCommandLines) {
   const fs::path document = folder_ / "doc.txt";
   std::ofstream(document) << "これを開く場合は上書きする。\n";
   ClickOnce(document, 2, {}, [](Window1& window) { window.cbmono()->setChecked(true); });
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(document, contents));
-  EXPECT_EQ(contents,
+  EXPECT_EQ(ReadWholeFile(document).value(),
             "これを｜開《ひら》く｜場《ば》｜合《あい》は｜上《うわ》｜書《が》きする。\n");
 }
 
@@ -126,9 +120,9 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoThePackage) {
   std::ofstream(package, std::ios::binary) << MakeTestPackage({{"u1", story}});
   ClickOnce(package, 2, [&](Bridge& bridge) {
     EXPECT_NE(dynamic_cast<IdmlFileBridge*>(&bridge), nullptr);
-    std::string contents;
-    ASSERT_TRUE(ReadWholeFile(package, contents));
-    IdmlPackage written(contents);
+    const Result<std::string> contents = ReadWholeFile(package);
+    ASSERT_TRUE(contents) << contents.description();
+    IdmlPackage written(*contents);
     const std::string now = written.Read("Stories/Story_u1.xml");
     EXPECT_EQ(ConcatenatedContent(now), ConcatenatedContent(story));
     EXPECT_NE(now.find("<CharacterStyleRange RubyFlag=\"1\" RubyType=\"GroupRuby\" "

@@ -2,6 +2,9 @@
 // test it as a bool, and read description() when it is false.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,35 +16,73 @@ struct Failure {
   std::string description;
 };
 
-// A value, or the description of why there is none. Pitfall: on a failure value() is T's
-// default value (T must have one), harmless to read but meaningless.
+namespace result_detail {
+
+// Reading the value of a failure is a fault in the caller, stopped here rather than left to
+// read whatever the storage holds.
+[[noreturn]] inline void ValueOfFailure(const std::string& description) {
+  std::fprintf(stderr, "sorane: internal error: the value of a failure was read (%s)\n",
+               description.c_str());
+  std::abort();
+}
+
+}  // namespace result_detail
+
+// A value, or the description of why there is none. T needs no default value: a failure holds
+// none. Pitfall: value(), * and -> on a failure stop the process; test the result first.
 template <class T>
 class [[nodiscard]] Result {
  public:
   // A success holding `value`.
-  Result(T value) : value_(std::move(value)), ok_(true) {}
+  Result(T value) : value_(std::move(value)) {}
   // A failure.
   Result(Failure failure) : description_(std::move(failure.description)) {}
 
   // True for a success.
-  explicit operator bool() const { return ok_; }
+  explicit operator bool() const { return value_.has_value(); }
 
-  T& value() & { return value_; }
-  const T& value() const& { return value_; }
-  T&& value() && { return std::move(value_); }
-  T& operator*() & { return value_; }
-  const T& operator*() const& { return value_; }
-  T&& operator*() && { return std::move(value_); }
-  T* operator->() { return &value_; }
-  const T* operator->() const { return &value_; }
+  T& value() & { return Checked(*this); }
+  const T& value() const& { return Checked(*this); }
+  T&& value() && { return std::move(Checked(*this)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
 
   // What is wrong, one line for the user; empty for a success.
   const std::string& description() const { return description_; }
 
  private:
-  T value_{};
+  template <class Self>
+  static auto& Checked(Self& self) {
+    if (!self.value_) result_detail::ValueOfFailure(self.description_);
+    return *self.value_;
+  }
+
+  std::optional<T> value_;
   std::string description_;
-  bool ok_ = false;
+};
+
+// Success with nothing to hand back, or the description of what went wrong: the shape of a
+// write, a check or a save. `return {};` is the success.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  // A success.
+  Result() = default;
+  // A failure.
+  Result(Failure failure) : description_(std::move(failure.description)), ok_(false) {}
+
+  // True for a success.
+  explicit operator bool() const { return ok_; }
+
+  // What is wrong, one line for the user; empty for a success.
+  const std::string& description() const { return description_; }
+
+ private:
+  std::string description_;
+  bool ok_ = true;
 };
 
 }  // namespace sorane

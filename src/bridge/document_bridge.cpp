@@ -96,11 +96,10 @@ void DocumentBridge::Open(std::string_view bytes) {
 }
 
 void DocumentBridge::OpenFile(const std::filesystem::path& path) {
-  std::string bytes;
-  std::string error;
-  if (!ReadWholeFile(path, bytes, kMaxDocumentBytes, &error)) throw BridgeError(error);
+  const Result<std::string> bytes = ReadWholeFile(path, kMaxDocumentBytes);
+  if (!bytes) throw BridgeError(bytes.description());
   try {
-    Open(bytes);
+    Open(*bytes);
   } catch (const BridgeError& error) {
     throw BridgeError(path.string() + ": " + error.what());
   }
@@ -257,9 +256,8 @@ std::string DocumentBridge::Text() const {
 }
 
 void DocumentBridge::Save(const std::filesystem::path& path) const {
-  std::string error;
-  if (!WriteFileAtomically(path, Text(), &error)) {
-    throw BridgeError(error);
+  if (const Result<void> written = WriteFileAtomically(path, Text()); !written) {
+    throw BridgeError(written.description());
   }
 }
 

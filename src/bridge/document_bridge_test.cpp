@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
 #include "store/full_disk_testing.h"
 
@@ -228,9 +229,9 @@ TEST(DocumentBridgeTest, SaveReplacesTheFile) {
   bridge.OpenFile(path);
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   bridge.Save(path);
-  std::string saved;
-  ASSERT_TRUE(ReadWholeFile(path, saved));
-  EXPECT_EQ(saved, "｜東京《とうきょう》\n");
+  const Result<std::string> saved = ReadWholeFile(path);
+  ASSERT_TRUE(saved) << saved.description();
+  EXPECT_EQ(*saved, "｜東京《とうきょう》\n");
   EXPECT_THROW(bridge.Save(folder / "missing" / "doc.txt"), BridgeError);
   fs::remove_all(folder);
 }
@@ -257,18 +258,14 @@ TEST(DocumentBridgeTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
     }
   }
   EXPECT_EQ(message, "cannot write " + path.string() + ": " + std::strerror(EFBIG));
-  std::string saved;
-  ASSERT_TRUE(ReadWholeFile(path, saved));
-  EXPECT_EQ(saved, "東京\n漢字\n");
+  EXPECT_EQ(ReadWholeFile(path).value(), "東京\n漢字\n");
   // The folder holds the document and the old stray, nothing of the failed save.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 
   // A later save goes through, and the stray is still only a stray.
   bridge.Save(path);
-  ASSERT_TRUE(ReadWholeFile(path, saved));
-  EXPECT_EQ(saved, "｜東京《とうきょう》\n漢字\n");
-  ASSERT_TRUE(ReadWholeFile(folder / ".doc.txt.tmp-123-abc", saved));
-  EXPECT_EQ(saved, "｜東");
+  EXPECT_EQ(ReadWholeFile(path).value(), "｜東京《とうきょう》\n漢字\n");
+  EXPECT_EQ(ReadWholeFile(folder / ".doc.txt.tmp-123-abc").value(), "｜東");
   fs::remove_all(folder);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
 #include "store/full_disk_testing.h"
 
@@ -26,8 +26,8 @@ class DocumentFileBridgeTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(file_); }
   std::string Contents() const {
-    std::string contents;
-    return ReadWholeFile(file_, contents) ? contents : "<missing>";
+    Result<std::string> read = ReadWholeFile(file_);
+    return read ? *std::move(read) : "<missing>";
   }
   fs::path file_;
 };
@@ -92,9 +92,7 @@ TEST(DocumentFileBridgeFaultTest, FileThatCannotBeWrittenBackStaysAsItWas) {
     EXPECT_EQ(message.rfind("cannot ", 0), 0u) << message;
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     if (full_disk) {
-      std::string contents;
-      ASSERT_TRUE(ReadWholeFile(file, contents));
-      EXPECT_EQ(contents, "漢字\n東京\n");
+      EXPECT_EQ(ReadWholeFile(file).value(), "漢字\n東京\n");
       // The next command reads the file as it is, without the ruby that could not be saved.
       EXPECT_EQ(bridge.getselectclass(), "2");
       EXPECT_EQ(bridge.getselectcontents(2), "東京");

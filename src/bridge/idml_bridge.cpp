@@ -2,59 +2,85 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <pugixml.hpp>
-#include <set>
+#include <unordered_set>
+#include <utility>
 
+#include "bridge/ruby_hand_over.h"
+#include "bridge/xml_scanner.h"
 #include "reading/text.h"
 #include "store/atomic_file.h"
 
 namespace sorane {
 namespace {
 
-constexpr const char* kPackagingNamespace = "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
+constexpr std::string_view kPackagingNamespace =
+    "http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging";
 
-// True for an element named PREFIX:Story whose prefix stands for the packaging namespace.
-bool IsStoryReference(const pugi::xml_node& node) {
-  const std::string_view name = node.name();
+// True for the start tag of an element PREFIX:Story whose prefix stands for the packaging
+// namespace (or is "idPkg", as exported, when no declaration binds it).
+bool IsStoryReference(const XmlScanner& scanner, const XmlNamespaceScope& namespaces) {
+  const std::string_view name = scanner.name();
   const size_t colon = name.find(':');
   if (colon == std::string_view::npos || name.substr(colon + 1) != "Story") return false;
-  const std::string declaration = "xmlns:" + std::string(name.substr(0, colon));
-  for (pugi::xml_node at = node; at; at = at.parent()) {
-    const pugi::xml_attribute attribute = at.attribute(declaration.c_str());
-    if (attribute) return std::string_view(attribute.value()) == kPackagingNamespace;
-  }
-  return name.substr(0, colon) == "idPkg";
+  const std::string_view prefix = name.substr(0, colon);
+  const std::optional<std::string_view> uri = namespaces.Resolve(prefix);
+  return uri ? *uri == kPackagingNamespace : prefix == "idPkg";
 }
 
-// The story entries designmap.xml lists, in its order, each once.
-std::vector<std::string> StoryEntries(const std::string& designmap) {
-  pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer(
-      designmap.data(), designmap.size(), pugi::parse_default, pugi::encoding_utf8);
-  if (!parsed) {
-    throw BridgeError(std::string("designmap.xml is not well-formed XML: ") + parsed.description() +
-                      " (byte " + std::to_string(parsed.offset) + ")");
-  }
-  struct Walker : pugi::xml_tree_walker {
-    std::vector<std::string> entries;
-    std::set<std::string> seen;
-    bool for_each(pugi::xml_node& node) override {
-      if (node.type() == pugi::node_element && IsStoryReference(node)) {
-        const std::string src = node.attribute("src").value();
-        if (!src.empty() && seen.insert(src).second) entries.push_back(src);
+// The story entries designmap.xml lists, in its order, each once; one pass, however deep.
+std::vector<std::string> StoryEntries(std::string_view designmap, const IdmlStoryLimits& limits) {
+  XmlScanLimits bounds;
+  bounds.max_depth = limits.max_depth;
+  bounds.max_elements = limits.max_elements;
+  XmlScanner scanner(designmap, bounds);
+  XmlNamespaceScope namespaces;
+  std::vector<std::string> entries;
+  std::unordered_set<std::string> seen;
+  while (true) {
+    switch (scanner.Next()) {
+      case XmlPiece::kStartTag: {
+        namespaces.Enter(scanner);
+        if (!IsStoryReference(scanner, namespaces)) break;
+        XmlAttributeReader reader(scanner.span());
+        XmlAttribute attribute;
+        while (reader.Next(attribute)) {
+          if (attribute.name != "src") continue;
+          std::string src = ToUtf8(DecodeXmlAttribute(attribute.value));
+          if (!src.empty() && seen.insert(src).second) entries.push_back(std::move(src));
+        }
+        break;
       }
-      return true;
+      case XmlPiece::kEndTag:
+        namespaces.Leave(scanner);
+        break;
+      case XmlPiece::kError:
+        throw BridgeError("designmap.xml " + scanner.error().message);
+      case XmlPiece::kEnd:
+        return entries;
+      default:
+        break;
     }
-  } walker;
-  document.traverse(walker);
-  return walker.entries;
+  }
 }
 
 }  // namespace
 
+struct IdmlBridge::Story {
+  std::string name;  // the entry, "Stories/Story_u1.xml"
+  size_t entry = 0;  // its index in the package
+  IdmlStory story;
+  size_t first_item = 0;        // the item of its first paragraph, from 0
+  uint64_t written_version = 0;  // the story's version that the package held holds
+};
+
 bool LooksLikePackage(std::string_view bytes) {
   return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06";
 }
+
+IdmlBridge::IdmlBridge() = default;
+IdmlBridge::~IdmlBridge() = default;
+IdmlBridge::IdmlBridge(IdmlBridge&&) noexcept = default;
+IdmlBridge& IdmlBridge::operator=(IdmlBridge&&) noexcept = default;
 
 void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
   auto package = std::make_unique<IdmlPackage>(std::move(bytes), limits);
@@ -62,35 +88,35 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
     throw BridgeError("not an IDML package: it has no designmap.xml");
   }
   std::vector<Story> stories;
-  for (const std::string& name : StoryEntries(package->Read("designmap.xml"))) {
-    if (!package->Has(name)) {
+  size_t items = 0;
+  for (std::string& name : StoryEntries(package->Read("designmap.xml"), limits.story)) {
+    const std::optional<size_t> entry = package->Find(name);
+    if (!entry) {
       throw BridgeError("designmap.xml names the story \"" + name +
                         "\", which the package does not hold");
     }
     try {
-      stories.push_back({name, IdmlStory(package->Read(name))});
+      IdmlStory story(package->Read(*entry), limits.story);
+      const size_t count = story.paragraph_count();
+      stories.push_back({std::move(name), *entry, std::move(story), items, 0});
+      items += count;
     } catch (const BridgeError& error) {
       throw BridgeError(name + " " + error.what());
     }
   }
-  std::vector<Item> items;
-  for (size_t s = 0; s < stories.size(); ++s) {
-    for (size_t p = 0; p < stories[s].story.paragraph_count(); ++p) items.push_back({s, p});
-  }
   package_ = std::move(package);
   stories_ = std::move(stories);
-  items_ = std::move(items);
+  item_count_ = items;
   lists_record_.clear();
   skipped_.clear();
 }
 
 void IdmlBridge::OpenFile(const std::filesystem::path& path, const IdmlLimits& limits) {
-  std::string bytes;
-  std::string error;
   const size_t bound = static_cast<size_t>(std::min<uint64_t>(limits.max_package_size, SIZE_MAX));
-  if (!ReadWholeFile(path, bytes, bound, &error)) throw BridgeError(error);
+  Result<std::string> bytes = ReadWholeFile(path, bound);
+  if (!bytes) throw BridgeError(bytes.description());
   try {
-    Open(std::move(bytes), limits);
+    Open(*std::move(bytes), limits);
   } catch (const BridgeError& failure) {
     throw BridgeError(path.string() + ": " + failure.what());
   }
@@ -98,85 +124,93 @@ void IdmlBridge::OpenFile(const std::filesystem::path& path, const IdmlLimits& l
 
 std::string IdmlBridge::frontAppli() { return kToolName; }
 
-std::string IdmlBridge::getselectclass() { return std::to_string(items_.size()); }
+std::string IdmlBridge::getselectclass() { return std::to_string(item_count_); }
 
-IdmlBridge::Item& IdmlBridge::ItemAt(int32_t item) {
-  if (item < 1 || static_cast<size_t>(item) > items_.size()) {
+IdmlBridge::Place IdmlBridge::PlaceOf(int32_t item) const {
+  if (item < 1 || static_cast<size_t>(item) > item_count_) {
     throw BridgeError("the package has no item " + std::to_string(item) + " (it has " +
-                      std::to_string(items_.size()) + ")");
+                      std::to_string(item_count_) + ")");
   }
-  return items_[item - 1];
+  const size_t index = static_cast<size_t>(item) - 1;
+  // The last story whose first item is at or before this one: a story without paragraphs
+  // shares its first item with the story after it.
+  const auto after = std::upper_bound(
+      stories_.begin(), stories_.end(), index,
+      [](size_t at, const Story& story) { return at < story.first_item; });
+  const auto story = after - 1;
+  return {static_cast<size_t>(story - stories_.begin()), index - story->first_item};
 }
 
 std::string IdmlBridge::getselectcontents(int32_t item) {
-  const Item& at = ItemAt(item);
-  return ToUtf8(stories_[at.story].story.text(at.paragraph));
+  const Place at = PlaceOf(item);
+  return stories_[at.story].story.Text(at.paragraph);
 }
 
 void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
-  const Item& at = ItemAt(item);
+  const Place at = PlaceOf(item);
   IdmlStory& story = stories_[at.story].story;
-  const std::u32string& text = story.text(at.paragraph);
-  const std::vector<NewRuby> checked = CheckRubySpans(item, text.size(), rubies);
-  for (const IdmlSkip& skip : story.SetRuby(at.paragraph, checked, overwrite)) {
-    skipped_.push_back({item, skip.begin + 1, skip.end,
-                        ToUtf8(std::u32string_view(text).substr(skip.begin, skip.end - skip.begin)),
-                        skip.reason});
+  const std::vector<NewRuby> checked =
+      CheckRubySpans(item, story.Length(at.paragraph), rubies);
+  const std::vector<IdmlSkip> skips = story.SetRuby(at.paragraph, checked, overwrite);
+  if (!skips.empty()) {
+    const std::u32string text = ToU32WellFormed(story.Text(at.paragraph));
+    for (const IdmlSkip& skip : skips) {
+      skipped_.push_back(
+          {item, skip.begin, skip.end,
+           ToUtf8(std::u32string_view(text).substr(skip.begin, skip.end - skip.begin)),
+           skip.reason});
+    }
   }
   if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
 }
 
 bool IdmlBridge::Activate() { return is_open(); }
 
-size_t IdmlBridge::StoryOf(int32_t item) { return ItemAt(item).story; }
+size_t IdmlBridge::StoryOf(int32_t item) { return PlaceOf(item).story; }
 
 bool IdmlBridge::changed() const {
-  return std::any_of(stories_.begin(), stories_.end(),
-                     [](const Story& story) { return story.story.changed(); });
+  return std::any_of(stories_.begin(), stories_.end(), [](const Story& story) {
+    return story.story.version() != story.written_version;
+  });
 }
 
 std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip) {
-  return "item " + std::to_string(skip.item) + ", characters " + std::to_string(skip.start) + "-" +
-         std::to_string(skip.end) + " (" + skip.base + "): ruby not set: the base " + skip.reason;
+  return "item " + std::to_string(skip.item) + ", characters " + std::to_string(skip.begin + 1) +
+         "-" + std::to_string(skip.end) + " (" + skip.base + "): ruby not set: the base " +
+         skip.reason;
 }
 
-std::string IdmlBridge::Build(std::vector<std::pair<std::string, std::string>>& replaced,
-                              std::vector<size_t>& indices) const {
+std::string IdmlBridge::Build(std::vector<size_t>* written) const {
   if (!package_) return {};
+  std::vector<std::pair<size_t, DeflatedEntry>> replaced;
   for (size_t s = 0; s < stories_.size(); ++s) {
-    const IdmlStory& story = stories_[s].story;
-    if (!story.changed()) continue;
-    std::string bytes = story.Render();
-    if (bytes == story.bytes()) continue;
-    replaced.emplace_back(stories_[s].name, std::move(bytes));
-    indices.push_back(s);
+    const Story& story = stories_[s];
+    if (story.story.version() == story.written_version) continue;
+    // Each story is deflated as soon as it is made, so that only one is held uncompressed.
+    const std::string bytes = story.story.Render();
+    if (written) written->push_back(s);
+    if (bytes == story.story.bytes() && story.written_version == 0) continue;
+    replaced.emplace_back(story.entry, Deflate(bytes));
   }
   if (replaced.empty()) return package_->bytes();
-  return package_->Rewrite(replaced);
+  return package_->Rewrite(std::move(replaced));
 }
 
-std::string IdmlBridge::Package() const {
-  std::vector<std::pair<std::string, std::string>> replaced;
-  std::vector<size_t> indices;
-  return Build(replaced, indices);
-}
+std::string IdmlBridge::Package() const { return Build(nullptr); }
 
 void IdmlBridge::Save(const std::filesystem::path& path) {
-  std::vector<std::pair<std::string, std::string>> replaced;
-  std::vector<size_t> indices;
-  std::string package = Build(replaced, indices);
-  std::string error;
-  if (!WriteFileAtomically(path, package, &error)) throw BridgeError(error);
-  if (indices.empty()) return;
+  std::vector<size_t> written;
+  std::string package = Build(&written);
+  if (const Result<void> saved = WriteFileAtomically(path, package); !saved) {
+    throw BridgeError(saved.description());
+  }
+  if (written.empty()) return;
   // The package's own bytes, just written: no bounds beyond what it already is.
-  IdmlLimits unbounded;
+  ZipLimits unbounded;
   unbounded.max_package_size = unbounded.max_entry_size = unbounded.max_read_size =
       unbounded.max_entries = UINT64_MAX;
-  auto written = std::make_unique<IdmlPackage>(std::move(package), unbounded);
-  for (size_t k = 0; k < indices.size(); ++k) {
-    stories_[indices[k]].story = IdmlStory(std::move(replaced[k].second));
-  }
-  package_ = std::move(written);
+  package_ = std::make_unique<IdmlPackage>(std::move(package), unbounded);
+  for (const size_t s : written) stories_[s].written_version = stories_[s].story.version();
 }
 
 }  // namespace sorane

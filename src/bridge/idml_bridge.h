@@ -9,13 +9,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "bridge/bridge.h"
 #include "bridge/idml_package.h"
 #include "bridge/idml_story.h"
-#include "bridge/ruby_hand_over.h"
 
 namespace sorane {
 
@@ -26,15 +24,18 @@ bool LooksLikePackage(std::string_view bytes);
 // A new ruby that the package's structure did not let the bridge set.
 struct IdmlSkippedRuby {
   int32_t item = 0;
-  size_t start = 0, end = 0;  // positions in the item, from 1, end inclusive
-  std::string base;           // the characters it would have covered
+  size_t begin = 0, end = 0;  // the characters [begin, end) of the item
+  std::string base;           // those characters
   std::string reason;         // "crosses a hyperlink", ...
 };
 
-// One line for the user about a ruby that was not set: where, what and why.
+// One line for the user about a ruby that was not set: where (positions from 1, as the lists
+// give them), what and why.
 std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip);
 
-// Holds the package in memory; nothing touches the disk except OpenFile and Save.
+// Holds the package in memory; nothing touches the disk except OpenFile and Save. Opening
+// costs time linear in the package's XML, and memory the XML of its stories plus a few dozen
+// bytes per text node, range and paragraph.
 //
 // The items are the paragraphs of the stories in the order designmap.xml lists them. setruby
 // checks the hand-over as DocumentBridge does and refuses a bad one with a BridgeError,
@@ -47,13 +48,18 @@ std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip);
 class IdmlBridge : public Bridge {
  public:
   // No package is open: the selection is empty and Activate answers false.
-  IdmlBridge() = default;
+  IdmlBridge();
+  ~IdmlBridge() override;
+  IdmlBridge(IdmlBridge&&) noexcept;
+  IdmlBridge& operator=(IdmlBridge&&) noexcept;
 
   // Opens a package from its bytes. Throws BridgeError, keeping the package open before,
-  // when it is not a sound IDML package (see IdmlPackage), when designmap.xml is missing or
-  // names a story the package does not hold, or when a story is not well-formed XML.
+  // when it is not a sound IDML package (see IdmlPackage), when designmap.xml is missing, is
+  // not well-formed or nests its elements too deeply, or names a story the package does not
+  // hold, or when a story is not well-formed XML or is over the limits.
   void Open(std::string bytes, const IdmlLimits& limits = {});
-  // Reads and opens a file; BridgeError naming the file when it cannot be read or opened.
+  // Reads and opens a file of at most limits.max_package_size; BridgeError naming the file
+  // when it cannot be read or opened.
   void OpenFile(const std::filesystem::path& path, const IdmlLimits& limits = {});
   bool is_open() const { return package_ != nullptr; }
 
@@ -87,24 +93,19 @@ class IdmlBridge : public Bridge {
   size_t StoryOf(int32_t item);
 
  private:
-  struct Story {
-    std::string name;  // the entry, "Stories/Story_u1.xml"
-    IdmlStory story;
-  };
-  struct Item {
+  struct Story;
+  struct Place {
     size_t story = 0;
     size_t paragraph = 0;
   };
 
-  Item& ItemAt(int32_t item);
-  // The package with its ruby; `replaced` gets the stories written anew (entry name and
-  // bytes), `indices` their places in stories_.
-  std::string Build(std::vector<std::pair<std::string, std::string>>& replaced,
-                    std::vector<size_t>& indices) const;
+  Place PlaceOf(int32_t item) const;
+  // The package with its ruby; `written` gets the stories written anew.
+  std::string Build(std::vector<size_t>* written) const;
 
   std::unique_ptr<IdmlPackage> package_;
   std::vector<Story> stories_;
-  std::vector<Item> items_;
+  size_t item_count_ = 0;
   std::string lists_record_;
   bool keep_lists_record_ = true;
   std::vector<IdmlSkippedRuby> skipped_;

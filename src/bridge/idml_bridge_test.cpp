@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "bridge/idml_testing.h"
+#include "bridge/ruby_lists_testing.h"
 #include "reading/text.h"
 #include "store/atomic_file.h"
 
@@ -71,7 +72,7 @@ TEST(IdmlBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
   ASSERT_EQ(bridge.skipped().size(), 1u);
   const IdmlSkippedRuby& skip = bridge.skipped()[0];
   EXPECT_EQ(skip.item, 4);
-  EXPECT_EQ(skip.start, 6u);
+  EXPECT_EQ(skip.begin, 5u);
   EXPECT_EQ(skip.end, 7u);
   EXPECT_EQ(skip.base, "京都");
   EXPECT_EQ(skip.reason, "crosses a hyperlink");
@@ -165,6 +166,66 @@ TEST(IdmlBridgeTest, BadPackages) {
   }
 }
 
+TEST(IdmlBridgeTest, DesignmapNamesTheStories) {
+  const std::string ns = "\"http://ns.adobe.com/AdobeInDesign/idml/1.0/packaging\"";
+  const std::string src = " src=\"Stories/Story_u1.xml\"/>";
+  std::string deep, undeep;
+  for (int k = 0; k < 500; ++k) deep += "<x>";
+  for (int k = 0; k < 500; ++k) undeep += "</x>";
+  struct Case {
+    const char* name;
+    std::string designmap;
+    const char* items;
+  };
+  const Case cases[] = {
+      {"idPkg bound to the packaging namespace",
+       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "</Document>", "1"},
+      {"another prefix bound to it", "<Document xmlns:p=" + ns + "><p:Story" + src + "</Document>",
+       "1"},
+      {"idPkg with no declaration in scope", "<Document><idPkg:Story" + src + "</Document>", "1"},
+      {"idPkg bound to another namespace",
+       "<Document xmlns:idPkg=\"urn:other\"><idPkg:Story" + src + "</Document>", "0"},
+      {"declared on the element itself",
+       "<Document><p:Story xmlns:p=" + ns + src + "</Document>", "1"},
+      {"a declaration gone out of scope",
+       "<Document><a xmlns:p=" + ns + "/><p:Story" + src + "</Document>", "0"},
+      {"no prefix", "<Document xmlns=" + ns + "><Story" + src + "</Document>", "0"},
+      {"a story listed twice",
+       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "<idPkg:Story" + src +
+           "</Document>",
+       "1"},
+      {"deep, within the bound",
+       "<Document xmlns:idPkg=" + ns + ">" + deep + "<idPkg:Story" + src + undeep + "</Document>",
+       "1"},
+  };
+  const std::string story = TestStoryXml("u1", Range("<Content>字</Content>"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ZipTestEntry> entries = TestPackageEntries({{"u1", story}});
+    entries[1].contents = c.designmap;
+    IdmlBridge bridge;
+    bridge.Open(WriteTestZip(entries));
+    EXPECT_EQ(bridge.getselectclass(), c.items);
+  }
+
+  // Story references inside each other, deeper than any layout document has: one pass, then
+  // a refusal that says so.
+  const std::string tag = "<idPkg:Story src=\"Stories/Story_u1.xml\">";
+  std::string nested = "<Document xmlns:idPkg=" + ns + ">";
+  for (int k = 0; k < 5000; ++k) nested += tag;
+  std::vector<ZipTestEntry> entries = TestPackageEntries({{"u1", story}});
+  entries[1].contents = nested;
+  IdmlBridge bridge;
+  try {
+    bridge.Open(WriteTestZip(entries));
+    ADD_FAILURE() << "opened";
+  } catch (const BridgeError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "designmap.xml is not well-formed XML: it nests elements too deeply (byte " +
+                  std::to_string(nested.find(tag) + 999 * tag.size()) + ")");
+  }
+}
+
 TEST(IdmlBridgeTest, FilesOnDisk) {
   const fs::path folder =
       fs::temp_directory_path() / ("idml_bridge_test." + std::to_string(getpid()));
@@ -199,7 +260,15 @@ TEST(IdmlBridgeTest, FilesOnDisk) {
       {"a folder", folder, {}, "cannot read " + folder.string() + ": Is a directory"},
       {"over the bound", path, small,
        "cannot read " + path.string() + ": larger than " + ByteSize(bytes.size() - 1)},
+      // The same bound as for a text document, the window's and sorane-ruby's alike.
+      {"over a document's bound", folder / "huge.idml", {},
+       "cannot read " + (folder / "huge.idml").string() + ": larger than 256 MiB"},
   };
+  {
+    std::ofstream huge(folder / "huge.idml", std::ios::binary);
+    huge << bytes;
+  }
+  fs::resize_file(folder / "huge.idml", kMaxDocumentBytes + 1);  // sparse: nothing is written
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {

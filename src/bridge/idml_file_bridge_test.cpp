@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "bridge/idml_testing.h"
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
 
 namespace sorane {
@@ -37,9 +37,8 @@ class IdmlFileBridgeTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string OnDisk() const {
-    std::string bytes;
-    ReadWholeFile(path_, bytes);
-    return bytes;
+    Result<std::string> read = ReadWholeFile(path_);
+    return read ? *std::move(read) : std::string();
   }
 
   fs::path folder_, path_;

@@ -63,13 +63,20 @@ TEST(IdmlPackageTest, OpensAndReads) {
   EXPECT_FALSE(package.Has("Stories/Story_u3.xml"));
   EXPECT_EQ(package.Read("Stories/Story_u2.xml"), entries.back().contents);
   EXPECT_THROW(package.Read("Stories/Story_u3.xml"), BridgeError);
+  // A name is found as the file it unpacks to, never outside the package.
+  EXPECT_EQ(package.Find("./Stories//Story_u2.xml"), package.Find("Stories/Story_u2.xml"));
+  EXPECT_EQ(package.Find("Stories/Story_u2.xml"), entries.size() - 1);
+  EXPECT_FALSE(package.Find("Stories/../Stories/Story_u2.xml"));
+  EXPECT_FALSE(package.Find("stories/story_u2.xml"));
 }
 
 TEST(IdmlPackageTest, RewriteCopiesWhatDidNotChange) {
   const std::string bytes = WriteTestZip(SomeEntries());
   const IdmlPackage package(bytes);
   const std::string story = TestStoryXml("u1", "<Content>新</Content>");
-  const std::string written = package.Rewrite({{"Stories/Story_u1.xml", story}});
+  std::vector<std::pair<size_t, DeflatedEntry>> replaced;
+  replaced.emplace_back(*package.Find("Stories/Story_u1.xml"), Deflate(story));
+  const std::string written = package.Rewrite(std::move(replaced));
   std::vector<RawEntry> before = RawEntries(bytes);
   std::vector<RawEntry> after = RawEntries(written);
   ASSERT_EQ(after.size(), before.size());
@@ -115,7 +122,7 @@ TEST(IdmlPackageTest, BadPackages) {
   const Case cases[] = {
       {"not a zip", "plain text, not a package", "not a zip archive"},
       {"empty", "", "not a zip archive"},
-      {"a truncated archive", good.substr(0, good.size() / 2), "not an IDML package"},
+      {"a truncated archive", good.substr(0, good.size() / 2), "zip archive"},
       {"no mimetype", WriteTestZip(no_mimetype), "first entry is not \"mimetype\""},
       {"mimetype not first", WriteTestZip(second), "first entry is not \"mimetype\""},
       {"mimetype compressed", WriteTestZip(deflated), "compressed, not stored"},
@@ -126,6 +133,11 @@ TEST(IdmlPackageTest, BadPackages) {
       {"a drive letter", with_entry("C:evil.xml"), "outside the package"},
       {"an entry twice", Patched(good, "Stories/Story_u2.xml", "Stories/Story_u1.xml"),
        "two entries of the same name"},
+      // Names that unpack to a file another entry unpacks to.
+      {"a name with \"./\"", with_entry("./Stories/Story_u1.xml"), "two entries of the same name"},
+      {"a name with \"//\"", with_entry("Stories//Story_u1.xml"), "two entries of the same name"},
+      {"a name with \"/./\"", with_entry("Stories/./Story_u1.xml"), "two entries of the same name"},
+      {"a name in other case", with_entry("stories/STORY_u1.xml"), "two entries of the same name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,9 @@
 namespace sorane {
 namespace {
 
+constexpr RubyKind kMono = RubyKind::kMono;
+constexpr RubyKind kGroup = RubyKind::kGroup;
+
 // Ranges as the layout application writes them, with the Properties child it often has.
 constexpr const char* kPlainRange =
     "<CharacterStyleRange AppliedCharacterStyle=\"CharacterStyle/$ID/[No character style]\">";
@@ -40,7 +43,7 @@ std::string Ruby(const std::string& reading, const char* type, const std::string
 
 std::vector<std::string> Texts(const IdmlStory& story) {
   std::vector<std::string> out;
-  for (size_t p = 0; p < story.paragraph_count(); ++p) out.push_back(ToUtf8(story.text(p)));
+  for (size_t p = 0; p < story.paragraph_count(); ++p) out.push_back(story.Text(p));
   return out;
 }
 
@@ -142,6 +145,34 @@ TEST(IdmlStoryTest, BadStories) {
   EXPECT_THROW(IdmlStory{"<Story>" + deep}, BridgeError);
 }
 
+TEST(IdmlStoryTest, Bounds) {
+  const std::string three = TestStoryXml(
+      "u1", Para(Plain(Content("一") + "<Br/>" + Content("二") + "<Br/>" + Content("三"))));
+  IdmlStoryLimits limits;
+  limits.max_paragraphs = 3;
+  EXPECT_EQ(IdmlStory(three, limits).paragraph_count(), 3u);
+  limits.max_paragraphs = 2;
+  try {
+    IdmlStory story(three, limits);
+    ADD_FAILURE() << "read";
+  } catch (const BridgeError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "has more than 2 paragraphs (byte " + std::to_string(three.find("三")) + ")");
+  }
+  // Paragraphs without text are no items, and do not count.
+  limits.max_paragraphs = 1;
+  EXPECT_EQ(IdmlStory(TestStoryXml("u1", Para(Plain("<Br/><Br/><Note/><Br/>" + Content("字")))),
+                      limits)
+                .paragraph_count(),
+            1u);
+
+  limits = IdmlStoryLimits{};
+  limits.max_elements = 9;  // the test story's own 4, and the body's 5
+  const std::string body = Para(Plain(Content("a") + "<Br/>" + Content("b")));
+  EXPECT_EQ(IdmlStory(TestStoryXml("u1", body), limits).paragraph_count(), 2u);
+  EXPECT_THROW(IdmlStory(TestStoryXml("u1", body + "<x/>"), limits), BridgeError);
+}
+
 // ---- Setting ruby ----
 
 struct SetCase {
@@ -159,7 +190,7 @@ void RunSetCases(const std::vector<SetCase>& cases) {
     SCOPED_TRACE(c.name);
     const std::string xml = TestStoryXml("u1", c.body);
     IdmlStory story(xml);
-    const std::u32string text = story.text(c.paragraph);
+    const std::string text = story.Text(c.paragraph);
     std::vector<std::string> reasons;
     for (const IdmlSkip& skip : story.SetRuby(c.paragraph, c.rubies, c.overwrite)) {
       reasons.push_back(skip.reason);
@@ -171,7 +202,7 @@ void RunSetCases(const std::vector<SetCase>& cases) {
     // What was written reads back as the same text with the ruby set.
     const IdmlStory reread(rendered);
     ASSERT_EQ(reread.paragraph_count(), story.paragraph_count());
-    EXPECT_EQ(reread.text(c.paragraph), text);
+    EXPECT_EQ(reread.Text(c.paragraph), text);
     EXPECT_EQ(reread.Rubies(c.paragraph), story.Rubies(c.paragraph));
   }
 }
@@ -199,7 +230,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
       {"a ruby in the middle of a range, with its Properties and layout kept",
        indented,
        0,
-       {{3, 5, U"とうきょう", 'g'}},
+       {{3, 5, U"とうきょう", kGroup}},
        false,
        "\t\t<ParagraphStyleRange AppliedParagraphStyle=\"ParagraphStyle/本文\">\n" + start +
            properties + "\t\t\t\t<Content>今日は</Content>" + end + start +
@@ -210,7 +241,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
       {"the second of two paragraphs in one range",
        Para(Plain(Content("東京へ") + "<Br/>" + Content("行く"))),
        1,
-       {{0, 1, U"い", 'm'}},
+       {{0, 1, U"い", kMono}},
        false,
        Para(Plain(Content("東京へ") + "<Br/>") + Ruby("い", "PerCharacterRuby", Content("行")) +
             Plain(Content("く"))),
@@ -218,14 +249,14 @@ TEST(IdmlStoryTest, SplitsRanges) {
       {"a whole range takes the ruby on itself",
        Para(Plain(Content("東京")) + Bold(Content("へ"))),
        0,
-       {{0, 2, U"とうきょう", 'g'}},
+       {{0, 2, U"とうきょう", kGroup}},
        false,
        Para(Ruby("とうきょう", "GroupRuby", Content("東京")) + Bold(Content("へ"))),
        {}},
       {"a range without attributes",
        Para("<CharacterStyleRange>" + Content("字") + "</CharacterStyleRange>"),
        0,
-       {{0, 1, U"じ", 'm'}},
+       {{0, 1, U"じ", kMono}},
        false,
        Para("<CharacterStyleRange RubyFlag=\"1\" RubyType=\"PerCharacterRuby\" RubyString=\"じ\">" +
             Content("字") + "</CharacterStyleRange>"),
@@ -233,7 +264,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
       {"several rubies, entities kept and readings escaped",
        Para(Plain(Content("A&amp;東京&lt;都"))),
        0,
-       {{2, 4, U"と&\"う'", 'g'}, {5, 6, U"と", 'm'}, {0, 1, U"", 'm'}},
+       {{2, 4, U"と&\"う'", kGroup}, {5, 6, U"と", kMono}, {0, 1, U"", kMono}},
        false,
        Para(Plain(Content("A&amp;")) + Ruby("と&amp;&quot;う&#39;", "GroupRuby", Content("東京")) +
             Plain(Content("&lt;")) + Ruby("と", "PerCharacterRuby", Content("都"))),
@@ -241,7 +272,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
       {"a paragraph across two ranges: a base over both is not set",
        Para(Plain(Content("東京")) + Bold(Content("タワー"))),
        0,
-       {{1, 3, U"きょうた", 'g'}, {3, 4, U"わ", 'm'}},
+       {{1, 3, U"きょうた", kGroup}, {3, 4, U"わ", kMono}},
        false,
        Para(Plain(Content("東京")) + kBoldRange + Content("タ") +
             "</CharacterStyleRange><CharacterStyleRange "
@@ -254,7 +285,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
        Para(Plain(Content("注") + "<Footnote>" + Para(Plain(Content("<?ACE 4?>脚注"))) +
                   "</Footnote>")),
        1,
-       {{0, 1, U"x", 'm'}, {1, 3, U"きゃくちゅう", 'g'}},
+       {{0, 1, U"x", kMono}, {1, 3, U"きゃくちゅう", kGroup}},
        false,
        Para(Plain(
            Content("注") + "<Footnote>" +
@@ -265,7 +296,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
        Para(Plain(Content("前") + "<Table Self=\"t1\"><Cell Self=\"c\" Name=\"0:0\">" +
                   Para(Plain(Content("表内"))) + "</Cell></Table>" + Content("後"))),
        0,
-       {{0, 1, U"まえ", 'm'}, {1, 2, U"x", 'm'}},
+       {{0, 1, U"まえ", kMono}, {1, 2, U"x", kMono}},
        false,
        Para(Ruby("まえ", "PerCharacterRuby", Content("前")) +
             Plain("<Table Self=\"t1\"><Cell Self=\"c\" Name=\"0:0\">" +
@@ -275,7 +306,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
        Para(Plain(Content("詳しくは") + "<HyperlinkTextSource Self=\"h1\" Name=\"l\">" +
                   Content("東京都") + "</HyperlinkTextSource>" + Content("へ"))),
        0,
-       {{4, 6, U"とうきょう", 'g'}},
+       {{4, 6, U"とうきょう", kGroup}},
        false,
        Para(Plain(Content("詳しくは") + "<HyperlinkTextSource Self=\"h1\" Name=\"l\">" +
                   Content("東京都") + "</HyperlinkTextSource>" + Content("へ"))),
@@ -284,7 +315,7 @@ TEST(IdmlStoryTest, SplitsRanges) {
        Para(Plain(Content("詳しくは") + "<HyperlinkTextSource Self=\"h1\" Name=\"l\">" +
                   Content("東京都") + "</HyperlinkTextSource>" + Content("へ"))),
        0,
-       {{4, 7, U"とうきょうと", 'g'}},
+       {{4, 7, U"とうきょうと", kGroup}},
        false,
        Para(Plain(Content("詳しくは")) +
             Ruby("とうきょうと", "GroupRuby",
@@ -292,13 +323,20 @@ TEST(IdmlStoryTest, SplitsRanges) {
                      "</HyperlinkTextSource>") +
             Plain(Content("へ"))),
        {}},
+      {"character ranges inside each other: neither takes ruby",
+       Para(kBoldRange + Content("東京") + Plain(Content("大阪")) + "</CharacterStyleRange>"),
+       0,
+       {{0, 2, U"とうきょう", kGroup}, {2, 4, U"おおさか", kGroup}},
+       false,
+       Para(kBoldRange + Content("東京") + Plain(Content("大阪")) + "</CharacterStyleRange>"),
+       {"lies in character ranges inside each other", "lies in character ranges inside each other"}},
       {"tracked changes, tabs, forced line breaks and XML elements are left alone",
        Para(Plain(Content("前") + "<Change ChangeType=\"InsertedText\">" + Content("挿入") +
                   "</Change>" + Content("一\t二&#x2028;三") +
                   "<XMLElement Self=\"x\" MarkupTag=\"XMLTag/em\">" + Content("強調") +
                   "</XMLElement>")),
        0,
-       {{1, 3, U"そうにゅう", 'g'}, {3, 6, U"x", 'g'}, {6, 8, U"y", 'g'}, {8, 9, U"きょう", 'm'}},
+       {{1, 3, U"そうにゅう", kGroup}, {3, 6, U"x", kGroup}, {6, 8, U"y", kGroup}, {8, 9, U"きょう", kMono}},
        false,
        Para(Plain(Content("前") + "<Change ChangeType=\"InsertedText\">" + Content("挿入") +
                   "</Change>" + Content("一\t二&#x2028;三") +
@@ -318,7 +356,7 @@ TEST(IdmlStoryTest, ExistingRubyKeptOrReplaced) {
       {"overwrite 0 keeps the old ruby and drops the new one",
        old,
        0,
-       {{2, 4, U"とうきょう", 'g'}, {0, 1, U"きょう", 'm'}},
+       {{2, 4, U"とうきょう", kGroup}, {0, 1, U"きょう", kMono}},
        false,
        Para(Ruby("きょう", "PerCharacterRuby", Content("今")) + Plain(Content("日")) +
             "<CharacterStyleRange RubyFlag=\"1\" RubyType=\"GroupRuby\" "
@@ -328,7 +366,7 @@ TEST(IdmlStoryTest, ExistingRubyKeptOrReplaced) {
       {"overwrite 1 replaces it",
        old,
        0,
-       {{2, 4, U"とうきょう", 'g'}},
+       {{2, 4, U"とうきょう", kGroup}},
        true,
        Para(
            Plain(Content("今日")) +
@@ -338,7 +376,7 @@ TEST(IdmlStoryTest, ExistingRubyKeptOrReplaced) {
       {"overwrite 1 over part of it turns the rest off",
        old,
        0,
-       {{3, 4, U"きょう", 'm'}},
+       {{3, 4, U"きょう", kMono}},
        true,
        Para(Plain(Content("今日")) +
             "<CharacterStyleRange RubyFlag=\"0\" RubyType=\"GroupRuby\" "
@@ -351,7 +389,7 @@ TEST(IdmlStoryTest, ExistingRubyKeptOrReplaced) {
       {"the same ruby again changes nothing",
        old,
        0,
-       {{2, 4, U"ひがしきょう", 'g'}},
+       {{2, 4, U"ひがしきょう", kGroup}},
        true,
        old,
        {}},
@@ -364,13 +402,13 @@ TEST(IdmlStoryTest, LaterHandOversSeeEarlierOnes) {
   IdmlStory story(xml);
   EXPECT_FALSE(story.changed());
   EXPECT_EQ(story.Render(), xml);
-  story.SetRuby(0, {{0, 2, U"とうきょう", 'g'}}, false);
-  story.SetRuby(1, {{0, 1, U"ひがし", 'm'}}, false);
+  story.SetRuby(0, {{0, 2, U"とうきょう", kGroup}}, false);
+  story.SetRuby(1, {{0, 1, U"ひがし", kMono}}, false);
   EXPECT_EQ(story.Rubies(0), (std::vector<IdmlRuby>{{0, 2, U"とうきょう"}}));
   // The second paragraph's ruby is replaced by one over both characters; the first stays.
-  story.SetRuby(1, {{0, 2, U"とうきょう", 'g'}}, false);
+  story.SetRuby(1, {{0, 2, U"とうきょう", kGroup}}, false);
   EXPECT_EQ(story.Rubies(1), (std::vector<IdmlRuby>{{0, 1, U"ひがし"}}));
-  story.SetRuby(1, {{0, 2, U"とうきょう", 'g'}}, true);
+  story.SetRuby(1, {{0, 2, U"とうきょう", kGroup}}, true);
   EXPECT_EQ(story.Rubies(1), (std::vector<IdmlRuby>{{0, 2, U"とうきょう"}}));
   EXPECT_EQ(
       story.Render(),

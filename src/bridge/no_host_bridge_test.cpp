@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
 namespace {

@@ -1,6 +1,4 @@
-// The checks every bridge on disk applies to a setruby hand-over before it changes anything,
-// and the four lists of the host application's script read back into a hand-over, for what
-// gets its ruby in that form (the fuzz targets, tests).
+// The checks every bridge on disk applies to a setruby hand-over before it changes anything.
 #pragma once
 
 #include <cstddef>
@@ -19,14 +17,14 @@ struct NewRuby {
   size_t begin = 0;
   size_t end = 0;
   std::u32string_view reading;  // into the spans checked; empty: no ruby set there
-  char kind = 'g';              // 'm' per character, 'g' group
+  RubyKind kind = RubyKind::kGroup;
 };
 
 // Checks the spans of a setruby call on item `item` of `item_length` characters, once, and
 // gives them as rubies, in their order. Throws BridgeError, naming what is wrong, for a range
-// outside the item or a start after its end, two rubies over a common character, a kind other
-// than mono or group, and a reading that holds a control character, a line break or what is
-// no Unicode character (a surrogate, a value past U+10FFFF). Pitfall: the rubies' readings are
+// outside the item or a start after its end, two rubies over a common character, and a reading
+// that holds a control character, a line break or what is no Unicode character (a surrogate, a
+// value past U+10FFFF). Pitfall: the rubies' readings are
 // views into `spans`, which must outlive them.
 std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const RubySpans& spans);
 
@@ -34,19 +32,5 @@ std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const Ruby
 inline bool Overlaps(size_t begin_a, size_t end_a, size_t begin_b, size_t end_b) {
   return begin_a < end_b && begin_b < end_a;
 }
-
-// Reads the four lists of the script's form (FormatRubyLists) back into spans. Throws
-// BridgeError for lists of different lengths or without the final ",", positions that are not
-// plain decimal numbers, a kind other than "m"/"g" and a reading that is not UTF-8.
-RubySpans ParseRubyLists(const std::string& start, const std::string& end,
-                         const std::string& reading, const std::string& kind);
-
-// The overwrite flag of the script's form: "1" true, "0" false; BridgeError for anything else.
-bool ParseOverwriteFlag(const std::string& overwrite);
-
-// setruby with the hand-over in the script's form, read by the two above.
-void SetRubyFromLists(Bridge& bridge, int32_t item, const std::string& start,
-                      const std::string& end, const std::string& reading, const std::string& kind,
-                      const std::string& overwrite);
 
 }  // namespace sorane

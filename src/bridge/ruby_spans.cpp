@@ -50,7 +50,7 @@ RubyListTexts FormatRubyLists(const RubySpans& spans) {
     AddNumber(lists.end, spans.end(k));
     AppendUtf8(spans.reading(k), lists.reading);
     lists.reading += ',';
-    lists.kind += static_cast<char>(spans.kind(k));
+    lists.kind += RubyKindLetter(spans.kind(k));
     lists.kind += ',';
   }
   return lists;

@@ -11,8 +11,12 @@
 
 namespace sorane {
 
-// How one ruby is set: one reading per character ("m") or one over the whole base ("g").
-enum class RubyKind : char { kMono = 'm', kGroup = 'g' };
+// How one ruby is set: one reading per character (mono ruby) or one over the whole base (group
+// ruby). The lists' text writes them "m" and "g".
+enum class RubyKind : uint8_t { kMono, kGroup };
+
+// The letter of a kind in the lists' text: "m" or "g".
+inline char RubyKindLetter(RubyKind kind) { return kind == RubyKind::kMono ? 'm' : 'g'; }
 
 // The rubies of one hand-over in the order they were added: the k-th over the characters
 // start(k) to end(k) of the item (counted from 1, the end inclusive), with its reading (empty:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
 namespace {
@@ -38,7 +39,7 @@ TEST(RubySpansTest, ChecksAgainstTheItem) {
   ASSERT_EQ(rubies.size(), 4u);
   EXPECT_EQ(rubies[0].begin, 0u);
   EXPECT_EQ(rubies[0].end, 2u);
-  EXPECT_EQ(rubies[1].kind, 'm');
+  EXPECT_EQ(rubies[1].kind, RubyKind::kMono);
   EXPECT_EQ(rubies[3].reading, U"𠮟");
 
   struct Case {
@@ -52,7 +53,6 @@ TEST(RubySpansTest, ChecksAgainstTheItem) {
       {"start after end", 3, 2, U"と", RubyKind::kGroup},
       {"past the item", 7, 8, U"と", RubyKind::kGroup},
       {"overlapping the first", 2, 2, U"と", RubyKind::kGroup},
-      {"a kind that is neither", 5, 5, U"と", static_cast<RubyKind>('x')},
       {"a tab", 5, 5, U"と\tう", RubyKind::kGroup},
       {"a line separator", 5, 5, U"と\u2028う", RubyKind::kGroup},
       {"a surrogate", 5, 5, std::u32string(1, char32_t{0xD800}), RubyKind::kGroup},

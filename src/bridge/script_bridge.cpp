@@ -1,6 +1,10 @@
 #include "bridge/script_bridge.h"
 
+#include <limits>
 #include <vector>
+
+#include "bridge/ruby_hand_over.h"
+#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -39,6 +43,17 @@ std::string ScriptBridge::getselectcontents(int32_t item) {
 }
 
 void ScriptBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
+  // Checked as every bridge checks a hand-over, before the script runs. Only the script knows
+  // the item's length: it checks the ranges against it, so here no length bounds them.
+  CheckRubySpans(item, std::numeric_limits<size_t>::max(), rubies);
+  // The lists have no escape for ",": a reading holding one would shift the reading list
+  // against the others, and every ruby after it would get the wrong reading.
+  for (size_t k = 0; k < rubies.size(); ++k) {
+    if (rubies.reading(k).find(U',') != std::u32string_view::npos) {
+      throw BridgeError("setruby: the reading \"" + ToUtf8(rubies.reading(k)) +
+                        "\" holds a \",\", which the ruby lists cannot carry");
+    }
+  }
   RubyListTexts lists = FormatRubyLists(rubies);
   RunScript(kSetRubyScript,
             {std::to_string(item), std::move(lists.start), std::move(lists.end),

@@ -27,7 +27,11 @@ class ScriptBridge : public Bridge {
   std::string frontAppli() override;
   std::string getselectclass() override;
   std::string getselectcontents(int32_t item) override;
-  // Runs the script with the item, the four lists and the flag "1" or "0".
+  // Runs the script with the item, the four lists and the flag "1" or "0". Positions go over
+  // as the tool counts the item's text, in Unicode code points; the script maps them onto the
+  // host's characters, however the host counts a character outside the BMP. Throws BridgeError,
+  // running nothing, for what CheckRubySpans refuses (bar the item's length, which the script
+  // checks) and for a reading holding ",", which the lists cannot carry.
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when the activate request could be sent to the host (bundle id com.adobe.InDesign).
   bool Activate() override;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
 namespace {
@@ -60,6 +60,48 @@ TEST(ScriptBridgeTest, RunnerFailuresReachTheCallerButActivateAnswersFalse) {
   EXPECT_THROW(SetRubyFromLists(bridge, 1, "1,", "1,", "か,", "m,", "0"), BridgeError);
   EXPECT_THROW(bridge.frontAppli(), BridgeError);
   EXPECT_FALSE(bridge.Activate());
+}
+
+// The lists have no escape for ",", so a reading holding one never reaches them: the hand-over
+// is refused before the script runs, as are the spans every bridge refuses.
+TEST(ScriptBridgeTest, RefusesWhatTheListsCannotCarryBeforeRunningTheScript) {
+  struct Case {
+    const char* name;
+    size_t start, end;
+    std::u32string reading;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a comma in a reading", 1, 2, U"とう,きょう", "\"とう,きょう\" holds a \",\""},
+      {"a line break in a reading", 1, 2, U"とう\nきょう", "holds a control character"},
+      {"a start after its end", 2, 1, U"とうきょう", "outside item 1"},
+      {"position 0", 0, 1, U"とうきょう", "outside item 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRunner runner;
+    ScriptBridge bridge(runner, "/s", 1);
+    RubySpans spans;
+    spans.Add(3, 3, U"い", RubyKind::kMono);
+    spans.Add(c.start, c.end, c.reading, RubyKind::kGroup);
+    try {
+      bridge.setruby(1, spans, false);
+      ADD_FAILURE() << "handed over";
+    } catch (const BridgeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(runner.calls.empty());
+  }
+  // Outside the BMP a position is still one character: 𠮟 is 1, る 2.
+  FakeRunner runner;
+  ScriptBridge bridge(runner, "/s", 1);
+  RubySpans spans;
+  spans.Add(1, 1, U"しか", RubyKind::kMono);
+  spans.Add(2, 2, U"る", RubyKind::kMono);
+  bridge.setruby(1, spans, true);
+  ASSERT_EQ(runner.calls.size(), 1u);
+  EXPECT_EQ(runner.calls[0].parameters,
+            (std::vector<std::string>{"1", "1,2,", "1,2,", "しか,る,", "m,m,", "1"}));
 }
 
 TEST(ScriptBridgeTest, FrontApplicationName) {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "bridge/bridge.h"
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 #include "bridge/script_bridge.h"
 
 namespace sorane {

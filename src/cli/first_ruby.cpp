@@ -38,7 +38,10 @@ void FirstRubyBridge::CountExistingUpTo(int32_t item) {
 }
 
 void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwrite) {
-  const auto pass = [&] { next_.setruby(item, spans, overwrite); };
+  const auto pass = [&] {
+    handed_over_ = spans;
+    next_.setruby(item, spans, overwrite);
+  };
   CountExistingUpTo(item - 1);
   const NotatedLine line = document_.ItemRuby(item);
   const std::u32string_view text = line.text;
@@ -54,7 +57,7 @@ void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwri
     const NewRuby& ruby = rubies[k];
     // An empty reading sets no ruby: it belongs to no word and is handed over as it is.
     if (ruby.reading.empty()) continue;
-    const bool per_character = ruby.kind == 'm';
+    const bool per_character = spans.kind(k) == RubyKind::kMono;
     if (per_character && !words.empty() && words.back().per_character &&
         words.back().end == ruby.begin) {
       words.back().end = ruby.end;
@@ -99,12 +102,13 @@ void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwri
   counted_ = std::max(counted_, item);
 
   if (std::none_of(dropped.begin(), dropped.end(), [](bool d) { return d; })) return pass();
-  RubySpans kept;
+  handed_over_.clear();
   for (size_t k = 0; k < spans.size(); ++k) {
-    if (!dropped[k]) kept.Add(spans.start(k), spans.end(k), spans.reading(k), spans.kind(k));
+    if (!dropped[k])
+      handed_over_.Add(spans.start(k), spans.end(k), spans.reading(k), spans.kind(k));
   }
-  if (kept.empty()) return;
-  next_.setruby(item, kept, overwrite);
+  if (handed_over_.empty()) return;
+  next_.setruby(item, handed_over_, overwrite);
 }
 
 }  // namespace sorane

@@ -32,6 +32,9 @@ class FirstRubyBridge : public Bridge {
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   bool Activate() override { return next_.Activate(); }
 
+  // The rubies the last setruby passed on (empty when it passed none on).
+  const RubySpans& handed_over() const { return handed_over_; }
+
  private:
   // Counts the ruby the document has on items up to `item`, not yet counted.
   void CountExistingUpTo(int32_t item);
@@ -40,6 +43,7 @@ class FirstRubyBridge : public Bridge {
   Bridge& next_;
   int32_t counted_ = 0;  // items whose existing ruby is counted
   std::set<std::u32string> seen_;
+  RubySpans handed_over_;
 };
 
 }  // namespace sorane

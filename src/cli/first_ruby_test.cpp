@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bridge/ruby_hand_over.h"
+#include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
 namespace {

@@ -1,10 +1,10 @@
 // sorane-ruby: the ruby command over a text document, without a window.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -20,9 +20,9 @@
 #include "cli/first_ruby.h"
 #include "cli/review_file.h"
 #include "command/ruby_command.h"
-#include "engine/engine_http_client.h"
 #include "engine/furigana_engine.h"
-#include "reading/reading_table.h"
+#include "local/engine_lookup.h"
+#include "reading/text.h"
 #include "service/curl_http_client.h"
 #include "service/furigana_client.h"
 #include "service/service_config.h"
@@ -93,9 +93,7 @@ class FileQuota : public RequestQuota {
   void Load() {
     std::error_code ignored;
     std::filesystem::create_directories(quota_.gMyCounter().parent_path(), ignored);
-    std::string error;
-    quota_.Load(&error);
-    if (!error.empty()) Complain(error);
+    if (const Result<void> loaded = quota_.Load(); !loaded) Complain(loaded.description());
   }
   // Safe to call from many threads at once (the lookups of items side by side).
   void CountRequest() {
@@ -113,9 +111,9 @@ class FileQuota : public RequestQuota {
 
  private:
   void Save() {
-    std::string error;
-    if (!quota_.Save(&error) && !complained_) {
-      Complain("cannot save the request count: " + error);
+    const Result<void> saved = quota_.Save();
+    if (!saved && !complained_) {
+      Complain("cannot save the request count: " + saved.description());
       complained_ = true;
     }
   }
@@ -135,8 +133,9 @@ class ProblemReport {
     progress_.Clear();
     std::string where = "item " + std::to_string(problem.item);
     if (document_) where += " (line " + std::to_string(document_->LineOfItem(problem.item)) + ")";
-    Complain(where + ": " + (problem.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
-             (problem.problem.empty() ? "the lookup did not answer OK" : problem.problem));
+    const LookupFailure& failure = problem.failure;
+    Complain(where + ": " + (failure.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
+             (failure.problem.empty() ? "the lookup did not answer OK" : failure.problem));
     ++count_;
   }
   int count() const { return count_; }
@@ -148,11 +147,9 @@ class ProblemReport {
 };
 
 // The document's bytes, up to kMaxDocumentBytes, from a file or from standard input ("-").
-bool ReadInput(const std::string& input, std::string& bytes, std::string& error) {
-  if (input == "-") {
-    return ReadOpenFile(STDIN_FILENO, "standard input", bytes, kMaxDocumentBytes, &error);
-  }
-  return ReadWholeFile(input, bytes, kMaxDocumentBytes, &error);
+Result<std::string> ReadInput(const std::string& input) {
+  if (input == "-") return ReadOpenFile(STDIN_FILENO, "standard input", kMaxDocumentBytes);
+  return ReadWholeFile(input, kMaxDocumentBytes);
 }
 
 // The title of the HTML page: the input's file name.
@@ -203,24 +200,83 @@ Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& o
   }
 }
 
+// `path` as it will be written: made absolute, a link at its end followed (to a file not made
+// yet too), and its folder resolved as far as it exists.
+std::filesystem::path ResolvedTarget(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::absolute(path, error).lexically_normal();
+  for (int links = 0; links < 40 && std::filesystem::is_symlink(resolved, error); ++links) {
+    const std::filesystem::path target = std::filesystem::read_symlink(resolved, error);
+    if (error) break;
+    resolved = (resolved.parent_path() / target).lexically_normal();
+  }
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(resolved.parent_path(), error);
+  return error ? resolved : folder / resolved.filename();
+}
+
 // Whether `a` and `b` name one file: the same file where both exist (links included), else the
-// same path once made absolute, with its links and dot parts resolved as far as it exists.
+// same resolved folder and name.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
   if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
     return std::filesystem::equivalent(a, b, ec);
   }
-  const auto normal = [](const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? std::filesystem::absolute(path, error).lexically_normal() : resolved;
-  };
-  return normal(a) == normal(b);
+  return ResolvedTarget(a) == ResolvedTarget(b);
+}
+
+// Whether `path` is the file open as descriptor `fd` (standard input or output).
+bool IsOpenFile(const std::filesystem::path& path, int fd) {
+  struct stat open_file {
+  }, named{};
+  return ::fstat(fd, &open_file) == 0 && S_ISREG(open_file.st_mode) &&
+         ::stat(path.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
+}
+
+// The reading dictionary the run will read: --readings FILE, else the preferences folder's
+// when there is one; nothing for "none".
+std::optional<std::filesystem::path> ReadingsPath(const CliOptions& options) {
+  if (options.readings == "none") return std::nullopt;
+  if (options.readings) return std::filesystem::path(*options.readings);
+  return PreferencesFolder() / kUserReadingsFileName;
+}
+
+// Why `target`, which the run writes as `option` ("--review" or "-o"), would destroy what the
+// run reads, or empty when it would not: the reading dictionary, however it is named; for the
+// review, also the input (standard input's file included), the output and standard output's
+// file. -o may be the input: the input is read whole before the output replaces it.
+std::string OverwriteRefusal(const std::string& option, const std::string& target,
+                             const CliOptions& options) {
+  if (target == "-") return {};
+  const std::string own = option == "-o" ? ": the output needs a file of its own"
+                                         : ": the review needs a file of its own";
+  const std::string named = option + " " + target;
+  const std::optional<std::filesystem::path> readings = ReadingsPath(options);
+  std::error_code ec;
+  if (readings && (options.readings || std::filesystem::exists(*readings, ec)) &&
+      SameFile(target, *readings)) {
+    return named + " is the reading dictionary" + own;
+  }
+  if (option == "-o") return {};
+  if (options.input != "-" && SameFile(target, options.input)) {
+    return named + " is the input file" + own;
+  }
+  if (options.input == "-" && IsOpenFile(target, STDIN_FILENO)) {
+    return named + " is the file on standard input" + own;
+  }
+  if (options.output != "-" && SameFile(target, options.output)) {
+    return named + " is the output file (-o)" + own;
+  }
+  if (options.output == "-" && IsOpenFile(target, STDOUT_FILENO)) {
+    return named + " is the file on standard output" + own;
+  }
+  return {};
 }
 
 // Why --review FILE cannot be written, or empty when it can. It is checked before the run, so
-// that a long run does not end in a failure: FILE must be a file of its own, neither the input
-// nor the output, and one the user may write. "-" is standard output, as for -o.
+// that a long run does not end in a failure: FILE must be a file of its own and one the user
+// may write. "-" is standard output, as for -o.
 std::string ReviewRefusal(const CliOptions& options) {
   const std::string& review = *options.review;
   if (review == "-") {
@@ -228,14 +284,10 @@ std::string ReviewRefusal(const CliOptions& options) {
                ? "--review - and the output both go to standard output: give one of them a FILE"
                : "";
   }
-  if (options.input != "-" && SameFile(review, options.input)) {
-    return "--review " + review + " is the input file: the review needs a file of its own";
+  if (std::string refusal = OverwriteRefusal("--review", review, options); !refusal.empty()) {
+    return refusal;
   }
-  if (options.output != "-" && SameFile(review, options.output)) {
-    return "--review " + review + " is the output file (-o): the review needs a file of its own";
-  }
-  std::string error;
-  if (!CanWriteFile(review, &error)) return error;
+  if (const Result<void> writable = CanWriteFile(review); !writable) return writable.description();
   return {};
 }
 
@@ -262,9 +314,7 @@ std::optional<UserReadings> ReadReadings(const CliOptions& options) {
     Complain("cannot read " + path.string() + ": there is no such file");
     return std::nullopt;
   }
-  for (const UserReadingProblem& problem : file->problems) {
-    Complain(DescribeProblem(path, problem));
-  }
+  for (const std::string& line : DescribeProblems(path, file->problems)) Complain(line);
   return std::move(file->readings);
 }
 
@@ -275,9 +325,8 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
     if (!std::cout) Complain("cannot write to standard output");
     return static_cast<bool>(std::cout);
   }
-  std::string error;
-  if (!WriteFileAtomically(output, contents, &error)) {
-    Complain(error);
+  if (const Result<void> written = WriteFileAtomically(output, contents); !written) {
+    Complain(written.description());
     return false;
   }
   return true;
@@ -297,9 +346,8 @@ bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
     }
   };
   if (options.output != "-") {
-    std::string error;
-    if (!WriteFileAtomically(options.output, produce, &error)) {
-      Complain(error);
+    if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
+      Complain(written.description());
       return false;
     }
     return true;
@@ -312,156 +360,175 @@ bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
   return static_cast<bool>(std::cout);
 }
 
-int Run(const std::vector<std::string>& args) {
-  const Result<CliOptions> parse = ParseCliArguments(args);
-  if (!parse) {
-    Complain(parse.description());
-    std::cerr << UsageText();
-    return kExitUsage;
-  }
-  const CliOptions& options = *parse;
-  if (options.help) {
-    std::cout << UsageText();
-    return kExitDone;
-  }
+// One run of sorane-ruby over its checked command line, in four steps: Check, Wire, Go and
+// Write. Each but the last gives an exit status when the run ends there.
+class RubyRun {
+ public:
+  explicit RubyRun(CliOptions options) : options_(std::move(options)) {}
 
-  const Result<ServiceConfig> resolved =
-      ResolveServiceConfig({options.service, options.appid, options.time_limit});
+  // What is checked before anything is looked up: the service, where the review and the output
+  // go, the input (read and opened), and the user's reading dictionary (read).
+  std::optional<int> Check();
+  // The reading sources, the quota, the bridges and the command, for the service Check found.
+  std::optional<int> Wire();
+  // The command over every item; its end, and the items left without an answer.
+  std::optional<int> Go();
+  // The review, then the document (the package made whole first, as it may still fail).
+  int Write();
+
+ private:
+  CliOptions options_;
+  std::optional<ServiceConfig> config_;
+  bool is_package_ = false;
+  DocumentBridge document_;
+  IdmlBridge package_;
+  UserReadings readings_;
+
+  // The built-in engine, or a remote service's transfers and clients, one a job.
+  std::shared_ptr<const FuriganaEngine> engine_;
+  std::unique_ptr<EngineLookup> local_;
+  std::vector<std::unique_ptr<HttpClient>> transfers_;
+  std::vector<std::unique_ptr<FuriganaClient>> clients_;
+  std::vector<FuriganaLookup*> lookups_;
+  // A remote service is rationed as in the window: the count is loaded before the first
+  // request and gates the run. The built-in engine costs nothing and is not rationed.
+  SystemClock clock_;
+  DailyQuota quota_{PreferencesFolder() / DailyQuota::kFileName, clock_};
+  FileQuota file_quota_{quota_};
+
+  Progress progress_;
+  StderrHelpLine help_line_{progress_};
+  std::unique_ptr<ProblemReport> problems_;
+  std::unique_ptr<FirstRubyBridge> first_only_;
+  std::unique_ptr<RubyCommand> command_;
+  std::string review_lines_;
+};
+
+std::optional<int> RubyRun::Check() {
+  Result<ServiceConfig> resolved =
+      ResolveServiceConfig({options_.service, options_.appid, options_.time_limit});
   if (!resolved) {
     Complain(resolved.description());
     return kExitUsage;
   }
-  const ServiceConfig& config = *resolved;
-  if (options.review && !config.IsLocal()) {
+  config_ = std::move(*resolved);
+  if (options_.review && !config_->IsLocal()) {
     Complain(
         "--review needs the built-in engine (--service local): a remote service has no "
         "review of its readings");
     return kExitUsage;
   }
-  if (const std::string refusal = options.review ? ReviewRefusal(options) : ""; !refusal.empty()) {
+  std::string refusal = options_.review ? ReviewRefusal(options_) : "";
+  if (refusal.empty()) refusal = OverwriteRefusal("-o", options_.output, options_);
+  if (!refusal.empty()) {
     Complain(refusal);
     return kExitUsage;
   }
-  std::string bytes;
-  std::string read_error;
-  if (!ReadInput(options.input, bytes, read_error)) {
-    Complain(read_error);
+  Result<std::string> input = ReadInput(options_.input);
+  if (!input) {
+    Complain(input.description());
     return kExitUsage;
   }
+  std::string bytes = *std::move(input);
   // A zip archive is read as an IDML package, anything else as a text document.
-  const bool is_package = LooksLikePackage(bytes);
-  if (const std::string refusal = is_package ? PackageRefusal(options) : ""; !refusal.empty()) {
+  is_package_ = LooksLikePackage(bytes);
+  if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {
     Complain(refusal);
     return kExitUsage;
   }
-  DocumentBridge document;
-  IdmlBridge package;
   // The record of hand-overs is the output of --format lists, and only kept for it.
-  document.set_keep_lists_record(options.format == OutputFormat::kLists);
-  package.set_keep_lists_record(options.format == OutputFormat::kLists);
-  Bridge& host = is_package ? static_cast<Bridge&>(package) : document;
+  document_.set_keep_lists_record(options_.format == OutputFormat::kLists);
+  package_.set_keep_lists_record(options_.format == OutputFormat::kLists);
   try {
-    if (is_package) {
-      package.Open(std::move(bytes));
+    if (is_package_) {
+      package_.Open(std::move(bytes));
     } else {
-      document.Open(bytes);
+      document_.Open(bytes);
       std::string().swap(bytes);  // the document holds the text now; one copy is enough
     }
   } catch (const BridgeError& error) {
-    Complain((options.input == "-" ? std::string("standard input") : options.input) + ": " +
+    Complain((options_.input == "-" ? std::string("standard input") : options_.input) + ": " +
              error.what());
     return kExitUsage;
   }
-
-  const std::optional<UserReadings> readings = ReadReadings(options);
+  std::optional<UserReadings> readings = ReadReadings(options_);
   if (!readings) return kExitUsage;
-  RubyOptions ruby = options.ruby;
-  ruby.readings = &*readings;
+  readings_ = std::move(*readings);
+  return std::nullopt;
+}
 
-  // A remote service is rationed as in the window: the count is loaded before the first
-  // request and gates the run. The built-in engine costs nothing and is not rationed.
-  const SystemClock clock;
-  DailyQuota quota(PreferencesFolder() / DailyQuota::kFileName, clock);
-  FileQuota file_quota(quota);
+std::optional<int> RubyRun::Wire() {
   RubyGates gates{nullptr, false};
-  std::shared_ptr<const FuriganaEngine> engine;
-  std::unique_ptr<DirectAnswers> direct;  // the built-in engine, its words taken directly
-  if (config.IsLocal()) {
+  const int jobs = options_.jobs.value_or(config_->IsLocal() ? DefaultLocalJobs() : kRemoteJobs);
+  if (config_->IsLocal()) {
     auto opened = FuriganaEngine::OpenFromEnvironment();
     if (!opened) {
       Complain("the built-in reading engine cannot start: " + opened.description());
       return kExitStopped;
     }
-    engine = std::move(*opened);
-    direct = std::make_unique<EngineAnswers>(engine);
+    engine_ = std::move(*opened);
+    ReviewSettings review;
+    if (options_.review_margin) review.margin = *options_.review_margin;
+    // One source for every job: the engine keeps what each thread needs.
+    local_ = std::make_unique<EngineLookup>(engine_, review);
+    lookups_.assign(static_cast<size_t>(jobs), local_.get());
   } else {
-    file_quota.Load();
-    gates = RubyGates{&file_quota, true};
-  }
-
-  // Each worker looks items up with its own reading table and client (and transfer, for a
-  // remote service); the first is also the command's own, for a run one item at a time. The
-  // reviewing bridge pairs each item's text with its hand-over, so --review looks items up one
-  // at a time.
-  const int jobs = options.review
-                       ? 1
-                       : options.jobs.value_or(config.IsLocal() ? DefaultLocalJobs() : kRemoteJobs);
-  auto count_request = [&file_quota, rationed = !config.IsLocal()] {
-    if (rationed) file_quota.CountRequest();
-  };
-  std::deque<ReadingTable> tables(static_cast<size_t>(jobs));
-  std::vector<std::unique_ptr<HttpClient>> transfers;
-  std::vector<std::unique_ptr<FuriganaClient>> clients;
-  for (ReadingTable& table : tables) {
-    if (direct) {
-      clients.push_back(std::make_unique<FuriganaClient>(*direct, table, count_request));
-      continue;
+    file_quota_.Load();
+    gates = RubyGates{&file_quota_, true};
+    // Each job has its own client and transfer.
+    for (int job = 0; job < jobs; ++job) {
+      transfers_.push_back(
+          std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config_->time_limit()));
+      clients_.push_back(std::make_unique<FuriganaClient>(*transfers_.back(), *config_,
+                                                          [this] { file_quota_.CountRequest(); }));
+      lookups_.push_back(clients_.back().get());
     }
-    transfers.push_back(
-        std::make_unique<CurlHttpClient>(CurlHttpClient::kDefaultMaxBody, config.time_limit()));
-    clients.push_back(
-        std::make_unique<FuriganaClient>(*transfers.back(), config, table, count_request));
   }
-  std::vector<ItemLookup> workers;
-  for (size_t w = 0; jobs > 1 && w < clients.size(); ++w)
-    workers.push_back({*clients[w], tables[w]});
 
-  Progress progress;
-  StderrHelpLine help_line(progress);
   // A package's items are paragraphs, not lines: they are named by number alone.
-  ProblemReport problems(is_package ? nullptr : &document, progress);
-  // With --review the host is handed the ruby through a bridge that notes what to review; with
-  // --first a bridge in front of that drops the ruby of words that had theirs already.
-  ReviewSettings review;
-  if (options.review_margin) review.margin = *options.review_margin;
-  ReviewingBridge reviewing(host, [&](const std::string& text) {
-    return ReviewNotesOf(*engine, text, review, ruby.readings);
-  });
-  Bridge& reviewed = options.review ? static_cast<Bridge&>(reviewing) : host;
-  FirstRubyBridge first_only(document, reviewed);
-  Bridge& bridge = options.first ? static_cast<Bridge&>(first_only) : reviewed;
-  RubyCommand command(bridge, *clients[0], tables[0], help_line, gates);
-  command.set_workers(std::move(workers), direct ? kLocalRunBytes : 0);
-  command.set_progress([&](int32_t item, int32_t count) { progress.Show(item, count); });
-  command.set_problem_report([&problems](const LookupProblem& problem) { problems(problem); });
-  const Result<RubyOutcome> run = RunRubyAction(command, ruby);
-  progress.Clear();
+  problems_ = std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_, progress_);
+  Bridge& host = is_package_ ? static_cast<Bridge&>(package_) : document_;
+  // With --first a bridge in front of the document drops the ruby of words that had theirs.
+  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_);
+  Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : host;
+  command_ = std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates);
+  if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kLocalRunBytes : 0);
+  command_->set_progress([this](int32_t item, int32_t count) { progress_.Show(item, count); });
+  command_->set_problem_report([this](const LookupProblem& problem) { (*problems_)(problem); });
+  if (options_.review) {
+    command_->set_hand_over([this](const HandedOver& item) {
+      // The review is of the ruby the document took: with --first, what is left of it.
+      const RubySpans& rubies = first_only_ ? first_only_->handed_over() : item.rubies;
+      review_lines_ += ReviewLines(item.item, ToU32(item.text), rubies, item.review);
+    });
+  }
+  return std::nullopt;
+}
+
+std::optional<int> RubyRun::Go() {
+  RubyOptions ruby = options_.ruby;
+  ruby.readings = &readings_;
+  ruby.review = options_.review.has_value();
+  const Result<RubyOutcome> run = RunRubyAction(*command_, ruby);
+  progress_.Clear();
   if (!run) {
     Complain(run.description());
     return kExitStopped;
   }
-  const RubyOutcome outcome = *run;
   // Items left without an answer fail the run as a whole, whichever lookup decided the help
   // line: what is written is always the ruby of every item.
-  if ((outcome == RubyOutcome::kDone || outcome == RubyOutcome::kIncomplete) &&
-      problems.count() > 0) {
+  if ((*run == RubyOutcome::kDone || *run == RubyOutcome::kIncomplete) && problems_->count() > 0) {
     Complain("not every lookup answered OK; nothing was written");
     return kExitStopped;
   }
-  if (outcome != RubyOutcome::kDone) return kExitStopped;
+  if (*run != RubyOutcome::kDone) return kExitStopped;
+  return std::nullopt;
+}
+
+int RubyRun::Write() {
   std::string rendered_package;  // made whole before anything is written: it may still fail
-  if (is_package) {
-    Result<std::string> rendered = RenderPackage(package, options);
+  if (is_package_) {
+    Result<std::string> rendered = RenderPackage(package_, options_);
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;
@@ -470,16 +537,30 @@ int Run(const std::vector<std::string>& args) {
   }
   // The review is written first: should it fail after all (a full disk, its folder gone since
   // the check), the user's output stays as it was.
-  if (options.review && !WriteOutput(*options.review, reviewing.lines())) {
+  if (options_.review && !WriteOutput(*options_.review, review_lines_)) {
     Complain("the review could not be written; the output was left as it was");
     return kExitStopped;
   }
-  if (is_package) {
-    if (!WriteOutput(options.output, rendered_package)) return kExitStopped;
-  } else if (!WriteDocument(document, options)) {
-    return kExitStopped;
+  if (is_package_) return WriteOutput(options_.output, rendered_package) ? kExitDone : kExitStopped;
+  return WriteDocument(document_, options_) ? kExitDone : kExitStopped;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const Result<CliOptions> parse = ParseCliArguments(args);
+  if (!parse) {
+    Complain(parse.description());
+    std::cerr << UsageText();
+    return kExitUsage;
   }
-  return kExitDone;
+  if (parse->help) {
+    std::cout << UsageText();
+    return kExitDone;
+  }
+  RubyRun run(*parse);
+  if (const std::optional<int> end = run.Check()) return *end;
+  if (const std::optional<int> end = run.Wire()) return *end;
+  if (const std::optional<int> end = run.Go()) return *end;
+  return run.Write();
 }
 
 }  // namespace

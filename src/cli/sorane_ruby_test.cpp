@@ -67,9 +67,11 @@ constexpr const char* kNoAnswer =
     "no answer (no connection, a time limit passed, or an answer too large)";
 
 constexpr const char* kKeysAnswer =
-    "<ResultSet><Result><WordList>"
+    "<ResultSet><Result><WordList><Word><Surface>/</Surface></Word>"
     "<Word><Surface>東</Surface><Furigana>とう</Furigana><Roman>tou</Roman></Word>"
+    "<Word><Surface>/</Surface></Word>"
     "<Word><Surface>京</Surface><Furigana>きょう</Furigana><Roman>kyou</Roman></Word>"
+    "<Word><Surface>/</Surface></Word>"
     "<Word><Surface>行</Surface><Furigana>い</Furigana><Roman>i</Roman></Word>"
     "</WordList></Result></ResultSet>";
 
@@ -98,8 +100,13 @@ class CannedService {
       } else if (sentence == "/東/京/行") {
         response.set_content(kKeysAnswer, "text/xml; charset=utf-8");
       } else if (sentence.empty() || (sentence[0] == '/' && sentence != "/壊/文")) {
-        // Per-kanji sentences: a word list without readings will do.
-        response.set_content(kNoWordsAnswer, "text/xml; charset=utf-8");
+        // Per-kanji sentences: the sentence as one word without a reading will do.
+        response.set_content(sentence.empty()
+                                 ? std::string(kNoWordsAnswer)
+                                 : "<ResultSet><Result><WordList><Word><Surface>" + sentence +
+                                       "</Surface></Word></WordList></Result>"
+                                       "</ResultSet>",
+                             "text/xml; charset=utf-8");
       } else if (sentence == "壊れた文" || sentence == "/壊/文") {
         // What a proxy or a failing host sends: an HTML error page.
         response.status = 500;
@@ -329,6 +336,32 @@ TEST_F(SoraneRubyTest, CounterOfTodayIsCountedOn) {
   WriteCounterFile("100\n");
   const RunResult run = Run({"--service", service_.url()}, "東京タワーへ行く");
   EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(CounterFile(), "101\n");
+}
+
+// A long selection does not run through the daily limit: the run stops at the first line
+// whose request would begin over it, as the gate at the start does, saying so; the count shows
+// no fewer than zero uses left; the built-in engine is not rationed.
+TEST_F(SoraneRubyTest, QuotaHoldsWithinOneRun) {
+  WriteCounterFile("90\n");
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "東京タワーへ行く\n";
+  const fs::path doc = Document("doc.txt", text);
+  const fs::path out = folder_ / "out.txt";
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    WriteCounterFile("90\n");
+    const RunResult run =
+        Run({"--service", service_.url(), "--jobs", jobs, "-o", out.string(), doc.string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, std::string(kQuotaMessage) + "\n");
+    EXPECT_FALSE(fs::exists(out));
+    // Lines 1 to 11 were asked for (90 to 100 before each); line 12 would begin at 101.
+    EXPECT_EQ(CounterFile(), "101\n");
+  }
+  const RunResult local = Run({"-o", out.string(), doc.string()});
+  if (local.err.find("cannot start") != std::string::npos) GTEST_SKIP() << local.err;
+  EXPECT_EQ(local.exit_code, 0) << local.err;
   EXPECT_EQ(CounterFile(), "101\n");
 }
 
@@ -803,6 +836,39 @@ TEST_F(SoraneRubyTest, ReviewFileBesideTheOutput) {
   }
 }
 
+// The review is of the analysis that made the ruby, the user's words included, and the same
+// file whatever --jobs is: here 一美 かずみ cuts 統一美術, and the review says where.
+TEST_F(SoraneRubyTest, ReviewOfTheRubyMadeWithAnyNumberOfJobs) {
+  const fs::path readings = Document("readings.tsv", "一美\tかずみ\n");
+  const fs::path review = folder_ / "review.tsv";
+  const RunResult cut =
+      Run({"--readings", readings.string(), "--review", review.string()}, "統一美術\n");
+  if (cut.err.find("cannot start") != std::string::npos) GTEST_SKIP() << cut.err;
+  EXPECT_EQ(cut.exit_code, 0) << cut.err;
+  EXPECT_EQ(cut.out, "｜統《みつる》｜一美《かずみ》｜術《じゅつ》\n");
+  const std::string lines = ReadFile(review);
+  EXPECT_NE(lines.find("1\t1\t1\t統\tみつる\tambiguous\t統一美術《とういつびじゅつ》"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("一美\tかずみ"), std::string::npos) << "the user's word is not listed";
+
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "髙橋さんと蕈を見た" + std::to_string(i) + "\n統一美術\n";
+  std::string first;
+  for (const char* jobs : {"1", "2", "8"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const RunResult run = Run(
+        {"--jobs", jobs, "--readings", readings.string(), "--review", review.string(), "--mono"},
+        text);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    if (first.empty()) {
+      first = ReadFile(review);
+      EXPECT_NE(first.find("80\t1\t1\t統\t"), std::string::npos) << first;
+    }
+    EXPECT_EQ(ReadFile(review), first);
+  }
+}
+
 // Where the review cannot go is said before the run, and nothing is written: neither the
 // output, nor the review, nor a temporary beside them.
 TEST_F(SoraneRubyTest, ReviewTargetIsCheckedBeforeTheRun) {
@@ -832,6 +898,8 @@ TEST_F(SoraneRubyTest, ReviewTargetIsCheckedBeforeTheRun) {
       {"the output spelled otherwise", folder_ / "busy" / ".." / "out.txt",
        "--review " + (folder_ / "busy" / ".." / "out.txt").string() + " is the output file (-o)" +
            own},
+      {"the reading dictionary", folder_ / "readings.tsv",
+       "--review " + (folder_ / "readings.tsv").string() + " is the reading dictionary" + own},
   };
   if (::geteuid() != 0) {  // root writes into any folder
     fs::create_directory(folder_ / "locked");
@@ -849,16 +917,56 @@ TEST_F(SoraneRubyTest, ReviewTargetIsCheckedBeforeTheRun) {
     return names;
   };
   Document("stdin", "");  // made by each run: here before the listing to compare with
+  Document("readings.tsv", "一美\tかずみ\n");
   const std::vector<std::string> before = listing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult run = Run({"--review", c.review.string(), "-o", out.string(), doc.string()});
+    const RunResult run = Run({"--review", c.review.string(), "-o", out.string(), "--readings",
+                               (folder_ / "readings.tsv").string(), doc.string()});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "sorane-ruby: " + c.message + "\n");
     EXPECT_EQ(ReadFile(doc), input);
     EXPECT_EQ(ReadFile(out), "old output\n");
     EXPECT_EQ(listing(), before);
   }
+  // Neither output may be the dictionary, nor the review the file on standard input or on
+  // standard output, however they are named; nor may two names for a file not made yet meet.
+  struct Other {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string readings = (folder_ / "readings.tsv").string();
+  const std::string relative = fs::relative(folder_ / "new.txt").string();
+  const Other others[] = {
+      {"-o onto the dictionary",
+       {"--readings", readings, "-o", readings, doc.string()},
+       "-o " + readings + " is the reading dictionary: the output needs a file of its own"},
+      {"-o onto the dictionary spelled otherwise",
+       {"--readings", readings, "-o", (folder_ / "busy" / ".." / "readings.tsv").string(),
+        doc.string()},
+       "-o " + (folder_ / "busy" / ".." / "readings.tsv").string() +
+           " is the reading dictionary: the output needs a file of its own"},
+      {"the review and the output, one file not made yet",
+       {"--review", "./" + relative, "-o", (folder_ / "new.txt").string(), doc.string()},
+       "--review ./" + relative + " is the output file (-o)" + own},
+  };
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.name);
+    const RunResult run = Run(o.args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "sorane-ruby: " + o.message + "\n");
+    EXPECT_EQ(ReadFile(folder_ / "readings.tsv"), "一美\tかずみ\n");
+    EXPECT_EQ(listing(), before);
+  }
+  stdin_from_ = doc.string();
+  const RunResult from_stdin = Run({"--review", doc.string()});
+  stdin_from_.clear();
+  EXPECT_EQ(from_stdin.exit_code, 2);
+  EXPECT_EQ(from_stdin.err, "sorane-ruby: --review " + doc.string() +
+                                " is the file on standard input" + own + "\n");
+  EXPECT_EQ(ReadFile(doc), input);
+
   // Both on standard output would mix the document and the review.
   const RunResult both = Run({"--review", "-"}, input);
   EXPECT_EQ(both.exit_code, 2);

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <exception>
+#include <new>
 
 #include "command/ordered_work.h"
 #include "command/ruby_lists.h"
+#include "reading/reading_table.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -19,17 +21,22 @@ int32_t ParseItemCount(const std::string& text) {
 Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options) {
   try {
     return command.ruby_Action(options);
+  } catch (const BridgeError& error) {
+    return Failure{error.what()};  // already the message for the user
+  } catch (const std::bad_alloc&) {
+    return Failure{"not enough memory to finish the run"};
   } catch (const std::exception& error) {
-    // BridgeError included: its text is already the message for the user.
-    return Failure{error.what()};
+    return Failure{std::string("internal error: ") + error.what()};
+  } catch (...) {
+    return Failure{"internal error: an unknown exception"};
   }
 }
 
 namespace {
 
 // "error" and "Forbidden" end the run; every other status lets it go on.
-bool EndsTheRun(const std::string& status) {
-  return status == kStatusError || status == kStatusForbidden;
+bool EndsTheRun(RequestStatus status) {
+  return status == RequestStatus::kError || status == RequestStatus::kForbidden;
 }
 
 // How many runs of items the side-by-side run keeps fetched ahead of the hand-overs, per worker.
@@ -37,58 +44,86 @@ constexpr size_t kRunsAheadPerWorker = 3;
 
 }  // namespace
 
-// What the lookups of one item gave, for HandOver.
+RubySpans RubyOfResult(LookupResult& result, const RubyOptions& options) {
+  ReadingTable table;
+  for (const ReadingPair& key : result.keys) table.SetKanjiKeyAry(key.surface, key.reading);
+  const bool rewrite = options.readings && !options.readings->empty();
+  // The user's words may span several of the answer's words, so the pairs are rewritten once the
+  // answer is read: as far as it got when it failed.
+  const std::vector<ReadingPair> rewritten =
+      rewrite ? ApplyUserReadings(result.words, *options.readings, options.mono)
+              : std::vector<ReadingPair>();
+  for (const ReadingPair& pair : rewrite ? rewritten : result.words) {
+    if (table.SetKanjiAry(pair.surface, pair.reading, options.mono)) continue;
+    if (result.status != RequestStatus::kUnfinished) {
+      result.status = RequestStatus::kUnfinished;
+      result.failures.push_back({false, RequestStatus::kUnfinished, kUnfinishedWordList});
+    }
+    break;
+  }
+  return BuildRubyLists(table, options.kana, options.alpha, options.mono);
+}
+
+// What the lookup of one item gave, for HandOver.
 struct RubyCommand::ItemRuby {
-  std::vector<LookupProblem> problems;  // the lookups that did not answer "OK", in turn
-  std::string status;                   // the last lookup's status
-  RubySpans lists;                      // built when no lookup ended the run
-  std::exception_ptr fault;             // what a lookup threw, rethrown in the item's turn
+  LookupResult result;
+  RubySpans rubies;          // built when the lookup did not end the run
+  std::string text;          // the item text, for the hand-over report
+  std::exception_ptr fault;  // what the lookup threw, rethrown in the item's turn
 };
 
-RubyCommand::ItemRuby RubyCommand::LookUpItem(ItemLookup lookup, int32_t item,
-                                              const std::string& text, const RubyOptions& options) {
+RubyCommand::ItemRuby RubyCommand::LookUpItem(FuriganaLookup& lookup, const std::string& text,
+                                              const RubyOptions& options) {
   ItemRuby ruby;
-  // Keeps a lookup's status and its problem; false when it ends the run.
-  auto goes_on = [&](bool per_kanji, std::string status) {
-    if (status != kStatusOK) {
-      ruby.problems.push_back(LookupProblem{item, per_kanji, status, lookup.lookup.last_problem()});
-    }
-    ruby.status = std::move(status);
-    return !EndsTheRun(ruby.status);
-  };
-  if (options.mono &&
-      !goes_on(true, lookup.lookup.DownRubyMonoKey(text, options.grade, options.readings))) {
-    return ruby;
-  }
-  if (!goes_on(false, lookup.lookup.DownRuby(text, options.grade, options.mono, options.readings)))
-    return ruby;
-  ruby.lists = BuildRubyLists(lookup.table, options.kana, options.alpha, options.mono);
+  ruby.result =
+      lookup.Lookup({text, options.grade, options.mono, options.readings, options.review});
+  if (!EndsTheRun(ruby.result.status)) ruby.rubies = RubyOfResult(ruby.result, options);
   return ruby;
 }
 
 std::optional<RubyOutcome> RubyCommand::HandOver(int32_t item, const ItemRuby& ruby,
                                                  const RubyOptions& options) {
   if (problem_report_) {
-    for (const LookupProblem& problem : ruby.problems) problem_report_(problem);
+    for (const LookupFailure& failure : ruby.result.failures) problem_report_({item, failure});
   }
-  if (ruby.status == kStatusError) {
-    help_line_.SetST1(kDownloadErrorMessage, true);
-    return RubyOutcome::kError;
+  switch (ruby.result.status) {
+    case RequestStatus::kError:
+      help_line_.SetST1(kDownloadErrorMessage, true);
+      return RubyOutcome::kError;
+    case RequestStatus::kForbidden:
+      help_line_.SetST1(kForbiddenMessage, true);
+      return RubyOutcome::kForbidden;
+    case RequestStatus::kOK:
+    case RequestStatus::kUnfinished:
+      break;
   }
-  if (ruby.status == kStatusForbidden) {
-    help_line_.SetST1(kForbiddenMessage, true);
-    return RubyOutcome::kForbidden;
-  }
-  if (!ruby.lists.empty()) bridge_.setruby(item, ruby.lists, options.overwrite);
+  if (ruby.rubies.empty()) return std::nullopt;
+  bridge_.setruby(item, ruby.rubies, options.overwrite);
+  if (hand_over_) hand_over_({item, ruby.text, ruby.rubies, ruby.result.review});
   return std::nullopt;
 }
 
-bool RubyCommand::TooLong(const std::string& text) const {
-  return gates_.length_gate && ToU32(text).size() > kMaxItemLength;
+std::optional<RubyOutcome> RubyCommand::StopBefore(int32_t item, const RubyOptions& options) const {
+  if (!gates_.quota) return std::nullopt;
+  const int64_t requests_before = int64_t{item - 1} * (options.mono ? 2 : 1);
+  if (count_at_start_ + requests_before > gates_.quota->gMyCounter_limit()) {
+    return RubyOutcome::kQuotaGate;
+  }
+  return std::nullopt;
 }
 
-RubyOutcome RubyCommand::Finish(const std::string& status) {
-  if (status != kStatusOK) return RubyOutcome::kIncomplete;
+std::optional<RubyOutcome> RubyCommand::StopAt(const std::string& text) const {
+  if (gates_.length_gate && ToU32(text).size() > kMaxItemLength) return RubyOutcome::kTooLong;
+  return std::nullopt;
+}
+
+RubyOutcome RubyCommand::Stopped(RubyOutcome gate) {
+  help_line_.SetST1(gate == RubyOutcome::kQuotaGate ? kQuotaMessage : kTooLongMessage, true);
+  return gate;
+}
+
+RubyOutcome RubyCommand::Finish(RequestStatus status) {
+  if (status != RequestStatus::kOK) return RubyOutcome::kIncomplete;
   help_line_.SetST1(kStartText, false);
   if (gates_.quota) gates_.quota->Save_counter();
   return RubyOutcome::kDone;
@@ -100,27 +135,23 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
     help_line_.SetST1(kSelectTextMessage, false);
     return RubyOutcome::kNoSelection;
   }
-  if (gates_.quota && gates_.quota->gMyCounter_num() > gates_.quota->gMyCounter_limit()) {
-    help_line_.SetST1(kQuotaMessage, true);
-    return RubyOutcome::kQuotaGate;
-  }
+  // The quota gate before the first item is the gate at the start.
+  count_at_start_ = gates_.quota ? gates_.quota->gMyCounter_num() : 0;
   return workers_.size() < 2 || count < 2 ? RunInTurn(count, options)
                                           : RunSideBySide(count, options);
 }
 
 RubyOutcome RubyCommand::RunInTurn(int32_t count, const RubyOptions& options) {
-  const ItemLookup lookup{lookup_, table_};
-  std::string status;
+  RequestStatus status = RequestStatus::kOK;
   for (int32_t item = 1; item <= count; ++item) {
+    if (const std::optional<RubyOutcome> gate = StopBefore(item, options)) return Stopped(*gate);
     if (progress_) progress_(item, count);
-    const std::string text = bridge_.getselectcontents(item);
-    if (TooLong(text)) {
-      help_line_.SetST1(kTooLongMessage, true);
-      return RubyOutcome::kTooLong;
-    }
-    const ItemRuby ruby = LookUpItem(lookup, item, text, options);
+    std::string text = bridge_.getselectcontents(item);
+    if (const std::optional<RubyOutcome> gate = StopAt(text)) return Stopped(*gate);
+    ItemRuby ruby = LookUpItem(lookup_, text, options);
+    ruby.text = std::move(text);
     if (const std::optional<RubyOutcome> end = HandOver(item, ruby, options)) return *end;
-    status = ruby.status;
+    status = ruby.result.status;
   }
   return Finish(status);
 }
@@ -138,25 +169,26 @@ RubyOutcome RubyCommand::RunSideBySide(int32_t count, const RubyOptions& options
       [&](size_t worker, Run& run) {
         Rubies rubies;
         for (size_t k = 0; k < run.texts.size(); ++k) {
-          const int32_t item = run.first + static_cast<int32_t>(k);
           try {
-            rubies.push_back(LookUpItem(workers_[worker], item, run.texts[k], options));
+            rubies.push_back(LookUpItem(*workers_[worker], run.texts[k], options));
           } catch (...) {
             rubies.emplace_back().fault = std::current_exception();
           }
-          if (rubies.back().fault || EndsTheRun(rubies.back().status)) break;
+          rubies.back().text = std::move(run.texts[k]);
+          if (rubies.back().fault || EndsTheRun(rubies.back().result.status)) break;
         }
         return rubies;
       },
       [](const Rubies& rubies) {
-        return !rubies.empty() && (rubies.back().fault || EndsTheRun(rubies.back().status));
+        return !rubies.empty() && (rubies.back().fault || EndsTheRun(rubies.back().result.status));
       });
   const size_t ahead = kRunsAheadPerWorker * workers_.size();
 
-  // Items are fetched ahead of their turn; what stops the fetching (the length gate, or the
-  // bridge failing to give a text) takes effect in its item's turn, as it would one at a time.
+  // Items are fetched ahead of their turn; what stops the fetching (a gate, or the bridge
+  // failing to give a text) takes effect in its item's turn, as it would one at a time.
   int32_t fetched = 0;
   int32_t fetch_stop = 0;  // the item at which fetching stopped; 0 while it goes on
+  std::optional<RubyOutcome> fetch_gate;
   std::exception_ptr fetch_fault;
   auto fetch_ahead = [&] {
     while (fetch_stop == 0 && fetched < count && work.pending() < ahead) {
@@ -164,6 +196,10 @@ RubyOutcome RubyCommand::RunSideBySide(int32_t count, const RubyOptions& options
       size_t bytes = 0;
       while (fetched < count && (run.texts.empty() || bytes < run_bytes_)) {
         const int32_t next = fetched + 1;
+        if ((fetch_gate = StopBefore(next, options))) {
+          fetch_stop = next;
+          break;
+        }
         if (progress_) progress_(next, count);
         std::string text;
         try {
@@ -173,7 +209,7 @@ RubyOutcome RubyCommand::RunSideBySide(int32_t count, const RubyOptions& options
           fetch_stop = next;
           break;
         }
-        if (TooLong(text)) {
+        if ((fetch_gate = StopAt(text))) {
           fetch_stop = next;
           break;
         }
@@ -185,18 +221,17 @@ RubyOutcome RubyCommand::RunSideBySide(int32_t count, const RubyOptions& options
     }
   };
 
-  std::string status;
+  RequestStatus status = RequestStatus::kOK;
   for (int32_t item = 1; item <= count;) {
     fetch_ahead();
     if (item == fetch_stop) {
       if (fetch_fault) std::rethrow_exception(fetch_fault);
-      help_line_.SetST1(kTooLongMessage, true);
-      return RubyOutcome::kTooLong;
+      return Stopped(*fetch_gate);
     }
     for (const ItemRuby& ruby : work.Pop()) {
       if (ruby.fault) std::rethrow_exception(ruby.fault);
       if (const std::optional<RubyOutcome> end = HandOver(item, ruby, options)) return *end;
-      status = ruby.status;
+      status = ruby.result.status;
       ++item;
     }
   }

@@ -10,10 +10,10 @@
 
 #include "base/result.h"
 #include "bridge/bridge.h"
+#include "lookup/furigana_lookup.h"
 #include "reading/grade.h"
-#include "reading/reading_table.h"
+#include "reading/review_note.h"
 #include "reading/user_readings.h"
-#include "service/furigana_lookup.h"
 
 namespace sorane {
 
@@ -26,6 +26,8 @@ struct RubyOptions {
   bool mono = false;       // look up single kanji first and prefer per-character ruby
   // The user's reading dictionary, read for this run; null for none. Must outlive the run.
   const UserReadings* readings = nullptr;
+  // Ask for the readings worth a second look, handed on with each item's ruby (set_hand_over).
+  bool review = false;
 };
 
 // The help line under the controls.
@@ -65,62 +67,71 @@ enum class RubyOutcome {
   kDone,         // every item handled, the last lookup answered "OK"; the count was saved
   kIncomplete,   // every item handled, but the last lookup did not answer "OK"
   kNoSelection,  // nothing selected
-  kQuotaGate,    // today's requests are over the limit
+  kQuotaGate,    // today's requests are over the limit, at the start or before an item
   kTooLong,      // an item text is longer than kMaxItemLength
   kError,        // a lookup answered "error"
   kForbidden,    // a lookup answered "Forbidden"
 };
 
-// A lookup that did not answer "OK", as the command met it; sorane-ruby names these.
+// A request of a lookup that did not answer "OK", as the command met it; sorane-ruby names
+// these.
 struct LookupProblem {
-  int32_t item = 0;        // the selection item, from 1
-  bool per_kanji = false;  // DownRubyMonoKey rather than DownRuby
-  std::string status;      // "error", "Forbidden" or ""
-  std::string problem;     // FuriganaLookup::last_problem()
+  int32_t item = 0;  // the selection item, from 1
+  LookupFailure failure;
+};
+
+// One item's ruby as it was handed over, for what is written beside the document.
+struct HandedOver {
+  int32_t item = 0;
+  std::string_view text;
+  const RubySpans& rubies;
+  // The readings worth a second look (with RubyOptions::review).
+  const std::vector<ReviewNote>& review;
 };
 
 // Gates the command applies. The window applies both; the command line over the built-in
 // engine, which costs nothing, applies neither.
 struct RubyGates {
-  RequestQuota* quota = nullptr;  // null: no quota gate and nothing to save
+  // Null: no quota gate and nothing to save. Else a run stops at the first item whose requests
+  // would begin over the limit: the count when the run started, plus the requests of the items
+  // before it, greater than the limit (for the first item, the gate at the start).
+  RequestQuota* quota = nullptr;
   bool length_gate = true;
 };
 
-// A lookup with the reading table it fills: what the command looks one item up with. Each serves
-// one thread at a time.
-struct ItemLookup {
-  FuriganaLookup& lookup;
-  const ReadingTable& table;
-};
-
-// Runs the flow against the bridge, the lookups and the reading table they fill.
+// Runs the flow against the bridge and a reading source.
 class RubyCommand {
  public:
-  RubyCommand(Bridge& bridge, FuriganaLookup& lookup, const ReadingTable& table,
-              HelpLine& help_line, RubyGates gates)
-      : bridge_(bridge), lookup_(lookup), table_(table), help_line_(help_line), gates_(gates) {}
+  RubyCommand(Bridge& bridge, FuriganaLookup& lookup, HelpLine& help_line, RubyGates gates)
+      : bridge_(bridge), lookup_(lookup), help_line_(help_line), gates_(gates) {}
 
   // Called before each item is fetched, with its number and the item count; for progress.
   void set_progress(std::function<void(int32_t item, int32_t count)> progress) {
     progress_ = std::move(progress);
   }
 
-  // Called for every lookup that does not answer "OK", before the command acts on its status;
-  // the flow itself stays as it is.
+  // Called for every request that does not answer "OK", before the command acts on its
+  // status; the flow itself stays as it is.
   void set_problem_report(std::function<void(const LookupProblem&)> report) {
     problem_report_ = std::move(report);
   }
 
-  // Looks items up on these lookups side by side, one thread each, instead of one item at a
+  // Called for every item whose ruby was handed over (not for one that has none), right after
+  // setruby, in item order.
+  void set_hand_over(std::function<void(const HandedOver&)> report) {
+    hand_over_ = std::move(report);
+  }
+
+  // Looks items up on these sources side by side, one thread each, instead of one item at a
   // time on the command's own (fewer than two: one at a time, as the window does). The bridge is
   // still called from the command's thread alone and ruby handed over in item order; the outcome,
   // the help line, the problems reported and the hand-overs are those of a run one item at a
   // time. Items go to a worker in runs of consecutive items holding at least `run_bytes` of
   // text (0: one item each), so that lookups that take little time each (the built-in engine)
   // are not outweighed by the handing of work between threads. Pitfall: lookups of items after
-  // one that stops the run may have been made by then (and counted). Each lookup must outlive
-  // the runs.
-  void set_workers(std::vector<ItemLookup> workers, size_t run_bytes = 0) {
+  // one that stops the run may have been made by then (and counted), though never past the
+  // quota gate. Each source must outlive the runs.
+  void set_workers(std::vector<FuriganaLookup*> workers, size_t run_bytes = 0) {
     workers_ = std::move(workers);
     run_bytes_ = run_bytes;
   }
@@ -136,34 +147,46 @@ class RubyCommand {
   // up with LookUpItem and end it with HandOver.
   RubyOutcome RunInTurn(int32_t count, const RubyOptions& options);
   RubyOutcome RunSideBySide(int32_t count, const RubyOptions& options);
-  // The lookups of one item and the ruby lists of its answer.
-  static ItemRuby LookUpItem(ItemLookup lookup, int32_t item, const std::string& text,
+  // The lookup of one item and the ruby of its result.
+  static ItemRuby LookUpItem(FuriganaLookup& lookup, const std::string& text,
                              const RubyOptions& options);
-  // Takes one item's lookups in its turn: reports their problems, then ends the run on "error"
+  // Takes one item's lookup in its turn: reports its problems, then ends the run on "error"
   // or "Forbidden" (the outcome, the help line set) or hands the ruby over (nothing).
   std::optional<RubyOutcome> HandOver(int32_t item, const ItemRuby& ruby,
                                       const RubyOptions& options);
-  // True when the length gate stops the run at `text`.
-  bool TooLong(const std::string& text) const;
+  // What stops the run before item `item` is fetched: the quota gate; nothing when it goes on.
+  std::optional<RubyOutcome> StopBefore(int32_t item, const RubyOptions& options) const;
+  // What stops the run at `text`, once fetched: the length gate; nothing when it goes on.
+  std::optional<RubyOutcome> StopAt(const std::string& text) const;
+  // Shows the help line of a gate that stopped the run, and gives its outcome back.
+  RubyOutcome Stopped(RubyOutcome gate);
   // The end of a run whose every item was handed over, the last lookup's status `status`.
-  RubyOutcome Finish(const std::string& status);
+  RubyOutcome Finish(RequestStatus status);
 
   Bridge& bridge_;
   FuriganaLookup& lookup_;
-  const ReadingTable& table_;
   HelpLine& help_line_;
   RubyGates gates_;
   std::function<void(int32_t, int32_t)> progress_;
   std::function<void(const LookupProblem&)> problem_report_;
-  std::vector<ItemLookup> workers_;
+  std::function<void(const HandedOver&)> hand_over_;
+  std::vector<FuriganaLookup*> workers_;
   size_t run_bytes_ = 0;
+  int32_t count_at_start_ = 0;  // the day's requests when the run began
 };
+
+// The ruby of one lookup's result: its per-kanji keys into the key table, its words, rewritten
+// by the user's dictionary (ApplyUserReadings), into the reading table through SetKanjiAry,
+// and the ruby lists of that table (BuildRubyLists). A word the split cannot take (it would
+// read past the key table) ends the table there: the result's status becomes kUnfinished, with
+// a failure saying so unless the readings request failed already.
+RubySpans RubyOfResult(LookupResult& result, const RubyOptions& options);
 
 // The front ends' one error handler around ruby_Action: the outcome, or a failure whose
 // description is what stopped the run, for the window's message box or sorane-ruby's standard
-// error. That is a BridgeError (the host application cannot be reached or refuses a hand-over)
-// or any other std::exception (no memory left, a fault of the program), which would otherwise
-// end the tool.
+// error: a BridgeError (the host application cannot be reached or refuses a hand-over) as it
+// says, std::bad_alloc as no memory left, and any other exception as an internal error naming
+// it, which would otherwise end the tool.
 Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options);
 
 // The leading decimal number of the item-count text; 0 when it does not begin with one.

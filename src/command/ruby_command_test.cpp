@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "bridge/bridge_testing.h"
-#include "service/furigana_lookup_testing.h"
+#include "lookup/lookup_testing.h"
+#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -60,10 +61,16 @@ class RubyCommandTest : public ::testing::Test {
     bridge.select_class = std::move(count);
     bridge.contents = std::move(items);
     RubyGates ruby_gates{gates ? &quota : nullptr, gates};
-    RubyCommand command(bridge, lookup, table, help, ruby_gates);
+    RubyCommand command(bridge, lookup, help, ruby_gates);
     command.set_problem_report([this](const LookupProblem& problem) {
-      problems.push_back(std::to_string(problem.item) + (problem.per_kanji ? " per-kanji" : "") +
-                         " [" + problem.status + "] " + problem.problem);
+      problems.push_back(
+          std::to_string(problem.item) + (problem.failure.per_kanji ? " per-kanji" : "") + " [" +
+          RequestStatusText(problem.failure.status) + "] " + problem.failure.problem);
+    });
+    command.set_hand_over([this](const HandedOver& item) {
+      handed_over.push_back(std::to_string(item.item) + " " + std::string(item.text) + " " +
+                            std::to_string(item.rubies.size()) + " rubies, " +
+                            std::to_string(item.review.size()) + " notes");
     });
     return command.ruby_Action(options);
   }
@@ -71,10 +78,11 @@ class RubyCommandTest : public ::testing::Test {
   Log log;
   // The lookups that did not answer "OK", as the command reported them.
   std::vector<std::string> problems;
+  // The items handed over, as the hand-over report gave them.
+  std::vector<std::string> handed_over;
   int32_t requests = 0;
-  ReadingTable table;
   FakeBridge bridge;
-  FakeLookup lookup{table, [this] { ++requests; }};
+  FakeLookup lookup{[this] { ++requests; }};
   FakeHelpLine help;
   FakeQuota quota{log, requests};
 };
@@ -103,6 +111,55 @@ TEST_F(RubyCommandTest, QuotaGateRefusesOnlyAboveTheLimit) {
   EXPECT_EQ(requests, 101);
 }
 
+// With a remote service a long run stops where an item's requests would begin over the limit,
+// as the gate at the start does: the items before it are handed over, nothing is saved.
+TEST_F(RubyCommandTest, QuotaGateHoldsWithinTheRun) {
+  struct Case {
+    const char* name;
+    int32_t today;
+    bool mono;
+    int handed_over;
+    int32_t requests_after;
+  } cases[] = {
+      {"one request an item", 98, false, 3, 101},
+      {"two requests an item", 97, true, 2, 101},
+      {"the limit reached by the last item", 96, false, 5, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    help.shown.clear();
+    handed_over.clear();
+    requests = c.today;
+    RubyOptions options;
+    options.mono = c.mono;
+    const RubyOutcome outcome = Run("5", {"一", "二", "三", "四", "五"}, options);
+    EXPECT_EQ(handed_over.size(), static_cast<size_t>(c.handed_over));
+    EXPECT_EQ(requests, c.requests_after);
+    if (c.handed_over == 5) {
+      EXPECT_EQ(outcome, RubyOutcome::kDone);
+      continue;
+    }
+    EXPECT_EQ(outcome, RubyOutcome::kQuotaGate);
+    EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kQuotaMessage, true)));
+    EXPECT_EQ(log.back(), "setruby " + std::to_string(c.handed_over) + " 1, 1, よみ, " +
+                              (c.mono ? "m" : "g") + ", 0");
+  }
+}
+
+// The review asked for goes with each item's lookup and comes back with its hand-over.
+TEST_F(RubyCommandTest, ReviewNotesComeWithTheirItemsRuby) {
+  lookup.review = {{0, 1, ReviewReason::kVariant, {}}};
+  lookup.answers["かな"] = {{"かな", "かな"}};
+  RubyOptions options;
+  options.review = true;
+  EXPECT_EQ(Run("3", {"髙", "かな", "蕈"}, options), RubyOutcome::kDone);
+  EXPECT_THAT(lookup.calls,
+              ElementsAre("Lookup 髙 [] review", "Lookup かな [] review", "Lookup 蕈 [] review"));
+  // An item without ruby has nothing to review.
+  EXPECT_THAT(handed_over, ElementsAre("1 髙 1 rubies, 1 notes", "3 蕈 1 rubies, 1 notes"));
+}
+
 TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
   const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n");
   RubyOptions options;
@@ -110,10 +167,10 @@ TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
   options.overwrite = true;
   options.readings = &readings;  // goes with every request
   EXPECT_EQ(Run("3", {"山", "川", "空"}, options), RubyOutcome::kDone);
-  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 [8] readings",
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 [8] readings",
                                "setruby 1 1, 1, よみ, g, 1", "getselectcontents 2",
-                               "DownRuby 川 [8] readings", "setruby 2 1, 1, よみ, g, 1",
-                               "getselectcontents 3", "DownRuby 空 [8] readings",
+                               "Lookup 川 [8] readings", "setruby 2 1, 1, よみ, g, 1",
+                               "getselectcontents 3", "Lookup 空 [8] readings",
                                "setruby 3 1, 1, よみ, g, 1", "Save_counter 3"));
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
 }
@@ -121,21 +178,22 @@ TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
 TEST_F(RubyCommandTest, MonoLooksUpSingleKanjiFirstAndSendsGradeZeroAsEmpty) {
   RubyOptions options;
   options.mono = true;
-  lookup.statuses = {"OK", "OK", "error"};
+  lookup.statuses = {RequestStatus::kOK, RequestStatus::kOK, RequestStatus::kError};
   EXPECT_EQ(Run("2", {"山", "川"}, options), RubyOutcome::kError);
-  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
-                               "DownRuby 山 [] mono", "setruby 1 1, 1, よみ, m, 0",
-                               "getselectcontents 2", "DownRubyMonoKey 川 []"));
+  EXPECT_THAT(
+      log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 [] mono",
+                       "setruby 1 1, 1, よみ, m, 0", "getselectcontents 2", "Lookup 川 [] mono"));
+  EXPECT_THAT(problems, ElementsAre("2 per-kanji [error] error answer: bad"));
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kDownloadErrorMessage, true)));
   EXPECT_EQ(requests, 3);
 }
 
 TEST_F(RubyCommandTest, ForbiddenStopsAtTheRefusedItem) {
-  lookup.statuses = {"OK", "Forbidden"};
+  lookup.statuses = {RequestStatus::kOK, RequestStatus::kForbidden};
   EXPECT_EQ(Run("3", {"山", "川", "空"}), RubyOutcome::kForbidden);
   EXPECT_THAT(log,
-              ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 []",
-                          "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2", "DownRuby 川 []"));
+              ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 []",
+                          "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2", "Lookup 川 []"));
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kForbiddenMessage, true)));
   EXPECT_EQ(requests, 2);
 }
@@ -156,37 +214,38 @@ TEST_F(RubyCommandTest, LengthGateCountsCharactersNotBytes) {
 TEST_F(RubyCommandTest, NoRubyMeansNoHandOverButTheRunStillEndsWell) {
   lookup.answers["かな"] = {{"かな", "かな"}};
   EXPECT_EQ(Run("1", {"かな"}), RubyOutcome::kDone);
-  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRuby かな []",
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup かな []",
                                "Save_counter 1"));
+  EXPECT_THAT(handed_over, IsEmpty());
 }
 
 TEST_F(RubyCommandTest, EmptyStatusGoesOnButEndsWithoutResetOrSave) {
-  lookup.statuses = {"OK", ""};
+  lookup.statuses = {RequestStatus::kOK, RequestStatus::kUnfinished};
   EXPECT_EQ(Run("2", {"山", "川"}), RubyOutcome::kIncomplete);
-  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "DownRuby 山 []",
-                               "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2",
-                               "DownRuby 川 []", "setruby 2 1, 1, よみ, g, 0"));
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 []",
+                               "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2", "Lookup 川 []",
+                               "setruby 2 1, 1, よみ, g, 0"));
   EXPECT_THAT(help.shown, IsEmpty());
 
   // An empty status from the single-kanji lookup does not stop the item's word lookup.
   log.clear();
   RubyOptions mono;
   mono.mono = true;
-  lookup.statuses = {""};
+  lookup.statuses = {RequestStatus::kUnfinished};
   EXPECT_EQ(Run("1", {"山"}, mono), RubyOutcome::kDone);
-  EXPECT_THAT(log,
-              ElementsAre("getselectclass", "getselectcontents 1", "DownRubyMonoKey 山 []",
-                          "DownRuby 山 [] mono", "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
+  EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 [] mono",
+                               "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
 }
 
 TEST_F(RubyCommandTest, EveryLookupWithoutOKIsReportedWithItsItem) {
-  lookup.statuses = {"", kStatusOK, kStatusError};
+  lookup.statuses = {RequestStatus::kUnfinished, RequestStatus::kOK, RequestStatus::kError};
   EXPECT_EQ(Run("3", {"一", "二", "三"}), RubyOutcome::kError);
   EXPECT_THAT(problems,
               ElementsAre("1 [] the answer is not a word list", "3 [error] error answer: bad"));
 
   problems.clear();
-  lookup.statuses = {"", kStatusOK, kStatusOK, "", kStatusForbidden};
+  lookup.statuses = {RequestStatus::kUnfinished, RequestStatus::kOK, RequestStatus::kOK,
+                     RequestStatus::kUnfinished, RequestStatus::kForbidden};
   RubyOptions mono;
   mono.mono = true;
   EXPECT_EQ(Run("3", {"一", "二", "三"}, mono), RubyOutcome::kForbidden);
@@ -209,7 +268,7 @@ TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {
 TEST_F(RubyCommandTest, RunRubyActionReportsWhatStopsTheRun) {
   bridge.select_class = "2";
   bridge.contents = {"山", "川"};
-  RubyCommand command(bridge, lookup, table, help, RubyGates{&quota, true});
+  RubyCommand command(bridge, lookup, help, RubyGates{&quota, true});
   const Result<RubyOutcome> done = RunRubyAction(command, {});
   ASSERT_TRUE(done) << done.description();
   EXPECT_EQ(*done, RubyOutcome::kDone);
@@ -224,7 +283,7 @@ TEST_F(RubyCommandTest, RunRubyActionReportsWhatStopsTheRun) {
   lookup.throws = true;
   const Result<RubyOutcome> faulted = RunRubyAction(command, {});
   EXPECT_FALSE(faulted);
-  EXPECT_EQ(faulted.description(), "lookup fault");
+  EXPECT_EQ(faulted.description(), "internal error: lookup fault");
 }
 
 TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
@@ -232,41 +291,47 @@ TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
   std::string longer(1001, 'a');
   lookup.answers[longer] = {{longer, longer}};
   EXPECT_EQ(Run("1", {longer}, {}, /*gates=*/false), RubyOutcome::kDone);
-  EXPECT_EQ(log.back(), "DownRuby " + longer + " []");
+  EXPECT_EQ(log.back(), "Lookup " + longer + " []");
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
 }
 
-// A lookup for runs side by side: each worker has its own, and what it answers depends on the
-// text alone ("error", "forbidden", "empty" in it: that status from DownRuby; "keyerror": "error"
-// from DownRubyMonoKey), so that any worker gives any item the same answer. Each lookup sleeps a
-// little, longer for some texts, so that items finish out of order.
+// A source for runs side by side: each worker has its own, and what it answers depends on the
+// text alone ("error", "forbidden", "empty" in it: that status for the readings; "keyerror":
+// "error" for the per-kanji keys), so that any worker gives any item the same answer. Each
+// request sleeps a little, longer for some texts, so that items finish out of order.
 class TextLookup : public FuriganaLookup {
  public:
-  TextLookup(ReadingTable& table, std::atomic<int>& requests)
-      : table_(table), requests_(requests) {}
+  explicit TextLookup(std::atomic<int>& requests) : requests_(requests) {}
 
-  std::string DownRuby(const std::string& text, Grade, bool, const UserReadings*) override {
+  LookupResult Lookup(const LookupRequest& request) override {
+    const std::string text(request.text);
+    LookupResult result;
+    if (request.mono) {
+      Wait(text);
+      if (Has(text, "keyerror")) {
+        result.status = RequestStatus::kError;
+        result.failures.push_back({true, result.status, "bad keys"});
+        return result;
+      }
+      // Each character its own key: no word of these texts splits.
+      for (const char32_t c : ToU32(text)) result.keys.push_back({{c}, {c}});
+    }
     Wait(text);
     if (Has(text, "fault")) throw std::logic_error("lookup fault");
-    last_ = Has(text, "error") && !Has(text, "keyerror") ? kStatusError
-            : Has(text, "forbidden")                     ? kStatusForbidden
-            : Has(text, "empty")                         ? ""
-                                                         : kStatusOK;
-    if (last_ == kStatusOK || last_.empty()) {
-      table_.ClearReadings();
-      const std::u32string whole = ToU32(text);
-      // The first character as its own word, so that mono ruby changes the kind of its ruby.
-      table_.SetKanjiAry(whole.substr(0, 1), U"よ", false);
-      if (whole.size() > 1) table_.SetKanjiAry(whole.substr(1), U"み" + whole.substr(1), false);
+    result.status = Has(text, "error") && !Has(text, "keyerror") ? RequestStatus::kError
+                    : Has(text, "forbidden")                     ? RequestStatus::kForbidden
+                    : Has(text, "empty")                         ? RequestStatus::kUnfinished
+                                                                 : RequestStatus::kOK;
+    if (result.status != RequestStatus::kOK) {
+      result.failures.push_back({false, result.status, "bad words"});
     }
-    return last_;
+    const std::u32string whole = ToU32(text);
+    // The first character as its own word, so that mono ruby changes the kind of its ruby.
+    result.words.push_back({whole.substr(0, 1), U"よ"});
+    if (whole.size() > 1) result.words.push_back({whole.substr(1), U"み" + whole.substr(1)});
+    if (request.review) result.review.push_back({0, 1, ReviewReason::kUnknown, {}});
+    return result;
   }
-  std::string DownRubyMonoKey(const std::string& text, Grade, const UserReadings*) override {
-    Wait(text);
-    last_ = Has(text, "keyerror") ? kStatusError : kStatusOK;
-    return last_;
-  }
-  std::string last_problem() const override { return last_ == kStatusOK ? "" : "bad " + last_; }
 
  private:
   static bool Has(const std::string& text, const char* mark) {
@@ -278,17 +343,16 @@ class TextLookup : public FuriganaLookup {
         std::chrono::microseconds(std::hash<std::string>{}(text) % 7 * 150));
   }
 
-  ReadingTable& table_;
   std::atomic<int>& requests_;
-  std::string last_ = kStatusOK;
 };
 
 // What a run did, as a text to compare runs by: the outcome or the failure, every hand-over, the
 // help line and the problems reported, in order.
 std::string RunRecord(const std::vector<std::string>& items, RubyOptions options, int jobs,
-                      size_t run_bytes, int32_t fail_on_item, int& requests_made) {
+                      size_t run_bytes, int32_t fail_on_item, int& requests_made,
+                      int32_t requests_today = 0) {
   Log log;
-  int32_t saved_requests = 0;
+  int32_t saved_requests = requests_today;
   FakeBridge bridge;
   bridge.select_class = std::to_string(items.size());
   bridge.contents = items;
@@ -297,18 +361,21 @@ std::string RunRecord(const std::vector<std::string>& items, RubyOptions options
   FakeHelpLine help;
   FakeQuota quota(log, saved_requests);
   std::atomic<int> requests{0};
-  std::deque<ReadingTable> tables(static_cast<size_t>(jobs) + 1);
   std::deque<TextLookup> lookups;
-  for (ReadingTable& table : tables) lookups.emplace_back(table, requests);
-  RubyCommand command(bridge, lookups[0], tables[0], help, RubyGates{&quota, true});
-  std::vector<ItemLookup> workers;
-  for (int w = 1; w <= jobs && jobs > 1; ++w) workers.push_back({lookups[w], tables[w]});
+  for (int w = 0; w <= jobs; ++w) lookups.emplace_back(requests);
+  RubyCommand command(bridge, lookups[0], help, RubyGates{&quota, true});
+  std::vector<FuriganaLookup*> workers;
+  for (int w = 1; w <= jobs && jobs > 1; ++w) workers.push_back(&lookups[w]);
   command.set_workers(std::move(workers), run_bytes);
   std::string record;
   command.set_problem_report([&record](const LookupProblem& problem) {
     record += "problem " + std::to_string(problem.item) +
-              (problem.per_kanji ? " per-kanji " : " ") + problem.status + " " + problem.problem +
-              "\n";
+              (problem.failure.per_kanji ? " per-kanji " : " ") +
+              RequestStatusText(problem.failure.status) + " " + problem.failure.problem + "\n";
+  });
+  command.set_hand_over([&record](const HandedOver& item) {
+    record += "handed over " + std::to_string(item.item) + " " + std::string(item.text) + " " +
+              std::to_string(item.review.size()) + " notes\n";
   });
   const Result<RubyOutcome> run = RunRubyAction(command, options);
   requests_made = requests;
@@ -341,7 +408,10 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
     int32_t fail_on_item;
     RubyOutcome outcome;  // of the run one item at a time
     int handed_over;      // items handed over
+    int32_t requests_today = 0;
   };
+  RubyOptions reviewed;
+  reviewed.review = true;
   const Case cases[] = {
       {"all answered", items(40, {}), plain, 0, RubyOutcome::kDone, 40},
       {"mono, all answered", items(40, {}), mono, 0, RubyOutcome::kDone, 40},
@@ -362,25 +432,33 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
        RubyOutcome::kError, 2},
       {"a lookup throws at item 6", items(40, {{6, "川fault"}}), plain, 0, RubyOutcome::kDone, 5},
       {"one item", items(1, {}), plain, 0, RubyOutcome::kDone, 1},
+      {"reviewed", items(40, {}), reviewed, 0, RubyOutcome::kDone, 40},
+      {"the quota reached at item 8", items(40, {}), plain, 0, RubyOutcome::kQuotaGate, 7, 94},
+      {"mono, the quota reached at item 4", items(40, {}), mono, 0, RubyOutcome::kQuotaGate, 3, 95},
+      {"the quota reached at the first item", items(40, {}), plain, 0, RubyOutcome::kQuotaGate, 0,
+       101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int sequential_requests = 0;
     const std::string expected =
-        RunRecord(c.items, c.options, 1, 0, c.fail_on_item, sequential_requests);
+        RunRecord(c.items, c.options, 1, 0, c.fail_on_item, sequential_requests, c.requests_today);
     // The run one item at a time is what the rows say it is.
     if (c.fail_on_item > 0 && c.handed_over == c.fail_on_item - 1) {
       EXPECT_NE(expected.find("failure the script cannot be run"), std::string::npos) << expected;
     } else if (static_cast<size_t>(c.handed_over) < c.items.size() &&
                c.items[static_cast<size_t>(c.handed_over)].find("fault") != std::string::npos) {
-      EXPECT_NE(expected.find("failure lookup fault"), std::string::npos) << expected;
+      EXPECT_NE(expected.find("failure internal error: lookup fault"), std::string::npos)
+          << expected;
     } else {
       EXPECT_NE(expected.find("outcome " + std::to_string(static_cast<int>(c.outcome)) + "\n"),
                 std::string::npos)
           << expected;
     }
-    EXPECT_NE(expected.find("setruby " + std::to_string(c.handed_over) + " "), std::string::npos)
-        << expected;
+    if (c.handed_over > 0) {
+      EXPECT_NE(expected.find("setruby " + std::to_string(c.handed_over) + " "), std::string::npos)
+          << expected;
+    }
     EXPECT_EQ(expected.find("setruby " + std::to_string(c.handed_over + 1) + " "),
               std::string::npos)
         << expected;
@@ -388,10 +466,104 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
       for (const size_t run_bytes : {0, 20}) {  // one item a worker at a time, or runs of 2-3
         SCOPED_TRACE(::testing::Message() << jobs << " jobs, runs of " << run_bytes << " bytes");
         int requests = 0;
-        EXPECT_EQ(RunRecord(c.items, c.options, jobs, run_bytes, c.fail_on_item, requests),
+        EXPECT_EQ(RunRecord(c.items, c.options, jobs, run_bytes, c.fail_on_item, requests,
+                            c.requests_today),
                   expected);
         EXPECT_GE(requests, sequential_requests);  // lookups ahead of a stop may have been made
+        // but never past the quota gate
+        if (c.outcome == RubyOutcome::kQuotaGate) {
+          EXPECT_EQ(requests, sequential_requests);
+        }
       }
+    }
+  }
+}
+
+// A result's ruby: its words rewritten by the user's dictionary, split by its keys with mono.
+TEST(RubyOfResultTest, UsersWordsAndTheMonoSplit) {
+  const UserReadings readings =
+      UserReadings::Parse("葉蔵\tようぞう\n日本\tにほん\tに+ほん\n大和\tやまと\n");
+  auto pairs = [](std::vector<std::pair<std::u32string, std::u32string>> list) {
+    std::vector<ReadingPair> out;
+    for (auto& [s, r] : list) out.push_back({s, r});
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ReadingPair> keys;
+    std::vector<ReadingPair> words;
+    RequestStatus status;
+    bool mono;
+    const char* lists;  // start, end, reading and kind lists, " | " between
+    RequestStatus status_after;
+  } cases[] = {
+      {"a match on word boundaries becomes one word",
+       {},
+       pairs({{U"葉", U"は"}, {U"蔵", U"くら"}, {U"は", U"は"}}),
+       RequestStatus::kOK,
+       false,
+       "1, | 2, | ようぞう, | g,",
+       RequestStatus::kOK},
+      {"a match cutting a word leaves it as the service read it",
+       {},
+       pairs({{U"日本人", U"にっぽんじん"}}),
+       RequestStatus::kOK,
+       false,
+       "1, | 3, | にっぽんじん, | g,",
+       RequestStatus::kOK},
+      {"mono: the split column gives each kanji its piece",
+       {},
+       pairs({{U"日本", U"にっぽん"}}),
+       RequestStatus::kOK,
+       true,
+       "1,2, | 1,2, | に,ほん, | m,m,",
+       RequestStatus::kOK},
+      {"a word the grade leaves bare stays bare",
+       {},
+       pairs({{U"日本", U"日本"}}),
+       RequestStatus::kOK,
+       false,
+       " |  |  | ",
+       RequestStatus::kOK},
+      {"an unfinished answer keeps what it got, rewritten",
+       {},
+       pairs({{U"葉", U"は"}, {U"蔵", U"くら"}}),
+       RequestStatus::kUnfinished,
+       false,
+       "1, | 2, | ようぞう, | g,",
+       RequestStatus::kUnfinished},
+      {"a user's word without split goes to the split check",
+       pairs({{U"葉", U"よう"}, {U"蔵", U"ぞう"}, {U"大", U"だい"}, {U"和", U"わ"}}),
+       pairs({{U"葉", U"は"}, {U"蔵", U"くら"}, {U"と", U"と"}, {U"大和", U"だいわ"}}),
+       RequestStatus::kOK, true, "1,2,4, | 1,2,5, | よう,ぞう,やまと, | m,m,g,",
+       RequestStatus::kOK},
+      // With mono and no keys, a word of two kanji cannot be split and cannot be read: the
+      // table ends before it, and the lookup is unfinished.
+      {"a word the key table cannot take ends the table",
+       {},
+       pairs({{U"を", U"を"}, {U"漢字", U"かんじ"}, {U"に", U"に"}}),
+       RequestStatus::kOK,
+       true,
+       " |  |  | ",
+       RequestStatus::kUnfinished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LookupResult result;
+    result.status = c.status;
+    result.keys = c.keys;
+    result.words = c.words;
+    RubyOptions options;
+    options.mono = c.mono;
+    options.readings = &readings;
+    const RubyListTexts lists = FormatRubyLists(RubyOfResult(result, options));
+    EXPECT_EQ(lists.start + " | " + lists.end + " | " + lists.reading + " | " + lists.kind,
+              c.lists);
+    EXPECT_EQ(result.status, c.status_after);
+    if (c.status == RequestStatus::kOK && c.status_after == RequestStatus::kUnfinished) {
+      EXPECT_EQ(
+          result.failures,
+          (std::vector<LookupFailure>{{false, RequestStatus::kUnfinished, kUnfinishedWordList}}));
     }
   }
 }

@@ -1,5 +1,5 @@
 // For tests: one engine over the usual dictionary, opened once per test binary and shared, and
-// answers read back with the service client's own walk.
+// answers read back with the protocol's own walk.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "engine/furigana_engine.h"
-#include "service/answer_walk.h"
+#include "protocol/answer_walk.h"
+#include "reading/text.h"
 
 namespace sorane::testing {
 
@@ -29,15 +30,15 @@ inline std::shared_ptr<const FuriganaEngine> SharedEngine() {
 // The (surface, reading) pairs of an answer.
 using ReadPairs = std::vector<std::pair<std::string, std::string>>;
 
-// The pairs the service client's walk (WalkAnswer) reads from `answer`; nothing when the walk
+// The pairs the protocol's walk (WalkAnswer) reads from `answer`; nothing when the walk
 // does not end in "OK".
 inline std::optional<ReadPairs> ReadAnswerPairs(const std::string& answer) {
+  const WalkedAnswer walked = WalkAnswer(answer);
+  if (walked.status != RequestStatus::kOK) return std::nullopt;
   ReadPairs pairs;
-  AnswerReceiver receiver{[] {},
-                          [&](std::string_view surface, std::string_view reading) {
-                            pairs.emplace_back(surface, reading);
-                          }};
-  if (WalkAnswer(answer, receiver) != "OK") return std::nullopt;
+  for (const ReadingPair& pair : walked.pairs) {
+    pairs.emplace_back(ToUtf8(pair.surface), ToUtf8(pair.reading));
+  }
   return pairs;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/analysis_text.h"
 #include "engine/sentence_pieces.h"
 #include "reading/kana.h"
 
@@ -53,18 +54,6 @@ size_t ReviewPieceEnd(std::string_view text) {
     if (at != std::string_view::npos) end = std::min(end, at + mark.size());
   }
   return end;
-}
-
-const char* ReviewReasonName(ReviewReason why) {
-  switch (why) {
-    case ReviewReason::kUnknown:
-      return "unknown";
-    case ReviewReason::kVariant:
-      return "variant";
-    case ReviewReason::kAmbiguous:
-      break;
-  }
-  return "ambiguous";
 }
 
 void AddReviewNotes(std::span<const std::vector<AnswerWord>> answers, size_t offset,

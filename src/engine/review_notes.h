@@ -10,37 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/analysis_text.h"
-#include "engine/answer_xml.h"
+#include "engine/answer_word.h"
+#include "reading/review_note.h"
 
 namespace sorane {
 
-// Why a reading is listed for review.
-enum class ReviewReason : unsigned char {
-  kUnknown,    // built from its kanji's readings
-  kVariant,    // read through the standard form of a variant ideograph
-  kAmbiguous,  // another analysis within the cost margin reads it otherwise
-};
-
-// The review's name of a reason: "unknown", "variant", "ambiguous".
-const char* ReviewReasonName(ReviewReason why);
-
-// Another reading of some characters of the sentence, [begin, end) by code point.
-struct ReviewAlternative {
-  size_t begin = 0, end = 0;
-  std::u32string reading;
-  bool operator==(const ReviewAlternative&) const = default;
-};
-
-// One word of an answer to review: its characters [begin, end) by code point of the sentence,
-// why, and the other readings of it (or of text around it, where another analysis cuts the
-// words otherwise), most likely first.
-struct ReviewNote {
-  size_t begin = 0, end = 0;
-  ReviewReason why = ReviewReason::kAmbiguous;
-  std::vector<ReviewAlternative> alternatives;
-  bool operator==(const ReviewNote&) const = default;
-};
+class AnalysisText;
 
 // How far the review looks past MeCab's best analysis.
 struct ReviewSettings {

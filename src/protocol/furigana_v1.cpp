@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "reading/kana_removal.h"
+#include "reading/text.h"
+
 namespace sorane {
 namespace {
 
@@ -98,6 +101,15 @@ Result<FuriganaRequest> ReadFuriganaForm(const FormFields& fields, size_t max_se
   const std::optional<Grade> grade = Grade::FromFormField(grade_field ? *grade_field : "");
   if (!grade) return Failure{kGradeFieldError};
   return FuriganaRequest{*sentence, *grade};
+}
+
+std::string PerKanjiSentence(std::string_view text) {
+  std::u32string sentence;
+  for (char32_t c : Delkana(ToU32(text))) {
+    sentence += U'/';
+    sentence += c;
+  }
+  return ToUtf8(sentence);
 }
 
 }  // namespace sorane

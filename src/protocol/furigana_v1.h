@@ -25,6 +25,10 @@ inline constexpr std::string_view kAppidField = "appid";
 inline constexpr std::string_view kSentenceField = "sentence";
 inline constexpr std::string_view kGradeField = "grade";
 
+// The per-kanji sentence of `text`, sent for the per-kanji keys of the mono-ruby split: "/"
+// before each character that Delkana leaves of it (漢字を読む: "/漢/字/読").
+std::string PerKanjiSentence(std::string_view text);
+
 // The request's form, its three fields in the protocol's order.
 FormFields FuriganaForm(std::string appid, std::string sentence, std::string grade);
 

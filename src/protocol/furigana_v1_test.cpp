@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reading/text.h"
+
 namespace sorane {
 namespace {
 
@@ -65,6 +67,14 @@ TEST(FuriganaV1Test, ReadsTheForm) {
       EXPECT_EQ(read.description(), c.error);
     }
   }
+}
+
+TEST(PerKanjiSentenceTest, SlashBeforeEachKanji) {
+  EXPECT_EQ(PerKanjiSentence("漢字を読む"), "/漢/字/読");
+  EXPECT_EQ(PerKanjiSentence("𠮟るABC１２３"), "/𠮟");
+  EXPECT_EQ(PerKanjiSentence(""), "");
+  const std::u32string thousand(1000, U'字');
+  EXPECT_EQ(ToU32(PerKanjiSentence(ToUtf8(thousand))).size(), 2000u);
 }
 
 }  // namespace

@@ -175,9 +175,9 @@ std::string RenderV2Error(std::string_view id_json, int code, std::string_view m
   return WithId(answer, id_json);
 }
 
-std::string RenderV2Answer(std::string_view id_json, std::span<const V2Word> words) {
+std::string RenderV2Answer(std::string_view id_json, std::span<const FuriganaWord> words) {
   Json list = Json::array();
-  for (const V2Word& word : words) {
+  for (const FuriganaWord& word : words) {
     Json out = WordJson(word.surface, word.reading);
     if (!word.reading.empty() && !word.parts.empty()) {
       Json parts = Json::array();

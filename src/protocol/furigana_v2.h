@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/furigana_word.h"
 #include "reading/grade.h"
-#include "reading/okurigana.h"
 
 namespace sorane {
 
@@ -67,17 +67,9 @@ V2RequestRead ReadV2Request(std::string_view body, size_t max_sentence_bytes);
 // gives it; "null" when unknown, and for anything else).
 std::string RenderV2Error(std::string_view id_json, int code, std::string_view message);
 
-// One word of an answer: its surface, its reading in hiragana (empty for a word that needs
-// none) and, for a word that mixes kanji and kana, its runs with their readings.
-struct V2Word {
-  std::u32string surface;
-  std::u32string reading;
-  std::vector<ReadingPart> parts;
-};
-
 // The answer carrying `words` with the request's id (as for RenderV2Error): each word with
 // "surface", and where it has a reading "furigana" and "roman" (kunrei-style) and its parts as
 // "subword", each part with "furigana" and "roman" where it has a reading.
-std::string RenderV2Answer(std::string_view id_json, std::span<const V2Word> words);
+std::string RenderV2Answer(std::string_view id_json, std::span<const FuriganaWord> words);
 
 }  // namespace sorane

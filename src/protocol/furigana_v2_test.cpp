@@ -79,7 +79,7 @@ TEST(FuriganaV2Test, BadRequestsGetTheirJsonRpcError) {
 }
 
 TEST(FuriganaV2Test, RendersWordsWithTheirRunsAndReadings) {
-  const std::vector<V2Word> words = {
+  const std::vector<FuriganaWord> words = {
       {U"漢字", U"かんじ", {}},
       {U" ", U"", {}},
       {U"交じり", U"まじり", {{U"交", U"ま"}, {U"じり", U""}}},

@@ -29,16 +29,6 @@ bool ReadingTable::HasKeyAt(int64_t index) const {
   return index >= 0 && index < static_cast<int64_t>(tFuriganaKey_.size());
 }
 
-void ReadingTable::ThrowOutOfRange(int64_t index) const {
-  throw KeyTableOutOfRange("key table read at " + std::to_string(index) + " of " +
-                           std::to_string(tFuriganaKey_.size()));
-}
-
-const std::u32string& ReadingTable::KeyReadingAt(int64_t index) const {
-  if (!HasKeyAt(index)) ThrowOutOfRange(index);
-  return tFuriganaKey_[static_cast<size_t>(index)];
-}
-
 char32_t ReadingTable::KanaBefore() const {
   if (tKanji_.empty() || tKanji_.back().empty() || tFurigana_.back().empty()) return 0;
   const char32_t last = tKanji_.back().back();
@@ -46,29 +36,32 @@ char32_t ReadingTable::KanaBefore() const {
   return tFurigana_.back().back();
 }
 
-void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view reading,
+bool ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view reading,
                                bool mono) {
   if (!mono || surface == reading) {
     PlainAdd(surface, reading);
-    return;
+    return true;
   }
   // An empty surface covers no character, so it consumes no key entry either.
   if (surface.empty() || IsKatakanaSetChar(surface[0]) || IsLetterSetChar(surface[0])) {
     PlainAdd(surface, reading);
-    return;
+    return true;
   }
   const int64_t n = static_cast<int64_t>(surface.size());
   if (n < 2) {
     PlainAdd(surface, reading);
     GetKanjiAry(surface);
     ++tKeyNum_;
-    return;
+    return true;
   }
 
   GetKanjiAry(surface.substr(0, 1));
   const int64_t c = tKeyNum_;
   size_t joined_length = 0;
-  for (int64_t i = c; i < c + n; ++i) joined_length += KeyReadingAt(i).size();
+  for (int64_t i = c; i < c + n; ++i) {
+    if (!HasKeyAt(i)) return false;
+    joined_length += tFuriganaKey_[static_cast<size_t>(i)].size();
+  }
 
   // Walk the split without touching the tables: each character takes the key entry its search
   // finds (or the one the walk stands at) and as many kana of the reading as that key has.
@@ -83,7 +76,7 @@ void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
       walk = FindKey(surface.substr(k, 1), walk);
       if (!HasKeyAt(walk)) {
         tKeyNum_ = static_cast<int32_t>(walk);  // where the split stands when it runs off
-        ThrowOutOfRange(walk);
+        return false;
       }
       const std::u32string& key = tFuriganaKey_[static_cast<size_t>(walk)];
       const size_t m = key.size();
@@ -100,10 +93,11 @@ void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
     PlainAdd(surface, reading);
     GetKanjiAry(surface);
     ++tKeyNum_;
-    return;
+    return true;
   }
   for (size_t k = 0; k < surface.size(); ++k) PlainAdd(surface.substr(k, 1), pieces[k]);
   tKeyNum_ = static_cast<int32_t>(walk);
+  return true;
 }
 
 void ReadingTable::SetKanjiKeyAry(std::u32string_view surface, std::u32string_view reading) {

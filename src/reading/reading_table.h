@@ -3,24 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sorane {
 
-// Raised by SetKanjiAry when the split would read a key entry past the end of the key table.
-// The read is never performed; the entries added before it stay.
-class KeyTableOutOfRange : public std::out_of_range {
- public:
-  using std::out_of_range::out_of_range;
-};
-
 // Both tables and the key search position, with the three operations that write and search
 // them. The surfaces of the reading table, joined in order, spell what was passed to
-// SetKanjiAry since the table was last emptied (after an out-of-range error the last surface
-// may be there only in part, as its first characters).
+// SetKanjiAry since the table was last emptied.
 class ReadingTable {
  public:
   // Surfaces of the reading table, in text order.
@@ -44,9 +35,11 @@ class ReadingTable {
   // readings, gives each character its key or a regular sound change of it (PiecesFitKeys:
   // 学校 がっ + こう), its first piece voiced only where a word of kanji or kana stands right
   // before it (山 + 小屋 やま + ご + や); otherwise it stays whole, as do katakana and letter words
-  // and words equal to their reading. Moves tKeyNum forward as it consumes key entries. Throws
-  // KeyTableOutOfRange instead of reading past the key table; none of the word is added then.
-  void SetKanjiAry(std::u32string_view surface, std::u32string_view reading, bool mono);
+  // and words equal to their reading. Moves tKeyNum forward as it consumes key entries. False,
+  // with none of the word added, where the split would read past the end of the key table: the
+  // read is never performed, and the caller stops filling the table there.
+  [[nodiscard]] bool SetKanjiAry(std::u32string_view surface, std::u32string_view reading,
+                                 bool mono);
 
   // Adds the pair to the key table unless the surface is "/", the per-kanji separator.
   void SetKanjiKeyAry(std::u32string_view surface, std::u32string_view reading);
@@ -62,8 +55,6 @@ class ReadingTable {
   // 0 at the start and after anything else.
   char32_t KanaBefore() const;
   bool HasKeyAt(int64_t index) const;
-  [[noreturn]] void ThrowOutOfRange(int64_t index) const;
-  const std::u32string& KeyReadingAt(int64_t index) const;
   // The first key entry at or after `from` whose surface is `text`; `from` when there is none.
   int64_t FindKey(std::u32string_view text, int64_t from) const;
 

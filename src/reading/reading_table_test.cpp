@@ -90,12 +90,7 @@ TEST(SetKanjiAryTest, Cases) {
     ReadingTable table;
     FillKeys(table, c.keys);
     if (*c.seek) table.GetKanjiAry(ToU32(c.seek));
-    if (c.out_of_range) {
-      EXPECT_THROW(table.SetKanjiAry(ToU32(c.surface), ToU32(c.reading), c.mono),
-                   KeyTableOutOfRange);
-    } else {
-      table.SetKanjiAry(ToU32(c.surface), ToU32(c.reading), c.mono);
-    }
+    EXPECT_EQ(table.SetKanjiAry(ToU32(c.surface), ToU32(c.reading), c.mono), !c.out_of_range);
     EXPECT_EQ(Entries(table), c.entries);
     EXPECT_EQ(table.tKeyNum(), c.key_num);
   }
@@ -121,9 +116,10 @@ TEST(SetKanjiAryTest, FirstPieceVoicedAfterAWordOnly) {
     const std::string before = c.before;
     if (!before.empty()) {
       const size_t colon = before.find(':');
-      table.SetKanjiAry(ToU32(before.substr(0, colon)), ToU32(before.substr(colon + 1)), false);
+      EXPECT_TRUE(table.SetKanjiAry(ToU32(before.substr(0, colon)), ToU32(before.substr(colon + 1)),
+                                    false));
     }
-    table.SetKanjiAry(U"小屋", U"ごや", true);
+    EXPECT_TRUE(table.SetKanjiAry(U"小屋", U"ごや", true));
     EXPECT_EQ(Entries(table), c.entries);
   }
 }
@@ -131,8 +127,8 @@ TEST(SetKanjiAryTest, FirstPieceVoicedAfterAWordOnly) {
 TEST(SetKanjiAryTest, SameWordTwiceUsesTheNextOccurrence) {
   ReadingTable table;
   FillKeys(table, "東:とう 京:きょう 東:ひがし");
-  table.SetKanjiAry(U"東京", U"とうきょう", true);
-  table.SetKanjiAry(U"東", U"ひがし", true);
+  EXPECT_TRUE(table.SetKanjiAry(U"東京", U"とうきょう", true));
+  EXPECT_TRUE(table.SetKanjiAry(U"東", U"ひがし", true));
   EXPECT_EQ(Entries(table), "東:とう 京:きょう 東:ひがし");
   EXPECT_EQ(table.tKeyNum(), 3);
 }
@@ -165,8 +161,8 @@ TEST(SetKanjiKeyAryTest, DropsOnlyTheSeparator) {
 TEST(ReadingTableTest, ClearKeysResetsTheKeyNumber) {
   ReadingTable table;
   FillKeys(table, "東:とう");
-  table.SetKanjiAry(U"東", U"とう", true);
-  table.SetKanjiAry(U"東", U"ひがし", true);
+  EXPECT_TRUE(table.SetKanjiAry(U"東", U"とう", true));
+  EXPECT_TRUE(table.SetKanjiAry(U"東", U"ひがし", true));
   ASSERT_EQ(table.tKeyNum(), 2);
   table.ClearKeys();
   EXPECT_EQ(table.tKeyNum(), 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "reading/kana.h"
 #include "reading/okurigana.h"
@@ -26,6 +27,26 @@ std::optional<std::u32string> KanaReading(std::u32string_view text) {
 }
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\u3000'; }
+
+// What no document can take ruby over: the notation's marks ｜《》 (a base holding one would
+// not read back), and line breaks, which end a line or paragraph.
+bool IsNotationOrBreak(char32_t c) {
+  switch (c) {
+    case U'｜':
+    case U'《':
+    case U'》':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U'\u0085':
+    case U'\u2028':
+    case U'\u2029':
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::u32string_view Trim(std::u32string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -89,10 +110,19 @@ std::optional<std::vector<ReadingPair>> Parts(const UserReading& entry) {
   return parts;
 }
 
-// A line of spaces and tabs only, or one whose first other character is "#".
+// A line of spaces and tabs only, or one whose first other character is "#". Read on the
+// bytes, as it is asked of every line.
 bool IsBlankOrComment(std::string_view line) {
-  for (const char32_t c : ToU32(line)) {
-    if (!IsBlank(c) && c != U'\t') return c == U'#';
+  constexpr std::string_view kIdeographicSpace = "\u3000";
+  size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ' || line[at] == '\t') {
+      ++at;
+    } else if (line.substr(at, kIdeographicSpace.size()) == kIdeographicSpace) {
+      at += kIdeographicSpace.size();
+    } else {
+      return line[at] == '#';
+    }
   }
   return true;
 }
@@ -106,6 +136,9 @@ std::optional<UserReadingFault> ParseLine(std::string_view bytes, UserReading& e
   if (fields.size() > 3) return UserReadingFault::kTooManyColumns;
   const std::u32string_view surface = Trim(fields[0]);
   if (surface.empty()) return UserReadingFault::kEmptySurface;
+  if (std::any_of(surface.begin(), surface.end(), IsNotationOrBreak)) {
+    return UserReadingFault::kNotationInSurface;
+  }
   if (std::none_of(surface.begin(), surface.end(), IsKanjiLike)) return UserReadingFault::kNoKanji;
   const std::optional<std::u32string> reading = KanaReading(Trim(fields[1]));
   if (!reading) return UserReadingFault::kReadingNotKana;
@@ -156,6 +189,8 @@ const char* UserReadingFaultText(UserReadingFault fault) {
       return "more than three columns (surface, reading, split)";
     case UserReadingFault::kEmptySurface:
       return "the surface is empty";
+    case UserReadingFault::kNotationInSurface:
+      return "the surface holds one of ｜《》 or a line break";
     case UserReadingFault::kNoKanji:
       return "the surface has no kanji";
     case UserReadingFault::kReadingNotKana:
@@ -168,12 +203,12 @@ const char* UserReadingFaultText(UserReadingFault fault) {
   return "bad line";
 }
 
-UserReadings UserReadings::Parse(std::string_view file_text,
-                                 std::vector<UserReadingProblem>* problems) {
+UserReadings UserReadings::Parse(std::string_view file_text, UserReadingProblems* problems) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (file_text.substr(0, kBom.size()) == kBom) file_text.remove_prefix(kBom.size());
 
   UserReadings out;
+  std::unordered_map<std::u32string, size_t> index;  // entry by surface
   size_t number = 0;
   size_t from = 0;
   while (from < file_text.size()) {
@@ -187,51 +222,111 @@ UserReadings UserReadings::Parse(std::string_view file_text,
 
     UserReading entry;
     if (const std::optional<UserReadingFault> fault = ParseLine(line, entry)) {
-      if (problems) problems->push_back({number, *fault});
+      if (problems) problems->Add({number, *fault});
       continue;
     }
-    const auto [it, added] = out.index_.emplace(entry.surface, out.entries_.size());
+    const auto [it, added] = index.emplace(entry.surface, out.entries_.size());
     if (added) {
       out.entries_.push_back(std::move(entry));
     } else {
       out.entries_[it->second] = std::move(entry);
     }
   }
-
-  for (size_t i = 0; i < out.entries_.size(); ++i) {
-    const std::u32string& surface = out.entries_[i].surface;
-    out.lengths_[surface.front()].push_back(surface.size());
-  }
-  for (auto& [first, lengths] : out.lengths_) {
-    std::sort(lengths.begin(), lengths.end(), std::greater<>());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-  }
+  out.BuildMatcher();
   return out;
+}
+
+uint32_t UserReadings::Next(uint32_t state, char32_t c) const {
+  if (c > 0x10FFFF) return kNoState;  // no surface holds it, and it would not fit the key
+  const auto move = moves_.find(uint64_t{state} << 21 | c);
+  return move == moves_.end() ? kNoState : move->second;
+}
+
+void UserReadings::BuildMatcher() {
+  // The trie of the surfaces written backwards, with each state's parent, the character that
+  // leads to it and its depth, which the failure links are made from.
+  size_t characters = 0;
+  for (const UserReading& entry : entries_) characters += entry.surface.size();
+  states_.reserve(characters + 1);
+  moves_.reserve(characters);
+  std::vector<uint32_t> parent{0};
+  std::vector<char32_t> via{0};
+  std::vector<uint32_t> depth{0};
+  parent.reserve(characters + 1);
+  via.reserve(characters + 1);
+  depth.reserve(characters + 1);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const std::u32string& surface = entries_[i].surface;
+    uint32_t state = 0;
+    for (auto c = surface.rbegin(); c != surface.rend(); ++c) {
+      uint32_t next = Next(state, *c);
+      if (next == kNoState) {
+        next = static_cast<uint32_t>(states_.size());
+        states_.push_back(State{});
+        parent.push_back(state);
+        via.push_back(*c);
+        depth.push_back(depth[state] + 1);
+        moves_.emplace(uint64_t{state} << 21 | *c, next);
+      }
+      state = next;
+    }
+    states_[state].entry = static_cast<int32_t>(i);
+  }
+
+  // States by depth (a counting sort: surfaces are short): a state's failure is shallower than
+  // itself, so it is linked before.
+  std::vector<uint32_t> first_of_depth(*std::max_element(depth.begin(), depth.end()) + 2, 0);
+  for (uint32_t s = 1; s < states_.size(); ++s) ++first_of_depth[depth[s] + 1];
+  for (size_t d = 1; d < first_of_depth.size(); ++d) first_of_depth[d] += first_of_depth[d - 1];
+  std::vector<uint32_t> order(states_.size() - 1);
+  for (uint32_t s = 1; s < states_.size(); ++s) order[first_of_depth[depth[s]]++] = s;
+  for (const uint32_t s : order) {
+    State& state = states_[s];
+    if (parent[s] != 0) {
+      // The longest shorter piece that the automaton knows: from the parent's failure on,
+      // the first state that moves on this state's character.
+      uint32_t shorter = states_[parent[s]].failure;
+      for (;;) {
+        const uint32_t next = Next(shorter, via[s]);
+        if (next != kNoState) {
+          state.failure = next;
+          break;
+        }
+        if (shorter == 0) break;
+        shorter = states_[shorter].failure;
+      }
+    }
+    state.longest = state.entry >= 0 ? state.entry : states_[state.failure].longest;
+  }
 }
 
 std::vector<UserReadingMatch> UserReadings::Matches(std::u32string_view text) const {
   std::vector<UserReadingMatch> matches;
   if (entries_.empty()) return matches;
-  size_t at = 0;
-  while (at < text.size()) {
-    const auto lengths = lengths_.find(text[at]);
-    const UserReading* best = nullptr;
-    if (lengths != lengths_.end()) {
-      for (const size_t length : lengths->second) {
-        if (length > text.size() - at) continue;
-        const auto found = index_.find(text.substr(at, length));
-        if (found != index_.end()) {
-          best = &entries_[found->second];
-          break;
-        }
+  // One pass from the end: the longest surface that starts at each position.
+  std::vector<int32_t> longest(text.size(), -1);
+  uint32_t state = 0;
+  for (size_t at = text.size(); at-- > 0;) {
+    for (;;) {
+      const uint32_t next = Next(state, text[at]);
+      if (next != kNoState) {
+        state = next;
+        break;
       }
+      if (state == 0) break;
+      state = states_[state].failure;
     }
-    if (!best) {
+    longest[at] = states_[state].longest;
+  }
+  // Then from the start, the longest at the first position where any starts, and on after it.
+  for (size_t at = 0; at < text.size();) {
+    if (longest[at] < 0) {
       ++at;
       continue;
     }
-    matches.push_back({at, at + best->surface.size(), best});
-    at += best->surface.size();
+    const UserReading& entry = entries_[static_cast<size_t>(longest[at])];
+    matches.push_back({at, at + entry.surface.size(), &entry});
+    at += entry.surface.size();
   }
   return matches;
 }

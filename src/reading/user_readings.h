@@ -10,11 +10,13 @@
 // and is what mono ruby puts over each character. Lines whose first non-blank character is
 // "#" are comments; blank lines are ignored; a byte-order mark and CRLF line ends are
 // accepted; spaces around a field are dropped. A bad line is skipped and reported; the rest
-// still applies. When two lines give the same surface, the later one applies.
+// still applies. When two lines give the same surface, the later one applies. A surface may
+// not hold the ruby notation's marks ｜《》 or a line break: no document could take ruby over
+// it.
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,14 +33,15 @@ inline constexpr size_t kMaxUserReadingLine = 256;
 
 // What makes a line of the dictionary unusable.
 enum class UserReadingFault {
-  kNotUtf8,         // the line is not UTF-8 text
-  kTooLong,         // longer than kMaxUserReadingLine characters
-  kNoTab,           // no tab between the surface and the reading
-  kTooManyColumns,  // more than surface, reading and split
-  kEmptySurface,    // nothing before the tab
-  kNoKanji,         // the surface holds no kanji, so ruby never needs it
-  kReadingNotKana,  // the reading is empty or holds something other than kana
-  kSplitMismatch,   // the split is not one kana piece per character spelling the reading
+  kNotUtf8,            // the line is not UTF-8 text
+  kTooLong,            // longer than kMaxUserReadingLine characters
+  kNoTab,              // no tab between the surface and the reading
+  kTooManyColumns,     // more than surface, reading and split
+  kEmptySurface,       // nothing before the tab
+  kNotationInSurface,  // the surface holds one of ｜《》 or a line break
+  kNoKanji,            // the surface holds no kanji, so ruby never needs it
+  kReadingNotKana,     // the reading is empty or holds something other than kana
+  kSplitMismatch,      // the split is not one kana piece per character spelling the reading
   kKanaMismatch,  // the surface's own kana do not stand in the reading (取り扱い read とりあ)
 };
 
@@ -50,6 +53,22 @@ struct UserReadingProblem {
   size_t line = 0;
   UserReadingFault fault = UserReadingFault::kNoTab;
   bool operator==(const UserReadingProblem&) const = default;
+};
+
+// The skipped lines of a dictionary: the first kNamed of them, each to be named, and how many
+// there are in all, so that a file of millions of bad lines costs a few messages, not millions.
+struct UserReadingProblems {
+  static constexpr size_t kNamed = 20;
+  // The first kNamed skipped lines, in line order.
+  std::vector<UserReadingProblem> named;
+  // Every skipped line.
+  size_t count = 0;
+
+  bool empty() const { return count == 0; }
+  void Add(const UserReadingProblem& problem) {
+    if (named.size() < kNamed) named.push_back(problem);
+    ++count;
+  }
 };
 
 // One (surface, reading) pair as the reading table takes it, UTF-32.
@@ -82,9 +101,8 @@ struct UserReadingMatch {
 class UserReadings {
  public:
   // Reads the text of a dictionary file; each bad line is skipped and, when `problems` is
-  // given, added to it in line order.
-  static UserReadings Parse(std::string_view file_text,
-                            std::vector<UserReadingProblem>* problems = nullptr);
+  // given, added to it.
+  static UserReadings Parse(std::string_view file_text, UserReadingProblems* problems = nullptr);
 
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
@@ -92,21 +110,33 @@ class UserReadings {
 
   // The surfaces in `text`, leftmost-longest: from the start, the longest surface that begins
   // at the first position where any does, then on after its end. In text order, never
-  // overlapping. Pitfall: the entries point into this dictionary, which must outlive them.
+  // overlapping. Time linear in the text, whatever the surfaces. Pitfall: the entries point
+  // into this dictionary, which must outlive them.
   std::vector<UserReadingMatch> Matches(std::u32string_view text) const;
 
  private:
-  // Hashes a surface as a view, so that a piece of a text is looked up without a copy.
-  struct SurfaceHash {
-    using is_transparent = void;
-    size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>{}(s); }
+  // A state of the matcher: an automaton (Aho-Corasick) over the surfaces written backwards.
+  // Run from a text's end to its start, its state at a position is the longest piece of text
+  // from there on that begins some surface backwards; `longest` is then the longest surface
+  // that starts at that position, found through the failure links once, when it is built.
+  struct State {
+    uint32_t failure = 0;  // the state of the longest shorter piece
+    int32_t entry = -1;    // the entry whose surface this state spells, or -1
+    int32_t longest = -1;  // the entry of the longest surface that starts here, or -1
   };
 
+  // The state after `state` on character `c`; kNoState when there is none.
+  uint32_t Next(uint32_t state, char32_t c) const;
+  // Builds the automaton over the entries' surfaces, once they are all read.
+  void BuildMatcher();
+
+  static constexpr uint32_t kNoState = UINT32_MAX;
+
   std::vector<UserReading> entries_;
-  // Entry by surface.
-  std::unordered_map<std::u32string, size_t, SurfaceHash, std::equal_to<>> index_;
-  // The lengths of the surfaces that begin with a character, longest first, each once.
-  std::unordered_map<char32_t, std::vector<size_t>> lengths_;
+  // State 0 is the start, the empty piece.
+  std::vector<State> states_{State{}};
+  // The moves of the automaton, by (state << 21 | character).
+  std::unordered_map<uint64_t, uint32_t> moves_;
 };
 
 // Rewrites the (surface, reading) pairs of a walked answer, whose surfaces spell one text,

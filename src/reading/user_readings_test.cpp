@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "reading/text.h"
@@ -75,7 +76,7 @@ TEST(UserReadingsParseTest, GoodLines) {
       {"marks read as kanji", "一ヶ月\tいっかげつ\n", "一ヶ月:いっかげつ"},
   };
   for (const Case& c : cases) {
-    std::vector<UserReadingProblem> problems;
+    UserReadingProblems problems;
     const UserReadings readings = UserReadings::Parse(c.file, &problems);
     EXPECT_EQ(Describe(readings), c.entries) << c.name;
     EXPECT_TRUE(problems.empty()) << c.name;
@@ -96,6 +97,16 @@ TEST(UserReadingsParseTest, BadLinesAreSkippedAndReported) {
       {"four columns", "日本\tにほん\tに+ほん\tx", UserReadingFault::kTooManyColumns},
       {"empty surface", "\tにほん", UserReadingFault::kEmptySurface},
       {"surface of spaces", " \u3000\tにほん", UserReadingFault::kEmptySurface},
+      // No document could take ruby over these: the marks would not read back, and a line
+      // break ends the line or paragraph that would hold the base.
+      {"surface holding ｜", "東｜京\tとうきょう", UserReadingFault::kNotationInSurface},
+      {"surface holding 《》", "東《京》\tとうきょう", UserReadingFault::kNotationInSurface},
+      {"surface holding a carriage return", "東\r京\tとうきょう",
+       UserReadingFault::kNotationInSurface},
+      {"surface holding a line separator", "東\u2028京\tとうきょう",
+       UserReadingFault::kNotationInSurface},
+      {"surface holding a paragraph separator", "東京\u2029\tとうきょう",
+       UserReadingFault::kNotationInSurface},
       {"surface without kanji", "そらね\tそらね", UserReadingFault::kNoKanji},
       {"katakana surface", "ソラネ\tそらね", UserReadingFault::kNoKanji},
       {"reading with kanji", "日本\t日ほん", UserReadingFault::kReadingNotKana},
@@ -113,22 +124,37 @@ TEST(UserReadingsParseTest, BadLinesAreSkippedAndReported) {
   };
   for (const Case& c : cases) {
     const std::string file = std::string("葉蔵\tようぞう\n") + c.line + "\r\n私\tわたし\n";
-    std::vector<UserReadingProblem> problems;
+    UserReadingProblems problems;
     const UserReadings readings = UserReadings::Parse(file, &problems);
     EXPECT_EQ(Describe(readings), "葉蔵:ようぞう 私:わたし") << c.name;
-    EXPECT_EQ(problems, (std::vector<UserReadingProblem>{{2, c.fault}})) << c.name;
+    EXPECT_EQ(problems.named, (std::vector<UserReadingProblem>{{2, c.fault}})) << c.name;
+    EXPECT_EQ(problems.count, 1u) << c.name;
   }
 }
 
 TEST(UserReadingsParseTest, LineNumbersCountCommentsAndBlankLines) {
-  std::vector<UserReadingProblem> problems;
+  UserReadingProblems problems;
   UserReadings::Parse("# header\n\nそら\tそら\n日本\tにほん\n日本\n", &problems);
-  EXPECT_EQ(problems, (std::vector<UserReadingProblem>{{3, UserReadingFault::kNoKanji},
-                                                       {5, UserReadingFault::kNoTab}}));
+  EXPECT_EQ(problems.named, (std::vector<UserReadingProblem>{{3, UserReadingFault::kNoKanji},
+                                                             {5, UserReadingFault::kNoTab}}));
+}
+
+// A file of bad lines names the first few and counts the rest, however many there are.
+TEST(UserReadingsParseTest, OnlyTheFirstBadLinesAreKept) {
+  std::string file = "日本\tにほん\n";
+  for (int i = 0; i < 1000; ++i) file += "x\n";
+  file += "葉蔵\tようぞう\n";
+  UserReadingProblems problems;
+  const UserReadings readings = UserReadings::Parse(file, &problems);
+  EXPECT_EQ(Describe(readings), "日本:にほん 葉蔵:ようぞう");
+  EXPECT_EQ(problems.count, 1000u);
+  ASSERT_EQ(problems.named.size(), UserReadingProblems::kNamed);
+  EXPECT_EQ(problems.named.front(), (UserReadingProblem{2, UserReadingFault::kNoTab}));
+  EXPECT_EQ(problems.named.back(), (UserReadingProblem{21, UserReadingFault::kNoTab}));
 }
 
 TEST(UserReadingsParseTest, HeaderOfANewFileHasNoEntriesAndNoProblems) {
-  std::vector<UserReadingProblem> problems;
+  UserReadingProblems problems;
   EXPECT_TRUE(UserReadings::Parse(UserReadingsFileHeader(), &problems).empty());
   EXPECT_TRUE(problems.empty());
 }
@@ -165,9 +191,10 @@ TEST(UserReadingsParseTest, ALongLineOfRunsStaysQuick) {
     surface += "亜あ";
     reading += "いい";
   }
-  std::vector<UserReadingProblem> problems;
+  UserReadingProblems problems;
   UserReadings::Parse(surface + "\t" + reading + "\n", &problems);
-  EXPECT_EQ(problems, (std::vector<UserReadingProblem>{{1, UserReadingFault::kKanaMismatch}}));
+  EXPECT_EQ(problems.named,
+            (std::vector<UserReadingProblem>{{1, UserReadingFault::kKanaMismatch}}));
 }
 
 std::string MatchText(const UserReadings& readings, const std::u32string& text) {
@@ -201,6 +228,54 @@ TEST(UserReadingsMatchTest, LeftmostLongest) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchText(readings, ToU32(c.text)), c.matches) << c.name;
+  }
+}
+
+// Leftmost-longest as its definition reads, trying every surface at every position: the
+// yardstick for the automaton.
+std::string NaiveMatchText(const UserReadings& readings, const std::u32string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const UserReading* best = nullptr;
+    for (const UserReading& entry : readings.entries()) {
+      if (text.compare(at, entry.surface.size(), entry.surface) == 0 &&
+          (!best || entry.surface.size() > best->surface.size())) {
+        best = &entry;
+      }
+    }
+    if (!best) {
+      ++at;
+      continue;
+    }
+    if (!out.empty()) out += ' ';
+    out += std::to_string(at) + "-" + std::to_string(at + best->surface.size()) + ":" +
+           ToUtf8(best->reading);
+    at += best->surface.size();
+  }
+  return out;
+}
+
+// Surfaces that overlap, nest and share beginnings and ends, over three kanji, against texts of
+// the same kanji: the automaton finds what the definition finds.
+TEST(UserReadingsMatchTest, SameAsTryingEverySurfaceEverywhere) {
+  const std::u32string kanji = U"日本語";
+  const std::u32string kana = U"あいうえお";
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string file;
+    const int entries = 1 + static_cast<int>(random() % 8);
+    for (int e = 0; e < entries; ++e) {
+      std::u32string surface;
+      for (size_t k = 1 + random() % 5; k > 0; --k) surface += kanji[random() % kanji.size()];
+      file +=
+          ToUtf8(surface) + "\t" + ToUtf8(std::u32string(1, kana[random() % kana.size()])) + "\n";
+    }
+    std::u32string text;
+    for (size_t k = random() % 30; k > 0; --k) text += kanji[random() % kanji.size()];
+    const UserReadings readings = UserReadings::Parse(file);
+    ASSERT_EQ(MatchText(readings, text), NaiveMatchText(readings, text))
+        << "dictionary:\n"
+        << file << "text: " << ToUtf8(text);
   }
 }
 

@@ -6,9 +6,9 @@
 #include <new>
 #include <thread>
 
-#include "engine/answer_xml.h"
-#include "engine/engine_http_client.h"
-#include "engine/sentence_text.h"
+#include "engine/sentence.h"
+#include "local/engine_lookup.h"
+#include "protocol/answer_xml.h"
 #include "protocol/furigana_v2.h"
 #include "reading/text.h"
 
@@ -82,13 +82,11 @@ std::string Cut(std::string_view text, size_t bytes) {
   return std::string(text.substr(0, bytes)) + "...";
 }
 
-// The words of an engine answer as the V2 answer carries them.
-std::vector<V2Word> V2WordsOf(std::vector<AnswerWord> words) {
-  std::vector<V2Word> out;
+// The words of an engine answer as the protocols carry them.
+std::vector<FuriganaWord> ProtocolWordsOf(std::vector<AnswerWord> words) {
+  std::vector<FuriganaWord> out;
   out.reserve(words.size());
-  for (AnswerWord& word : words) {
-    out.push_back({std::move(word.surface), std::move(word.reading), std::move(word.parts)});
-  }
+  for (AnswerWord& word : words) out.push_back(std::move(static_cast<FuriganaWord&>(word)));
   return out;
 }
 
@@ -161,12 +159,9 @@ std::vector<AnswerWord> FuriganaServer::EngineWords(std::string_view sentence, G
     std::atomic<size_t>& busy;
     ~Done() { --busy; }
   } done{engine_busy_};
-  const std::u32string text = IsWellFormedWithoutNul(sentence) ? ToU32WellFormed(sentence)
-                                                               : NormaliseSentence(sentence);
-  // Level 0 (every kanji) is read as level 1, which gives every kanji its reading too.
-  const int level = std::max(grade.index(), 1);
-  if (!readings_ || !with_readings) return engine_->Words(text, level);
-  return engine_->Words(text, level, FixedReadingsOf(*readings_->Current(), sentence));
+  const Sentence text(sentence);
+  if (!readings_ || !with_readings) return engine_->Words(text, grade);
+  return engine_->Words(text, grade, FixedReadingsOf(*readings_->Current(), text));
 }
 
 HttpResponse FuriganaServer::Health() {
@@ -189,8 +184,8 @@ HttpResponse FuriganaServer::AnswerV2(const std::string& body) {
   const V2RequestRead read = ReadV2Request(body, max_sentence_bytes_);
   if (!read.request) return JsonError(400, read.error_code, read.error_message, read.id_json);
   try {
-    const std::vector<V2Word> words =
-        V2WordsOf(EngineWords(read.request->sentence, read.request->grade));
+    const std::vector<FuriganaWord> words =
+        ProtocolWordsOf(EngineWords(read.request->sentence, read.request->grade));
     return {200, kJsonType, RenderV2Answer(read.id_json, words), {}};
   } catch (const std::bad_alloc&) {
     return JsonError(500, kJsonRpcInternalError, "out of memory", read.id_json);

@@ -19,8 +19,8 @@
 
 #include "bridge/bridge.h"
 #include "bridge/script_runner.h"
-#include "engine/answer_xml.h"
-#include "engine/engine_http_client.h"
+#include "local/engine_lookup.h"
+#include "protocol/answer_xml.h"
 #include "protocol/furigana_v2.h"
 #include "server/server_testing.h"
 

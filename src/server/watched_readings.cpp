@@ -27,8 +27,8 @@ Result<std::shared_ptr<WatchedReadings>> WatchedReadings::Open(
   Result<UserReadingsFile> file = ReadUserReadingsFile(path);
   if (!file) return Failure{file.description()};
   if (!file->found) return Failure{"cannot read " + path.string() + ": there is no such file"};
-  for (const UserReadingProblem& problem : file->problems) {
-    if (watched->report_) watched->report_(DescribeProblem(path, problem));
+  if (watched->report_) {
+    for (const std::string& line : DescribeProblems(path, file->problems)) watched->report_(line);
   }
   watched->current_ = std::make_shared<const UserReadings>(std::move(file->readings));
   watched->seen_ = info;
@@ -80,8 +80,8 @@ void WatchedReadings::LookNow() {
     }
     return;
   }
-  for (const UserReadingProblem& problem : file->problems) {
-    if (report_) report_(DescribeProblem(path_, problem));
+  if (report_) {
+    for (const std::string& line : DescribeProblems(path_, file->problems)) report_(line);
   }
   current_ = std::make_shared<const UserReadings>(std::move(file->readings));
 }

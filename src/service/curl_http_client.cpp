@@ -13,9 +13,6 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -64,6 +61,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl_off
 
 }  // namespace
 
+void CurlHttpClient::EasyCleanup::operator()(void* handle) const { curl_easy_cleanup(handle); }
+
 CurlHttpClient::CurlHttpClient(size_t max_body, std::chrono::milliseconds time_limit)
     : max_body_(max_body), time_limit_(time_limit) {
   InitCurlOnce();
@@ -84,8 +83,20 @@ HttpAnswer CurlHttpClient::Post(const std::string& url, const std::string& body,
                                 const char* content_type, const std::string& user_agent,
                                 std::chrono::milliseconds idle_timeout) {
   try {
-    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-    if (!curl) return {};
+    // The kept handle, unless another thread's call holds it: then one for this call alone.
+    std::unique_lock kept_lock(kept_mutex_, std::try_to_lock);
+    std::unique_ptr<void, EasyCleanup> own;
+    if (kept_lock && !kept_) kept_.reset(curl_easy_init());
+    if (!kept_lock) own.reset(curl_easy_init());
+    CURL* h = kept_lock ? kept_.get() : own.get();
+    if (!h) return {};
+    // Once the call is over every option goes back to its default, so that nothing of this
+    // request (its body, its headers, its user agent) reaches the next, and the handle holds
+    // no pointer into this call; its open connections, TLS sessions and resolved names stay.
+    struct ResetAfter {
+      CURL* h;
+      ~ResetAfter() { curl_easy_reset(h); }
+    } reset_after{h};
 
     Transfer transfer;
     transfer.max_body = max_body_;
@@ -98,7 +109,6 @@ HttpAnswer CurlHttpClient::Post(const std::string& url, const std::string& body,
     std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Expect:"));
     if (!headers || !curl_slist_append(headers.get(), type_header.c_str())) return {};
 
-    CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

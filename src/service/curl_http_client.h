@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "service/http_client.h"
@@ -10,7 +12,10 @@
 
 namespace sorane {
 
-// Posts forms with libcurl, one fresh transfer per call, http and https only, no redirects.
+// Posts forms with libcurl, http and https only, no redirects. One libcurl handle is kept
+// across calls, so that its connections stay open between requests to the same service
+// (keep-alive) and TLS sessions are resumed; nothing else carries over from one request to the
+// next. A call made while another thread's call holds the handle gets a transfer of its own.
 // The idle time-out is measured from the last byte sent or received; on top of it each request
 // has a time limit for the whole of it, connecting included, so that a service trickling a byte
 // now and then cannot hold the caller for ever. Connecting may take up to 30 s. Follows the
@@ -43,8 +48,15 @@ class CurlHttpClient : public HttpClient {
   HttpAnswer Post(const std::string& url, const std::string& body, const char* content_type,
                   const std::string& user_agent, std::chrono::milliseconds idle_timeout);
 
+  // Frees a libcurl easy handle (a CURL*, kept as void* so that this header needs no libcurl).
+  struct EasyCleanup {
+    void operator()(void* handle) const;
+  };
+
   size_t max_body_;
   std::chrono::milliseconds time_limit_;
+  std::mutex kept_mutex_;                    // held for the whole transfer on kept_
+  std::unique_ptr<void, EasyCleanup> kept_;  // made at the first call
 };
 
 }  // namespace sorane

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "protocol/furigana_v1.h"
 #include "service/test_server.h"
@@ -80,6 +84,8 @@ TEST(CurlHttpClientTest, AnswerAboveTheBoundCountsAsNone) {
   EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=4096", {}, kShortIdle).size(), 4096u);
   EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=4097", {}, kShortIdle), "");
   EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=100000", {}, kShortIdle), "");
+  // The refused answer's connection is not taken for the next request halfway through.
+  EXPECT_EQ(client.PostForm(server.BaseUrl() + "/?size=10", {}, kShortIdle), "xxxxxxxxxx");
 }
 
 TEST(CurlHttpClientTest, StallPastTheIdleTimeoutReturnsWhatArrived) {
@@ -126,6 +132,117 @@ TEST(CurlHttpClientTest, TimeLimitEndsATricklingAnswer) {
   // A generous margin: this checks that the limit ends it, not how fast.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   EXPECT_EQ(CurlHttpClient::kDefaultTimeLimit, std::chrono::seconds(120));
+}
+
+// Answers each POST to "/" with its body, and notes the client's port and User-Agent of each
+// request: requests from one port came over one connection.
+class EchoServer {
+ public:
+  EchoServer() {
+    server_.server().set_keep_alive_max_count(1000);
+    // Without it each answer on a kept connection waits for the client's delayed ACK (40 ms).
+    server_.server().set_tcp_nodelay(true);
+    server_.server().Post("/", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      ports_.insert(req.remote_port);
+      agents_.push_back(req.get_header_value("User-Agent"));
+      res.set_content(req.body, "text/plain");
+    });
+  }
+
+  httplib::Server& server() { return server_.server(); }
+  void Start() { server_.Start(); }
+  std::string Url() const { return server_.BaseUrl() + "/"; }
+  size_t Connections() {
+    std::lock_guard lock(mutex_);
+    return ports_.size();
+  }
+  std::vector<std::string> Agents() {
+    std::lock_guard lock(mutex_);
+    return agents_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<int> ports_;
+  std::vector<std::string> agents_;
+  TestServer server_;  // last, so that it stops before what its handler uses goes
+};
+
+// The client keeps its connection from one request to the next, forms and JSON alike, and
+// nothing else: a JSON request's User-Agent (the V2 application ID) is not sent with the form
+// after it.
+TEST(CurlHttpClientTest, KeepsOneConnectionAndNothingElseAcrossRequests) {
+  EchoServer server;
+  server.Start();
+  CurlHttpClient client;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE("request " + std::to_string(i));
+    const std::string text = "漢字" + std::to_string(i);
+    if (i % 2 == 0) {
+      EXPECT_EQ(client.PostForm(server.Url(), {{"sentence", text}}, kShortIdle),
+                EncodeForm({{"sentence", text}}));
+    } else {
+      const HttpAnswer answer = client.PostJson(server.Url(), "{\"q\":\"" + text + "\"}",
+                                                "Yahoo AppID: secret-id", kShortIdle);
+      EXPECT_EQ(answer.status, 200);
+      EXPECT_EQ(answer.body, "{\"q\":\"" + text + "\"}");
+    }
+  }
+  EXPECT_EQ(server.Connections(), 1u);
+  const std::vector<std::string> agents = server.Agents();
+  ASSERT_EQ(agents.size(), 6u);
+  for (size_t i = 0; i < agents.size(); ++i) {
+    SCOPED_TRACE("request " + std::to_string(i));
+    EXPECT_EQ(agents[i] == "Yahoo AppID: secret-id", i % 2 == 1);
+  }
+}
+
+// A connection the service has closed is not reused: the next request makes a new one and is
+// answered.
+TEST(CurlHttpClientTest, ReconnectsOnceTheServiceClosedTheConnection) {
+  const struct {
+    const char* name;
+    size_t requests_per_connection;
+    time_t idle_seconds;
+    std::chrono::milliseconds pause;
+  } kCases[] = {
+      {"closed after each answer", 1, 5, std::chrono::milliseconds(0)},
+      {"closed once idle", 1000, 1, std::chrono::milliseconds(1500)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EchoServer server;
+    server.server().set_keep_alive_max_count(c.requests_per_connection);
+    server.server().set_keep_alive_timeout(c.idle_seconds);
+    server.Start();
+    CurlHttpClient client;
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) std::this_thread::sleep_for(c.pause);
+      EXPECT_EQ(client.PostForm(server.Url(), {{"n", std::to_string(i)}}, kShortIdle),
+                "n=" + std::to_string(i));
+    }
+    EXPECT_EQ(server.Connections(), 3u);
+  }
+}
+
+// Calls from several threads on one client at once each get their own answer.
+TEST(CurlHttpClientTest, CallsFromSeveralThreadsGetTheirOwnAnswers) {
+  EchoServer server;
+  server.Start();
+  CurlHttpClient client;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        const FormFields fields = {{"t", std::to_string(t)}, {"i", std::to_string(i)}};
+        if (client.PostForm(server.Url(), fields, kShortIdle) != EncodeForm(fields)) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -62,12 +62,11 @@ void ServeStream(TestServer& server, size_t total) {
   server.Start();
 }
 
-std::string DownRubyAt(const std::string& base_url, std::chrono::milliseconds idle) {
+RequestStatus LookUpAt(const std::string& base_url, std::chrono::milliseconds idle) {
   CurlHttpClient http;
-  ReadingTable table;
-  FuriganaClient client(http, *ServiceConfig::Make(base_url, ""), table, [] {});
+  FuriganaClient client(http, *ServiceConfig::Make(base_url, ""), [] {});
   client.set_idle_timeout(idle);
-  return client.DownRuby("漢字", Grade(), false, nullptr);
+  return client.Lookup({"漢字", Grade()}).status;
 }
 
 TEST(ServiceFaultTest, OversizedAndEndlessAnswersAreErrorsInBoundedMemory) {
@@ -81,7 +80,7 @@ TEST(ServiceFaultTest, OversizedAndEndlessAnswersAreErrorsInBoundedMemory) {
     TestServer server;
     ServeStream(server, c.total);
     const long before = PeakRssKiB();
-    EXPECT_EQ(DownRubyAt(server.BaseUrl(), kShortIdle), "error");
+    EXPECT_EQ(LookUpAt(server.BaseUrl(), kShortIdle), RequestStatus::kError);
     // The client stops at its 16 MiB bound; allow for the allocator's doubling on top.
     if (kPeakMemoryIsTelling) {
       EXPECT_LT(PeakRssKiB() - before, 48 * 1024) << "peak memory grew by KiB";
@@ -126,7 +125,7 @@ class SilentServer {
 TEST(ServiceFaultTest, ServerThatNeverAnswersIsAnErrorAfterTheIdleTimeout) {
   SilentServer server;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(DownRubyAt(server.BaseUrl(), kShortIdle), "error");
+  EXPECT_EQ(LookUpAt(server.BaseUrl(), kShortIdle), RequestStatus::kError);
   // The progress callback runs about once a second while nothing moves; a generous margin
   // keeps this a check of "it ends", not of speed.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -36,20 +36,21 @@ std::string Word(const std::string& surface, const std::string& furigana = "") {
          "</Furigana><Roman>r</Roman></Word>";
 }
 
-Pairs Readings(const ReadingTable& table) {
-  Pairs pairs;
-  for (size_t i = 0; i < table.tKanji().size(); ++i) {
-    pairs.emplace_back(ToUtf8(table.tKanji()[i]), ToUtf8(table.tFurigana()[i]));
-  }
-  return pairs;
+Pairs Utf8(const std::vector<ReadingPair>& pairs) {
+  Pairs out;
+  for (const ReadingPair& pair : pairs)
+    out.emplace_back(ToUtf8(pair.surface), ToUtf8(pair.reading));
+  return out;
 }
 
-Pairs Keys(const ReadingTable& table) {
-  Pairs pairs;
-  for (size_t i = 0; i < table.tKanjiKey().size(); ++i) {
-    pairs.emplace_back(ToUtf8(table.tKanjiKey()[i]), ToUtf8(table.tFuriganaKey()[i]));
+// A lookup's requests as "status problem" lines, the per-kanji one marked.
+std::vector<std::string> Failures(const LookupResult& result) {
+  std::vector<std::string> lines;
+  for (const LookupFailure& f : result.failures) {
+    lines.push_back(std::string(f.per_kanji ? "per-kanji " : "") + "[" +
+                    RequestStatusText(f.status) + "] " + f.problem);
   }
-  return pairs;
+  return lines;
 }
 
 // A furigana service on loopback that answers every request with the body and HTTP status the
@@ -61,13 +62,14 @@ class FuriganaClientTest : public ::testing::Test {
                           [this](const httplib::Request& req, httplib::Response& res) {
                             std::lock_guard lock(mutex_);
                             form_ = DecodeForm(req.body);
+                            sentences_.push_back(form_.size() > 1 ? form_[1].second : "");
                             count_when_received_ = count_.load();
                             res.status = answer_status_;
                             res.set_content(answer_body_, "text/xml; charset=UTF-8");
                           });
     server_.Start();
     client_ = std::make_unique<FuriganaClient>(
-        http_, *ServiceConfig::Make(server_.BaseUrl(), kAppid), table_, [this] { ++count_; });
+        http_, *ServiceConfig::Make(server_.BaseUrl(), kAppid), [this] { ++count_; });
     client_->set_idle_timeout(std::chrono::milliseconds(1000));
   }
 
@@ -86,327 +88,207 @@ class FuriganaClientTest : public ::testing::Test {
   std::string answer_body_;
   int answer_status_ = 200;
   Pairs form_;
+  std::vector<std::string> sentences_;  // the sentence of every request, in order
   int count_when_received_ = -1;
 
   std::atomic<int> count_{0};
-  ReadingTable table_;
   CurlHttpClient http_;
   std::unique_ptr<FuriganaClient> client_;
 };
 
-TEST_F(FuriganaClientTest, DownRubyStatusesAndReadingTable) {
+TEST_F(FuriganaClientTest, StatusesWordsAndProblems) {
   struct Case {
     const char* name;
     std::string body;
     int http_status;
-    std::string status;
-    Pairs table;  // what the reading table holds afterwards
+    RequestStatus status;
+    Pairs words;
+    const char* problem;
   };
-  const Pairs untouched = {{"前", "まえ"}};
   const std::string kanji = Word("漢字", "かんじ");
   const Case cases[] = {
       {"words of three and one children",
        Answer(kanji + Word("を")),
        200,
-       "OK",
-       {{"漢字", "かんじ"}, {"を", "を"}}},
+       RequestStatus::kOK,
+       {{"漢字", "かんじ"}, {"を", "を"}},
+       ""},
       {"four children: pairs from the sub-words only",
-       Answer("<Word><Surface>交じり</Surface><Furigana>まじり</Furigana><Roman>maziri</Roman>"
-              "<SubWordList><SubWord><Surface>交</Surface><Furigana>ま</Furigana><Roman>ma</Roman>"
-              "</SubWord><SubWord><Surface>じり</Surface></SubWord></SubWordList></Word>"),
+       Answer("<Word><Surface>漢字を</Surface><Furigana>かんじを</Furigana><Roman>r</Roman>"
+              "<SubWordList><SubWord><Surface>漢字</Surface><Furigana>かんじ</Furigana>"
+              "<Roman>r</Roman></SubWord><SubWord><Surface>を</Surface></SubWord></SubWordList>"
+              "</Word>"),
        200,
-       "OK",
-       {{"交", "ま"}, {"じり", "じり"}}},
-      {"two children keep their surface in place",
-       Answer("<Word><Surface>漢字</Surface><Furigana>かんじ</Furigana></Word>" + Word("を")),
-       200,
-       "OK",
-       {{"漢字", "かんじ"}, {"を", "を"}}},
-      {"word without children: empty status, earlier pairs kept",
-       Answer(kanji + "<Word/>" + Word("を")),
-       200,
-       "",
-       {{"漢字", "かんじ"}}},
-      {"three children without Furigana: empty status, earlier pairs kept",
-       Answer(kanji + "<Word><Surface>a</Surface><Roman>a</Roman><Extra/></Word>"),
-       200,
-       "",
-       {{"漢字", "かんじ"}}},
+       RequestStatus::kOK,
+       {{"漢字", "かんじ"}, {"を", "を"}},
+       ""},
       {"whitespace between elements",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ResultSet>\r\n <Result>\r\n  <WordList>\r\n"
        "   <Word>\r\n    <Surface>漢字</Surface>\r\n    <Furigana>かんじ</Furigana>\r\n"
        "    <Roman>kanzi</Roman>\r\n   </Word>\r\n   <Word>\r\n    <Surface>を</Surface>\r\n"
        "   </Word>\r\n  </WordList>\r\n </Result>\r\n</ResultSet>\r\n",
        200,
-       "OK",
-       {{"漢字", "かんじ"}, {"を", "を"}}},
-      {"result without children", "<ResultSet><Result/></ResultSet>", 200, "OK", {}},
-      {"empty body", "", 200, "error", untouched},
-      {"refusal, HTTP 403",
-       "<?xml version=\"1.0\"?><Error><Message>Your Request was Forbidden</Message></Error>", 403,
-       "Forbidden", untouched},
-      {"error answer, HTTP 400", "<Error><Message>Invalid parameter</Message></Error>", 400,
-       "error", untouched},
-      {"Forbidden without <Error>",
-       Answer(Word("Forbidden")),
+       RequestStatus::kOK,
+       {{"漢字", "かんじ"}, {"を", "を"}},
+       ""},
+      {"word without children: the words before it",
+       Answer(kanji + "<Word/>" + Word("を")),
        200,
-       "OK",
-       {{"Forbidden", "Forbidden"}}},
-      {"not XML", "Service Temporarily Unavailable", 503, "", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    table_.ClearReadings();
-    table_.SetKanjiAry(U"前", U"まえ", false);
-    Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRuby("漢字を", *Grade::FromIndex(1), false, nullptr), c.status);
-    EXPECT_EQ(Readings(table_), c.table);
-  }
-}
-
-TEST_F(FuriganaClientTest, LastProblemSaysWhyALookupGaveNoRuby) {
-  struct Case {
-    const char* name;
-    std::string body;
-    int http_status;
-    std::string problem;
-  };
-  const Case cases[] = {
-      {"a word list", Answer(Word("漢字", "かんじ")), 200, ""},
-      {"nothing", "", 200,
+       RequestStatus::kUnfinished,
+       {{"漢字", "かんじ"}},
+       "the answer's word list could not be read to its end"},
+      {"empty body",
+       "",
+       200,
+       RequestStatus::kError,
+       {},
        "no answer (no connection, a time limit passed, or an answer too large)"},
-      {"an HTML error page", "<html><body><h1>Internal Server Error</h1></body></html>", 500,
-       "the answer is not a word list"},
-      {"an error answer", "<Error><Message>Invalid parameter</Message></Error>", 400,
+      {"refusal, HTTP 403",
+       "<?xml version=\"1.0\"?><Error><Message>Your Request was Forbidden</Message></Error>",
+       403,
+       RequestStatus::kForbidden,
+       {},
+       "refused: Your Request was Forbidden"},
+      {"error answer, HTTP 400",
+       "<Error><Message>Invalid parameter</Message></Error>",
+       400,
+       RequestStatus::kError,
+       {},
        "error answer: Invalid parameter"},
+      {"not XML",
+       "<html><body><h1>Internal Server Error</h1></body></html>",
+       500,
+       RequestStatus::kUnfinished,
+       {},
+       "the answer is not a word list"},
+      // An answer is checked against the text sent: ruby over the wrong characters is worse
+      // than none.
+      {"words of another text",
+       Answer(Word("大阪", "おおさか") + Word("を")),
+       200,
+       RequestStatus::kUnfinished,
+       {},
+       "the answer's words spell another text than the one sent"},
+      {"words of part of the text",
+       Answer(kanji),
+       200,
+       RequestStatus::kUnfinished,
+       {},
+       "the answer's words spell only part of the text sent"},
+      {"a reading that is no kana",
+       Answer(Word("漢字", "&#xD800;") + Word("を")),
+       200,
+       RequestStatus::kUnfinished,
+       {},
+       "a reading in the answer is not kana"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Answers(c.body, c.http_status);
-    client_->DownRuby("漢字", Grade(), false, nullptr);
-    EXPECT_EQ(client_->last_problem(), c.problem);
-    client_->DownRubyMonoKey("漢字", Grade(), nullptr);
-    EXPECT_EQ(client_->last_problem(), c.problem);
+    const LookupResult result = client_->Lookup({"漢字を", *Grade::FromIndex(1)});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(Utf8(result.words), c.words);
+    EXPECT_TRUE(result.keys.empty());
+    if (*c.problem) {
+      EXPECT_EQ(Failures(result),
+                (std::vector<std::string>{std::string("[") + RequestStatusText(c.status) + "] " +
+                                          c.problem}));
+    } else {
+      EXPECT_TRUE(result.failures.empty());
+    }
   }
 }
 
 TEST_F(FuriganaClientTest, FormFieldsArriveIntact) {
-  Answers(Answer(""));
   const std::string sentence = "A&B=C+D E\n𠮟る";
+  Answers(Answer(Word("A&amp;B=C+D&#32;E&#10;𠮟る")));
   for (const std::string grade : {"", "8"}) {
     SCOPED_TRACE("grade \"" + grade + "\"");
-    EXPECT_EQ(client_->DownRuby(sentence, *Grade::FromFormField(grade), false, nullptr), "OK");
+    EXPECT_EQ(client_->Lookup({sentence, *Grade::FromFormField(grade)}).status, RequestStatus::kOK);
     EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", sentence),
                                         Pair("grade", grade)));
   }
 }
 
-TEST_F(FuriganaClientTest, EveryCallCountsOneRequestBeforeSending) {
+TEST_F(FuriganaClientTest, EveryRequestCountsOneBeforeSending) {
   Answers(Answer(Word("字", "じ")));
-  EXPECT_EQ(client_->DownRuby("字", Grade(), false, nullptr), "OK");
+  EXPECT_EQ(client_->Lookup({"字", Grade()}).status, RequestStatus::kOK);
   EXPECT_EQ(count_, 1);
   EXPECT_EQ(count_when_received_, 1);
-  EXPECT_EQ(client_->DownRubyMonoKey("字", Grade(), nullptr), "OK");
-  EXPECT_EQ(count_, 2);
-  EXPECT_EQ(count_when_received_, 2);
-  Answers("");
-  EXPECT_EQ(client_->DownRuby("字", Grade(), false, nullptr), "error");
+  Answers(Answer(Word("/") + Word("字", "じ")));
+  // With mono, two requests: the per-kanji one and the readings; the second answer here
+  // spells the per-kanji sentence, not the text.
+  const LookupResult mono = client_->Lookup({"字", Grade(), /*mono=*/true});
   EXPECT_EQ(count_, 3);
+  EXPECT_EQ(count_when_received_, 3);
+  EXPECT_EQ(mono.status, RequestStatus::kUnfinished);
+  Answers("");
+  EXPECT_EQ(client_->Lookup({"字", Grade()}).status, RequestStatus::kError);
+  EXPECT_EQ(count_, 4);
 }
 
 TEST(FuriganaClientNoServerTest, RefusedConnectionIsAnErrorAndCounts) {
   const int port = ClosedPort();
   ASSERT_GT(port, 0);
   CurlHttpClient http;
-  ReadingTable table;
-  table.SetKanjiAry(U"前", U"まえ", false);
   int count = 0;
   FuriganaClient client(http,
                         *ServiceConfig::Make("http://127.0.0.1:" + std::to_string(port), kAppid),
-                        table, [&count] { ++count; });
+                        [&count] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("字", Grade(), false, nullptr), "error");
-  EXPECT_EQ(client.DownRubyMonoKey("字", Grade(), nullptr), "error");
+  EXPECT_EQ(client.Lookup({"字", Grade()}).status, RequestStatus::kError);
+  // A per-kanji request that fails so ends the lookup: the readings are not asked for.
+  const LookupResult mono = client.Lookup({"字", Grade(), /*mono=*/true});
+  EXPECT_EQ(mono.status, RequestStatus::kError);
+  EXPECT_EQ(Failures(mono),
+            (std::vector<std::string>{"per-kanji [error] " + std::string(kNoAnswer)}));
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(Readings(table), (Pairs{{"前", "まえ"}}));
 }
 
-TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerWalksThePart) {
-  // The part is accepted (not empty, no "<Error>"), so the table is emptied, and then it fails
-  // to parse.
+TEST(FuriganaClientNoServerTest, StallAfterPartOfTheAnswerIsUnfinished) {
   StallingServer server(std::string(kFuriganaV1Path),
                         "<ResultSet><Result><WordList>" + Word("漢字", "かんじ"));
-
   CurlHttpClient http;
-  ReadingTable table;
-  table.SetKanjiAry(U"前", U"まえ", false);
-  FuriganaClient client(http, *ServiceConfig::Make(server.BaseUrl(), kAppid), table, [] {});
+  FuriganaClient client(http, *ServiceConfig::Make(server.BaseUrl(), kAppid), [] {});
   client.set_idle_timeout(std::chrono::milliseconds(1000));
-  EXPECT_EQ(client.DownRuby("漢字", Grade(), false, nullptr), "");
-  EXPECT_TRUE(table.tKanji().empty());
+  const LookupResult result = client.Lookup({"漢字", Grade()});
+  EXPECT_EQ(result.status, RequestStatus::kUnfinished);
+  EXPECT_TRUE(result.words.empty());
 }
 
-TEST_F(FuriganaClientTest, MonoKeySendsPerKanjiSentenceAndRebuildsKeyTable) {
-  // Leave a key table behind whose search position stands at 1.
-  table_.SetKanjiKeyAry(U"本", U"ほん");
-  table_.SetKanjiAry(U"本", U"ほん", true);
-  ASSERT_EQ(table_.tKeyNum(), 1);
-
+TEST_F(FuriganaClientTest, MonoSendsThePerKanjiSentenceFirst) {
   Answers(Answer(Word("/") + Word("漢", "かん") + Word("/") + Word("字", "じ") + Word("/") +
                  Word("読", "よ")));
-  EXPECT_EQ(client_->DownRubyMonoKey("漢字を読む", *Grade::FromIndex(2), nullptr), "OK");
-  EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", "/漢/字/読"),
+  // The per-kanji answer alone: the readings request that follows gets the same answer, which
+  // does not spell the text, and says so.
+  const LookupResult result = client_->Lookup({"漢字を読む", *Grade::FromIndex(2), true});
+  EXPECT_EQ(
+      Utf8(result.keys),
+      (Pairs{{"/", "/"}, {"漢", "かん"}, {"/", "/"}, {"字", "じ"}, {"/", "/"}, {"読", "よ"}}));
+  EXPECT_EQ(
+      Failures(result),
+      (std::vector<std::string>{"[] the answer's words spell another text than the one sent"}));
+  EXPECT_THAT(LastForm(), ElementsAre(Pair("appid", kAppid), Pair("sentence", "漢字を読む"),
                                       Pair("grade", "2")));
-  EXPECT_EQ(Keys(table_), (Pairs{{"漢", "かん"}, {"字", "じ"}, {"読", "よ"}}));
-  EXPECT_EQ(table_.tKeyNum(), 0);
-
-  // With the option on, DownRuby then splits words by the key table.
-  Answers(Answer(Word("漢字", "かんじ") + Word("を") +
-                 "<Word><Surface>読む</Surface><Furigana>よむ</Furigana><Roman>yomu</Roman>"
-                 "<SubWordList><SubWord><Surface>読</Surface><Furigana>よ</Furigana>"
-                 "<Roman>yo</Roman></SubWord><SubWord><Surface>む</Surface></SubWord>"
-                 "</SubWordList></Word>"));
-  EXPECT_EQ(client_->DownRuby("漢字を読む", *Grade::FromIndex(2), /*mono=*/true, nullptr), "OK");
-  EXPECT_EQ(Readings(table_),
-            (Pairs{{"漢", "かん"}, {"字", "じ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}));
-}
-
-TEST_F(FuriganaClientTest, MonoKeyLeavesKeyTableAloneOnErrorAndForbidden) {
-  table_.SetKanjiKeyAry(U"本", U"ほん");
-  table_.SetKanjiAry(U"本", U"ほん", true);
-  const Pairs readings_before = Readings(table_);
-  struct Case {
-    const char* name;
-    std::string body;
-    int http_status;
-    std::string status;
-  };
-  const Case cases[] = {
-      {"empty body", "", 200, "error"},
-      {"error answer", "<Error><Message>bad</Message></Error>", 400, "error"},
-      {"refusal", "<Error><Message>Forbidden</Message></Error>", 403, "Forbidden"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Answers(c.body, c.http_status);
-    EXPECT_EQ(client_->DownRubyMonoKey("本", Grade(), nullptr), c.status);
-    EXPECT_EQ(Keys(table_), (Pairs{{"本", "ほん"}}));
-    EXPECT_EQ(table_.tKeyNum(), 1);
-    EXPECT_EQ(Readings(table_), readings_before);
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_THAT(sentences_, ElementsAre("/漢/字/読", "漢字を読む"));
   }
-}
-
-TEST_F(FuriganaClientTest, MonoKeyForAllKanaStillAsksWithEmptySentence) {
+  // A text that Delkana leaves nothing of still asks, with an empty sentence.
   Answers("<ResultSet><Result/></ResultSet>");
-  EXPECT_EQ(client_->DownRubyMonoKey("ひらがなとカナ", Grade(), nullptr), "OK");
-  EXPECT_THAT(LastForm(),
-              ElementsAre(Pair("appid", kAppid), Pair("sentence", ""), Pair("grade", "")));
-  EXPECT_EQ(count_, 1);
-  EXPECT_TRUE(table_.tKanjiKey().empty());
-  EXPECT_EQ(table_.tKeyNum(), 0);
+  const LookupResult kana = client_->Lookup({"ひらがなとカナ", Grade(), true});
+  EXPECT_TRUE(kana.keys.empty());
+  EXPECT_EQ(count_, 4);
 }
 
-TEST_F(FuriganaClientTest, KeyTableRunningOutEndsTheWalkWithPairsKept) {
-  // Mono on with an empty key table: a two-kanji word cannot be split and cannot be read.
-  Answers(Answer(Word("を") + Word("漢字", "かんじ") + Word("に")));
-  EXPECT_EQ(client_->DownRuby("を漢字に", Grade(), /*mono=*/true, nullptr), "");
-  EXPECT_EQ(Readings(table_), (Pairs{{"を", "を"}}));
-}
-
-TEST_F(FuriganaClientTest, UserReadingsRewriteTheAnswer) {
-  const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n日本\tにほん\tに+ほん\n");
-  struct Case {
-    const char* name;
-    std::string body;
-    bool mono;
-    std::string status;
-    Pairs table;
-  };
-  const Case cases[] = {
-      {"a match on word boundaries becomes one word",
-       Answer(Word("葉", "は") + Word("蔵", "くら") + Word("は")),
-       false,
-       "OK",
-       {{"葉蔵", "ようぞう"}, {"は", "は"}}},
-      {"a match cutting a word leaves it as the service read it",
-       Answer(Word("日本人", "にっぽんじん")),
-       false,
-       "OK",
-       {{"日本人", "にっぽんじん"}}},
-      {"mono: the split column gives each kanji its piece",
-       Answer(Word("日本", "にっぽん")),
-       true,
-       "OK",
-       {{"日", "に"}, {"本", "ほん"}}},
-      {"a word the grade leaves bare stays bare",
-       Answer(Word("日本") + Word("は")),
-       false,
-       "OK",
-       {{"日本", "日本"}, {"は", "は"}}},
-      {"a walk that fails keeps what it got, rewritten",
-       Answer(Word("葉", "は") + Word("蔵", "くら") + "<Word/>"),
-       false,
-       "",
-       {{"葉蔵", "ようぞう"}}},
-      {"an error answer leaves the table",
-       "<Error><Message>bad</Message></Error>",
-       false,
-       "error",
-       {{"前", "まえ"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    table_.ClearReadings();
-    table_.SetKanjiAry(U"前", U"まえ", false);
-    Answers(c.body);
-    EXPECT_EQ(client_->DownRuby("文", Grade(), c.mono, &readings), c.status);
-    EXPECT_EQ(Readings(table_), c.table);
-    // The dictionary never leaves the process: a remote service sees the form alone.
-    EXPECT_THAT(LastForm(),
-                ElementsAre(Pair("appid", kAppid), Pair("sentence", "文"), Pair("grade", "")));
-  }
-}
-
-TEST_F(FuriganaClientTest, UserWordWithoutSplitColumnGoesToTheSplitCheck) {
-  const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n大和\tやまと\n");
-  table_.SetKanjiKeyAry(U"葉", U"よう");
-  table_.SetKanjiKeyAry(U"蔵", U"ぞう");
-  table_.SetKanjiKeyAry(U"大", U"だい");
-  table_.SetKanjiKeyAry(U"和", U"わ");
-  Answers(Answer(Word("葉", "は") + Word("蔵", "くら") + Word("と") + Word("大和", "だいわ")));
-  EXPECT_EQ(client_->DownRuby("葉蔵と大和", Grade(), /*mono=*/true, &readings), "OK");
-  // The pieces of ようぞう are the kanji's keys; やまと has no cut into だい and わ.
-  EXPECT_EQ(Readings(table_),
-            (Pairs{{"葉", "よう"}, {"蔵", "ぞう"}, {"と", "と"}, {"大和", "やまと"}}));
-}
-
-TEST(FuriganaClientNoServerTest, DictionaryGoesToATransferThatCanUseIt) {
-  // A transfer that takes the dictionary beside the form, as the built-in engine does.
-  class RecordingHttp : public HttpClient {
-   public:
-    std::string PostForm(const std::string&, const FormFields&,
-                         std::chrono::milliseconds) override {
-      calls.push_back("form");
-      return "<ResultSet><Result/></ResultSet>";
-    }
-    std::string PostFormWithReadings(const std::string&, const FormFields&,
-                                     std::chrono::milliseconds,
-                                     const UserReadings& readings) override {
-      calls.push_back("readings " + std::to_string(readings.size()));
-      return "<ResultSet><Result/></ResultSet>";
-    }
-    std::vector<std::string> calls;
-  } http;
-  ReadingTable table;
-  FuriganaClient client(http, ServiceConfig(), table, [] {});
+TEST_F(FuriganaClientTest, TheUsersWordsNeverLeaveTheProcess) {
   const UserReadings readings = UserReadings::Parse("葉蔵\tようぞう\n");
-  const UserReadings none;
-  EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, &readings), "OK");
-  EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, &none), "OK");
-  EXPECT_EQ(client.DownRuby("葉蔵", Grade(), false, nullptr), "OK");
-  // The per-kanji sentence goes without it, whatever the lookup is given.
-  EXPECT_EQ(client.DownRubyMonoKey("葉蔵", Grade(), &readings), "OK");
-  EXPECT_EQ(http.calls, (std::vector<std::string>{"readings 1", "form", "form", "form"}));
+  Answers(Answer(Word("葉", "は") + Word("蔵", "くら")));
+  const LookupResult result = client_->Lookup({"葉蔵", Grade(), false, &readings});
+  // The words come as the service read them; the command rewrites them.
+  EXPECT_EQ(Utf8(result.words), (Pairs{{"葉", "は"}, {"蔵", "くら"}}));
+  EXPECT_THAT(LastForm(),
+              ElementsAre(Pair("appid", kAppid), Pair("sentence", "葉蔵"), Pair("grade", "")));
 }
 
 TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
@@ -419,20 +301,11 @@ TEST(FuriganaClientNoServerTest, FaultsBelowPassThroughCounted) {
       throw std::runtime_error("transfer");
     }
   } http;
-  ReadingTable table;
   int count = 0;
-  FuriganaClient client(http, ServiceConfig(), table, [&count] { ++count; });
-  EXPECT_THROW(client.DownRuby("字", Grade(), false, nullptr), std::runtime_error);
-  EXPECT_THROW(client.DownRubyMonoKey("字", Grade(), nullptr), std::runtime_error);
+  FuriganaClient client(http, ServiceConfig(), [&count] { ++count; });
+  EXPECT_THROW(client.Lookup({"字", Grade()}), std::runtime_error);
+  EXPECT_THROW(client.Lookup({"字", Grade(), true}), std::runtime_error);
   EXPECT_EQ(count, 2);
-}
-
-TEST(PerKanjiSentenceTest, SlashBeforeEachKanji) {
-  EXPECT_EQ(PerKanjiSentence("漢字を読む"), "/漢/字/読");
-  EXPECT_EQ(PerKanjiSentence("𠮟るABC１２３"), "/𠮟");
-  EXPECT_EQ(PerKanjiSentence(""), "");
-  const std::u32string thousand(1000, U'字');
-  EXPECT_EQ(ToU32(PerKanjiSentence(ToUtf8(thousand))).size(), 2000u);
 }
 
 }  // namespace
@@ -442,8 +315,8 @@ namespace sorane {
 namespace {
 
 // The V2 client against a loopback service with canned JSON-RPC answers: what it sends (the
-// JSON body, the application ID in the User-Agent) and what the answers make of the table.
-TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
+// JSON body, the application ID in the User-Agent) and what the answers give.
+TEST(FuriganaClientV2Test, SendsJsonRpcAndWalksTheAnswer) {
   TestServer server;
   std::mutex mutex;
   std::string body, user_agent, content_type, answer;
@@ -459,10 +332,9 @@ TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
                        });
   server.Start();
   int count = 0;
-  ReadingTable table;
   CurlHttpClient http(4096);
   FuriganaClient client(
-      http, *ServiceConfig::Make(server.BaseUrl() + std::string(kFuriganaV2Path), kAppid), table,
+      http, *ServiceConfig::Make(server.BaseUrl() + std::string(kFuriganaV2Path), kAppid),
       [&] { ++count; });
   client.set_idle_timeout(std::chrono::milliseconds(1000));
 
@@ -474,31 +346,36 @@ TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
     const char* name;
     std::string answer;
     int http_status;
-    std::string status;
-    Pairs table;
+    RequestStatus status;
+    Pairs words;
   } cases[] = {
       {"words, sub-words, a word without reading",
        words,
        200,
-       "OK",
+       RequestStatus::kOK,
        {{"漢字", "かんじ"}, {"を", "を"}, {"読", "よ"}, {"む", "む"}}},
+      {"words of another text",
+       R"({"result": {"word": [{"surface": "大阪", "furigana": "おおさか"}]}})",
+       200,
+       RequestStatus::kUnfinished,
+       {}},
       {"an error answer",
        R"({"id": "sorane", "jsonrpc": "2.0",
           "error": {"code": -32602, "message": "bad q"}})",
        400,
-       "error",
-       {{"前", "まえ"}}},
+       RequestStatus::kError,
+       {}},
       {"HTTP 403",
        R"({"error": {"code": 403, "message": "limit"}})",
        403,
-       "Forbidden",
-       {{"前", "まえ"}}},
-      {"bad JSON", "{\"result\": [", 200, "error", {{"前", "まえ"}}},
+       RequestStatus::kForbidden,
+       {}},
+      {"bad JSON", "{\"result\": [", 200, RequestStatus::kError, {}},
       {"oversize",
        R"({"result": {"word": [)" + std::string(5000, ' ') + "]}}",
        200,
-       "error",
-       {{"前", "まえ"}}},
+       RequestStatus::kError,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,12 +384,11 @@ TEST(FuriganaClientV2Test, SendsJsonRpcAndFillsTheTableFromTheAnswer) {
       answer = c.answer;
       answer_status = c.http_status;
     }
-    table.ClearReadings();
-    table.SetKanjiAry(U"前", U"まえ", false);
-    EXPECT_EQ(client.DownRuby("漢字を読む", *Grade::FromIndex(3), false, nullptr), c.status);
-    EXPECT_EQ(Readings(table), c.table);
+    const LookupResult result = client.Lookup({"漢字を読む", *Grade::FromIndex(3)});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(Utf8(result.words), c.words);
   }
-  EXPECT_EQ(count, 5);
+  EXPECT_EQ(count, 6);
   std::lock_guard lock(mutex);
   EXPECT_EQ(user_agent, std::string("Yahoo AppID: ") + kAppid);
   EXPECT_EQ(content_type, "application/json");

@@ -1,12 +1,11 @@
-// The HTTP transfer behind the reading service client, kept apart so that tests and the
-// built-in engine can stand in for the network.
+// The HTTP transfer behind the reading service client, kept apart so that tests can stand in
+// for the network.
 #pragma once
 
 #include <chrono>
 #include <string>
 
 #include "protocol/furigana_v1.h"
-#include "reading/user_readings.h"
 
 namespace sorane {
 
@@ -35,15 +34,6 @@ class HttpClient {
                               std::chrono::milliseconds idle_timeout) {
     (void)url, (void)json, (void)user_agent, (void)idle_timeout;
     return {};
-  }
-
-  // PostForm, for a transfer that can use the user's reading dictionary beside the form: the
-  // built-in engine fixes the dictionary's words in its analysis. Any other transfer posts the
-  // form alone, so that the dictionary never leaves the process.
-  virtual std::string PostFormWithReadings(const std::string& url, const FormFields& fields,
-                                           std::chrono::milliseconds idle_timeout,
-                                           const UserReadings& /*readings*/) {
-    return PostForm(url, fields, idle_timeout);
   }
 };
 

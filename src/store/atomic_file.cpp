@@ -15,12 +15,9 @@
 namespace sorane {
 namespace {
 
-void SetError(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-}
-
-void SetError(std::string* error, const std::string& what, int err) {
-  SetError(error, what + ": " + std::strerror(err));
+// "what: the system's reason".
+Failure Because(const std::string& what, int err) {
+  return Failure{what + ": " + std::strerror(err)};
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -193,14 +190,12 @@ void SyncFolder(const std::filesystem::path& folder) {
 // first: when the disk cannot hold it, the file is cut back to its old length and stays as it
 // was. Only a failure while overwriting the old bytes themselves leaves a mix, and the
 // temporary is then kept.
-bool WriteInPlace(int target, const std::filesystem::path& requested,
-                  const std::filesystem::path& temporary, int from, size_t size,
-                  std::string* error) {
+Result<void> WriteInPlace(int target, const std::filesystem::path& requested,
+                          const std::filesystem::path& temporary, int from, size_t size) {
   // Until the old bytes are touched the file is as it was, and the temporary is of no use.
   auto fail = [&](int err) {
     ::unlink(temporary.c_str());
-    SetError(error, "cannot write " + requested.string(), err);
-    return false;
+    return Because("cannot write " + requested.string(), err);
   };
   struct stat info {};
   if (::fstat(target, &info) != 0) return fail(errno);
@@ -217,39 +212,35 @@ bool WriteInPlace(int target, const std::filesystem::path& requested,
   }
   if (!CopyRange(from, target, 0, std::min(old_size, new_size)) ||
       ::ftruncate(target, new_size) != 0 || ::fsync(target) != 0) {
-    SetError(error, "cannot write " + requested.string() + " (" + std::strerror(errno) +
-                        "); its new text is kept in " + temporary.string());
-    return false;
+    return Failure{"cannot write " + requested.string() + " (" + std::strerror(errno) +
+                   "); its new text is kept in " + temporary.string()};
   }
   ::unlink(temporary.c_str());
-  return true;
+  return {};
 }
 
 // Replaces the regular file `requested` (open for writing as `target`, or -1 when there is no
 // file yet) through a temporary file in its folder, into which `produce` writes the new text.
-bool ReplaceRegularFile(const std::filesystem::path& requested, int target,
-                        const FileProducer& produce, std::string* error) {
+Result<void> ReplaceRegularFile(const std::filesystem::path& requested, int target,
+                                const FileProducer& produce) {
   const std::filesystem::path path = ReplacedFile(requested);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::filesystem::path temporary = folder / TemporaryName(path);
 
   struct stat old {};
   if (target >= 0 && ::fstat(target, &old) != 0) {
-    SetError(error, "cannot write " + requested.string(), errno);
-    return false;
+    return Because("cannot write " + requested.string(), errno);
   }
   // A new file gets 0666 & ~umask; a replacement starts private and is given the old mode.
   Descriptor fd(
       ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, target >= 0 ? 0600 : 0666));
   if (fd.get() < 0) {
     // The temporary's name means nothing to the user; the folder is what failed.
-    SetError(error, "cannot write " + requested.string(), errno);
-    return false;
+    return Because("cannot write " + requested.string(), errno);
   }
   auto fail = [&](const std::string& what, int err) {
     ::unlink(temporary.c_str());
-    SetError(error, what + " " + requested.string(), err);
-    return false;
+    return Because(what + " " + requested.string(), err);
   };
   DescriptorSink sink(fd.get());
   try {
@@ -272,16 +263,16 @@ bool ReplaceRegularFile(const std::filesystem::path& requested, int target,
   }
   if (in_place) {
     if (!HoldsExactly(fd.get(), sink)) return fail("cannot write", EIO);
-    return WriteInPlace(target, requested, temporary, fd.get(), sink.size(), error);
+    return WriteInPlace(target, requested, temporary, fd.get(), sink.size());
   }
   if (!fd.Close()) return fail("cannot write", errno);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
   SyncFolder(folder);
-  return true;
+  return {};
 }
 
-bool WriteFile(const std::filesystem::path& requested, const FileProducer& produce,
-               std::string* error, bool wait_for_reader) {
+Result<void> WriteFile(const std::filesystem::path& requested, const FileProducer& produce,
+                       bool wait_for_reader) {
   // Opened first without waiting, so that what the name stands for decides how it is written.
   int opened = ::open(requested.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (opened < 0 && errno == ENXIO) {
@@ -289,8 +280,7 @@ bool WriteFile(const std::filesystem::path& requested, const FileProducer& produ
     struct stat info {};
     if (::stat(requested.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
       if (!wait_for_reader) {
-        SetError(error, "cannot write " + requested.string() + ": no process reads this FIFO");
-        return false;
+        return Failure{"cannot write " + requested.string() + ": no process reads this FIFO"};
       }
       do {
         opened = ::open(requested.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -300,17 +290,15 @@ bool WriteFile(const std::filesystem::path& requested, const FileProducer& produ
     }
   }
   if (opened < 0) {
-    if (errno == ENOENT) return ReplaceRegularFile(requested, -1, produce, error);
-    SetError(error, "cannot write " + requested.string(), errno);
-    return false;
+    if (errno == ENOENT) return ReplaceRegularFile(requested, -1, produce);
+    return Because("cannot write " + requested.string(), errno);
   }
   Descriptor target(opened);
   struct stat info {};
   if (::fstat(target.get(), &info) != 0) {
-    SetError(error, "cannot write " + requested.string(), errno);
-    return false;
+    return Because("cannot write " + requested.string(), errno);
   }
-  if (S_ISREG(info.st_mode)) return ReplaceRegularFile(requested, target.get(), produce, error);
+  if (S_ISREG(info.st_mode)) return ReplaceRegularFile(requested, target.get(), produce);
 
   // Not a file of its own: write into it as it is.
   const int flags = ::fcntl(target.get(), F_GETFL);
@@ -318,10 +306,9 @@ bool WriteFile(const std::filesystem::path& requested, const FileProducer& produ
   DescriptorSink sink(target.get());
   produce([&sink](std::string_view piece) { sink.Put(piece); });
   if (!sink.Finish() || !target.Close()) {
-    SetError(error, "cannot write " + requested.string(), errno);
-    return false;
+    return Because("cannot write " + requested.string(), errno);
   }
-  return true;
+  return {};
 }
 
 // The producer of contents held whole: one piece.
@@ -329,15 +316,13 @@ FileProducer Whole(std::string_view contents) {
   return [contents](const PieceSink& put) { put(contents); };
 }
 
-bool ReadDescriptor(int fd, const std::string& name, std::string& contents, size_t max_bytes,
-                    std::string* error) {
+Result<std::string> ReadDescriptor(int fd, const std::string& name, size_t max_bytes) {
   // Plain reads, so that a folder (EISDIR) or an I/O error is a failure rather than an early
   // end of the file, as it would be through a stream.
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<uintmax_t>(info.st_size) > max_bytes) {
-    SetError(error, "cannot read " + name + ": larger than " + ByteSize(max_bytes));
-    return false;
+    return Failure{"cannot read " + name + ": larger than " + ByteSize(max_bytes)};
   }
   std::string bytes;
   if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
@@ -347,110 +332,81 @@ bool ReadDescriptor(int fd, const std::string& name, std::string& contents, size
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      SetError(error, "cannot read " + name, errno);
-      return false;
+      return Because("cannot read " + name, errno);
     }
     if (static_cast<size_t>(got) > max_bytes - bytes.size()) {
-      SetError(error, "cannot read " + name + ": larger than " + ByteSize(max_bytes));
-      return false;
+      return Failure{"cannot read " + name + ": larger than " + ByteSize(max_bytes)};
     }
     bytes.append(buffer, static_cast<size_t>(got));
   }
-  contents = std::move(bytes);
-  return true;
+  return bytes;
 }
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
-                         std::string* error) {
-  return WriteFile(path, Whole(contents), error, /*wait_for_reader=*/true);
+Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
+  return WriteFile(path, Whole(contents), /*wait_for_reader=*/true);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, const FileProducer& produce,
-                         std::string* error) {
-  return WriteFile(path, produce, error, /*wait_for_reader=*/true);
+Result<void> WriteFileAtomically(const std::filesystem::path& path, const FileProducer& produce) {
+  return WriteFile(path, produce, /*wait_for_reader=*/true);
 }
 
-bool CanWriteFile(const std::filesystem::path& path, std::string* error) {
+Result<void> CanWriteFile(const std::filesystem::path& path) {
   const int opened = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (opened < 0) {
     const int err = errno;
     struct stat info {};
-    if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return true;
-    if (err != ENOENT) {
-      SetError(error, "cannot write " + path.string(), err);
-      return false;
-    }
+    if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return {};
+    if (err != ENOENT) return Because("cannot write " + path.string(), err);
   } else {
     Descriptor target(opened);
     struct stat info {};
-    if (::fstat(target.get(), &info) != 0) {
-      SetError(error, "cannot write " + path.string(), errno);
-      return false;
-    }
-    if (!S_ISREG(info.st_mode)) return true;
+    if (::fstat(target.get(), &info) != 0) return Because("cannot write " + path.string(), errno);
+    if (!S_ISREG(info.st_mode)) return {};
   }
   const std::filesystem::path file = ReplacedFile(path);
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    SetError(error, "cannot write " + path.string(), errno);
-    return false;
+    return Because("cannot write " + path.string(), errno);
   }
-  return true;
+  return {};
 }
 
-bool WritePreferenceFile(const std::filesystem::path& path, std::string_view contents,
-                         std::string* error) {
-  return WriteFile(path, Whole(contents), error, /*wait_for_reader=*/false);
+Result<void> WritePreferenceFile(const std::filesystem::path& path, std::string_view contents) {
+  return WriteFile(path, Whole(contents), /*wait_for_reader=*/false);
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,
-                   std::string* error) {
+Result<std::string> ReadWholeFile(const std::filesystem::path& path, size_t max_bytes) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    SetError(error, "cannot read " + path.string(), errno);
-    return false;
-  }
-  return ReadDescriptor(fd.get(), path.string(), contents, max_bytes, error);
+  if (fd.get() < 0) return Because("cannot read " + path.string(), errno);
+  return ReadDescriptor(fd.get(), path.string(), max_bytes);
 }
 
-bool ReadOpenFile(int fd, const std::string& name, std::string& contents, size_t max_bytes,
-                  std::string* error) {
-  return ReadDescriptor(fd, name, contents, max_bytes, error);
+Result<std::string> ReadOpenFile(int fd, const std::string& name, size_t max_bytes) {
+  return ReadDescriptor(fd, name, max_bytes);
 }
 
-bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents,
-                        std::string* error, struct stat* info) {
-  return ReadRegularFile(path, contents, kMaxPreferenceBytes, error, info);
+Result<std::optional<RegularFile>> ReadPreferenceFile(const std::filesystem::path& path) {
+  return ReadRegularFile(path, kMaxPreferenceBytes);
 }
 
-bool ReadRegularFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,
-                     std::string* error, struct stat* info) {
-  if (error) error->clear();
+Result<std::optional<RegularFile>> ReadRegularFile(const std::filesystem::path& path,
+                                                   size_t max_bytes) {
   struct stat seen {};
   if (::stat(path.c_str(), &seen) != 0) {
-    if (errno != ENOENT) SetError(error, "cannot read " + path.string(), errno);
-    return false;
+    if (errno == ENOENT) return std::optional<RegularFile>();
+    return Because("cannot read " + path.string(), errno);
   }
-  const std::string not_regular = "cannot read " + path.string() + ": not a regular file";
-  if (!S_ISREG(seen.st_mode)) {
-    SetError(error, not_regular);
-    return false;
-  }
+  const Failure not_regular{"cannot read " + path.string() + ": not a regular file"};
+  if (!S_ISREG(seen.st_mode)) return not_regular;
   // Without waiting, should a FIFO have taken the file's place since the look above.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    SetError(error, "cannot read " + path.string(), errno);
-    return false;
-  }
-  if (::fstat(fd.get(), &seen) != 0 || !S_ISREG(seen.st_mode)) {
-    SetError(error, not_regular);
-    return false;
-  }
-  if (!ReadDescriptor(fd.get(), path.string(), contents, max_bytes, error)) return false;
-  if (info) *info = seen;
-  return true;
+  if (fd.get() < 0) return Because("cannot read " + path.string(), errno);
+  if (::fstat(fd.get(), &seen) != 0 || !S_ISREG(seen.st_mode)) return not_regular;
+  Result<std::string> read = ReadDescriptor(fd.get(), path.string(), max_bytes);
+  if (!read) return Failure{read.description()};
+  return std::optional<RegularFile>(RegularFile{*std::move(read), seen});
 }
 
 std::string ByteSize(size_t bytes) {

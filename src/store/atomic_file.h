@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace sorane {
 
@@ -27,10 +30,8 @@ inline constexpr size_t kMaxPreferenceBytes = size_t{64} << 10;
 //   replaced (`-o /dev/stdout`); a FIFO waits for its reader;
 // - a folder, and a file that the user may not write, are refused.
 // A new file gets the usual 0666 & ~umask. On failure the old file is untouched, the temporary
-// is removed, `error` (when given) says why in a whole sentence that names `path`, and the
-// result is false.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
-                         std::string* error = nullptr);
+// is removed, and the failure says why in a whole sentence that names `path`.
+Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
 // Takes the pieces of a file's new text, in order.
 using PieceSink = std::function<void(std::string_view piece)>;
@@ -43,45 +44,45 @@ using FileProducer = std::function<void(const PieceSink& put)>;
 // temporary is checked against the pieces' length and checksum before it is copied into a
 // file in place. A failed write drops the later pieces and fails the whole. When `produce`
 // throws, the temporary is removed, the old file stays as it was, and the exception goes on.
-bool WriteFileAtomically(const std::filesystem::path& path, const FileProducer& produce,
-                         std::string* error = nullptr);
+Result<void> WriteFileAtomically(const std::filesystem::path& path, const FileProducer& produce);
 
 // Whether WriteFileAtomically could write `path` now, checked without creating or changing
 // anything, so that a run can refuse a target before its work rather than fail after it: the
 // file opens for writing (a FIFO without a reader yet passes), and the folder that would hold
-// the temporary of a new or regular file is one the user may write. `error` (when given) says
-// why not, as the write would. A later write can still fail (a full disk, a folder removed).
-bool CanWriteFile(const std::filesystem::path& path, std::string* error = nullptr);
+// the temporary of a new or regular file is one the user may write. The failure says why not,
+// as the write would. A later write can still fail (a full disk, a folder removed).
+Result<void> CanWriteFile(const std::filesystem::path& path);
 
 // WriteFileAtomically for the tool's own small files, except that a FIFO without a reader is
 // an error rather than a wait, so that closing the window never hangs.
-bool WritePreferenceFile(const std::filesystem::path& path, std::string_view contents,
-                         std::string* error = nullptr);
+Result<void> WritePreferenceFile(const std::filesystem::path& path, std::string_view contents);
 
 // Reads a whole file of at most `max_bytes` bytes: a regular file, or a FIFO or device read
-// to its end. Returns false, leaving `contents` as it was, when it does not exist, is a
-// folder, is larger than `max_bytes` or cannot be read to its end; `error` (when given) then
-// says why and names `path` and the bound.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& contents,
-                   size_t max_bytes = kMaxDocumentBytes, std::string* error = nullptr);
+// to its end. Fails when it does not exist, is a folder, is larger than `max_bytes` or cannot
+// be read to its end, saying why and naming `path` and the bound.
+Result<std::string> ReadWholeFile(const std::filesystem::path& path,
+                                  size_t max_bytes = kMaxDocumentBytes);
 
 // ReadWholeFile for a descriptor that is already open (standard input); `name` is what
 // messages call it. Reads from the current offset; the descriptor stays open.
-bool ReadOpenFile(int fd, const std::string& name, std::string& contents, size_t max_bytes,
-                  std::string* error = nullptr);
+Result<std::string> ReadOpenFile(int fd, const std::string& name, size_t max_bytes);
+
+// A regular file as it was read: its bytes and its status (modification time, inode).
+struct RegularFile {
+  std::string contents;
+  struct stat info {};
+};
 
 // Reads one of the tool's own small files: a regular file of at most kMaxPreferenceBytes. A
 // FIFO, a device or a folder in its place is not even opened, so that the read never blocks.
-// Returns false, leaving `contents` as it was, when the file cannot be read; `error` (when
-// given) stays empty when the file does not exist and says why otherwise. `info` (when given)
-// receives the status of the file that was read.
-bool ReadPreferenceFile(const std::filesystem::path& path, std::string& contents,
-                        std::string* error = nullptr, struct stat* info = nullptr);
+// Nothing (a success) when no file stands at the path; a failure, saying why, when one does
+// but cannot be read.
+Result<std::optional<RegularFile>> ReadPreferenceFile(const std::filesystem::path& path);
 
 // ReadPreferenceFile with a bound other than kMaxPreferenceBytes: for the reading dictionary
 // in the preferences folder, which is larger.
-bool ReadRegularFile(const std::filesystem::path& path, std::string& contents, size_t max_bytes,
-                     std::string* error = nullptr, struct stat* info = nullptr);
+Result<std::optional<RegularFile>> ReadRegularFile(const std::filesystem::path& path,
+                                                   size_t max_bytes);
 
 // A byte count as messages give a bound: "256 MiB", "64 KiB", else "1000 bytes".
 std::string ByteSize(size_t bytes);

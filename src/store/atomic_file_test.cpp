@@ -34,8 +34,8 @@ const passwd* OtherUser() { return ::getpwnam("nobody"); }
 class AtomicFileTest : public ::testing::Test {
  protected:
   std::string Contents(const fs::path& path) {
-    std::string contents;
-    return ReadWholeFile(path, contents) ? contents : "<unreadable>";
+    Result<std::string> read = ReadWholeFile(path);
+    return read ? *std::move(read) : "<unreadable>";
   }
   size_t Entries() {
     return static_cast<size_t>(
@@ -81,9 +81,9 @@ TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomically(c.target, "x", &error));
-    EXPECT_EQ(error, "cannot write " + c.target.string() + ": " + c.reason);
+    const Result<void> written = WriteFileAtomically(c.target, "x");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.description(), "cannot write " + c.target.string() + ": " + c.reason);
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "busy" / "inside"));
   EXPECT_TRUE(fs::is_directory(dir_ / "empty"));
@@ -143,8 +143,8 @@ TEST_F(AtomicFileTest, SpecialFilesAreWrittenIntoNeverReplaced) {
     std::ifstream in(fifo, std::ios::binary);
     from_fifo.assign(std::istreambuf_iterator<char>(in), {});
   });
-  std::string error;
-  EXPECT_TRUE(WriteFileAtomically(fifo, text, &error)) << error;
+  Result<void> written = WriteFileAtomically(fifo, text);
+  EXPECT_TRUE(written) << written.description();
   reader.join();
   EXPECT_EQ(from_fifo, text);
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -154,7 +154,8 @@ TEST_F(AtomicFileTest, SpecialFilesAreWrittenIntoNeverReplaced) {
   ASSERT_EQ(::pipe(pipe_ends), 0);
   const fs::path link = dir_ / "stdout";
   fs::create_symlink("/dev/fd/" + std::to_string(pipe_ends[1]), link);
-  EXPECT_TRUE(WriteFileAtomically(link, text, &error)) << error;
+  written = WriteFileAtomically(link, text);
+  EXPECT_TRUE(written) << written.description();
   ::close(pipe_ends[1]);
   std::string from_pipe(text.size() + 1, '\0');
   from_pipe.resize(static_cast<size_t>(
@@ -168,7 +169,8 @@ TEST_F(AtomicFileTest, SpecialFilesAreWrittenIntoNeverReplaced) {
   if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
     GTEST_SKIP() << "cannot make a device node as this user; the device case is untested";
   }
-  EXPECT_TRUE(WriteFileAtomically(device, text, &error)) << error;
+  written = WriteFileAtomically(device, text);
+  EXPECT_TRUE(written) << written.description();
   EXPECT_TRUE(fs::is_character_file(device));
   EXPECT_EQ(Entries(), 3u);
 }
@@ -176,9 +178,9 @@ TEST_F(AtomicFileTest, SpecialFilesAreWrittenIntoNeverReplaced) {
 TEST_F(AtomicFileTest, PreferenceFileNeverWaitsForAReader) {
   const fs::path fifo = dir_ / "a.pref";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string error;
-  EXPECT_FALSE(WritePreferenceFile(fifo, "1\n", &error));
-  EXPECT_NE(error.find(fifo.string()), std::string::npos) << error;
+  const Result<void> written = WritePreferenceFile(fifo, "1\n");
+  EXPECT_FALSE(written);
+  EXPECT_NE(written.description().find(fifo.string()), std::string::npos) << written.description();
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -205,8 +207,8 @@ TEST_F(AtomicFileTest, HardLinksAllSeeTheNewText) {
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
   for (const std::string text : {"short\n", "a new version that is longer than the first one\n"}) {
     SCOPED_TRACE(text);
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(file, text, &error)) << error;
+    const Result<void> written = WriteFileAtomically(file, text);
+    ASSERT_TRUE(written) << written.description();
     EXPECT_EQ(Contents(file), text);
     EXPECT_EQ(Contents(other), text);
     struct stat after {};
@@ -215,14 +217,13 @@ TEST_F(AtomicFileTest, HardLinksAllSeeTheNewText) {
     EXPECT_EQ(after.st_nlink, 2u);
   }
   // A disk that takes no more bytes: both names keep the old text.
-  std::string error;
-  bool written = true;
+  Result<void> written = Failure{"not yet"};
   {
     testing::FullDisk full_disk;
-    written = WriteFileAtomically(file, std::string(100, 'x'), &error);
+    written = WriteFileAtomically(file, std::string(100, 'x'));
   }
   EXPECT_FALSE(written);
-  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+  EXPECT_NE(written.description().find(file.string()), std::string::npos) << written.description();
   EXPECT_EQ(Contents(other), "a new version that is longer than the first one\n");
   // The checked temporary copy is gone.
   EXPECT_EQ(Entries(), 2u);
@@ -248,9 +249,9 @@ TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
   ASSERT_TRUE(WriteFileAtomically(file, "old\n"));
   if (::geteuid() != 0) {
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomically(file, "new\n", &error));
-    EXPECT_EQ(error, "cannot write " + file.string() + ": Permission denied");
+    const Result<void> written = WriteFileAtomically(file, "new\n");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.description(), "cannot write " + file.string() + ": Permission denied");
     EXPECT_EQ(Contents(file), "old\n");
     GTEST_SKIP() << "not root: the case of a file owned by another user is untested";
   }
@@ -262,9 +263,9 @@ TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   const int refused = RunAsUser(other_uid, other_gid, [&] {
-    std::string error;
-    if (WriteFileAtomically(file, "new\n", &error)) return 1;
-    return error == "cannot write " + file.string() + ": Permission denied" ? 0 : 2;
+    const Result<void> written = WriteFileAtomically(file, "new\n");
+    if (written) return 1;
+    return written.description() == "cannot write " + file.string() + ": Permission denied" ? 0 : 2;
   });
   EXPECT_EQ(refused, 0);
   EXPECT_EQ(Contents(file), "old\n");
@@ -274,10 +275,8 @@ TEST_F(AtomicFileTest, FileTheUserMayNotWriteIsRefused) {
 
   // Writable by the other user, owned by root: a new file would be the other user's.
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-  const int written = RunAsUser(other_uid, other_gid, [&] {
-    std::string error;
-    return WriteFileAtomically(file, "new\n", &error) ? 0 : 1;
-  });
+  const int written =
+      RunAsUser(other_uid, other_gid, [&] { return WriteFileAtomically(file, "new\n") ? 0 : 1; });
   EXPECT_EQ(written, 0);
   EXPECT_EQ(Contents(file), "new\n");
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -310,24 +309,28 @@ TEST_F(AtomicFileTest, ProbeAnswersAsTheWriteWouldAndTouchesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_EQ(CanWriteFile(c.target, &error), *c.reason == '\0');
+    const Result<void> writable = CanWriteFile(c.target);
+    EXPECT_EQ(static_cast<bool>(writable), *c.reason == '\0');
+    const std::string error = writable.description();
     EXPECT_EQ(error, *c.reason ? "cannot write " + c.target.string() + ": " + c.reason : "");
     EXPECT_EQ(Entries(), 4u);
     EXPECT_EQ(Contents(dir_ / "plain"), "a file\n");
     if (c.target == dir_ / "fifo") continue;
-    std::string write_error;
-    EXPECT_EQ(WriteFileAtomically(c.target, "a file\n", &write_error), *c.reason == '\0');
-    EXPECT_EQ(write_error, error);
+    const Result<void> written = WriteFileAtomically(c.target, "a file\n");
+    EXPECT_EQ(static_cast<bool>(written), *c.reason == '\0');
+    EXPECT_EQ(written.description(), error);
     fs::remove(dir_ / "new.txt");
   }
 
   // A folder the user may not write: nor may a file in it be replaced, however open it is.
   ASSERT_EQ(::chmod((dir_ / "plain").c_str(), 0666), 0);
   const auto refused = [&] {
-    std::string error;
-    if (CanWriteFile(dir_ / "new.txt", &error)) return 1;
-    if (error != "cannot write " + (dir_ / "new.txt").string() + ": Permission denied") return 2;
+    const Result<void> writable = CanWriteFile(dir_ / "new.txt");
+    if (writable) return 1;
+    if (writable.description() !=
+        "cannot write " + (dir_ / "new.txt").string() + ": Permission denied") {
+      return 2;
+    }
     return CanWriteFile(dir_ / "plain") ? 3 : 0;
   };
   if (::geteuid() != 0) {
@@ -368,8 +371,8 @@ std::string Joined(const std::vector<std::string>& pieces) {
 TEST_F(AtomicFileTest, TextInPiecesReplacesTheFile) {
   const std::vector<std::string> pieces = SomePieces('x');
   const fs::path file = dir_ / "a.txt";
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomically(file, Producing(pieces), &error)) << error;
+  Result<void> written = WriteFileAtomically(file, Producing(pieces));
+  ASSERT_TRUE(written) << written.description();
   EXPECT_EQ(Contents(file), Joined(pieces));
   EXPECT_EQ(Entries(), 1u);
 
@@ -377,7 +380,8 @@ TEST_F(AtomicFileTest, TextInPiecesReplacesTheFile) {
   fs::create_hard_link(file, other);
   for (const std::vector<std::string>& text :
        {std::vector<std::string>{"short", "\n"}, SomePieces('y')}) {
-    ASSERT_TRUE(WriteFileAtomically(file, Producing(text), &error)) << error;
+    written = WriteFileAtomically(file, Producing(text));
+    ASSERT_TRUE(written) << written.description();
     EXPECT_EQ(Contents(file), Joined(text));
     EXPECT_EQ(Contents(other), Joined(text));
     EXPECT_EQ(fs::hard_link_count(file), 2u);
@@ -419,8 +423,7 @@ TEST_F(AtomicFileTest, TextInPiecesThatFailsLeavesTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool throws = c.fault == Fault::kMakerThrows;
-    std::string error;
-    bool written = true;
+    Result<void> written = Failure{"not yet"};
     bool thrown = false;
     {
       std::optional<testing::FullDisk> full_disk;
@@ -430,12 +433,10 @@ TEST_F(AtomicFileTest, TextInPiecesThatFailsLeavesTheOldFile) {
         full_disk.emplace();
       };
       try {
-        written =
-            WriteFileAtomically(c.target,
-                                throws                                       ? failing
-                                : c.fault == Fault::kDiskFillsAfterTemporary ? filling
-                                                                             : Producing(pieces),
-                                &error);
+        written = WriteFileAtomically(c.target, throws ? failing
+                                                : c.fault == Fault::kDiskFillsAfterTemporary
+                                                    ? filling
+                                                    : Producing(pieces));
       } catch (const std::runtime_error&) {
         thrown = true;
       }
@@ -443,7 +444,8 @@ TEST_F(AtomicFileTest, TextInPiecesThatFailsLeavesTheOldFile) {
     EXPECT_EQ(thrown, throws);
     if (!throws) {
       EXPECT_FALSE(written);
-      EXPECT_EQ(error.rfind("cannot write " + c.target.string() + ": ", 0), 0u) << error;
+      EXPECT_EQ(written.description().rfind("cannot write " + c.target.string() + ": ", 0), 0u)
+          << written.description();
     }
     EXPECT_FALSE(fs::exists(dir_ / "new.txt"));
     EXPECT_EQ(Contents(file), "old\n");
@@ -470,19 +472,15 @@ TEST_F(AtomicFileTest, TextInPiecesFlowsIntoAFifo) {
     }
     ::close(fd);
   });
-  std::string error;
   bool streamed = false;
-  EXPECT_TRUE(WriteFileAtomically(
-      fifo,
-      [&](const PieceSink& put) {
-        put(first);
-        // The reader has the first piece while the second is still to be made.
-        streamed =
-            first_read.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        put("end\n");
-      },
-      &error))
-      << error;
+  const Result<void> streaming = WriteFileAtomically(fifo, [&](const PieceSink& put) {
+    put(first);
+    // The reader has the first piece while the second is still to be made.
+    streamed =
+        first_read.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    put("end\n");
+  });
+  EXPECT_TRUE(streaming) << streaming.description();
   reader.join();
   EXPECT_TRUE(streamed);
   EXPECT_EQ(from_fifo, first + "end\n");
@@ -497,39 +495,39 @@ TEST_F(AtomicFileTest, TextInPiecesFlowsIntoAFifo) {
     ::close(fd);
     gone.set_value();
   });
-  const bool written = WriteFileAtomically(
-      fifo,
-      [&](const PieceSink& put) {
-        put(first);
-        gone.get_future().wait();
-        for (int i = 0; i < 4; ++i) put(first);
-      },
-      &error);
+  const Result<void> written = WriteFileAtomically(fifo, [&](const PieceSink& put) {
+    put(first);
+    gone.get_future().wait();
+    for (int i = 0; i < 4; ++i) put(first);
+  });
   leaving.join();
   std::signal(SIGPIPE, old_handler);
   EXPECT_FALSE(written);
-  EXPECT_EQ(error, "cannot write " + fifo.string() + ": Broken pipe");
+  EXPECT_EQ(written.description(), "cannot write " + fifo.string() + ": Broken pipe");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(AtomicFileTest, FolderIsNotAFileToRead) {
-  std::string contents = "kept";
-  EXPECT_FALSE(ReadWholeFile(dir_, contents));
-  EXPECT_FALSE(ReadWholeFile(dir_ / "missing", contents));
-  EXPECT_EQ(contents, "kept");
+  const Result<std::string> folder = ReadWholeFile(dir_);
+  EXPECT_FALSE(folder);
+  EXPECT_EQ(folder.description(), "cannot read " + dir_.string() + ": Is a directory");
+  const Result<std::string> missing = ReadWholeFile(dir_ / "missing");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.description(),
+            "cannot read " + (dir_ / "missing").string() + ": No such file or directory");
   ASSERT_TRUE(WriteFileAtomically(dir_ / "a.pref", std::string(200000, 'x')));
-  ASSERT_TRUE(ReadWholeFile(dir_ / "a.pref", contents));
-  EXPECT_EQ(contents, std::string(200000, 'x'));
+  const Result<std::string> file = ReadWholeFile(dir_ / "a.pref");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, std::string(200000, 'x'));
 }
 
 TEST_F(AtomicFileTest, ReadsStopAtTheirBound) {
   const fs::path file = dir_ / "a.txt";
   ASSERT_TRUE(WriteFileAtomically(file, std::string(4096, 'x')));
-  std::string contents;
-  std::string error;
-  EXPECT_TRUE(ReadWholeFile(file, contents, 4096, &error)) << error;
-  EXPECT_EQ(contents.size(), 4096u);
+  const Result<std::string> whole = ReadWholeFile(file, 4096);
+  ASSERT_TRUE(whole) << whole.description();
+  EXPECT_EQ(whole->size(), 4096u);
 
   struct Case {
     const char* name;
@@ -543,10 +541,10 @@ TEST_F(AtomicFileTest, ReadsStopAtTheirBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    contents = "kept";
-    EXPECT_FALSE(ReadWholeFile(c.path, contents, c.bound, &error));
-    EXPECT_EQ(contents, "kept");
-    EXPECT_EQ(error, "cannot read " + c.path.string() + ": larger than " + c.bound_text);
+    const Result<std::string> read = ReadWholeFile(c.path, c.bound);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.description(),
+              "cannot read " + c.path.string() + ": larger than " + c.bound_text);
   }
 }
 
@@ -554,11 +552,10 @@ TEST_F(AtomicFileTest, DocumentMayComeFromAPipe) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "東京\n"; });
-  std::string contents;
-  std::string error;
-  EXPECT_TRUE(ReadWholeFile(fifo, contents, kMaxDocumentBytes, &error)) << error;
+  const Result<std::string> read = ReadWholeFile(fifo, kMaxDocumentBytes);
   writer.join();
-  EXPECT_EQ(contents, "東京\n");
+  ASSERT_TRUE(read) << read.description();
+  EXPECT_EQ(*read, "東京\n");
 }
 
 // The tool's own small files are read only when they are regular files: a FIFO would block
@@ -581,19 +578,22 @@ TEST_F(AtomicFileTest, PreferenceFilesAreRegularAndSmall) {
       {"a device", "/dev/zero", "cannot read /dev/zero: not a regular file"},
       {"over the bound", large, "cannot read " + large.string() + ": larger than 64 KiB"},
       {"a folder", dir_, "cannot read " + dir_.string() + ": not a regular file"},
-      {"missing", dir_ / "missing", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string contents = "kept";
-    std::string error;
-    EXPECT_FALSE(ReadPreferenceFile(c.path, contents, &error));
-    EXPECT_EQ(contents, "kept");
-    EXPECT_EQ(error, c.error);
+    const Result<std::optional<RegularFile>> read = ReadPreferenceFile(c.path);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.description(), c.error);
   }
-  std::string contents;
-  EXPECT_TRUE(ReadPreferenceFile(small, contents));
-  EXPECT_EQ(contents.size(), kMaxPreferenceBytes);
+  // No file is no failure, and nothing read.
+  const Result<std::optional<RegularFile>> missing = ReadPreferenceFile(dir_ / "missing");
+  ASSERT_TRUE(missing) << missing.description();
+  EXPECT_FALSE(missing->has_value());
+
+  const Result<std::optional<RegularFile>> read = ReadPreferenceFile(small);
+  ASSERT_TRUE(read && *read) << read.description();
+  EXPECT_EQ((*read)->contents.size(), kMaxPreferenceBytes);
+  EXPECT_EQ((*read)->info.st_size, static_cast<off_t>(kMaxPreferenceBytes));
 }
 
 TEST(ByteSizeTest, NamesTheBoundInItsUnit) {

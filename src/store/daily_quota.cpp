@@ -89,54 +89,49 @@ DailyQuota::Version DailyQuota::VersionOf(const struct stat* info) {
                  int64_t{mtime.tv_sec} * 1000000000 + int64_t{mtime.tv_nsec}};
 }
 
-void DailyQuota::Load(std::string* error) {
-  std::string contents;
-  std::string read_error;
-  struct stat info {};
-  const bool read = ReadPreferenceFile(gMyCounter_, contents, &read_error, &info);
-  if (error) *error = read_error;
+Result<void> DailyQuota::Load() {
+  Result<std::optional<RegularFile>> read = ReadPreferenceFile(gMyCounter_);
   if (!read) {
-    // Missing: a known version, "no file". Unreadable: nothing known about it.
-    version_ = read_error.empty() ? std::optional<Version>(Version{}) : std::nullopt;
-    return;
+    version_.reset();  // nothing known about a file that cannot be read
+    return Failure{read.description()};
   }
-  version_ = VersionOf(&info);
+  if (!*read) {
+    version_ = Version{};  // a known version: "no file"
+    return {};
+  }
+  const RegularFile& file = **read;
+  version_ = VersionOf(&file.info);
   gMyCounter_num_ =
-      SameLocalDay(std::chrono::system_clock::from_time_t(info.st_mtime), clock_.Now())
-          ? ParseCount(contents.substr(0, contents.find('\n')))
+      SameLocalDay(std::chrono::system_clock::from_time_t(file.info.st_mtime), clock_.Now())
+          ? ParseCount(file.contents.substr(0, file.contents.find('\n')))
           : 0;
   synced_ = gMyCounter_num_;
   unsaved_ = 0;
+  return {};
 }
 
-bool DailyQuota::Save(std::string* error) {
+Result<void> DailyQuota::Save() {
   CounterLock lock(gMyCounter_.parent_path() / kLockFileName);
-  if (!lock.held()) {
-    if (error) *error = lock.error();
-    return false;
-  }
-  std::string contents;
-  std::string read_error;
-  struct stat info {};
-  const bool read = ReadPreferenceFile(gMyCounter_, contents, &read_error, &info);
+  if (!lock.held()) return Failure{lock.error()};
+  const Result<std::optional<RegularFile>> read = ReadPreferenceFile(gMyCounter_);
   std::optional<Version> on_file;
-  if (read) {
-    on_file = VersionOf(&info);
-  } else if (read_error.empty()) {
-    on_file = Version{};
-  }
+  if (read) on_file = *read ? VersionOf(&(*read)->info) : Version{};
   int64_t base = 0;
   if (version_ && on_file == version_) {
     // Nobody wrote the file since this object did: its count in memory is the count, whatever
     // day the file was written (a window open past midnight goes on counting).
     base = synced_;
-  } else if (read &&
-             SameLocalDay(std::chrono::system_clock::from_time_t(info.st_mtime), clock_.Now())) {
+  } else if (read && *read &&
+             SameLocalDay(std::chrono::system_clock::from_time_t((*read)->info.st_mtime),
+                          clock_.Now())) {
+    const std::string& contents = (*read)->contents;
     base = ParseCount(contents.substr(0, contents.find('\n')));
   }
   const int32_t sum = static_cast<int32_t>(std::clamp<int64_t>(
       base + unsaved_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  if (!WritePreferenceFile(gMyCounter_, std::to_string(sum) + "\n", error)) return false;
+  if (Result<void> saved = WritePreferenceFile(gMyCounter_, std::to_string(sum) + "\n"); !saved) {
+    return saved;
+  }
   gMyCounter_num_ = synced_ = sum;
   unsaved_ = 0;
   struct stat written {};
@@ -145,7 +140,7 @@ bool DailyQuota::Save(std::string* error) {
   } else {
     version_.reset();
   }
-  return true;
+  return {};
 }
 
 void DailyQuota::CountRequest() {
@@ -155,7 +150,8 @@ void DailyQuota::CountRequest() {
 }
 
 std::string DailyQuota::LimitText() const {
-  const int64_t left = int64_t{kLimit} - gMyCounter_num_;
+  // A count over the limit (the gate lets a run begin at the limit) leaves nothing.
+  const int64_t left = std::max<int64_t>(0, int64_t{kLimit} - gMyCounter_num_);
   return "本日はあと" + std::to_string(left) + "回使用できます。";
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+
 namespace sorane {
 
 // The current time, behind an interface so that tests can set the day.
@@ -49,14 +51,14 @@ class DailyQuota {
       : gMyCounter_(std::move(counter_file)), clock_(clock) {}
 
   // Sets the count from the counter file when it was written today, else to 0. A missing or
-  // unreadable file leaves the count as it is; for one that exists but cannot be read (not a
-  // regular file, over kMaxPreferenceBytes) `error` (when given) says why, else it is empty.
-  void Load(std::string* error = nullptr);
+  // unreadable file leaves the count as it is; one that exists but cannot be read (not a
+  // regular file, over kMaxPreferenceBytes) is a failure that says why, a missing one is not.
+  Result<void> Load();
 
   // Adds the requests counted since the last Load or Save to the count on file and writes the
   // sum as one line, replacing the file atomically; the count becomes that sum. On failure the
   // old file is intact and the count in memory stays as it is, to be saved next time.
-  bool Save(std::string* error = nullptr);
+  Result<void> Save();
 
   // One more request; saturates rather than overflowing.
   void CountRequest();
@@ -67,7 +69,7 @@ class DailyQuota {
   // Requests counted since the last Load or Save.
   int32_t unsaved() const { return unsaved_; }
 
-  // "本日はあと" + (limit - count) + "回使用できます。", as shown under the help line.
+  // "本日はあと" + (limit - count, at least 0) + "回使用できます。", as shown under the help line.
   std::string LimitText() const;
 
  private:

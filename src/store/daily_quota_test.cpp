@@ -49,7 +49,7 @@ TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
       {"yesterday", "37\n", noon - hours(24), 0, "本日はあと100回使用できます。"},
       {"same day last month", "37\n", noon - hours(24 * 30), 0, "本日はあと100回使用できます。"},
       {"no file", nullptr, noon, 0, "本日はあと100回使用できます。"},
-      {"over the limit", "106\n", noon, 106, "本日はあと-6回使用できます。"},
+      {"over the limit: never below zero", "106\n", noon, 106, "本日はあと0回使用できます。"},
       {"exactly the limit", "100", noon, 100, "本日はあと0回使用できます。"},
       {"not a number", "abc\n", noon, 0, "本日はあと100回使用できます。"},
       {"empty", "", noon, 0, "本日はあと100回使用できます。"},
@@ -63,7 +63,7 @@ TEST(DailyQuotaTest, LoadsOnlyTodaysCount) {
     const fs::path file = folder.path() / DailyQuota::kFileName;
     if (c.contents) WriteWithTime(file, c.contents, c.written);
     DailyQuota quota(file, clock);
-    quota.Load();
+    ASSERT_TRUE(quota.Load());
     EXPECT_EQ(quota.gMyCounter_num(), c.count);
     EXPECT_EQ(quota.LimitText(), c.text);
   }
@@ -83,9 +83,9 @@ TEST(DailyQuotaTest, SaveWritesOneLineAndAFailedSaveKeepsTheCount) {
 
   DailyQuota elsewhere(dir / "no-such-folder" / DailyQuota::kFileName, clock);
   elsewhere.CountRequest();
-  std::string error;
-  EXPECT_FALSE(elsewhere.Save(&error));
-  EXPECT_FALSE(error.empty());
+  const Result<void> saved = elsewhere.Save();
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(saved.description().rfind("cannot lock ", 0), 0u) << saved.description();
   EXPECT_EQ(elsewhere.gMyCounter_num(), 1);
 }
 
@@ -99,17 +99,16 @@ TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   WriteWithTime(dir / ".devezazocounter.pref.tmp-123-abc", "99", LocalNoon());
 
   DailyQuota quota(file, clock);
-  quota.Load();
+  ASSERT_TRUE(quota.Load());
   EXPECT_EQ(quota.gMyCounter_num(), 37);
   quota.CountRequest();
-  std::string error;
-  bool saved = true;
+  Result<void> saved = Failure{"not yet"};
   {
     testing::FullDisk full_disk;
-    saved = quota.Save(&error);
+    saved = quota.Save();
   }
   EXPECT_FALSE(saved);
-  EXPECT_NE(error.find(DailyQuota::kFileName), std::string::npos) << error;
+  EXPECT_EQ(saved.description(), "cannot write " + file.string() + ": File too large");
   EXPECT_EQ(quota.gMyCounter_num(), 38);
   std::ifstream in(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "37\n");
@@ -120,13 +119,13 @@ TEST(DailyQuotaTest, CounterFileSurvivesAStrayTemporaryAndAFailedSave) {
   quota.CountRequest();
   ASSERT_TRUE(quota.Save());
   DailyQuota reread(file, clock);
-  reread.Load();
+  ASSERT_TRUE(reread.Load());
   EXPECT_EQ(reread.gMyCounter_num(), 39);
 
   // A folder in the file's place cannot be read: the count stays as it is.
   fs::remove(file);
   fs::create_directories(file / "inside");
-  reread.Load();
+  EXPECT_FALSE(reread.Load());
   EXPECT_EQ(reread.gMyCounter_num(), 39);
 }
 
@@ -154,10 +153,10 @@ TEST(DailyQuotaTest, OnlyASmallRegularFileIsLoaded) {
     fs::remove(file);
     c.make();
     DailyQuota quota(file, clock);
-    std::string error;
-    quota.Load(&error);
+    const Result<void> loaded = quota.Load();
+    EXPECT_FALSE(loaded);
     EXPECT_EQ(quota.gMyCounter_num(), 0);
-    EXPECT_EQ(error, "cannot read " + file.string() + ": " + c.reason);
+    EXPECT_EQ(loaded.description(), "cannot read " + file.string() + ": " + c.reason);
   }
 }
 
@@ -170,7 +169,7 @@ TEST(DailyQuotaTest, SimultaneousSaversLoseNoCount) {
   constexpr int kSaves = 50;
   auto count = [&] {
     DailyQuota quota(dir / DailyQuota::kFileName, clock);
-    quota.Load();
+    if (!quota.Load()) return false;
     for (int i = 0; i < kSaves; ++i) {
       quota.CountRequest();
       if (!quota.Save()) return false;
@@ -221,9 +220,9 @@ TEST(DailyQuotaTest, SaveAddsToWhatAnotherRunSavedMeanwhile) {
   WriteWithTime(file, "10\n", noon);
 
   DailyQuota window(file, clock);
-  window.Load();
+  ASSERT_TRUE(window.Load());
   DailyQuota other(file, clock);
-  other.Load();
+  ASSERT_TRUE(other.Load());
   for (int i = 0; i < 5; ++i) other.CountRequest();
   ASSERT_TRUE(other.Save());
   window.CountRequest();
@@ -238,22 +237,22 @@ TEST(DailyQuotaTest, SaveAddsToWhatAnotherRunSavedMeanwhile) {
   // is the machine's, so the window starts a day back and its clock then reaches today.)
   clock.now = noon - hours(24);
   WriteWithTime(file, "17\n", noon - hours(24));
-  window.Load();
+  ASSERT_TRUE(window.Load());
   EXPECT_EQ(window.gMyCounter_num(), 17);
   clock.now = noon;
   window.CountRequest();
   ASSERT_TRUE(window.Save());
   const FixedClock today(noon);
   DailyQuota reread(file, today);
-  reread.Load();
+  ASSERT_TRUE(reread.Load());
   EXPECT_EQ(reread.gMyCounter_num(), 18);
 
   // A negative count on file is a count like any other.
   WriteWithTime(file, "-4\n", noon);
-  reread.Load();
+  ASSERT_TRUE(reread.Load());
   reread.CountRequest();
   ASSERT_TRUE(reread.Save());
-  reread.Load();
+  ASSERT_TRUE(reread.Load());
   EXPECT_EQ(reread.gMyCounter_num(), -3);
 }
 

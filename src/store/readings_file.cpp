@@ -12,7 +12,14 @@
 namespace sorane {
 namespace {
 
-std::string Because(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+Failure Because(const std::string& what, int err) {
+  return Failure{what + ": " + std::strerror(err)};
+}
+
+std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem) {
+  return path.string() + ":" + std::to_string(problem.line) + ": " +
+         UserReadingFaultText(problem.fault) + "; the line is skipped";
+}
 
 }  // namespace
 
@@ -24,29 +31,37 @@ Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path,
     return file;
   }
   std::string bytes;
-  std::string error;
-  const bool read = origin == ReadingsFileOrigin::kPreferences
-                        ? ReadRegularFile(path, bytes, kMaxUserReadingsBytes, &error)
-                        : ReadWholeFile(path, bytes, kMaxUserReadingsBytes, &error);
-  if (!read) {
-    if (error.empty()) return file;  // gone since the look above
-    return Failure{error};
+  if (origin == ReadingsFileOrigin::kPreferences) {
+    Result<std::optional<RegularFile>> read = ReadRegularFile(path, kMaxUserReadingsBytes);
+    if (!read) return Failure{read.description()};
+    if (!*read) return file;  // gone since the look above
+    bytes = std::move((*read)->contents);
+  } else {
+    Result<std::string> read = ReadWholeFile(path, kMaxUserReadingsBytes);
+    if (!read) return Failure{read.description()};
+    bytes = *std::move(read);
   }
   file.found = true;
   file.readings = UserReadings::Parse(bytes, &file.problems);
   return file;
 }
 
-std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem) {
-  return path.string() + ":" + std::to_string(problem.line) + ": " +
-         UserReadingFaultText(problem.fault) + "; the line is skipped";
+std::vector<std::string> DescribeProblems(const std::filesystem::path& path,
+                                          const UserReadingProblems& problems) {
+  std::vector<std::string> lines;
+  for (const UserReadingProblem& problem : problems.named) {
+    lines.push_back(DescribeProblem(path, problem));
+  }
+  if (problems.count > problems.named.size()) {
+    const size_t more = problems.count - problems.named.size();
+    lines.push_back(path.string() + ": " + std::to_string(more) + " more bad line" +
+                    (more == 1 ? " is" : "s are") + " skipped too");
+  }
+  return lines;
 }
 
-bool CreateUserReadingsFile(const std::filesystem::path& path, std::string* error) {
-  auto fail = [&](int err) {
-    if (error) *error = Because("cannot create " + path.string(), err);
-    return false;
-  };
+Result<void> CreateUserReadingsFile(const std::filesystem::path& path) {
+  auto fail = [&](int err) { return Because("cannot create " + path.string(), err); };
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -54,7 +69,10 @@ bool CreateUserReadingsFile(const std::filesystem::path& path, std::string* erro
   }
   // O_EXCL: whatever stands at the path, a file, a link or a folder, is left alone.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST ? true : fail(errno);
+  if (fd < 0) {
+    if (errno == EEXIST) return {};
+    return fail(errno);
+  }
   const std::string header = UserReadingsFileHeader();
   const char* data = header.data();
   size_t left = header.size();
@@ -75,7 +93,7 @@ bool CreateUserReadingsFile(const std::filesystem::path& path, std::string* erro
     ::unlink(path.c_str());
     return fail(err);
   }
-  return true;
+  return {};
 }
 
 }  // namespace sorane

@@ -18,8 +18,8 @@ inline constexpr size_t kMaxUserReadingsBytes = 16 << 20;
 // A dictionary file as one command run reads it.
 struct UserReadingsFile {
   UserReadings readings;
-  // The lines skipped, in line order.
-  std::vector<UserReadingProblem> problems;
+  // The lines skipped: the first few, and how many.
+  UserReadingProblems problems;
   // False when nothing stands at the path: no dictionary, which is no failure.
   bool found = false;
 };
@@ -38,12 +38,15 @@ enum class ReadingsFileOrigin {
 Result<UserReadingsFile> ReadUserReadingsFile(
     const std::filesystem::path& path, ReadingsFileOrigin origin = ReadingsFileOrigin::kNamed);
 
-// "FILE:LINE: what is wrong; the line is skipped", one line for standard error.
-std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem);
+// The lines for standard error about a file's skipped lines: one for each line named, "FILE:LINE:
+// what is wrong; the line is skipped", then, when there were more, "FILE: N more bad lines are
+// skipped too".
+std::vector<std::string> DescribeProblems(const std::filesystem::path& path,
+                                          const UserReadingProblems& problems);
 
 // Creates the dictionary at `path`, and its folder, with the commented header, unless
-// something already stands there: an existing file is never replaced. Returns false and says
-// why in `error` (naming the file) when it cannot be created.
-bool CreateUserReadingsFile(const std::filesystem::path& path, std::string* error = nullptr);
+// something already stands there: an existing file is never replaced. A failure says why and
+// names the file.
+Result<void> CreateUserReadingsFile(const std::filesystem::path& path);
 
 }  // namespace sorane

@@ -35,9 +35,36 @@ TEST_F(ReadingsFileTest, ReadsEntriesAndNamesEachBadLine) {
   ASSERT_TRUE(file) << file.description();
   EXPECT_TRUE(file->found);
   EXPECT_EQ(file->readings.size(), 1u);
-  ASSERT_EQ(file->problems.size(), 1u);
-  EXPECT_EQ(DescribeProblem(path, file->problems[0]),
-            path.string() + ":2: the surface has no kanji; the line is skipped");
+  EXPECT_EQ(DescribeProblems(path, file->problems),
+            std::vector<std::string>{path.string() +
+                                     ":2: the surface has no kanji; the line is skipped"});
+}
+
+// A surface no document could take ruby over is skipped when the file is read, and named with
+// the file and the line, rather than failing every run that meets it in a document.
+TEST_F(ReadingsFileTest, SurfaceWithNotationOrALineBreakIsNamedAndSkipped) {
+  const fs::path path = Write("r.tsv", "東｜京\tとうきょう\n葉蔵\tようぞう\n東\r京\tとうきょう\n");
+  const Result<UserReadingsFile> file = ReadUserReadingsFile(path);
+  ASSERT_TRUE(file) << file.description();
+  EXPECT_EQ(file->readings.size(), 1u);
+  const std::string why = ": the surface holds one of ｜《》 or a line break; the line is skipped";
+  EXPECT_EQ(DescribeProblems(path, file->problems),
+            (std::vector<std::string>{path.string() + ":1" + why, path.string() + ":3" + why}));
+}
+
+// However many lines are bad, the first few are named and the rest counted in one line.
+TEST_F(ReadingsFileTest, ManyBadLinesAreNamedUpToABoundThenCounted) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "x\n";
+  const fs::path path = Write("r.tsv", text);
+  const Result<UserReadingsFile> file = ReadUserReadingsFile(path);
+  ASSERT_TRUE(file) << file.description();
+  const std::vector<std::string> lines = DescribeProblems(path, file->problems);
+  ASSERT_EQ(lines.size(), UserReadingProblems::kNamed + 1);
+  EXPECT_EQ(lines[0],
+            path.string() + ":1: no tab between the surface and the reading; the line is skipped");
+  EXPECT_EQ(lines[UserReadingProblems::kNamed - 1].rfind(path.string() + ":20: ", 0), 0u);
+  EXPECT_EQ(lines.back(), path.string() + ": 99980 more bad lines are skipped too");
 }
 
 TEST_F(ReadingsFileTest, MissingFileIsNoDictionaryWithoutError) {
@@ -87,8 +114,8 @@ TEST_F(ReadingsFileTest, PreferenceFileIsReadOnlyWhenRegular) {
 
 TEST_F(ReadingsFileTest, CreatesAMissingFileAndItsFolderWithTheHeader) {
   const fs::path path = dir_ / "prefs" / "sorane-readings.tsv";
-  std::string error;
-  ASSERT_TRUE(CreateUserReadingsFile(path, &error)) << error;
+  const Result<void> created = CreateUserReadingsFile(path);
+  ASSERT_TRUE(created) << created.description();
   EXPECT_EQ(Read(path), UserReadingsFileHeader());
   const Result<UserReadingsFile> file = ReadUserReadingsFile(path);
   ASSERT_TRUE(file);
@@ -108,17 +135,19 @@ TEST_F(ReadingsFileTest, NeverReplacesWhatIsThere) {
 
 TEST_F(ReadingsFileTest, FailedCreationSaysWhyAndLeavesNothing) {
   const fs::path blocker = Write("plain", "x");
-  std::string error;
-  EXPECT_FALSE(CreateUserReadingsFile(blocker / "r.tsv", &error));
-  EXPECT_NE(error.find("cannot create " + (blocker / "r.tsv").string()), std::string::npos);
+  const Result<void> under_a_file = CreateUserReadingsFile(blocker / "r.tsv");
+  EXPECT_FALSE(under_a_file);
+  EXPECT_EQ(under_a_file.description(),
+            "cannot create " + (blocker / "r.tsv").string() + ": Not a directory");
 
   const fs::path path = dir_ / "full.tsv";
-  bool created = true;
+  Result<void> created = Failure{"not yet"};
   {
     const testing::FullDisk full;
-    created = CreateUserReadingsFile(path, &error);
+    created = CreateUserReadingsFile(path);
   }
   EXPECT_FALSE(created);
+  EXPECT_EQ(created.description(), "cannot create " + path.string() + ": File too large");
   EXPECT_FALSE(fs::exists(path));
 }
 

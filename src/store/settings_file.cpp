@@ -61,16 +61,15 @@ std::string FormatSettings(const WindowSettings& settings) {
   return text;
 }
 
-std::optional<WindowSettings> ReadSettingsFile(const std::filesystem::path& path,
-                                               std::string* error) {
-  std::string contents;
-  if (!ReadPreferenceFile(path, contents, error)) return std::nullopt;
-  return ParseSettings(contents);
+Result<std::optional<WindowSettings>> ReadSettingsFile(const std::filesystem::path& path) {
+  const Result<std::optional<RegularFile>> read = ReadPreferenceFile(path);
+  if (!read) return Failure{read.description()};
+  if (!*read) return std::optional<WindowSettings>();
+  return std::optional<WindowSettings>(ParseSettings((*read)->contents));
 }
 
-bool WriteSettingsFile(const std::filesystem::path& path, const WindowSettings& settings,
-                       std::string* error) {
-  return WritePreferenceFile(path, FormatSettings(settings), error);
+Result<void> WriteSettingsFile(const std::filesystem::path& path, const WindowSettings& settings) {
+  return WritePreferenceFile(path, FormatSettings(settings));
 }
 
 }  // namespace sorane

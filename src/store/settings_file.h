@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+
 namespace sorane {
 
 // What the settings file holds, one field per line in this order.
@@ -36,15 +38,12 @@ WindowSettings ParseSettings(const std::string& contents);
 // The file's text: seven lines, each ended by "\n", numbers in decimal, options "1" or "0".
 std::string FormatSettings(const WindowSettings& settings);
 
-// Reads and parses the file; nothing when it does not exist or cannot be read. A FIFO or a
-// device in its place is not opened, and a file over kMaxPreferenceBytes is refused; `error`
-// (when given) then says why, and stays empty for a missing file.
-std::optional<WindowSettings> ReadSettingsFile(const std::filesystem::path& path,
-                                               std::string* error = nullptr);
+// Reads and parses the file; nothing when it does not exist. A FIFO or a device in its place
+// is not opened, and a file over kMaxPreferenceBytes is refused: a failure that says why.
+Result<std::optional<WindowSettings>> ReadSettingsFile(const std::filesystem::path& path);
 
-// Replaces the file atomically (WritePreferenceFile). On failure the old file is untouched, `error`
-// (when given) says why, and the result is false.
-bool WriteSettingsFile(const std::filesystem::path& path, const WindowSettings& settings,
-                       std::string* error = nullptr);
+// Replaces the file atomically (WritePreferenceFile). On failure the old file is untouched, and
+// the failure says why.
+Result<void> WriteSettingsFile(const std::filesystem::path& path, const WindowSettings& settings);
 
 }  // namespace sorane

@@ -80,69 +80,77 @@ class SettingsFileTest : public ::testing::Test {
     file_ = folder_ / kSettingsFileName;
   }
   void TearDown() override { fs::remove_all(folder_); }
+  // The settings the file reads as; nothing when it cannot be read or is missing.
+  std::optional<WindowSettings> Read() {
+    Result<std::optional<WindowSettings>> read = ReadSettingsFile(file_);
+    return read ? *std::move(read) : std::nullopt;
+  }
+  static std::string Contents(const fs::path& path) {
+    Result<std::string> read = ReadWholeFile(path);
+    return read ? *std::move(read) : "<unreadable>";
+  }
   fs::path folder_;
   fs::path file_;
 };
 
 TEST_F(SettingsFileTest, MissingFileReadsAsNothing) {
-  EXPECT_FALSE(ReadSettingsFile(file_).has_value());
+  const Result<std::optional<WindowSettings>> missing = ReadSettingsFile(file_);
+  ASSERT_TRUE(missing) << missing.description();
+  EXPECT_FALSE(missing->has_value());
   // Nor does a folder in its place read as an empty file, which would move the window.
   fs::create_directories(file_);
-  EXPECT_FALSE(ReadSettingsFile(file_).has_value());
+  const Result<std::optional<WindowSettings>> folder = ReadSettingsFile(file_);
+  EXPECT_FALSE(folder);
+  EXPECT_EQ(folder.description(), "cannot read " + file_.string() + ": not a regular file");
 }
 
 // A FIFO would block the window's start for ever, a device would feed it without end: neither
-// is opened, and a file over the bound is refused too, all reading as no file.
+// is opened, and a file over the bound is refused too, each saying why.
 TEST_F(SettingsFileTest, OnlyASmallRegularFileIsRead) {
   ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
-  std::string error;
-  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
-  EXPECT_EQ(error, "cannot read " + file_.string() + ": not a regular file");
+  Result<std::optional<WindowSettings>> read = ReadSettingsFile(file_);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.description(), "cannot read " + file_.string() + ": not a regular file");
   fs::remove(file_);
 
   fs::create_symlink("/dev/zero", file_);
-  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
-  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  read = ReadSettingsFile(file_);
+  EXPECT_FALSE(read);
+  EXPECT_NE(read.description().find("not a regular file"), std::string::npos) << read.description();
   fs::remove(file_);
 
   std::ofstream(file_) << "300\n250\n4\n1\n0\n1\n0\n" << std::string(kMaxPreferenceBytes, '\n');
-  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
-  EXPECT_EQ(error, "cannot read " + file_.string() + ": larger than 64 KiB");
-
-  fs::remove(file_);
-  EXPECT_FALSE(ReadSettingsFile(file_, &error).has_value());
-  EXPECT_EQ(error, "");
+  read = ReadSettingsFile(file_);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.description(), "cannot read " + file_.string() + ": larger than 64 KiB");
 }
 
 TEST_F(SettingsFileTest, WriteThenReadRoundTrips) {
   const WindowSettings settings = Settings(321, 654, 7, true, false, false, true);
   ASSERT_TRUE(WriteSettingsFile(file_, settings));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(file_, contents));
-  EXPECT_EQ(contents, "321\n654\n7\n1\n0\n0\n1\n");
-  EXPECT_EQ(ReadSettingsFile(file_), settings);
+  EXPECT_EQ(Contents(file_), "321\n654\n7\n1\n0\n0\n1\n");
+  EXPECT_EQ(Read(), settings);
 }
 
 TEST_F(SettingsFileTest, WriteIntoAMissingFolderFails) {
-  std::string error;
-  EXPECT_FALSE(WriteSettingsFile(folder_ / "missing" / kSettingsFileName,
-                                 Settings(1, 2, 3, false, false, false, false), &error));
-  EXPECT_FALSE(error.empty());
+  const fs::path file = folder_ / "missing" / kSettingsFileName;
+  const Result<void> written =
+      WriteSettingsFile(file, Settings(1, 2, 3, false, false, false, false));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.description(), "cannot write " + file.string() + ": No such file or directory");
 }
 
 TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFile) {
   std::ofstream(file_) << "300\n25\n4\n1\n0\n1\n0\n";
-  std::string error;
-  bool written = true;
+  Result<void> written = Failure{"not yet"};
   {
     testing::FullDisk full_disk;
-    written = WriteSettingsFile(file_, Settings(1, 2, 3, true, true, true, true), &error);
+    written = WriteSettingsFile(file_, Settings(1, 2, 3, true, true, true, true));
   }
   EXPECT_FALSE(written);
-  EXPECT_NE(error.find(kSettingsFileName), std::string::npos) << error;
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(file_, contents));
-  EXPECT_EQ(contents, "300\n25\n4\n1\n0\n1\n0\n");
+  EXPECT_NE(written.description().find(kSettingsFileName), std::string::npos)
+      << written.description();
+  EXPECT_EQ(Contents(file_), "300\n25\n4\n1\n0\n1\n0\n");
   // The half-written temporary is gone too.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
@@ -152,13 +160,11 @@ TEST_F(SettingsFileTest, StrayTemporaryFromAnInterruptedSaveIsIgnored) {
   std::ofstream(file_) << "300\n250\n4\n1\n0\n1\n0\n";
   const fs::path stray = folder_ / ".devezazo.pref.tmp-123-abc";
   std::ofstream(stray) << "9";
-  EXPECT_EQ(ReadSettingsFile(file_), Settings(300, 250, 4, true, false, true, false));
+  EXPECT_EQ(Read(), Settings(300, 250, 4, true, false, true, false));
 
   ASSERT_TRUE(WriteSettingsFile(file_, Settings(500, 600, 8, false, true, false, true)));
-  EXPECT_EQ(ReadSettingsFile(file_), Settings(500, 600, 8, false, true, false, true));
-  std::string contents;
-  ASSERT_TRUE(ReadWholeFile(stray, contents));
-  EXPECT_EQ(contents, "9");
+  EXPECT_EQ(Read(), Settings(500, 600, 8, false, true, false, true));
+  EXPECT_EQ(Contents(stray), "9");
 }
 
 }  // namespace

@@ -58,6 +58,11 @@ inline constexpr const char* kReadingsCannotCreateMessage = "読みの辞書の�
 inline constexpr const char* kReadingsCannotOpenMessage = "読みの辞書を開くアプリがありません。";
 inline constexpr const char* kReadingsCannotReadMessage = "読みの辞書のファイルを読めません。";
 
+// What the window says when the settings file cannot be written at close (in the message box,
+// above the reason), and when the count of requests cannot be saved (in the help line).
+inline constexpr const char* kSettingsCannotSaveMessage = "設定のファイルに書き込めません。";
+inline constexpr const char* kCounterCannotSaveMessage = "使用回数のファイルに書き込めません。";
+
 // Why a line of the dictionary was skipped, short enough for the help line.
 inline const char* ReadingsFaultText(UserReadingFault fault) {
   switch (fault) {
@@ -71,6 +76,8 @@ inline const char* ReadingsFaultText(UserReadingFault fault) {
       return "列が多すぎます";
     case UserReadingFault::kEmptySurface:
       return "表記がありません";
+    case UserReadingFault::kNotationInSurface:
+      return "表記に｜《》か改行があります";
     case UserReadingFault::kNoKanji:
       return "表記に漢字がありません";
     case UserReadingFault::kReadingNotKana:
@@ -85,10 +92,10 @@ inline const char* ReadingsFaultText(UserReadingFault fault) {
 
 // The help line's text for the dictionary's skipped lines (not empty): the first, and how many
 // more ("読みの辞書3行目：タブがありません（ほか2行）").
-inline std::string ReadingsProblemText(const std::vector<UserReadingProblem>& problems) {
-  std::string text = "読みの辞書" + std::to_string(problems.front().line) + "行目：" +
-                     ReadingsFaultText(problems.front().fault);
-  if (problems.size() > 1) text += "（ほか" + std::to_string(problems.size() - 1) + "行）";
+inline std::string ReadingsProblemText(const UserReadingProblems& problems) {
+  std::string text = "読みの辞書" + std::to_string(problems.named.front().line) + "行目：" +
+                     ReadingsFaultText(problems.named.front().fault);
+  if (problems.count > 1) text += "（ほか" + std::to_string(problems.count - 1) + "行）";
   return text;
 }
 

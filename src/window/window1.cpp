@@ -71,11 +71,10 @@ Window1::Window1(Window1Deps deps, QWidget* parent)
       message_box_(deps.message_box),
       file_opener_(deps.file_opener),
       quit_(deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); }),
-      table_(deps.table),
       gMyPref_(deps.prefs_folder / kSettingsFileName),
       readings_file_(deps.prefs_folder / kUserReadingsFileName),
       quota_(deps.quota),
-      command_(bridge_, deps.lookup, table_, *this, RubyGates{.quota = this, .length_gate = true}) {
+      command_(bridge_, deps.lookup, *this, RubyGates{.quota = this, .length_gate = true}) {
   // Where menus live in windows the menu bar is shown here; on macOS a menu bar without a
   // parent is the application's own, at the top of the screen.
 #ifndef Q_OS_MACOS
@@ -198,6 +197,7 @@ void Window1::Timer1_Action() {
 }
 
 void Window1::ruby_Action() {
+  count_saved_ = true;
   const Result<UserReadingsFile> readings =
       ReadUserReadingsFile(readings_file_, ReadingsFileOrigin::kPreferences);
   RubyOptions options = Options();
@@ -205,7 +205,7 @@ void Window1::ruby_Action() {
   const Result<RubyOutcome> run = RunRubyAction(command_, options);
   if (!run) {
     message_box_.Show(run.description());
-  } else if (*run == RubyOutcome::kDone) {
+  } else if (*run == RubyOutcome::kDone && count_saved_) {
     ShowReadingsTrouble(readings);
   }
 }
@@ -245,9 +245,11 @@ void Window1::cbruby_MouseEnter() { SetST1(kCbrubyHelp, false); }
 void Window1::cbmono_MouseEnter() { SetST1(kCbmonoHelp, false); }
 
 void Window1::Event_Open() {
-  quota_.Load();
-  if (const std::optional<WindowSettings> settings = ReadSettingsFile(gMyPref_)) {
-    ApplySettings(*settings);
+  // An unreadable counter or settings file means the defaults, without a message.
+  (void)quota_.Load();
+  if (const Result<std::optional<WindowSettings>> settings = ReadSettingsFile(gMyPref_);
+      settings && *settings) {
+    ApplySettings(**settings);
   }
   INDD_ACCTIVE();
   Setlimittext();
@@ -256,8 +258,10 @@ void Window1::Event_Open() {
 void Window1::Event_Close() {
   if (closed_) return;
   closed_ = true;
-  // A failed write leaves the old file in place; quitting goes on regardless.
-  WriteSettingsFile(gMyPref_, CurrentSettings());
+  // A failed write leaves the old file in place and is said; quitting goes on regardless.
+  if (const Result<void> written = WriteSettingsFile(gMyPref_, CurrentSettings()); !written) {
+    message_box_.Show(std::string(kSettingsCannotSaveMessage) + "\n" + written.description());
+  }
   quit_();
 }
 
@@ -280,8 +284,8 @@ void Window1::SetST1(const std::string& text, bool emphasis) {
 }
 
 void Window1::Save_counter() {
-  std::string error;
-  quota_.Save(&error);
+  count_saved_ = static_cast<bool>(quota_.Save());
+  if (!count_saved_) SetST1(kCounterCannotSaveMessage, true);
   Setlimittext();
 }
 

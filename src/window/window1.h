@@ -11,8 +11,7 @@
 
 #include "bridge/bridge.h"
 #include "command/ruby_command.h"
-#include "reading/reading_table.h"
-#include "service/furigana_lookup.h"
+#include "lookup/furigana_lookup.h"
 #include "store/daily_quota.h"
 #include "store/readings_file.h"
 #include "store/settings_file.h"
@@ -32,9 +31,8 @@ namespace sorane {
 // hand in fakes. The referenced objects must outlive the window.
 struct Window1Deps {
   Bridge& bridge;
-  // The reading lookup, which refills `table` and counts each of its requests in `quota`.
+  // The reading source, which counts each of its requests in `quota`.
   FuriganaLookup& lookup;
-  const ReadingTable& table;
   // The day's request count, kept in the counter file of the preferences folder.
   DailyQuota& quota;
   MessageBox& message_box;
@@ -72,7 +70,8 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // The ruby button: runs the ruby command with the controls' states and the user's reading
   // dictionary, read afresh. A failure to reach the host application is shown in the message
   // box; it never ends the tool. When the command ends with the starting text in the help
-  // line, a dictionary with bad lines (or one that cannot be read) is named there instead.
+  // line, a dictionary with bad lines (or one that cannot be read) is named there instead,
+  // unless the count could not be saved, which is said there then.
   void ruby_Action();
 
   // The File menu's "読みの辞書を編集…": opens the user's reading dictionary in the system's
@@ -95,7 +94,8 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   void Event_Open();
 
   // Closing, by the close box or by quitting: writes the settings file, then quits. A failed
-  // write still quits and leaves the old file as it was. Runs once; later calls do nothing.
+  // write is said in the message box, leaves the old file as it was and still quits. Runs
+  // once; later calls do nothing.
   void Event_Close();
 
   // Brings the host application to the front; when that fails, the modal message
@@ -106,8 +106,9 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   // immediate repaint, so that a status shows while a command is still running.
   void SetST1(const std::string& text, bool emphasis) override;
 
-  // Writes the count to the counter file, then refreshes st_counter. A failed write is
-  // ignored: the tool goes on and the count in memory stays valid.
+  // Writes the count to the counter file, then refreshes st_counter. A failed write is said in
+  // the help line, in red; the tool goes on and the count in memory stays valid, to be saved
+  // by the next command.
   void Save_counter() override;
   // Shows the remaining uses of today in st_counter.
   void Setlimittext();
@@ -137,8 +138,6 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   QLabel* st_counter() const { return st_counter_; }
   QCheckBox* cbmono() const { return cbmono_; }
 
-  // The reading table the window's lookups fill.
-  const ReadingTable& table() const { return table_; }
   const std::filesystem::path& gMyPref() const { return gMyPref_; }
   // The user's reading dictionary, in the preferences folder.
   const std::filesystem::path& readings_file() const { return readings_file_; }
@@ -158,12 +157,14 @@ class Window1 : public QMainWindow, public HelpLine, public RequestQuota {
   MessageBox& message_box_;
   FileOpener& file_opener_;
   std::function<void()> quit_;
-  const ReadingTable& table_;
   std::filesystem::path gMyPref_;
   std::filesystem::path readings_file_;
   DailyQuota& quota_;
   RubyCommand command_;
   bool closed_ = false;
+  // False once the count of this click could not be saved, whose message then stays in the
+  // help line.
+  bool count_saved_ = true;
 
   QWidget* content_ = nullptr;
   QTimer* Timer1_ = nullptr;

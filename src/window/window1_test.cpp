@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bridge/bridge_testing.h"
-#include "service/furigana_lookup_testing.h"
+#include "lookup/lookup_testing.h"
 #include "store/atomic_file.h"
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
@@ -53,8 +53,8 @@ using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
 std::string ReadFile(const fs::path& path) {
-  std::string contents;
-  return ReadWholeFile(path, contents) ? contents : "<missing>";
+  Result<std::string> read = ReadWholeFile(path);
+  return read ? *std::move(read) : "<missing>";
 }
 
 class Window1Test : public ::testing::Test {
@@ -73,18 +73,16 @@ class Window1Test : public ::testing::Test {
     fs::remove_all(prefs_);
   }
 
-  // A new window with a new table, lookup and count over the preferences folder as it is now.
+  // A new window with a new lookup and count over the preferences folder as it is now.
   Window1& MakeWindow() {
     window_.reset();
-    table_.emplace();
     quota_.emplace(prefs_ / DailyQuota::kFileName, clock_);
     // Every text reads as one word 漢字/かんじ.
-    lookup_.emplace(*table_, [this] { quota_->CountRequest(); });
+    lookup_.emplace([this] { quota_->CountRequest(); });
     lookup_->answers["漢字"] = {{"漢字", "かんじ"}};
     window_ = std::make_unique<Window1>(Window1Deps{
         .bridge = bridge_,
         .lookup = *lookup_,
-        .table = *table_,
         .quota = *quota_,
         .message_box = message_box_,
         .file_opener = file_opener_,
@@ -120,7 +118,6 @@ class Window1Test : public ::testing::Test {
   RecordingFileOpener file_opener_;
   FixedClock clock_;
   fs::path prefs_;
-  std::optional<ReadingTable> table_;
   std::optional<DailyQuota> quota_;
   std::optional<FakeLookup> lookup_;
   int quit_calls_ = 0;
@@ -396,8 +393,7 @@ TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
   window.show();
   QTest::mouseClick(window.ruby(), Qt::LeftButton);
 
-  EXPECT_EQ(lookup_->calls,
-            (std::vector<std::string>{"DownRubyMonoKey 漢字 [4]", "DownRuby 漢字 [4] mono"}));
+  EXPECT_EQ(lookup_->calls, (std::vector<std::string>{"Lookup 漢字 [4] mono"}));
   ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
   EXPECT_EQ(bridge_.setruby_calls[0].item, 1);
   EXPECT_EQ(bridge_.setruby_calls[0].start, "1,");
@@ -435,11 +431,11 @@ TEST_F(Window1Test, EachClickReadsTheDictionaryAfreshAndNamesItsBadLines) {
   Window1& window = MakeWindow();
   window.Event_Open();
   window.ruby_Action();
-  EXPECT_EQ(lookup_->calls.back(), "DownRuby 漢字 []");  // no dictionary yet
+  EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 []");  // no dictionary yet
 
   std::ofstream(window.readings_file()) << "葉蔵\tようぞう\nそら\tそら\n日本 にほん\n";
   window.ruby_Action();
-  EXPECT_EQ(lookup_->calls.back(), "DownRuby 漢字 [] readings");
+  EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 [] readings");
   EXPECT_EQ(S(window.ST1()->text()), "読みの辞書2行目：表記に漢字がありません（ほか1行）");
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 
@@ -459,7 +455,7 @@ TEST_F(Window1Test, AFifoInTheDictionarysPlaceNeverHoldsTheWindow) {
   Window1& window = MakeWindow();
   ASSERT_EQ(::mkfifo(window.readings_file().c_str(), 0600), 0);
   window.ruby_Action();  // would wait for a writer for ever
-  EXPECT_EQ(lookup_->calls.back(), "DownRuby 漢字 []");
+  EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 []");
   EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotReadMessage);
   window.EditReadings();
   EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotReadMessage);
@@ -632,7 +628,9 @@ TEST_F(Window1Test, CounterFileOfTodayAndOfAnotherDay) {
   }
 }
 
-TEST_F(Window1Test, CountOverTheLimitShowsMinusSixThenRefuses) {
+// A run may begin at the limit, but it stops at the first item whose requests would begin over
+// it, as the gate at the start does; the remaining uses never show below zero.
+TEST_F(Window1Test, CountAtTheLimitStopsTheRunAtTheQuota) {
   WriteCounter("100\n", LocalNoon());
   bridge_.select_class = "3";
   bridge_.contents = {"漢字", "漢字", "漢字"};
@@ -640,9 +638,12 @@ TEST_F(Window1Test, CountOverTheLimitShowsMinusSixThenRefuses) {
   window.Event_Open();
   window.cbmono()->setChecked(true);
   window.ruby_Action();
-  EXPECT_EQ(window.gMyCounter_num(), 106);
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-6回使用できます。");
-  EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "106\n");
+  EXPECT_EQ(window.gMyCounter_num(), 102);
+  EXPECT_EQ(bridge_.setruby_calls.size(), 1u);
+  EXPECT_EQ(S(window.ST1()->text()),
+            "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+  EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "100\n");
 
   lookup_->calls.clear();
   window.ruby_Action();
@@ -656,7 +657,7 @@ TEST_F(Window1Test, FailedLookupGrowsTheCountButSavesNothing) {
   WriteCounter("37\n", LocalNoon());
   Window1& window = MakeWindow();
   window.Event_Open();
-  lookup_->statuses = {kStatusError};
+  lookup_->statuses = {RequestStatus::kError};
   window.ruby_Action();
   EXPECT_EQ(S(window.ST1()->text()), "ルビデータダウンロードエラーです。");
   EXPECT_EQ(window.gMyCounter_num(), 38);
@@ -672,6 +673,9 @@ TEST_F(Window1Test, FailedCounterSaveKeepsTheToolAndTheCount) {
   EXPECT_EQ(window.gMyCounter_num(), 1);
   EXPECT_EQ(S(window.st_counter()->text()), "本日はあと99回使用できます。");
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "<missing>");
+  // Said in the help line, in red, in place of the starting text.
+  EXPECT_EQ(S(window.ST1()->text()), kCounterCannotSaveMessage);
+  EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 }
 
 TEST_F(Window1Test, OpenRunsItsStepsInOrder) {
@@ -796,15 +800,18 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
     window.move(111, 99);
     window.close();
   }
-  EXPECT_EQ(first_help, kStartText);
+  // The window says that the count was not saved, and, at close, that the settings were not.
+  EXPECT_EQ(first_help, kCounterCannotSaveMessage);
   EXPECT_EQ(calls.size(), 1u);
   ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
   EXPECT_EQ(second_help,
             "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
   EXPECT_EQ(lookup_->calls.size(), 1u);
   EXPECT_EQ(window.gMyCounter_num(), 101);
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-1回使用できます。");
-  EXPECT_TRUE(message_box_.texts.empty());
+  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+  EXPECT_EQ(message_box_.texts,
+            std::vector<std::string>{std::string(kSettingsCannotSaveMessage) + "\ncannot write " +
+                                     (prefs_ / "devezazo.pref").string() + ": File too large"});
   EXPECT_EQ(quit_calls_, 1);
   // Both files byte for byte as they were, and no half-written temporary beside them; only the
   // counter's lock file is new.
@@ -819,20 +826,24 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
   struct Case {
     const char* name;
     std::function<fs::path(const fs::path&)> make_folder;
+    const char* reason;  // why the settings file cannot be written
   };
   const Case cases[] = {
-      {"missing", [](const fs::path& base) { return base / "missing" / "prefs"; }},
+      {"missing", [](const fs::path& base) { return base / "missing" / "prefs"; },
+       "No such file or directory"},
       {"a regular file",
        [](const fs::path& base) {
          std::ofstream(base / "prefs") << "not a folder\n";
          return base / "prefs";
-       }},
+       },
+       "Not a directory"},
   };
   const fs::path base = prefs_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prefs_ = c.make_folder(base);
     quit_calls_ = 0;
+    message_box_.texts.clear();
     bridge_.select_class = "101";
     bridge_.contents.assign(101, "漢字");
     Window1& window = MakeWindow();
@@ -846,7 +857,8 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
     // 101 requests in one command: counted though not saved, and the next is refused.
     window.ruby_Action();
     EXPECT_EQ(window.gMyCounter_num(), 101);
-    EXPECT_EQ(S(window.st_counter()->text()), "本日はあと-1回使用できます。");
+    EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+    EXPECT_EQ(S(window.ST1()->text()), kCounterCannotSaveMessage);
     lookup_->calls.clear();
     window.ruby_Action();
     EXPECT_TRUE(lookup_->calls.empty());
@@ -854,7 +866,9 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
 
     window.close();
     EXPECT_EQ(quit_calls_, 1);
-    EXPECT_TRUE(message_box_.texts.empty());
+    EXPECT_EQ(message_box_.texts,
+              std::vector<std::string>{std::string(kSettingsCannotSaveMessage) + "\ncannot write " +
+                                       (prefs_ / "devezazo.pref").string() + ": " + c.reason});
     window_.reset();
   }
   EXPECT_EQ(ReadFile(base / "prefs"), "not a folder\n");

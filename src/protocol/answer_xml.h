@@ -1,26 +1,17 @@
-// Rendering of the answer the reading service speaks: a word list whose surfaces spell the
-// sentence, each word with its reading where it needs one.
+// The writing of a V1 answer document, the answer the reading service speaks: a word list
+// whose surfaces spell the sentence, each word with its reading where it needs one; and the
+// error answer. Its reader is answer_walk.h.
 #pragma once
 
-#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/reading_origin.h"
+#include "protocol/furigana_word.h"
 #include "reading/okurigana.h"
 
 namespace sorane {
-
-// One word of an answer. A word without a reading renders as Surface alone; one with a reading
-// as Surface, Furigana, Roman and, when it has parts, a SubWordList of them.
-struct AnswerWord {
-  std::u32string surface;
-  std::u32string reading;          // hiragana; empty for none
-  std::vector<ReadingPart> parts;  // kanji and kana runs; each part with its reading
-  ReadingOrigin origin = ReadingOrigin::kDictionary;  // not rendered: for the review
-  std::uint32_t unit_starts = 0;  // not rendered: a compound's cut (WordEntry::unit_starts)
-};
 
 // Appends `text` as XML character data that a parser which drops whitespace-only text (as the
 // answer walk's does) reads back exactly: & < > are escaped, and space, tab, line feed, carriage
@@ -61,8 +52,9 @@ class AnswerWriter {
   char* room_ = nullptr;
 };
 
-// The whole answer document for `words`.
-std::string RenderAnswer(const std::vector<AnswerWord>& words);
+// The whole answer document for `words`. A word without a reading renders as Surface alone;
+// one with a reading as Surface, Furigana, Roman and, when it has parts, a SubWordList of them.
+std::string RenderAnswer(std::span<const FuriganaWord> words);
 
 // An error answer, <Error><Message>message</Message></Error>; in the message & < > are escaped
 // and control characters other than tab and line feed are dropped.

@@ -1,15 +1,15 @@
-#include "engine/answer_xml.h"
+#include "protocol/answer_xml.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_testing.h"
+#include "protocol/answer_walk.h"
 #include "reading/text.h"
 
 namespace sorane {
 namespace {
 
 TEST(AnswerXmlTest, RendersTheDocumentedShape) {
-  std::vector<AnswerWord> words = {
+  const std::vector<FuriganaWord> words = {
       {U"漢字", U"かんじ", {}},
       {U"を", {}, {}},
       {U"交じり", U"まじり", {{U"交", U"ま"}, {U"じり", U"じり"}}},
@@ -27,7 +27,7 @@ TEST(AnswerXmlTest, RendersTheDocumentedShape) {
             "</WordList></Result></ResultSet>\n");
 }
 
-// Every character a surface may hold comes back from the walk's parser as it was.
+// Every character a surface may hold comes back from the walk as it was.
 TEST(AnswerXmlTest, SurfacesSurviveTheWalksParser) {
   struct Case {
     const char* name;
@@ -48,10 +48,11 @@ TEST(AnswerXmlTest, SurfacesSurviveTheWalksParser) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto pairs = testing::ReadAnswerPairs(RenderAnswer({{c.surface, {}, {}}}));
-    ASSERT_TRUE(pairs.has_value());
-    ASSERT_EQ(pairs->size(), 1u);
-    EXPECT_EQ((*pairs)[0].first, ToUtf8(c.surface));
+    const std::vector<FuriganaWord> words = {{c.surface, {}, {}}};
+    const WalkedAnswer walked = WalkAnswer(RenderAnswer(words));
+    ASSERT_EQ(walked.status, RequestStatus::kOK);
+    ASSERT_EQ(walked.pairs.size(), 1u);
+    EXPECT_EQ(walked.pairs[0].surface, c.surface);
   }
 }
 

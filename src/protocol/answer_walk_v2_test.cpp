@@ -1,13 +1,12 @@
-#include "service/answer_walk_v2.h"
+#include "protocol/answer_walk_v2.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "reading/reading_table.h"
+#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -16,18 +15,16 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 struct Walk {
   std::string status;
-  bool cleared = false;
   Pairs pairs;
+  std::string problem;
 };
 
 Walk WalkOf(int http_status, const std::string& body) {
-  Walk walk;
-  AnswerReceiver receiver;
-  receiver.clear = [&] { walk.cleared = true; };
-  receiver.pair = [&](std::string_view surface, std::string_view reading) {
-    walk.pairs.emplace_back(surface, reading);
-  };
-  walk.status = WalkV2Answer(http_status, body, receiver);
+  const WalkedAnswer answer = WalkV2Answer(http_status, body);
+  Walk walk{RequestStatusText(answer.status), {}, answer.problem};
+  for (const ReadingPair& pair : answer.pairs) {
+    walk.pairs.emplace_back(ToUtf8(pair.surface), ToUtf8(pair.reading));
+  }
   return walk;
 }
 
@@ -44,7 +41,6 @@ TEST(AnswerWalkV2Test, WordsSubWordsAndWordsWithoutReading) {
         {"surface": "じり", "furigana": "じり", "roman": "ziri"}]},
       {"surface": "東京", "furigana": "とうきょう", "subword": []})"));
   EXPECT_EQ(walk.status, "OK");
-  EXPECT_TRUE(walk.cleared);
   EXPECT_EQ(walk.pairs, (Pairs{{"漢字", "かんじ"},
                                {"を", "を"},
                                {"交", "ま"},
@@ -58,30 +54,26 @@ TEST(AnswerWalkV2Test, StatusesAsInV1) {
     int http_status;
     std::string body;
     const char* status;
-    bool cleared;
   } cases[] = {
-      {"empty body", 200, "", "error", false},
-      {"no answer at all", 0, "", "error", false},
-      {"HTTP 403", 403, R"({"error": {"code": 403, "message": "over the limit"}})", "Forbidden",
-       false},
+      {"empty body", 200, "", "error"},
+      {"no answer at all", 0, "", "error"},
+      {"HTTP 403", 403, R"({"error": {"code": 403, "message": "over the limit"}})", "Forbidden"},
       {"error saying Forbidden", 200,
        R"({"id": 1, "jsonrpc": "2.0", "error": {"code": -32000, "message": "Forbidden"}})",
-       "Forbidden", false},
+       "Forbidden"},
       {"other error", 400,
-       R"({"id": 1, "jsonrpc": "2.0", "error": {"code": -32602, "message": "bad q"}})", "error",
-       false},
-      {"not JSON", 200, "<html>503</html>", "error", false},
-      {"neither result nor error", 200, R"({"id": 1, "jsonrpc": "2.0"})", "error", false},
-      {"a JSON array", 200, "[1, 2]", "error", false},
-      {"no words", 200, R"({"id": 1, "jsonrpc": "2.0", "result": {}})", "OK", true},
-      {"empty word list", 200, Result(""), "OK", true},
-      {"word list not a list", 200, R"({"result": {"word": 5}})", "", true},
+       R"({"id": 1, "jsonrpc": "2.0", "error": {"code": -32602, "message": "bad q"}})", "error"},
+      {"not JSON", 200, "<html>503</html>", "error"},
+      {"neither result nor error", 200, R"({"id": 1, "jsonrpc": "2.0"})", "error"},
+      {"a JSON array", 200, "[1, 2]", "error"},
+      {"no words", 200, R"({"id": 1, "jsonrpc": "2.0", "result": {}})", "OK"},
+      {"empty word list", 200, Result(""), "OK"},
+      {"word list not a list", 200, R"({"result": {"word": 5}})", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Walk walk = WalkOf(c.http_status, c.body);
     EXPECT_EQ(walk.status, c.status);
-    EXPECT_EQ(walk.cleared, c.cleared);
     EXPECT_TRUE(walk.pairs.empty());
   }
 }
@@ -92,21 +84,6 @@ TEST(AnswerWalkV2Test, AWordWithoutSurfaceEndsTheWalkKeepingWhatCameBefore) {
   EXPECT_EQ(walk.status, "");
   EXPECT_EQ(walk.pairs, (Pairs{{"漢字", "かんじ"}}));
 }
-
-TEST(AnswerWalkV2Test, AReceiverThatRefusesEndsTheWalk) {
-  AnswerReceiver receiver;
-  receiver.pair = [](std::string_view, std::string_view) { throw KeyTableOutOfRange("key"); };
-  EXPECT_EQ(WalkV2Answer(200, Result(R"({"surface": "a"})"), receiver), "");
-  // Anything else passes through, as in V1: a fault of the program is no status.
-  receiver.pair = [](std::string_view, std::string_view) { throw std::logic_error("a bug"); };
-  EXPECT_THROW(WalkV2Answer(200, Result(R"({"surface": "a"})"), receiver), std::logic_error);
-}
-
-}  // namespace
-}  // namespace sorane
-
-namespace sorane {
-namespace {
 
 TEST(AnswerWalkV2Test, ProblemsSayWhatWentWrong) {
   struct Case {
@@ -130,12 +107,12 @@ TEST(AnswerWalkV2Test, ProblemsSayWhatWentWrong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    EXPECT_EQ(WalkV2Answer(c.http_status, c.body, {}), c.status);
-    EXPECT_EQ(V2AnswerProblem(c.http_status, c.body, c.status), c.problem);
+    const Walk walk = WalkOf(c.http_status, c.body);
+    EXPECT_EQ(walk.status, c.status);
+    EXPECT_EQ(walk.problem, c.problem);
   }
   const std::string long_message = R"({"error": {"message": ")" + std::string(300, 'x') + R"("}})";
-  EXPECT_EQ(V2AnswerProblem(500, long_message, "error"),
-            "error answer: " + std::string(200, 'x') + "…");
+  EXPECT_EQ(WalkOf(500, long_message).problem, "error answer: " + std::string(200, 'x') + "…");
 }
 
 }  // namespace

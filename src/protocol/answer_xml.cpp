@@ -1,4 +1,4 @@
-#include "engine/answer_xml.h"
+#include "protocol/answer_xml.h"
 
 #include <algorithm>
 #include <cassert>
@@ -348,9 +348,9 @@ std::string AnswerWriter::Finish() {
   return std::move(out_);
 }
 
-std::string RenderAnswer(const std::vector<AnswerWord>& words) {
+std::string RenderAnswer(std::span<const FuriganaWord> words) {
   AnswerWriter writer(words.size() * 96);
-  for (const AnswerWord& w : words) {
+  for (const FuriganaWord& w : words) {
     if (w.reading.empty()) {
       writer.AddPlain(ToUtf8(w.surface));
     } else {
