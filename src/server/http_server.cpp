@@ -39,9 +39,12 @@ constexpr size_t kLingerBytes = 1 << 20;
 constexpr std::chrono::milliseconds kAcceptPause{50};
 // A request younger than this is never closed to make room: it has had no time to be slow.
 constexpr std::chrono::milliseconds kSlowRequestMinAge{1000};
-// After an address at its bound was found with no idle connection, how long new ones from it
-// are closed without looking again.
-constexpr std::chrono::milliseconds kNoneIdleMemo{100};
+// After an address at its bound was found with no connection to close, how long new ones
+// from it are closed without looking again.
+constexpr std::chrono::milliseconds kNoneToCloseMemo{100};
+// How many connections an address at its bound may replace a second: past it, a storm of its
+// connections meets quick refusals rather than costing each a look and a close.
+constexpr double kAddressReplacements = 100;
 // Connections looked at to choose one to close for a new one: all of them up to this many,
 // else this many from random places of the table (each loop its share), so that a storm of
 // connections to a full table costs the accepting thread a bounded look each.
@@ -205,12 +208,19 @@ struct HttpServer::Impl {
   // Connections open by client address (for the bound per address).
   struct AddressEntry {
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
-    // Once none of them was idle, new connections are closed at once until then.
-    Clock::time_point none_idle_until;
+    // Once none of them could be closed, new connections are closed at once until then.
+    Clock::time_point none_until;
+    // Replacements the address may still make now (kAddressReplacements a second, up to
+    // that many at once), and when they were last counted.
+    double replacements = kAddressReplacements;
+    Clock::time_point counted = Clock::now();
   };
   std::mutex addresses_mutex;
   std::unordered_map<std::string, AddressEntry> per_address;
   std::minstd_rand random{std::random_device()()};  // on the control loop
+  // Once the whole table held no connection to close, new ones are closed at once until then
+  // (on the control loop).
+  Clock::time_point none_until;
 
   // What the drain did.
   std::atomic<size_t> drain_answered{0}, drain_closed{0}, drain_cut_off{0};
@@ -800,8 +810,6 @@ namespace {
 // since it came counts as such a request with none).
 class ReplacementChoice {
  public:
-  // `idle_only`: a slow request is never chosen.
-  explicit ReplacementChoice(bool idle_only = false) : idle_only_(idle_only) {}
 
   // Sessions are shown under a lock that their end takes, so their raw pointers are safe to
   // read; only weak pointers are kept, since a shared one dropped under the lock could end its
@@ -819,7 +827,7 @@ class ReplacementChoice {
       }
       return;
     }
-    if (idle_only_ || idle_ || (phase != Phase::kReading && phase != Phase::kIdle) ||
+    if (idle_ || (phase != Phase::kReading && phase != Phase::kIdle) ||
         now_ - since < kSlowRequestMinAge) {
       return;
     }
@@ -833,6 +841,8 @@ class ReplacementChoice {
     }
   }
 
+  bool found() const { return idle_ || slow_; }
+
   // The choice; outside the locks.
   std::optional<Victim> Take() {
     if (idle_) {
@@ -844,7 +854,6 @@ class ReplacementChoice {
   }
 
  private:
-  const bool idle_only_;
   const Clock::time_point now_ = Clock::now();
   std::optional<std::weak_ptr<Session>> idle_, slow_;
   uint64_t idle_state_ = 0, slow_state_ = 0;
@@ -856,21 +865,32 @@ class ReplacementChoice {
 
 std::optional<Victim> HttpServer::Impl::ChooseToReplace(const std::string* address) {
   if (address) {
-    // One address's own idle connections, at most its bound; its slow requests are its own
-    // business, and closing them for its new ones would only feed a storm of connections.
-    ReplacementChoice choice(/*idle_only=*/true);
+    // One address's own connections, at most its bound, and at most kAddressReplacements a
+    // second.
+    ReplacementChoice choice;
     std::lock_guard lock(addresses_mutex);
     const auto it = per_address.find(*address);
     if (it == per_address.end()) return std::nullopt;
+    AddressEntry& entry = it->second;
     const auto now = Clock::now();
-    if (now < it->second.none_idle_until) return std::nullopt;
-    for (const auto& [raw, weak] : it->second.sessions) choice.Consider(raw, weak);
+    entry.replacements =
+        std::min(kAddressReplacements,
+                 entry.replacements + kAddressReplacements *
+                                          std::chrono::duration<double>(now - entry.counted).count());
+    entry.counted = now;
+    if (now < entry.none_until || entry.replacements < 1) return std::nullopt;
+    for (const auto& [raw, weak] : entry.sessions) choice.Consider(raw, weak);
     std::optional<Victim> victim = choice.Take();
-    if (!victim) it->second.none_idle_until = now + kNoneIdleMemo;
+    if (victim) {
+      entry.replacements -= 1;
+    } else {
+      entry.none_until = now + kNoneToCloseMemo;
+    }
     return victim;
   }
   ReplacementChoice choice;
   const size_t share = std::max<size_t>(64, kReplacementLook / loops.size());
+  bool sampled = false;
   for (const auto& loop : loops) {
     std::lock_guard lock(loop->sessions_mutex);
     auto& sessions = loop->sessions;
@@ -879,13 +899,26 @@ std::optional<Victim> HttpServer::Impl::ChooseToReplace(const std::string* addre
       continue;
     }
     // A run of buckets from a random one on, until `share` sessions have been looked at.
+    sampled = true;
     const size_t buckets = sessions.bucket_count();
     size_t seen = 0;
-    for (size_t b = random() % buckets, n = 0; n < buckets && seen < share; ++n, b = (b + 1) % buckets) {
+    for (size_t b = random() % buckets, n = 0; n < buckets && seen < share;
+         ++n, b = (b + 1) % buckets) {
       for (auto it = sessions.begin(b); it != sessions.end(b); ++it, ++seen) {
         choice.Consider(it->first, it->second);
       }
     }
+  }
+  // Where the sample held none, the whole table is looked at, then not again for a while if it
+  // holds none either: a storm of connections to a table of young requests costs a bounded
+  // look each.
+  const auto now = Clock::now();
+  if (!choice.found() && sampled && now >= none_until) {
+    for (const auto& loop : loops) {
+      std::lock_guard lock(loop->sessions_mutex);
+      for (const auto& [raw, weak] : loop->sessions) choice.Consider(raw, weak);
+    }
+    if (!choice.found()) none_until = now + kNoneToCloseMemo;
   }
   return choice.Take();
 }

@@ -93,9 +93,10 @@ struct HttpServerLimits {
   // it is closed when there is none.
   size_t max_connections = 10000;
   // Connections open at once from one client address (0: no bound); at the bound a new one
-  // takes the place of that address's own kept-alive connection idle the longest, or is
-  // closed.
-  size_t max_connections_per_address = 1024;
+  // takes the place of one of that address's own as above (at most 100 a second), or is
+  // closed. The default lets a balancer, all of whose connections come from one address, keep
+  // far more than it usually does, and keeps one address to under half the table.
+  size_t max_connections_per_address = 4096;
   // Answer bytes held at once across all connections, from when an answer is made until the
   // client has taken it (what the system still buffers for the connection counts, down to
   // kDrainedBytes). When an answer would pass it, the connections whose answers have stalled

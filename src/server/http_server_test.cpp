@@ -226,6 +226,7 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsBoundOfConnections) {
     ASSERT_TRUE(hog.back()->Send("G"));
   }
   std::this_thread::sleep_for(milliseconds(100));
+  // None idle, none a second old: refused.
   RawConnection fourth(server.port(), "127.0.0.2");
   fourth.Send(Get("/x"));
   EXPECT_TRUE(fourth.ClosedWithin(seconds(5)));
@@ -233,6 +234,14 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsBoundOfConnections) {
   ASSERT_TRUE(other.Send(Get("/other")));
   EXPECT_EQ(RawConnection::Status(other.ReadAnswer()), 200);
   for (auto& connection : hog) EXPECT_FALSE(connection->ClosedWithin(milliseconds(20)));
+  // A second on, the slowest of them makes room.
+  std::this_thread::sleep_for(milliseconds(1100));
+  RawConnection fifth(server.port(), "127.0.0.2");
+  ASSERT_TRUE(fifth.Send(Get("/fifth")));
+  EXPECT_EQ(RawConnection::Status(fifth.ReadAnswer()), 200);
+  int closed = 0;
+  for (auto& connection : hog) closed += connection->ClosedWithin(milliseconds(50)) ? 1 : 0;
+  EXPECT_EQ(closed, 1);
 
   std::vector<std::unique_ptr<RawConnection>> kept;
   for (int i = 0; i < 3; ++i) {

@@ -47,7 +47,7 @@ constexpr const char* kUsage =
     "  --drain-seconds N   on SIGINT or SIGTERM, how long to go on answering the requests\n"
     "                      already taken before closing what is left (default 10)\n"
     "  --max-connections-per-address N\n"
-    "                      connections open at once from one client address (default 1024;\n"
+    "                      connections open at once from one client address (default 4096;\n"
     "                      0 for no bound); behind a balancer, above its connections to this\n"
     "                      server\n"
     "  --max-answer-mib N  MiB of answers held at once for clients that have not taken them\n"
