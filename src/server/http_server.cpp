@@ -461,6 +461,11 @@ class Session : public std::enable_shared_from_this<Session> {
                          });
         return;
       }
+      ParseBuffered(ec);  // what of the body came with the header
+      if (ec) {
+        OnReadFailure(ec);
+        return;
+      }
     }
     if (parser_->is_done()) {
       OnRequest();
@@ -469,9 +474,12 @@ class Session : public std::enable_shared_from_this<Session> {
     ReadSome();
   }
 
-  // Feeds the parser what the buffer holds, up to the end of the request.
+  // Feeds the parser what the buffer holds, up to the end of the request; at the end of its
+  // header it stops until Parse has found room for the body (the parser takes room for the
+  // body as it begins it).
   void ParseBuffered(beast::error_code& ec) {
-    while (buffer_.size() > 0 && !parser_->is_done()) {
+    while (buffer_.size() > 0 && !parser_->is_done() &&
+           (header_seen_ || !parser_->is_header_done())) {
       const size_t used = parser_->put(buffer_.data(), ec);
       buffer_.consume(used);
       if (ec == http::error::need_more) {
