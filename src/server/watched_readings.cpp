@@ -63,7 +63,7 @@ void WatchedReadings::LookNow() {
     if (have_seen_ && report_)
       report_(path_.string() + ": gone; no reading dictionary until it is back");
     have_seen_ = false;
-    current_ = std::make_shared<const UserReadings>();
+    Replace(std::make_shared<const UserReadings>());
     return;
   }
   if (have_seen_ && SameFile(info, seen_)) return;
@@ -83,7 +83,15 @@ void WatchedReadings::LookNow() {
   if (report_) {
     for (const std::string& line : DescribeProblems(path_, file->problems)) report_(line);
   }
-  current_ = std::make_shared<const UserReadings>(std::move(file->readings));
+  Replace(std::make_shared<const UserReadings>(std::move(file->readings)));
+}
+
+void WatchedReadings::Replace(std::shared_ptr<const UserReadings> readings) {
+  {
+    std::lock_guard lock(current_mutex_);
+    current_.swap(readings);
+  }
+  // The dictionary before goes here, outside the lock, unless a request still holds it.
 }
 
 }  // namespace sorane

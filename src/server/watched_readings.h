@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -40,7 +39,10 @@ class WatchedReadings {
 
   // The dictionary as it stands; never touches the file. Safe to call from many threads at
   // once; the dictionary handed out stays valid while it is held.
-  std::shared_ptr<const UserReadings> Current() const { return current_.load(); }
+  std::shared_ptr<const UserReadings> Current() const {
+    std::lock_guard lock(current_mutex_);
+    return current_;
+  }
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -55,10 +57,14 @@ class WatchedReadings {
       : path_(std::move(path)), report_(std::move(report)) {}
 
   void Watch(std::chrono::milliseconds look_every);
+  void Replace(std::shared_ptr<const UserReadings> readings);
 
   std::filesystem::path path_;
   std::function<void(const std::string&)> report_;
-  std::atomic<std::shared_ptr<const UserReadings>> current_;
+  // A lock held only to copy or swap the pointer (std::atomic<std::shared_ptr> of this
+  // library locks as well, in a way ThreadSanitizer cannot follow).
+  mutable std::mutex current_mutex_;
+  std::shared_ptr<const UserReadings> current_;
   std::mutex look_mutex_;  // one look at a time; guards seen_ and have_seen_
   struct stat seen_ {};
   bool have_seen_ = false;
