@@ -119,8 +119,9 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
 class Session;
 
 // One event loop: an io_context run by one thread, and the connections it serves. A
-// connection stays on its loop for its whole life (reads and writes; its answers are worked
-// out on the workers and handed back), so that no two threads touch one connection at once.
+// connection stays on its loop for its whole life (its reads, its writes, and its small
+// requests' answers; the larger ones are worked out on the workers and handed back), so that
+// no two threads touch one connection at once.
 struct Loop {
   explicit Loop(size_t i) : index(i) {}
   const size_t index;
@@ -1136,8 +1137,6 @@ size_t HttpServer::requests_queued() const { return impl_->scheduler.queued(); }
 size_t HttpServer::request_bytes_held() const { return impl_->request_bytes; }
 
 size_t HttpServer::answer_bytes_held() const { return impl_->answer_bytes; }
-
-size_t HttpServer::loop_count() const { return impl_->loops.size(); }
 
 DrainReport HttpServer::drain_report() const {
   return {impl_->drain_answered, impl_->drain_closed, impl_->drain_cut_off};

@@ -1,10 +1,10 @@
 // A bounded HTTP/1.1 server for sorane-server, over Boost.Beast: each thread runs an event loop
 // of its own, and every connection is served asynchronously on one loop (the least loaded when
 // it came), so that a connection waiting for its client (idle, slow, or still sending) holds no
-// thread; the answers are worked out on a pool of workers that shares its time fairly among the
-// connections (fair_scheduler.h), so that a costly client waits behind its own requests; and
-// every request is limited in size and in time, and the answers held for clients that do not
-// take them in total, so slow, idle, oversized or unread clients cost memory and descriptors
+// thread; all but the smallest requests are answered on a pool of workers that shares its time
+// fairly among the connections (fair_scheduler.h), so that a costly client waits behind its own
+// requests; and every request is limited in size and in time, and the requests and answers
+// held in total, so slow, idle, oversized, unread or costly clients cost memory and descriptors
 // within known bounds but never a thread or a normal client's answer.
 #pragma once
 
@@ -79,7 +79,7 @@ struct HttpServerLimits {
   std::chrono::milliseconds request_timeout{30000};
   // How long a connection may wait, silent, for its next (or first) request.
   std::chrono::milliseconds idle_timeout{15000};
-  // How long writing one answer may take.
+  // How long one answer may take to go out and be taken by its client.
   std::chrono::milliseconds write_timeout{30000};
   // When the server drains, how long a kept-alive connection waiting for its next request
   // stays open (a request that comes meanwhile is answered).
@@ -100,7 +100,7 @@ struct HttpServerLimits {
   // Answer bytes held at once across all connections, from when an answer is made until the
   // client has taken it (what the system still buffers for the connection counts, down to
   // kDrainedBytes). When an answer would pass it, the connections whose answers have stalled
-  // longest (no byte taken for the longest time) are closed until it fits. A connection takes
+  // longest (no byte taken for the longest time) are reset until it fits. A connection takes
   // its next request only once its answer is taken.
   size_t max_answer_bytes = size_t{256} << 20;
   // Requests of at most this many bytes (all they sent, head and body) are answered on their
@@ -155,8 +155,8 @@ class HttpServer {
   // From any thread: stops accepting (connections already waiting in the listen queue are
   // still taken), answers every request that has arrived or arrives on a connection already
   // taken, closes idle connections after the drain's idle grace, and lets Run() return once all
-  // are done, or once `drain` has passed, closing what is left. Requests still arriving keep
-  // their request time-out.
+  // are done, or once `drain` has passed, closing what is left (then once the answers being
+  // worked out are done). Requests still arriving keep their request time-out.
   void Stop(std::chrono::milliseconds drain = std::chrono::seconds(10));
 
   // True while Run() is accepting connections.
@@ -169,9 +169,6 @@ class HttpServer {
   size_t requests_queued() const;
   size_t request_bytes_held() const;
   size_t answer_bytes_held() const;
-
-  // The number of event loops (HttpExchange::loop is below it).
-  size_t loop_count() const;
 
   // What the drain did; complete once Run() has returned.
   DrainReport drain_report() const;

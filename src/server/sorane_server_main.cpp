@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // Answers of a megabyte and more are mapped apart and given back to the system when freed:
   // left to the allocator's own rising threshold, they came from the threads' heaps, which
-  // kept what clients that do not read had made them grow (about 1.1 GiB beside 2,000 such
-  // clients, against 0.8 GiB).
+  // kept what clients that do not read had made them grow (a peak of 1.1 GiB beside 2,000
+  // such clients, against 0.8 GiB so).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 
