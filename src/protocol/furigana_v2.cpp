@@ -22,7 +22,7 @@ std::string IdText(std::string_view id_json) {
   return !id.is_discarded() && (id.is_string() || id.is_number()) ? std::string(id_json) : "null";
 }
 
-// `answer`, whose first member is "id" (null), with the id written as `id_text`: a number keeps
+// `answer`, whose first member is "id" (null), with the id written as `id_json` is: a number keeps
 // the digits it was written with, which a double would round.
 std::string WithId(const Json& answer, std::string_view id_json) {
   std::string out = Dump(answer);
