@@ -289,6 +289,7 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
     if (!*step) {
       HttpResponse more;
       more.next = [self = shared_from_this()] { return self->Step(); };
+      more.next_bytes = endpoint_.settings_.step_bytes;
       return more;
     }
     return Finish(**step);

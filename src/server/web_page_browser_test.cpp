@@ -293,7 +293,9 @@ TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {
       Browser browser(chromium_, folder_ / "profile", scripts);
       AllowDownloads(browser);
       browser.Navigate(Url(server));
-      if (scripts) ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
+      if (scripts) {
+        ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
+      }
       const json root = browser.Call("DOM.getDocument");
       const json input =
           browser.Call("DOM.querySelector", {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
@@ -322,7 +324,9 @@ TEST_F(WebPageBrowserTest, AFileTooLargeIsRefusedWithItsReason) {
     SCOPED_TRACE(scripts ? "with the script" : "without the script");
     Browser browser(chromium_, folder_ / "profile", scripts);
     browser.Navigate(Url(server));
-    if (scripts) ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
+    if (scripts) {
+      ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
+    }
     const json root = browser.Call("DOM.getDocument");
     const json input =
         browser.Call("DOM.querySelector", {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
