@@ -151,8 +151,11 @@ Result<void> ReadPartHeader(std::string_view header, FormPart& part) {
     const std::string_view name = Trim(line.substr(0, colon));
     const std::string_view value = Trim(line.substr(colon + 1));
     if (EqualsIgnoringCase(name, "content-type")) {
-      part.content_type = std::string(value);
+      if (part.content_type.empty()) part.content_type = std::string(value);
     } else if (EqualsIgnoringCase(name, "content-disposition")) {
+      // Two could say two things of one part: which one a reader believes is not to be left
+      // to chance.
+      if (disposed) return Failure{"a part has two Content-Disposition lines"};
       const Parameters parameters = ReadParameters(value);
       if (parameters.first != "form-data") {
         return Failure{"a part's disposition is not form-data"};

@@ -131,6 +131,9 @@ TEST(ParseFormDataTest, RefusesMalformedBodies) {
       {"no name", "--X\r\nContent-Disposition: form-data\r\n\r\nd\r\n--X--", "no field name"},
       {"header line without colon", "--X\r\n" + disposition + "junk\r\n\r\nd\r\n--X--",
        "no colon"},
+      {"two dispositions",
+       "--X\r\n" + disposition + "Content-Disposition: form-data; name=b; filename=x\r\n\r\nd\r\n--X--",
+       "two Content-Disposition"},
       {"boundary line runs on", "--Xjunk\r\n" + disposition + "\r\nd\r\n--X--",
        "does not end its line"},
   };
