@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -454,6 +456,91 @@ TEST_F(RubyEndpointTest, CorsOnlyForTheListedOrigins) {
   // The page's own endpoints take no part in CORS.
   const auto page = client.Post("/ruby", from_listed, httplib::Params{{"text", "山"}});
   EXPECT_FALSE(page->has_header("Access-Control-Allow-Origin"));
+}
+
+// A document is worked on in steps, each a turn of its own on the workers: with the one worker
+// busy with a long document, a V1 request that goes to the workers is answered between two of
+// its steps, long before the document is done, rather than after it.
+TEST_F(RubyEndpointTest, ALongDocumentDoesNotHoldTheWorkersFromV1) {
+  WebSettings web;
+  web.page->step_bytes = 256;
+  RunningServer server(kServerMaxSentenceBytes, {}, 1, web);
+  std::string document;
+  while (document.size() < 800000) document += "吾輩は猫である。名前はまだ無い。どこで生れたか\n";
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> document_done{false};
+  Clock::time_point document_end;
+  std::thread long_client([&] {
+    httplib::Client client = server.Client();
+    client.set_read_timeout(120, 0);
+    const auto answer = client.Post(std::string(kRubyPath),
+                                    httplib::Params{{"text", document}, {"format", "aozora"}});
+    document_end = Clock::now();
+    EXPECT_TRUE(answer && answer->status == 200);
+    document_done = true;
+  });
+  // Once the document is being worked on, a V1 request too large to be answered on its loop.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!document_done && Clock::now() < deadline &&
+         server.Client().Get("/metrics")->body.find("sorane_engine_workers_busy 1") ==
+             std::string::npos) {
+  }
+  std::string sentence;
+  while (sentence.size() < 6000) sentence += "漢字を読む。";
+  const auto sent = Clock::now();
+  const auto v1 = server.Client().Post(std::string(kFuriganaV1Path),
+                                       httplib::Params{{"sentence", sentence}});
+  const auto v1_end = Clock::now();
+  ASSERT_TRUE(v1);
+  EXPECT_EQ(v1->status, 200);
+  long_client.join();
+  ASSERT_FALSE(document_end < sent) << "the document was done before the V1 request was sent";
+  EXPECT_LT(v1_end - sent, (document_end - sent) / 4)
+      << "V1: " << std::chrono::duration<double>(v1_end - sent).count() << " s, the document "
+      << std::chrono::duration<double>(document_end - sent).count() << " s more";
+}
+
+// A client that goes away while its document is worked on gets no more steps: its place among
+// the documents worked on at once is free again long before the document would have ended.
+TEST_F(RubyEndpointTest, AClientThatGoesAwayStopsItsDocument) {
+  WebSettings web;
+  web.page->step_bytes = 256;
+  web.page->max_documents = 1;
+  RunningServer server(kServerMaxSentenceBytes, {}, 1, web);
+  std::string document;
+  while (document.size() < 1500000) document += "吾輩は猫である。名前はまだ無い。どこで生れたか\n";
+  const std::string body = "format=aozora&text=" + EncodeForm({{"x", document}}).substr(2);
+  const std::string request =
+      "POST /ruby HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  using Clock = std::chrono::steady_clock;
+  // How long the whole document takes for a client that waits for it.
+  auto start = Clock::now();
+  {
+    sorane::testing::RawConnection raw(server.port());
+    ASSERT_TRUE(raw.Send(request));
+    EXPECT_EQ(sorane::testing::RawConnection::Status(raw.ReadAnswer(std::chrono::seconds(60))), 200);
+  }
+  const auto whole = Clock::now() - start;
+  {
+    sorane::testing::RawConnection raw(server.port());
+    ASSERT_TRUE(raw.Send(request));
+    std::this_thread::sleep_for(whole / 10);
+  }  // gone
+  start = Clock::now();
+  httplib::Client client = server.Client();
+  int status = 0;
+  while (Clock::now() - start < std::chrono::seconds(60)) {
+    const auto answer = client.Post(std::string(kRubyPath), httplib::Params{{"text", "山"}});
+    status = answer ? answer->status : 0;
+    if (status != 503) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto freed = Clock::now() - start;
+  EXPECT_LT(freed, whole / 2) << "whole: " << std::chrono::duration<double>(whole).count()
+                              << " s, freed after " << std::chrono::duration<double>(freed).count()
+                              << " s";
+  EXPECT_EQ(status, 200);
 }
 
 TEST(ParseAllowedOriginTest, OriginsAsBrowsersSendThem) {
