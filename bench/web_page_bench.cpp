@@ -88,17 +88,21 @@ double Ruby(int port, const std::string& text, bool as_file) {
   return Seconds(Clock::now() - start);
 }
 
-// The latency of `count` short V1 requests, one after the other, in milliseconds.
-std::vector<double> ShortV1(int port, const std::string& sentence, int count) {
+// The latency of V1 requests for `sentence`, one after the other for `seconds`, in
+// milliseconds.
+std::vector<double> V1For(int port, const std::string& sentence, double seconds) {
   httplib::Client client = Client(port);
   const std::string body = sorane::EncodeForm(sorane::FuriganaForm("bench", sentence, ""));
   std::vector<double> latencies;
-  for (int i = 0; i < count; ++i) {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+  while (Clock::now() < end) {
     const auto start = Clock::now();
     Expect200(client.Post(std::string(sorane::kFuriganaV1Path), body,
                           "application/x-www-form-urlencoded"),
-              "short V1");
+              "V1 beside");
     latencies.push_back(Seconds(Clock::now() - start) * 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return latencies;
 }
@@ -143,9 +147,22 @@ int main(int argc, char** argv) {
   std::printf("POST /ruby, the text as a file:             %.3f s  %.2fx V1\n", Median(ruby_file),
               Median(ruby_file) / base);
 
-  // A short V1 request, idle and beside clients that post the whole text over and over.
-  const std::string sentence = lines.front().substr(0, 120);
-  const std::vector<double> idle = ShortV1(port, sentence, 200);
+  // V1 requests, idle and beside clients that post the whole text over and over: a short one
+  // (answered on its connection's loop) and one over 4 KiB (worked out on the fair pool, where
+  // the documents' steps are too).
+  std::string longer;
+  for (const std::string& line : lines) {
+    if (longer.size() > 6000) break;
+    longer += line;
+  }
+  const std::string shorter = lines.front().substr(0, 120);
+  struct Latency {
+    const char* name;
+    const std::string& sentence;
+    std::vector<double> idle, loaded;
+  };
+  std::vector<Latency> runs = {{"short V1", shorter, {}, {}}, {"V1 over 4 KiB", longer, {}, {}}};
+  for (Latency& run : runs) run.idle = V1For(port, run.sentence, 3);
   std::atomic<bool> stop{false};
   std::atomic<int> documents{0};
   std::vector<std::thread> loaders;
@@ -158,12 +175,16 @@ int main(int argc, char** argv) {
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::vector<double> loaded = ShortV1(port, sentence, 200);
+  for (Latency& run : runs) run.loaded = V1For(port, run.sentence, 3);
   stop = true;
   for (std::thread& loader : loaders) loader.join();
-  std::printf("short V1 (%zu bytes), idle:              p50 %.2f ms, p99 %.2f ms\n",
-              sentence.size(), Percentile(idle, 0.5), Percentile(idle, 0.99));
-  std::printf("short V1 beside %d clients of POST /ruby: p50 %.2f ms, p99 %.2f ms (%d documents)\n",
-              busy, Percentile(loaded, 0.5), Percentile(loaded, 0.99), documents.load());
+  for (const Latency& run : runs) {
+    std::printf("%s (%zu bytes), idle: p50 %.2f ms, p99 %.2f ms; beside %d clients of POST /ruby: "
+                "p50 %.2f ms, p99 %.2f ms\n",
+                run.name, run.sentence.size(), Percentile(run.idle, 0.5),
+                Percentile(run.idle, 0.99), busy, Percentile(run.loaded, 0.5),
+                Percentile(run.loaded, 0.99));
+  }
+  std::printf("(%d documents posted meanwhile)\n", documents.load());
   return 0;
 }
