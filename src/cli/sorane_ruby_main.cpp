@@ -19,6 +19,7 @@
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
 #include "cli/review_file.h"
+#include "cmdline/command_line.h"
 #include "command/ruby_command.h"
 #include "engine/furigana_engine.h"
 #include "local/engine_lookup.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitStopped = 1;
-constexpr int kExitUsage = 2;
 
 // Items looked up side by side by default: with a remote service, a few requests at a time;
 // with the built-in engine, one a core.
@@ -407,16 +407,13 @@ class RubyRun {
 std::optional<int> RubyRun::Check() {
   Result<ServiceConfig> resolved =
       ResolveServiceConfig({options_.service, options_.appid, options_.time_limit});
-  if (!resolved) {
-    Complain(resolved.description());
-    return kExitUsage;
-  }
+  if (!resolved) return ReportUsageError(kCliProgram, resolved.description(), std::cerr);
   config_ = std::move(*resolved);
   if (options_.review && !config_->IsLocal()) {
-    Complain(
-        "--review needs the built-in engine (--service local): a remote service has no "
-        "review of its readings");
-    return kExitUsage;
+    return ReportUsageError(kCliProgram,
+                            "--review needs the built-in engine (--service local): a remote "
+                            "service has no review of its readings",
+                            std::cerr);
   }
   std::string refusal = options_.review ? ReviewRefusal(options_) : "";
   if (refusal.empty()) refusal = OverwriteRefusal("-o", options_.output, options_);
@@ -433,8 +430,7 @@ std::optional<int> RubyRun::Check() {
   // A zip archive is read as an IDML package, anything else as a text document.
   is_package_ = LooksLikePackage(bytes);
   if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {
-    Complain(refusal);
-    return kExitUsage;
+    return ReportUsageError(kCliProgram, refusal, std::cerr);
   }
   // The record of hand-overs is the output of --format lists, and only kept for it.
   document_.set_keep_lists_record(options_.format == OutputFormat::kLists);
@@ -547,13 +543,9 @@ int RubyRun::Write() {
 
 int Run(const std::vector<std::string>& args) {
   const Result<CliOptions> parse = ParseCliArguments(args);
-  if (!parse) {
-    Complain(parse.description());
-    std::cerr << UsageText();
-    return kExitUsage;
-  }
-  if (parse->help) {
-    std::cout << UsageText();
+  if (!parse) return ReportUsageError(kCliProgram, parse.description(), std::cerr);
+  if (parse->help || parse->version) {
+    std::cout << (parse->help ? UsageText() : VersionText() + "\n");
     return kExitDone;
   }
   RubyRun run(*parse);

@@ -20,6 +20,7 @@
 
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "cmdline/version.h"
 #include "command/ruby_command.h"
 #include "protocol/furigana_v1.h"
 #include "store/full_disk_testing.h"
@@ -617,6 +618,48 @@ TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_TRUE(service_.sentences().empty());
+}
+
+// The conventions of the three programs, as a user meets them: -h and --help on standard
+// output, --version, "--opt=value", and a usage error in one line and a pointer to --help.
+TEST_F(SoraneRubyTest, CommandLineConventions) {
+  for (const char* help : {"-h", "--help"}) {
+    const RunResult run = Run({help}, "");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out.rfind("Usage: sorane-ruby [options] [FILE]\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  const RunResult version = Run({"--version"}, "");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("sorane-ruby ") + kSoraneVersion + "\n");
+  EXPECT_EQ(version.err, "");
+
+  const std::string url = service_.url();
+  const RunResult glued =
+      Run({"--service=" + url, "--format=lists", "--grade=3"}, "東京タワーへ行く\n");
+  EXPECT_EQ(glued.exit_code, 0) << glued.err;
+  EXPECT_EQ(glued.out.rfind("1\t", 0), 0u) << glued.out;
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--jobs", "4x"}, "--jobs takes a whole number 1..256, not \"4x\""},
+      {{"--grade"}, "--grade needs a value"},
+      {{"--kanji"}, "unknown option \"--kanji\""},
+      {{"--time-limit", "30s"},
+       "--time-limit: the time limit is a whole number of seconds from 1 to 86400, not \"30s\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const RunResult run = Run(c.args, "東京\n");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("sorane-ruby: ") + c.line +
+                           "\nTry 'sorane-ruby --help' for more information.\n");
+  }
+  EXPECT_TRUE(service_.sentences().size() == 1);
 }
 
 // Without --service or SORANE_SERVICE_URL the built-in engine answers, and nothing rations it:
