@@ -19,6 +19,7 @@
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
 #include "cli/review_file.h"
+#include "cli/run_messages.h"
 #include "cmdline/command_line.h"
 #include "command/ruby_command.h"
 #include "engine/furigana_engine.h"
@@ -69,23 +70,18 @@ class Progress {
   bool shown_ = false;
 };
 
-// The help line: each text on its own line of standard error, as the window shows it.
-class StderrHelpLine : public HelpLine {
+// The help line's texts are the window's: sorane-ruby says in its own words why a run stopped
+// (StopMessage), and nothing when it went through.
+class SilentHelpLine : public HelpLine {
  public:
-  explicit StderrHelpLine(Progress& progress) : progress_(progress) {}
-  void SetST1(const std::string& text, bool /*emphasis*/) override {
-    progress_.Clear();
-    std::cerr << text << "\n" << std::flush;
-  }
-
- private:
-  Progress& progress_;
+  void SetST1(const std::string& /*text*/, bool /*emphasis*/) override {}
 };
 
 // The day's request count in the preferences folder, for a remote service. Each request is
 // saved as it is counted, so that a run that fails, is stopped or is killed keeps its count;
-// Save_counter, at the end of a run that ends with "OK", shows what is left. A count that
-// cannot be saved is said once and changes nothing else: the ruby is the user's all the same.
+// Save_counter, at the end of a run that ends with "OK", saves what is left to save. A count
+// that cannot be saved is said once and changes nothing else: the ruby is the user's all the
+// same.
 class FileQuota : public RequestQuota {
  public:
   explicit FileQuota(DailyQuota& quota) : quota_(quota) {}
@@ -106,7 +102,6 @@ class FileQuota : public RequestQuota {
   int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
   void Save_counter() override {
     if (quota_.unsaved() > 0) Save();
-    std::cerr << quota_.LimitText() << "\n";
   }
 
  private:
@@ -137,13 +132,17 @@ class ProblemReport {
     Complain(where + ": " + (failure.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
              (failure.problem.empty() ? "the lookup did not answer OK" : failure.problem));
     ++count_;
+    last_item_ = problem.item;
   }
   int count() const { return count_; }
+  // The item of the last problem named; 0 before any.
+  int32_t last_item() const { return last_item_; }
 
  private:
   const DocumentBridge* document_;
   Progress& progress_;
   int count_ = 0;
+  int32_t last_item_ = 0;
 };
 
 // The document's bytes, up to kMaxDocumentBytes, from a file or from standard input ("-").
@@ -377,6 +376,10 @@ class RubyRun {
   int Write();
 
  private:
+  // What StopMessage needs to say why the run ended with `outcome`.
+  RunStop StopOf(RubyOutcome outcome);
+
+ private:
   CliOptions options_;
   std::optional<ServiceConfig> config_;
   bool is_package_ = false;
@@ -397,7 +400,7 @@ class RubyRun {
   FileQuota file_quota_{quota_};
 
   Progress progress_;
-  StderrHelpLine help_line_{progress_};
+  SilentHelpLine help_line_;
   std::unique_ptr<ProblemReport> problems_;
   std::unique_ptr<FirstRubyBridge> first_only_;
   std::unique_ptr<RubyCommand> command_;
@@ -511,14 +514,39 @@ std::optional<int> RubyRun::Go() {
     Complain(run.description());
     return kExitStopped;
   }
-  // Items left without an answer fail the run as a whole, whichever lookup decided the help
-  // line: what is written is always the ruby of every item.
-  if ((*run == RubyOutcome::kDone || *run == RubyOutcome::kIncomplete) && problems_->count() > 0) {
-    Complain("not every lookup answered OK; nothing was written");
-    return kExitStopped;
+  // Items left without an answer fail the run as a whole, whichever lookup decided its outcome:
+  // what is written is always the ruby of every item.
+  const RubyOutcome outcome =
+      *run == RubyOutcome::kDone && problems_->count() > 0 ? RubyOutcome::kIncomplete : *run;
+  if (outcome == RubyOutcome::kDone) return std::nullopt;
+  Complain(StopMessage(StopOf(outcome)));
+  return kExitStopped;
+}
+
+RunStop RubyRun::StopOf(RubyOutcome outcome) {
+  RunStop stop;
+  stop.outcome = outcome;
+  stop.document = options_.input == "-" ? std::string("standard input") : options_.input;
+  stop.package = is_package_;
+  stop.remote = !config_->IsLocal();
+  stop.count = quota_.gMyCounter_num();
+  stop.limit = quota_.gMyCounter_limit();
+  Bridge& host = is_package_ ? static_cast<Bridge&>(package_) : document_;
+  if (outcome == RubyOutcome::kTooLong) {
+    // The length gate stops at the first item over the limit.
+    const int32_t count = ParseItemCount(host.getselectclass());
+    for (int32_t item = 1; item <= count && stop.item == 0; ++item) {
+      const size_t length = ToU32(host.getselectcontents(item)).size();
+      if (length > kMaxItemLength) {
+        stop.item = item;
+        stop.length = length;
+      }
+    }
+  } else {
+    stop.item = problems_->last_item();
   }
-  if (*run != RubyOutcome::kDone) return kExitStopped;
-  return std::nullopt;
+  if (!is_package_ && stop.item > 0) stop.line = document_.LineOfItem(stop.item);
+  return stop;
 }
 
 int RubyRun::Write() {

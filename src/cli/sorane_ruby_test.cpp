@@ -63,6 +63,12 @@ constexpr const char* kKanaAnswer =
     "<ResultSet><Result><WordList><Word><Surface>かな</Surface></Word></WordList></Result>"
     "</ResultSet>";
 
+// What sorane-ruby says when the day's requests are used up.
+constexpr const char* kQuotaStop =
+    "sorane-ruby: today's 100 requests to the reading service are used up (101 counted); the "
+    "count starts again at midnight, and the built-in engine (--service local) has no daily "
+    "limit; nothing was written\n";
+
 // What sorane-ruby says of a lookup that got nothing.
 constexpr const char* kNoAnswer =
     "no answer (no connection, a time limit passed, or an answer too large)";
@@ -275,7 +281,8 @@ TEST_F(SoraneRubyTest, WorkedTableComesOutAsTheListsLine) {
       Run({"--kana", "--format", "lists", "--service", service_.url(), doc.string()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
-  EXPECT_EQ(run.err, std::string(kStartText) + "\n本日はあと99回使用できます。\n");
+  // A run that goes through says nothing.
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadFile(doc), "東京タワーへ行く\n");
   EXPECT_EQ(service_.sentences(), std::vector<std::string>{"東京タワーへ行く"});
   EXPECT_EQ(CounterFile(), "1\n");
@@ -327,7 +334,7 @@ TEST_F(SoraneRubyTest, QuotaGateLeavesTheInputUntouched) {
   const RunResult run = Run({"--service", service_.url(), "-o", doc.string(), doc.string()});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, std::string(kQuotaMessage) + "\n");
+  EXPECT_EQ(run.err, kQuotaStop);
   EXPECT_EQ(ReadFile(doc), "東京タワーへ行く\n");
   EXPECT_TRUE(service_.sentences().empty());
   EXPECT_EQ(CounterFile(), "101\n");
@@ -355,7 +362,7 @@ TEST_F(SoraneRubyTest, QuotaHoldsWithinOneRun) {
     const RunResult run =
         Run({"--service", service_.url(), "--jobs", jobs, "-o", out.string(), doc.string()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, std::string(kQuotaMessage) + "\n");
+    EXPECT_EQ(run.err, kQuotaStop);
     EXPECT_FALSE(fs::exists(out));
     // Lines 1 to 11 were asked for (90 to 100 before each); line 12 would begin at 101.
     EXPECT_EQ(CounterFile(), "101\n");
@@ -374,11 +381,15 @@ TEST_F(SoraneRubyTest, FailuresWriteNothing) {
   };
   const Case cases[] = {
       {"error answer", "東京タワーへ行く\n知らない文\n",
-       "sorane-ruby: item 2 (line 2): no ruby: error answer: bad sentence\n" +
-           std::string(kDownloadErrorMessage) + "\n"},
+       "sorane-ruby: item 2 (line 2): no ruby: error answer: bad sentence\n"
+       "sorane-ruby: stopped at item 2 (line 2): its lookup failed, as said above; check "
+       "that the service (--service) answers, and run again; nothing was written\n"},
       {"too long", "東京タワーへ行く\n" + std::string(1001, 'a') + "\n",
-       std::string(kTooLongMessage) + "\n"},
-      {"nothing to handle", "\n\n", std::string(kSelectTextMessage) + "\n"},
+       "sorane-ruby: item 2 (line 2) has 1001 characters, more than the 1000 a remote reading "
+       "service is sent at once: break it up, or use the built-in engine (--service local), "
+       "which takes any length; nothing was written\n"},
+      {"nothing to handle", "\n\n",
+       "sorane-ruby: DOC has no text to ruby: every line is empty; nothing was written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,7 +397,10 @@ TEST_F(SoraneRubyTest, FailuresWriteNothing) {
     const fs::path out = folder_ / "out.txt";
     const RunResult run = Run({"--service", service_.url(), "-o", out.string(), doc.string()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, c.err);
+    std::string err = c.err;
+    if (const size_t at = err.find("DOC"); at != std::string::npos)
+      err.replace(at, 3, doc.string());
+    EXPECT_EQ(run.err, err);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(ReadFile(doc), c.input);
   }
@@ -410,13 +424,11 @@ TEST_F(SoraneRubyTest, ItemsWithoutAnAnswerAreNamedAndFailTheRun) {
       {"an HTML error page",
        {},
        "東京タワーへ行く\n\n壊れた文\nかな\n",
-       "sorane-ruby: item 2 (line 3): no ruby: the answer is not a word list\n" +
-           std::string(kStartText) + "\n本日はあと97回使用できます。\n" + not_written},
+       "sorane-ruby: item 2 (line 3): no ruby: the answer is not a word list\n" + not_written},
       {"an answer cut short",
        {},
        "途切れた文\n東京タワーへ行く\n",
-       "sorane-ruby: item 1 (line 1): no ruby: the answer is not a word list\n" +
-           std::string(kStartText) + "\n本日はあと95回使用できます。\n" + not_written},
+       "sorane-ruby: item 1 (line 1): no ruby: the answer is not a word list\n" + not_written},
       {"the per-kanji lookup of an item, then its own lookup",
        {"--mono"},
        "東京タワーへ行く\n壊れた文\n",
@@ -449,8 +461,9 @@ TEST_F(SoraneRubyTest, LineOverTheEngineLimitIsNamed) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "sorane-ruby: item 2 (line 3): no ruby: error answer: the sentence is longer than "
-            "1048576 bytes\n" +
-                std::string(kDownloadErrorMessage) + "\n");
+            "1048576 bytes\n"
+            "sorane-ruby: stopped at item 2 (line 3): its lookup failed, as said above; nothing "
+            "was written\n");
 }
 
 TEST_F(SoraneRubyTest, InputIsReadUpToItsBound) {
@@ -510,8 +523,7 @@ TEST_F(SoraneRubyTest, CountThatCannotBeSavedIsSaidAndTheOutputWritten) {
   EXPECT_EQ(run.err, "sorane-ruby: cannot read " + counter +
                          ": not a regular file\n"
                          "sorane-ruby: cannot save the request count: cannot write " +
-                         counter + ": Is a directory\n" + kStartText +
-                         "\n本日はあと98回使用できます。\n");
+                         counter + ": Is a directory\n");
   EXPECT_EQ(ReadFile(out), "｜東京《とうきょう》タワーへ｜行《い》く\nかな\n");
 }
 
@@ -536,8 +548,10 @@ TEST_F(SoraneRubyTest, TimeLimitEndsATricklingService) {
     const RunResult run = Run(args);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "sorane-ruby: item 1 (line 1): no ruby: " + std::string(kNoAnswer) + "\n" +
-                           kDownloadErrorMessage + "\n");
+    EXPECT_EQ(run.err, "sorane-ruby: item 1 (line 1): no ruby: " + std::string(kNoAnswer) +
+                           "\nsorane-ruby: stopped at item 1 (line 1): its lookup failed, as "
+                           "said above; check that the service (--service) answers, and run "
+                           "again; nothing was written\n");
   }
   extra_env_ = {};
   for (const char* bad : {"0", "abc", "-3", "1.5"}) {
@@ -670,7 +684,7 @@ TEST_F(SoraneRubyTest, BuiltInEngineIsTheDefaultAndIsNotRationed) {
   if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
-  EXPECT_EQ(run.err, std::string(kStartText) + "\n");
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(CounterFile(), "101\n");
   EXPECT_TRUE(service_.sentences().empty());
 }
@@ -1048,8 +1062,7 @@ TEST_F(SoraneRubyTest, ReadingDictionaryRewritesTheServicesAnswer) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "｜葉蔵《ようぞう》は｜日本人《にっぽんじん》\n");
   EXPECT_EQ(run.err, "sorane-ruby: " + readings.string() +
-                         ":4: the surface has no kanji; the line is skipped\n" + kStartText +
-                         "\n本日はあと99回使用できます。\n");
+                         ":4: the surface has no kanji; the line is skipped\n");
 }
 
 TEST_F(SoraneRubyTest, BuiltInEngineCutsTheWordsAroundAUserWordAgain) {
