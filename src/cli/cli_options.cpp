@@ -44,7 +44,8 @@ void DescribeOptions(CommandLine& line, CliOptions& options) {
                    return {};
                  });
   line.AddFlag("--kana", "ruby on katakana too, one character at a time", &options.ruby.kana);
-  line.AddFlag("--alpha", "ruby on Latin letters too, one character at a time",
+  line.AddFlag("--alpha",
+               "ruby on Latin letters too (full-width ones included), one character at a time",
                &options.ruby.alpha);
   line.AddFlag("--overwrite", "replace ruby already in the document", &options.ruby.overwrite);
   line.AddFlag("--mono", "per-kanji ruby where the readings allow (two requests per line)",

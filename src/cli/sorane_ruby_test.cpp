@@ -689,6 +689,20 @@ TEST_F(SoraneRubyTest, BuiltInEngineIsTheDefaultAndIsNotRationed) {
   EXPECT_TRUE(service_.sentences().empty());
 }
 
+// Full-width letters take their names with --alpha as the ASCII ones do; a long-vowel mark of
+// its own takes no ruby, with or without --kana.
+TEST_F(SoraneRubyTest, FullWidthLettersAndLoneLongVowelMarksWithTheBuiltInEngine) {
+  const std::string text = "Ｘ線とWeb\nｰ\n";
+  const RunResult alpha = Run({"--alpha", "--kana"}, text);
+  if (alpha.err.find("cannot start") != std::string::npos) GTEST_SKIP() << alpha.err;
+  EXPECT_EQ(alpha.exit_code, 0) << alpha.err;
+  EXPECT_EQ(alpha.out,
+            "｜Ｘ《エックス》｜線《せん》と｜W《ダブリュー》｜e《イー》｜b《ビー》\nｰ\n");
+  const RunResult plain = Run({}, text);
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(plain.out, "Ｘ｜線《せん》とWeb\nｰ\n");
+}
+
 // Half-width katakana through the built-in engine: ﾊﾟ takes one ruby, and no reading after it
 // shifts; without --kana they take none.
 TEST_F(SoraneRubyTest, HalfWidthKatakanaWithTheBuiltInEngine) {
