@@ -98,7 +98,7 @@ TEST(PerKanjiAnswerTest, EachCharacterWithItsKey) {
   const std::u32string sentence = U"/学/校/「/今/日";
   EXPECT_EQ(PerKanjiText(sentence), U"学校「今日");
   std::vector<AnswerWord> answer;
-  WordListSink sink(answer);
+  WordListSink sink(answer, sentence);
   AnswerPerKanji(sentence, {Word("学校", "がっこう"), Word("「", ""), Word("今日", "きょう")},
                  sink);
   std::string shown;
