@@ -206,8 +206,9 @@ TEST(DocumentBridgeTest, AozoraHtmlAndLists) {
   // The empty line is no item: the third line is item 2.
   SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
   SetRubyFromLists(bridge, 3, "1,4,", "1,4,", "しか,かわ,", "m,m,", "0");
-  EXPECT_EQ(bridge.Aozora(),
-            "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》<タワー>&\n｜𠮟《しか》る'｜川《かわ》'");
+  EXPECT_EQ(
+      bridge.Aozora(),
+      "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》<タワー>&\n｜𠮟《しか》る'｜川《かわ》'");
   EXPECT_EQ(bridge.Html("a<b>"),
             "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<title>a&lt;b&gt;</title>\n</head>\n<body>\n"

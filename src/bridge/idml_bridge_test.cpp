@@ -185,14 +185,13 @@ TEST(IdmlBridgeTest, DesignmapNamesTheStories) {
       {"idPkg with no declaration in scope", "<Document><idPkg:Story" + src + "</Document>", "1"},
       {"idPkg bound to another namespace",
        "<Document xmlns:idPkg=\"urn:other\"><idPkg:Story" + src + "</Document>", "0"},
-      {"declared on the element itself",
-       "<Document><p:Story xmlns:p=" + ns + src + "</Document>", "1"},
+      {"declared on the element itself", "<Document><p:Story xmlns:p=" + ns + src + "</Document>",
+       "1"},
       {"a declaration gone out of scope",
        "<Document><a xmlns:p=" + ns + "/><p:Story" + src + "</Document>", "0"},
       {"no prefix", "<Document xmlns=" + ns + "><Story" + src + "</Document>", "0"},
       {"a story listed twice",
-       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "<idPkg:Story" + src +
-           "</Document>",
+       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "<idPkg:Story" + src + "</Document>",
        "1"},
       {"deep, within the bound",
        "<Document xmlns:idPkg=" + ns + ">" + deep + "<idPkg:Story" + src + undeep + "</Document>",
@@ -261,7 +260,9 @@ TEST(IdmlBridgeTest, FilesOnDisk) {
       {"over the bound", path, small,
        "cannot read " + path.string() + ": larger than " + ByteSize(bytes.size() - 1)},
       // The same bound as for a text document, the window's and sorane-ruby's alike.
-      {"over a document's bound", folder / "huge.idml", {},
+      {"over a document's bound",
+       folder / "huge.idml",
+       {},
        "cannot read " + (folder / "huge.idml").string() + ": larger than 256 MiB"},
   };
   {

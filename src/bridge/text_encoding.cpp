@@ -275,6 +275,14 @@ std::optional<TextEncoding> LikelyEncoding(std::string_view bytes) {
   return half_width_kana * 2 > beyond_ascii ? TextEncoding::kEucJp : TextEncoding::kCp932;
 }
 
+std::string EncodingHint(std::string_view bytes) {
+  if (IsWellFormedUtf8(bytes)) return {};
+  const std::optional<TextEncoding> likely = LikelyEncoding(bytes);
+  if (!likely) return {};
+  const char* name = *likely == TextEncoding::kCp932 ? "Shift_JIS" : "EUC-JP";
+  return std::string("it reads as ") + name + " text: try --encoding " + TextEncodingName(*likely);
+}
+
 void EncodingSink::Put(std::string_view utf8) {
   if (!error_.empty()) return;
   std::string_view text = utf8;

@@ -77,6 +77,10 @@ Result<DecodedText> DecodeText(std::string_view bytes, TextEncoding encoding);
 // half-width katakana, which Japanese text seldom is.
 std::optional<TextEncoding> LikelyEncoding(std::string_view bytes);
 
+// For the message about a document that is not UTF-8: "it reads as Shift_JIS text: try
+// --encoding cp932" (or EUC-JP), when it does; empty for UTF-8 and for bytes of neither.
+std::string EncodingHint(std::string_view bytes);
+
 // A sink that takes UTF-8 in pieces cut anywhere and hands them on in the encoding, line by
 // line as they are written, so that a failure can name the line.
 class EncodingSink {

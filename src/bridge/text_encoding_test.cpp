@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "bridge/bridge_testing.h"
+#include "bridge/encoding_check_bridge.h"
+
 namespace sorane {
 namespace {
 
@@ -167,6 +170,9 @@ TEST(TextEncodingTest, LikelyEncodingOfBytesThatAreNotUtf8) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LikelyEncoding(c.bytes), c.likely);
   }
+  EXPECT_EQ(EncodingHint(kCp932Tower), "it reads as Shift_JIS text: try --encoding cp932");
+  EXPECT_EQ(EncodingHint(kEucJpTower), "it reads as EUC-JP text: try --encoding euc-jp");
+  EXPECT_EQ(EncodingHint(kUtf8Tower), "");
 }
 
 // The sink takes pieces cut anywhere, even inside a character, and says on which line a
@@ -194,6 +200,42 @@ TEST(TextEncodingTest, SinkTakesPiecesCutAnywhere) {
   cut.Put("あ\n\xe3\x81");
   EXPECT_FALSE(cut.Finish());
   EXPECT_EQ(cut.error(), "line 2: the text ends inside a character");
+}
+
+}  // namespace
+}  // namespace sorane
+
+namespace sorane {
+namespace {
+
+// A hand-over with a reading the document's encoding cannot hold is refused before it reaches
+// the document, naming the line, the reading and the character; the others pass on unchanged.
+TEST(EncodingCheckBridgeTest, RefusesReadingsTheEncodingCannotHold) {
+  testing::FakeBridge document;
+  const TextEncoder cp932(TextEncoding::kCp932);
+  EncodingCheckBridge check(document, cp932, [](int32_t item) { return item + 2; });
+  RubySpans fine;
+  fine.Add(1, 2, U"ばい", RubyKind::kGroup);
+  check.setruby(1, fine, false);
+  ASSERT_EQ(document.setruby_calls.size(), 1u);
+  EXPECT_EQ(document.setruby_calls[0].reading, "ばい,");
+
+  RubySpans vu = fine;
+  vu.Add(3, 3, U"ゔぁ", RubyKind::kMono);
+  try {
+    check.setruby(2, vu, true);
+    ADD_FAILURE() << "passed";
+  } catch (const BridgeError& error) {
+    EXPECT_STREQ(error.what(),
+                 "line 4: the reading \"ゔぁ\" cannot be written in cp932: it holds \"ゔ\" "
+                 "(U+3094), which a document in UTF-8 would take");
+  }
+  EXPECT_EQ(document.setruby_calls.size(), 1u);
+  // UTF-8 holds every reading.
+  const TextEncoder utf8;
+  EncodingCheckBridge any(document, utf8, nullptr);
+  any.setruby(2, vu, true);
+  EXPECT_EQ(document.setruby_calls.size(), 2u);
 }
 
 }  // namespace

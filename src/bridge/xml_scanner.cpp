@@ -169,9 +169,9 @@ XmlPiece XmlScanner::Outside() {
       if (Ahead("</") || Ahead("<!")) return Fail("has no root element", pos_);
       return StartTag();
     }
-    return Fail(root_done_ ? "has content after its root element"
-                           : "has text before its root element",
-                pos_);
+    return Fail(
+        root_done_ ? "has content after its root element" : "has text before its root element",
+        pos_);
   }
 }
 

@@ -72,7 +72,8 @@ TEST(XmlScannerTest, PiecesAreViewsOfTheBytes) {
        {"comment c @0-8 d0", "pi p d @8-15 d0", "start r @15-18 d0", "cdata <x> @18-33 d1",
         "comment  @33-40 d1", "pi ACE 4 @40-49 d1", "end r @49-54 d0", "pi q  @54-59 d0",
         "end of document"}},
-      {"names and text beyond ASCII", "<名前 属性=\"値\">𠮟る</名前>",
+      {"names and text beyond ASCII",
+       "<名前 属性=\"値\">𠮟る</名前>",
        {"start 名前 @0-21 d0", "text 𠮟る @21-28 d1", "end 名前 @28-37 d0", "end of document"}},
   };
   for (const Case& c : cases) {
@@ -202,8 +203,7 @@ TEST(XmlScannerTest, NamespacesInScope) {
       const auto q = scope.Resolve("q");
       const auto none = scope.Resolve("");
       seen.push_back(std::string(scanner.name()) + " p=" + std::string(p.value_or("-")) +
-                     " q=" + std::string(q.value_or("-")) + " =" +
-                     std::string(none.value_or("-")));
+                     " q=" + std::string(q.value_or("-")) + " =" + std::string(none.value_or("-")));
     } else if (piece == XmlPiece::kEndTag) {
       scope.Leave(scanner);
     } else if (piece == XmlPiece::kEnd || piece == XmlPiece::kError) {

@@ -9,7 +9,7 @@ namespace {
 
 // What the program does, after the usage line.
 constexpr const char* kDescription =
-    "Adds ruby (furigana) to a UTF-8 text document, one selection item per non-empty line.\n"
+    "Adds ruby (furigana) to a text document, one selection item per non-empty line.\n"
     "FILE \"-\" or no FILE reads standard input. Existing ruby is read as "
     "\"｜base《reading》\"\n"
     "or \"kanji《reading》\".\n"
@@ -87,6 +87,18 @@ void DescribeOptions(CommandLine& line, CliOptions& options) {
                    } else {
                      return "takes aozora, html or lists, not \"" + value + "\"";
                    }
+                   return {};
+                 });
+  line.AddOption("--encoding", "E",
+                 "how a text document is encoded: utf-8 (default), cp932 (Shift_JIS as Windows "
+                 "has it) or euc-jp; it is written back in the same (html and lists are UTF-8)",
+                 [&options](const std::string& value) -> std::string {
+                   const std::optional<TextEncoding> encoding = ParseTextEncoding(value);
+                   if (!encoding) {
+                     return std::string("takes ") + kTextEncodingChoices + ", not \"" + value +
+                            "\"";
+                   }
+                   options.encoding = *encoding;
                    return {};
                  });
   line.AddOption("-o", "FILE", "write to FILE, replaced atomically (default: standard output)",

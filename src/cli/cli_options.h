@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "bridge/text_encoding.h"
 #include "command/ruby_command.h"
 
 namespace sorane {
@@ -31,6 +32,8 @@ struct CliOptions {
   // --jobs N: items looked up side by side, 1..kMaxJobs; unset: as many as the service suits.
   std::optional<int> jobs;
   OutputFormat format = OutputFormat::kAozora;
+  // --encoding: how a text document is read and written back (an IDML package is UTF-8).
+  TextEncoding encoding = TextEncoding::kUtf8;
   std::string input = "-";   // "-" is standard input
   std::string output = "-";  // "-" is standard output
   // --review FILE: the readings worth a second look are written there (built-in engine only).

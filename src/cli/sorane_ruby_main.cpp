@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "bridge/encoding_check_bridge.h"
 #include "bridge/idml_bridge.h"
+#include "bridge/text_encoding.h"
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
 #include "cli/review_file.h"
@@ -176,6 +178,9 @@ std::string PackageRefusal(const CliOptions& options) {
            "(-o FILE) or as --format lists";
   }
   if (options.first) return "--first is for text documents, not for an IDML package";
+  if (options.encoding != TextEncoding::kUtf8) {
+    return "--encoding is for text documents; an IDML package is read as the UTF-8 XML it is";
+  }
   if (options.format == OutputFormat::kAozora && options.output == "-") {
     return "an IDML package is not written to standard output: give -o FILE (it may be the "
            "package itself)";
@@ -333,27 +338,40 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
 
 // Writes a text document's output piece by piece as it is made, so that a book is never held
 // twice: to standard output, or into the temporary file that then replaces FILE at once.
-bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
+// The document itself is written back in its own encoding (`encoder`); an HTML page and the
+// lists are UTF-8.
+bool WriteDocument(const DocumentBridge& document, const TextEncoder& encoder,
+                   const CliOptions& options) {
   if (options.format == OutputFormat::kLists) {
     return WriteOutput(options.output, Render(document, options));
   }
   const FileProducer produce = [&](const PieceSink& put) {
     if (options.format == OutputFormat::kHtml) {
       document.WriteHtml(HtmlTitle(options), put);
-    } else {
+    } else if (encoder.encoding() == TextEncoding::kUtf8) {
       document.WriteAozora(put);
+    } else {
+      EncodingSink encoded(encoder, put);
+      document.WriteAozora([&encoded](std::string_view piece) { encoded.Put(piece); });
+      // The readings were checked as they were handed over, so this is not expected.
+      if (!encoded.Finish()) throw BridgeError(encoded.error());
     }
   };
-  if (options.output != "-") {
-    if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
-      Complain(written.description());
-      return false;
+  try {
+    if (options.output != "-") {
+      if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
+        Complain(written.description());
+        return false;
+      }
+      return true;
     }
-    return true;
+    produce([](std::string_view piece) {
+      if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+  } catch (const BridgeError& error) {
+    Complain(error.what() + std::string("; nothing was written"));
+    return false;
   }
-  produce([](std::string_view piece) {
-    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  });
   std::cout.flush();
   if (!std::cout) Complain("cannot write to standard output");
   return static_cast<bool>(std::cout);
@@ -384,6 +402,10 @@ class RubyRun {
   std::optional<ServiceConfig> config_;
   bool is_package_ = false;
   DocumentBridge document_;
+  // Writes a text document back in the encoding it was read in.
+  TextEncoder encoder_;
+  // In front of a document in cp932 or EUC-JP: refuses readings it could not write back.
+  std::unique_ptr<EncodingCheckBridge> encoding_check_;
   IdmlBridge package_;
   UserReadings readings_;
 
@@ -438,6 +460,17 @@ std::optional<int> RubyRun::Check() {
   // The record of hand-overs is the output of --format lists, and only kept for it.
   document_.set_keep_lists_record(options_.format == OutputFormat::kLists);
   package_.set_keep_lists_record(options_.format == OutputFormat::kLists);
+  const std::string input_name =
+      options_.input == "-" ? std::string("standard input") : options_.input;
+  if (!is_package_ && options_.encoding != TextEncoding::kUtf8) {
+    Result<DecodedText> decoded = DecodeText(bytes, options_.encoding);
+    if (!decoded) {
+      Complain(input_name + ": " + decoded.description());
+      return kExitUsage;
+    }
+    bytes = std::move(decoded->utf8);
+    encoder_ = std::move(decoded->encoder);
+  }
   try {
     if (is_package_) {
       package_.Open(std::move(bytes));
@@ -446,8 +479,8 @@ std::optional<int> RubyRun::Check() {
       std::string().swap(bytes);  // the document holds the text now; one copy is enough
     }
   } catch (const BridgeError& error) {
-    Complain((options_.input == "-" ? std::string("standard input") : options_.input) + ": " +
-             error.what());
+    const std::string hint = EncodingHint(bytes);
+    Complain(input_name + ": " + error.what() + (hint.empty() ? "" : "; " + hint));
     return kExitUsage;
   }
   std::optional<UserReadings> readings = ReadReadings(options_);
@@ -486,10 +519,15 @@ std::optional<int> RubyRun::Wire() {
 
   // A package's items are paragraphs, not lines: they are named by number alone.
   problems_ = std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_, progress_);
-  Bridge& host = is_package_ ? static_cast<Bridge&>(package_) : document_;
+  Bridge* host = is_package_ ? static_cast<Bridge*>(&package_) : &document_;
+  if (!is_package_ && encoder_.encoding() != TextEncoding::kUtf8) {
+    encoding_check_ = std::make_unique<EncodingCheckBridge>(
+        document_, encoder_, [this](int32_t item) { return document_.LineOfItem(item); });
+    host = encoding_check_.get();
+  }
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
-  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_);
-  Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : host;
+  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_, *host);
+  Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : *host;
   command_ = std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates);
   if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kLocalRunBytes : 0);
   command_->set_progress([this](int32_t item, int32_t count) { progress_.Show(item, count); });
@@ -566,7 +604,7 @@ int RubyRun::Write() {
     return kExitStopped;
   }
   if (is_package_) return WriteOutput(options_.output, rendered_package) ? kExitDone : kExitStopped;
-  return WriteDocument(document_, options_) ? kExitDone : kExitStopped;
+  return WriteDocument(document_, encoder_, options_) ? kExitDone : kExitStopped;
 }
 
 int Run(const std::vector<std::string>& args) {

@@ -689,6 +689,83 @@ TEST_F(SoraneRubyTest, BuiltInEngineIsTheDefaultAndIsNotRationed) {
   EXPECT_TRUE(service_.sentences().empty());
 }
 
+// Text documents in cp932 and EUC-JP: read in their encoding, written back in it byte for byte
+// where no ruby was added (line ends, a character in the second of its two cp932 forms); the
+// HTML page is UTF-8. A document that is not UTF-8 says what it reads as; a reading the
+// encoding cannot hold stops the run naming its line, nothing written.
+TEST_F(SoraneRubyTest, TextDocumentsInCp932AndEucJp) {
+  // 東京タワーへ行く CRLF 髙い (髙 in its NEC-selected form) CRLF CRLF と∵ (∵ in its NEC form).
+  const std::string cp932 =
+      "\x93\x8c\x8b\x9e\x83\x5e\x83\x8f\x81\x5b\x82\xd6\x8d\x73\x82\xad\r\n"
+      "\xee\xe0\x82\xa2\r\n\r\n\x82\xc6\x87\x9a";
+  const fs::path doc = Document("shift_jis.txt", cp932);
+  const fs::path out = folder_ / "out.txt";
+  const RunResult run = Run({"--encoding", "cp932", "-o", out.string(), doc.string()});
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(out),
+            "\x81\x62\x93\x8c\x8b\x9e\x81\x73\x82\xc6\x82\xa4\x82\xab\x82\xe5\x82\xa4\x81\x74"
+            "\x83\x5e\x83\x8f\x81\x5b\x82\xd6\x81\x62\x8d\x73\x81\x73\x82\xa2\x81\x74\x82\xad\r\n"
+            "\x81\x62\xee\xe0\x81\x73\x82\xbd\x82\xa9\x81\x74\x82\xa2\r\n\r\n\x82\xc6\x87\x9a");
+
+  const RunResult html = Run({"--encoding=cp932", "--format", "html", doc.string()});
+  EXPECT_EQ(html.exit_code, 0) << html.err;
+  EXPECT_NE(html.out.find("<ruby>髙"), std::string::npos) << html.out;
+
+  const RunResult euc = Run({"--encoding", "euc-jp"}, "\xb4\xc1\xbb\xfa\n");
+  EXPECT_EQ(euc.exit_code, 0) << euc.err;
+  EXPECT_EQ(euc.out, "\xa1\xc3\xb4\xc1\xbb\xfa\xa1\xd4\xa4\xab\xa4\xf3\xa4\xb8\xa1\xd5\n");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"Shift_JIS read as UTF-8",
+       {},
+       cp932,
+       2,
+       "sorane-ruby: standard input: the document is not UTF-8 text (line 1); it reads as "
+       "Shift_JIS text: try --encoding cp932\n"},
+      {"EUC-JP read as UTF-8",
+       {},
+       "\xb4\xc1\xbb\xfa\n",
+       2,
+       "sorane-ruby: standard input: the document is not UTF-8 text (line 1); it reads as "
+       "EUC-JP text: try --encoding euc-jp\n"},
+      {"Shift_JIS read as EUC-JP",
+       {"--encoding", "euc-jp"},
+       cp932,
+       2,
+       "sorane-ruby: standard input: not euc-jp text (line 1)\n"},
+      {"a reading cp932 cannot hold",
+       {"--encoding", "cp932", "--kana", "-o", out.string()},
+       "\x82\xa0\n\x83\x94\x83\x40\x83\x43\x83\x49\x83\x8a\x83\x93\n",
+       1,
+       "sorane-ruby: line 2: the reading \"ゔ\" cannot be written in cp932: it holds \"ゔ\" "
+       "(U+3094), which a document in UTF-8 would take\n"},
+      {"an unknown encoding",
+       {"--encoding", "latin1"},
+       "",
+       2,
+       "sorane-ruby: --encoding takes utf-8, cp932 or euc-jp, not \"latin1\"\n"
+       "Try 'sorane-ruby --help' for more information.\n"},
+  };
+  fs::remove(out);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult bad = Run(c.args, c.input);
+    EXPECT_EQ(bad.exit_code, c.exit_code);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, c.err);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 // Full-width letters take their names with --alpha as the ASCII ones do; a long-vowel mark of
 // its own takes no ruby, with or without --kana.
 TEST_F(SoraneRubyTest, FullWidthLettersAndLoneLongVowelMarksWithTheBuiltInEngine) {
