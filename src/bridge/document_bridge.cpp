@@ -15,6 +15,11 @@ constexpr std::string_view kOpenUtf8 = "\xE3\x80\x8A";   // 《, without which n
 constexpr std::string_view kBarUtf8 = "\xEF\xBD\x9C";    // ｜
 constexpr std::string_view kCloseUtf8 = "\xE3\x80\x8B";  // 》
 
+// What stands around a ruby's reading in the HTML page: brackets for a browser that does not
+// lay out ruby, which one that does hides.
+constexpr const char* kRtOpen = "<rp>（</rp><rt>";
+constexpr const char* kRtClose = "</rt><rp>）</rp></ruby>";
+
 // The HTML of a line whose only notation is "｜base《reading》" rubies: each mark becomes its tag
 // and everything between is escaped.
 void AppendPlainRubyHtml(std::string_view raw, std::string& out) {
@@ -22,8 +27,8 @@ void AppendPlainRubyHtml(std::string_view raw, std::string& out) {
   for (size_t i = 0; i + 3 <= raw.size();) {
     const std::string_view here = raw.substr(i, 3);
     const char* tag = here == kBarUtf8     ? "<ruby>"
-                      : here == kOpenUtf8  ? "<rt>"
-                      : here == kCloseUtf8 ? "</rt></ruby>"
+                      : here == kOpenUtf8  ? kRtOpen
+                      : here == kCloseUtf8 ? kRtClose
                                            : nullptr;
     if (!tag) {
       ++i;
@@ -324,12 +329,15 @@ std::string DocumentBridge::Aozora() const {
   return whole;
 }
 
-void DocumentBridge::WriteHtml(std::string_view title, const Sink& sink) const {
+void DocumentBridge::WriteHtml(std::string_view title, const Sink& sink, bool vertical) const {
   PieceWriter writer(sink);
   std::string& out = writer.out();
   out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   AppendMarkupEscaped(out, ToU32(title));
-  out += "</title>\n</head>\n<body>\n";
+  out += "</title>\n<style>\n";
+  out += kHtmlStyle;
+  if (vertical) out += kHtmlVerticalStyle;
+  out += "</style>\n</head>\n<body>\n";
   for (const Line& line : lines_) {
     out += "<p>";
     if (line.plain_ruby) {
@@ -344,9 +352,9 @@ void DocumentBridge::WriteHtml(std::string_view title, const Sink& sink) const {
         AppendMarkupEscaped(out, text.substr(pos, ruby.begin - pos));
         out += "<ruby>";
         AppendMarkupEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
-        out += "<rt>";
+        out += kRtOpen;
         AppendMarkupEscaped(out, ruby.reading);
-        out += "</rt></ruby>";
+        out += kRtClose;
         pos = ruby.end;
       }
       AppendMarkupEscaped(out, text.substr(pos));
@@ -357,10 +365,10 @@ void DocumentBridge::WriteHtml(std::string_view title, const Sink& sink) const {
   out += "</body>\n</html>\n";
 }
 
-std::string DocumentBridge::Html(std::string_view title) const {
+std::string DocumentBridge::Html(std::string_view title, bool vertical) const {
   std::string whole;
-  whole.reserve(256 + title.size() * 6 + LineBytes() * 3 / 2 + 8 * lines_.size());
-  WriteHtml(title, Into(whole));
+  whole.reserve(512 + title.size() * 6 + LineBytes() * 3 / 2 + 8 * lines_.size());
+  WriteHtml(title, Into(whole), vertical);
   return whole;
 }
 

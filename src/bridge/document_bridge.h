@@ -16,6 +16,17 @@
 
 namespace sorane {
 
+// The stylesheet of the HTML page: a Japanese font stack (the fonts of macOS, Windows and Linux
+// in turn), a line height that leaves room for the ruby, and the ruby over its base, which is
+// to its right in vertical writing. kHtmlVerticalStyle is added for vertical writing.
+inline constexpr const char* kHtmlStyle =
+    "html { font-family: \"Hiragino Kaku Gothic ProN\", \"Hiragino Sans\", \"Yu Gothic\", "
+    "YuGothic, Meiryo, \"Noto Sans CJK JP\", \"Noto Sans JP\", \"IPAexGothic\", "
+    "\"IPAGothic\", sans-serif; line-height: 2; }\n"
+    "ruby { ruby-position: over; }\n"
+    "rt { font-size: 0.5em; }\n";
+inline constexpr const char* kHtmlVerticalStyle = "html { writing-mode: vertical-rl; }\n";
+
 // Holds the document in memory as its lines' bytes, once; nothing touches the disk except
 // OpenFile and Save. The notation of a line is read when the line is asked for.
 //
@@ -71,11 +82,13 @@ class DocumentBridge : public Bridge {
   std::string Aozora() const;
   // The same, handed to `sink` piece by piece, so that it is never held whole.
   void WriteAozora(const Sink& sink) const;
-  // A UTF-8 HTML page, one <p> per line, ruby as <ruby>base<rt>reading</rt></ruby>, every
-  // text escaped. `title` is escaped too.
-  std::string Html(std::string_view title) const;
+  // A UTF-8 HTML page in Japanese, one <p> per line, ruby as
+  // <ruby>base<rp>（</rp><rt>reading</rt><rp>）</rp></ruby> (a browser without ruby shows the
+  // reading in brackets), every text escaped, `title` too; with a small stylesheet (kHtmlStyle),
+  // written top to bottom in columns from the right when `vertical` (the ruby to the right).
+  std::string Html(std::string_view title, bool vertical = false) const;
   // The same, handed to `sink` piece by piece.
-  void WriteHtml(std::string_view title, const Sink& sink) const;
+  void WriteHtml(std::string_view title, const Sink& sink, bool vertical = false) const;
   // The text and ruby of item `item` as they stand now, read from its line. Throws BridgeError
   // for an item number outside 1..count.
   NotatedLine ItemRuby(int32_t item) const;

@@ -209,14 +209,22 @@ TEST(DocumentBridgeTest, AozoraHtmlAndLists) {
   EXPECT_EQ(
       bridge.Aozora(),
       "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》<タワー>&\n｜𠮟《しか》る'｜川《かわ》'");
-  EXPECT_EQ(bridge.Html("a<b>"),
-            "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<title>a&lt;b&gt;</title>\n</head>\n<body>\n"
-            "<p><ruby>漢字<rt>かんじ</rt></ruby>&lt;b&gt;&amp;&quot;&#39;</p>\n"
-            "<p></p>\n"
-            "<p><ruby>東京<rt>とうきょう</rt></ruby>&lt;タワー&gt;&amp;</p>\n"
-            "<p><ruby>𠮟<rt>しか</rt></ruby>る&#39;<ruby>川<rt>かわ</rt></ruby>&#39;</p>\n"
-            "</body>\n</html>\n");
+  const std::string head =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>a&lt;b&gt;</title>\n<style>\n" +
+      std::string(kHtmlStyle);
+  // Lines with ruby read from the document (漢字) and with ruby set into a plain line (the
+  // others) give the same markup.
+  const std::string body =
+      "</style>\n</head>\n<body>\n"
+      "<p><ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>&lt;b&gt;&amp;&quot;&#39;</p>\n"
+      "<p></p>\n"
+      "<p><ruby>東京<rp>（</rp><rt>とうきょう</rt><rp>）</rp></ruby>&lt;タワー&gt;&amp;</p>\n"
+      "<p><ruby>𠮟<rp>（</rp><rt>しか</rt><rp>）</rp></ruby>る&#39;"
+      "<ruby>川<rp>（</rp><rt>かわ</rt><rp>）</rp></ruby>&#39;</p>\n"
+      "</body>\n</html>\n";
+  EXPECT_EQ(bridge.Html("a<b>"), head + body);
+  EXPECT_EQ(bridge.Html("a<b>", /*vertical=*/true), head + kHtmlVerticalStyle + body);
   EXPECT_EQ(bridge.ListsRecord(),
             "2\t1,\t2,\tとうきょう,\tg,\t0\n3\t1,4,\t1,4,\tしか,かわ,\tm,m,\t0\n");
 }

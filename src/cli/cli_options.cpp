@@ -89,6 +89,10 @@ void DescribeOptions(CommandLine& line, CliOptions& options) {
                    }
                    return {};
                  });
+  line.AddFlag("--vertical",
+               "with --format html: the page in vertical writing, columns from the right, the "
+               "ruby to the right of its base",
+               &options.vertical);
   line.AddOption("--encoding", "E",
                  "how a text document is encoded: utf-8 (default), cp932 (Shift_JIS as Windows "
                  "has it) or euc-jp; it is written back in the same (html and lists are UTF-8)",
@@ -133,6 +137,9 @@ Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
   options.version = *action == CommandLineAction::kVersion;
   if (options.review_margin && !options.review) {
     return Failure{"--review-margin needs --review FILE"};
+  }
+  if (options.vertical && options.format != OutputFormat::kHtml) {
+    return Failure{"--vertical is for --format html"};
   }
   return options;
 }

@@ -32,6 +32,7 @@ struct CliOptions {
   // --jobs N: items looked up side by side, 1..kMaxJobs; unset: as many as the service suits.
   std::optional<int> jobs;
   OutputFormat format = OutputFormat::kAozora;
+  bool vertical = false;  // --vertical: the HTML page in vertical writing
   // --encoding: how a text document is read and written back (an IDML package is UTF-8).
   TextEncoding encoding = TextEncoding::kUtf8;
   std::string input = "-";   // "-" is standard input

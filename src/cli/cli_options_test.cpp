@@ -21,7 +21,8 @@ std::string Describe(const CliOptions& o) {
       << (o.jobs ? std::to_string(*o.jobs) : "unset") << "\nformat " << static_cast<int>(o.format)
       << "\ninput " << o.input << "\noutput " << o.output << "\nreview " << text(o.review)
       << "\nreview margin " << (o.review_margin ? std::to_string(*o.review_margin) : "unset")
-      << "\nhelp " << o.help << "\nversion " << o.version << "\n";
+      << "\nhelp " << o.help << "\nversion " << o.version << "\nvertical " << o.vertical
+      << "\nencoding " << TextEncodingName(o.encoding) << "\n";
   return out.str();
 }
 
@@ -104,6 +105,18 @@ TEST(CliOptionsTest, GoodCommandLines) {
          o.review = "-";
          o.output = "x";
        }},
+      {"vertical HTML",
+       {"--format=html", "--vertical"},
+       [](CliOptions& o) {
+         o.format = OutputFormat::kHtml;
+         o.vertical = true;
+       }},
+      {"encodings",
+       {"--encoding", "cp932"},
+       [](CliOptions& o) { o.encoding = TextEncoding::kCp932; }},
+      {"encoding in capitals",
+       {"--encoding=EUC-JP"},
+       [](CliOptions& o) { o.encoding = TextEncoding::kEucJp; }},
       {"short help", {"-h"}, [](CliOptions& o) { o.help = true; }},
       {"help beside a bad option",
        {"--grade", "9", "--help"},
@@ -156,6 +169,11 @@ TEST(CliOptionsTest, BadCommandLines) {
       {"readings empty", {"--readings", ""}, "--readings needs a FILE or \"none\""},
       {"two files", {"a.txt", "b.txt"}, "more than one FILE: \"a.txt\" and \"b.txt\""},
       {"flag with a value", {"--kana=yes"}, "--kana takes no value"},
+      {"vertical without html", {"--vertical"}, "--vertical is for --format html"},
+      {"vertical lists", {"--vertical", "--format", "lists"}, "--vertical is for --format html"},
+      {"unknown encoding",
+       {"--encoding", "utf-16"},
+       "--encoding takes utf-8, cp932 or euc-jp, not \"utf-16\""},
       {"review missing", {"--review"}, "--review needs a value"},
       {"review empty", {"--review="}, "--review needs a FILE"},
       {"review margin without review",
@@ -179,10 +197,10 @@ TEST(CliOptionsTest, BadCommandLines) {
 TEST(CliOptionsTest, HelpNamesEveryOption) {
   const std::string help = UsageText();
   EXPECT_EQ(help.rfind("Usage: sorane-ruby [options] [FILE]\n", 0), 0u) << help;
-  for (const char* option :
-       {"--grade N", "--kana", "--alpha", "--overwrite", "--mono", "--first", "--readings FILE",
-        "--service URL", "--appid ID", "--time-limit S", "--jobs N", "--format F", "-o FILE",
-        "--review FILE", "--review-margin N", "-h, --help", "--version"}) {
+  for (const char* option : {"--grade N", "--kana", "--alpha", "--overwrite", "--mono", "--first",
+                             "--readings FILE", "--service URL", "--appid ID", "--time-limit S",
+                             "--jobs N", "--format F", "--vertical", "--encoding E", "-o FILE",
+                             "--review FILE", "--review-margin N", "-h, --help", "--version"}) {
     EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   }
   // --service takes a V2 endpoint too, and the help says how it is told from a V1 host.

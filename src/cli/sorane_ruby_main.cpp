@@ -162,7 +162,7 @@ std::string HtmlTitle(const CliOptions& options) {
 std::string Render(const DocumentBridge& document, const CliOptions& options) {
   switch (options.format) {
     case OutputFormat::kHtml:
-      return document.Html(HtmlTitle(options));
+      return document.Html(HtmlTitle(options), options.vertical);
     case OutputFormat::kLists:
       return document.ListsRecord();
     case OutputFormat::kAozora:
@@ -347,7 +347,7 @@ bool WriteDocument(const DocumentBridge& document, const TextEncoder& encoder,
   }
   const FileProducer produce = [&](const PieceSink& put) {
     if (options.format == OutputFormat::kHtml) {
-      document.WriteHtml(HtmlTitle(options), put);
+      document.WriteHtml(HtmlTitle(options), put, options.vertical);
     } else if (encoder.encoding() == TextEncoding::kUtf8) {
       document.WriteAozora(put);
     } else {

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bridge/document_bridge.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "cmdline/version.h"
@@ -298,13 +299,24 @@ TEST_F(SoraneRubyTest, AozoraAndHtml) {
   const RunResult html =
       Run({"--format", "html", "--kana", doc.string()}, "", /*with_service_env=*/true);
   EXPECT_EQ(html.exit_code, 0) << html.err;
-  EXPECT_EQ(html.out,
-            "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<title>page &amp; more.txt</title>\n</head>\n<body>\n"
-            "<p><ruby>東京<rt>とうきょう</rt></ruby><ruby>タ<rt>た</rt></ruby>"
-            "<ruby>ワ<rt>わ</rt></ruby><ruby>ー<rt>ー</rt></ruby>へ<ruby>行<rt>い</rt></ruby>"
-            "く</p>\n<p></p>\n<p>かな</p>\n</body>\n</html>\n");
-  EXPECT_EQ(CounterFile(), "4\n");
+  const std::string head =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>page &amp; more.txt</title>\n<style>\n" +
+      std::string(kHtmlStyle);
+  const std::string body =
+      "</style>\n</head>\n<body>\n"
+      "<p><ruby>東京<rp>（</rp><rt>とうきょう</rt><rp>）</rp></ruby>"
+      "<ruby>タ<rp>（</rp><rt>た</rt><rp>）</rp></ruby><ruby>ワ<rp>（</rp><rt>わ</rt><rp>）</rp></"
+      "ruby>"
+      "<ruby>ー<rp>（</rp><rt>ー</rt><rp>）</rp></ruby>へ<ruby>行<rp>（</rp><rt>い</rt><rp>）</"
+      "rp></ruby>"
+      "く</p>\n<p></p>\n<p>かな</p>\n</body>\n</html>\n";
+  EXPECT_EQ(html.out, head + body);
+  const RunResult vertical = Run({"--format", "html", "--kana", "--vertical", doc.string()}, "",
+                                 /*with_service_env=*/true);
+  EXPECT_EQ(vertical.exit_code, 0) << vertical.err;
+  EXPECT_EQ(vertical.out, head + kHtmlVerticalStyle + body);
+  EXPECT_EQ(CounterFile(), "6\n");  // two items a run
 }
 
 TEST_F(SoraneRubyTest, OverwriteKeepsOrReplacesExistingRuby) {
@@ -711,7 +723,7 @@ TEST_F(SoraneRubyTest, TextDocumentsInCp932AndEucJp) {
 
   const RunResult html = Run({"--encoding=cp932", "--format", "html", doc.string()});
   EXPECT_EQ(html.exit_code, 0) << html.err;
-  EXPECT_NE(html.out.find("<ruby>髙"), std::string::npos) << html.out;
+  EXPECT_NE(html.out.find("<ruby>髙<rp>（</rp><rt>たか</rt>"), std::string::npos) << html.out;
 
   const RunResult euc = Run({"--encoding", "euc-jp"}, "\xb4\xc1\xbb\xfa\n");
   EXPECT_EQ(euc.exit_code, 0) << euc.err;
