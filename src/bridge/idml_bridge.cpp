@@ -107,7 +107,6 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
   package_ = std::move(package);
   stories_ = std::move(stories);
   item_count_ = items;
-  lists_record_.clear();
   skipped_.clear();
 }
 
@@ -160,7 +159,6 @@ void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) 
            skip.reason});
     }
   }
-  if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
 }
 
 bool IdmlBridge::Activate() { return is_open(); }

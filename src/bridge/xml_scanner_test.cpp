@@ -46,8 +46,11 @@ std::vector<std::string> Pieces(std::string_view document, const XmlScanLimits& 
         out.push_back(scanner.error().message);
         return out;
     }
-    // Every piece is the bytes it says it is.
+    // Every piece is the bytes it says it is; a tag holds no content.
     EXPECT_EQ(scanner.span(), document.substr(scanner.begin(), scanner.end() - scanner.begin()));
+    if (piece == XmlPiece::kStartTag || piece == XmlPiece::kEndTag) {
+      EXPECT_TRUE(scanner.content().empty()) << line;
+    }
     out.push_back(line + " @" + std::to_string(scanner.begin()) + "-" +
                   std::to_string(scanner.end()) + " d" + std::to_string(scanner.depth()));
   }
@@ -174,7 +177,7 @@ TEST(XmlScannerTest, TextAndAttributesDecoded) {
   text.clear();
   ForEachXmlTextChar("&amp;", false, [&](char32_t c, size_t, size_t) { text.push_back(c); });
   EXPECT_EQ(text, U"&amp;");
-  EXPECT_EQ(DecodeXmlAttribute("a\tb\r\nc&quot;&apos;&#65;"), U"a b c\"'A");
+  EXPECT_EQ(DecodeXmlAttribute("a\tb\r\nc&quot;&apos;&#65;&#9;&#xA;"), U"a b c\"'A\t\n");
 
   XmlAttributeReader reader("<CharacterStyleRange a=\"1\" b = '2&amp;' c=\"\">");
   XmlAttribute attribute;

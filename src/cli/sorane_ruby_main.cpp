@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "bridge/document_renderers.h"
 #include "bridge/encoding_check_bridge.h"
 #include "bridge/idml_bridge.h"
+#include "bridge/lists_recorder.h"
 #include "bridge/text_encoding.h"
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
@@ -124,7 +126,7 @@ class FileQuota : public RequestQuota {
 class ProblemReport {
  public:
   // `document` gives each item's line; null for a document without lines (a package).
-  ProblemReport(const DocumentBridge* document, Progress& progress)
+  ProblemReport(const TextDocument* document, Progress& progress)
       : document_(document), progress_(progress) {}
   void operator()(const LookupProblem& problem) {
     progress_.Clear();
@@ -141,7 +143,7 @@ class ProblemReport {
   int32_t last_item() const { return last_item_; }
 
  private:
-  const DocumentBridge* document_;
+  const TextDocument* document_;
   Progress& progress_;
   int count_ = 0;
   int32_t last_item_ = 0;
@@ -157,18 +159,6 @@ Result<std::string> ReadInput(const std::string& input) {
 std::string HtmlTitle(const CliOptions& options) {
   return options.input == "-" ? std::string("sorane-ruby")
                               : std::filesystem::path(options.input).filename().string();
-}
-
-std::string Render(const DocumentBridge& document, const CliOptions& options) {
-  switch (options.format) {
-    case OutputFormat::kHtml:
-      return document.Html(HtmlTitle(options), options.vertical);
-    case OutputFormat::kLists:
-      return document.ListsRecord();
-    case OutputFormat::kAozora:
-      break;
-  }
-  return document.Aozora();
 }
 
 // Why the options cannot apply to a package, or empty when they can.
@@ -188,15 +178,16 @@ std::string PackageRefusal(const CliOptions& options) {
   return {};
 }
 
-// The package with its ruby, or the lists; each ruby the package's structure did not let the
-// bridge set is said on standard error first.
-Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options) {
+// The package with its ruby, or the lists (`lists`); each ruby the package's structure did not
+// let the bridge set is said on standard error first.
+Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options,
+                                  const std::string& lists) {
   for (const IdmlSkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
   if (!package.skipped().empty()) {
     Complain(std::to_string(package.skipped().size()) +
              " of the rubies handed over were not set; the rest were");
   }
-  if (options.format == OutputFormat::kLists) return package.ListsRecord();
+  if (options.format == OutputFormat::kLists) return lists;
   try {
     return package.Package();
   } catch (const BridgeError& error) {
@@ -340,19 +331,17 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
 // twice: to standard output, or into the temporary file that then replaces FILE at once.
 // The document itself is written back in its own encoding (`encoder`); an HTML page and the
 // lists are UTF-8.
-bool WriteDocument(const DocumentBridge& document, const TextEncoder& encoder,
-                   const CliOptions& options) {
-  if (options.format == OutputFormat::kLists) {
-    return WriteOutput(options.output, Render(document, options));
-  }
+bool WriteDocument(const TextDocument& document, const TextEncoder& encoder,
+                   const CliOptions& options, const std::string& lists) {
+  if (options.format == OutputFormat::kLists) return WriteOutput(options.output, lists);
   const FileProducer produce = [&](const PieceSink& put) {
     if (options.format == OutputFormat::kHtml) {
-      document.WriteHtml(HtmlTitle(options), put, options.vertical);
+      WriteHtml(document, HtmlTitle(options), put, options.vertical);
     } else if (encoder.encoding() == TextEncoding::kUtf8) {
-      document.WriteAozora(put);
+      WriteAozora(document, put);
     } else {
       EncodingSink encoded(encoder, put);
-      document.WriteAozora([&encoded](std::string_view piece) { encoded.Put(piece); });
+      WriteAozora(document, [&encoded](std::string_view piece) { encoded.Put(piece); });
       // The readings were checked as they were handed over, so this is not expected.
       if (!encoded.Finish()) throw BridgeError(encoded.error());
     }
@@ -424,6 +413,7 @@ class RubyRun {
   Progress progress_;
   SilentHelpLine help_line_;
   std::unique_ptr<ProblemReport> problems_;
+  std::unique_ptr<ListsRecorder> recorder_;  // the output of --format lists, only for it
   std::unique_ptr<FirstRubyBridge> first_only_;
   std::unique_ptr<RubyCommand> command_;
   std::string review_lines_;
@@ -457,9 +447,6 @@ std::optional<int> RubyRun::Check() {
   if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {
     return ReportUsageError(kCliProgram, refusal, std::cerr);
   }
-  // The record of hand-overs is the output of --format lists, and only kept for it.
-  document_.set_keep_lists_record(options_.format == OutputFormat::kLists);
-  package_.set_keep_lists_record(options_.format == OutputFormat::kLists);
   const std::string input_name =
       options_.input == "-" ? std::string("standard input") : options_.input;
   if (!is_package_ && options_.encoding != TextEncoding::kUtf8) {
@@ -518,11 +505,17 @@ std::optional<int> RubyRun::Wire() {
   }
 
   // A package's items are paragraphs, not lines: they are named by number alone.
-  problems_ = std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_, progress_);
+  problems_ =
+      std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_.document(), progress_);
   Bridge* host = is_package_ ? static_cast<Bridge*>(&package_) : &document_;
+  // The record of what the document takes is the output of --format lists.
+  if (options_.format == OutputFormat::kLists) {
+    recorder_ = std::make_unique<ListsRecorder>(*host);
+    host = recorder_.get();
+  }
   if (!is_package_ && encoder_.encoding() != TextEncoding::kUtf8) {
     encoding_check_ = std::make_unique<EncodingCheckBridge>(
-        document_, encoder_, [this](int32_t item) { return document_.LineOfItem(item); });
+        *host, encoder_, [this](int32_t item) { return document_.document().LineOfItem(item); });
     host = encoding_check_.get();
   }
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
@@ -583,14 +576,15 @@ RunStop RubyRun::StopOf(RubyOutcome outcome) {
   } else {
     stop.item = problems_->last_item();
   }
-  if (!is_package_ && stop.item > 0) stop.line = document_.LineOfItem(stop.item);
+  if (!is_package_ && stop.item > 0) stop.line = document_.document().LineOfItem(stop.item);
   return stop;
 }
 
 int RubyRun::Write() {
   std::string rendered_package;  // made whole before anything is written: it may still fail
   if (is_package_) {
-    Result<std::string> rendered = RenderPackage(package_, options_);
+    Result<std::string> rendered =
+        RenderPackage(package_, options_, recorder_ ? recorder_->record() : "");
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;
@@ -604,7 +598,8 @@ int RubyRun::Write() {
     return kExitStopped;
   }
   if (is_package_) return WriteOutput(options_.output, rendered_package) ? kExitDone : kExitStopped;
-  return WriteDocument(document_, encoder_, options_) ? kExitDone : kExitStopped;
+  const std::string lists = recorder_ ? recorder_->record() : "";
+  return WriteDocument(document_.document(), encoder_, options_, lists) ? kExitDone : kExitStopped;
 }
 
 int Run(const std::vector<std::string>& args) {

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "bridge/document_bridge.h"
+#include "bridge/document_renderers.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "cmdline/version.h"
