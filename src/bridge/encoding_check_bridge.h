@@ -12,6 +12,11 @@
 
 namespace sorane {
 
+// Throws BridgeError when a reading of `rubies` holds a character `encoder` cannot write, naming
+// `where` ("line 3"), the reading and the character.
+void CheckReadingsWritable(const RubySpans& rubies, const TextEncoder& encoder,
+                           const std::string& where);
+
 class EncodingCheckBridge : public Bridge {
  public:
   // Passes every call on to `next`; `line_of_item` names an item's line in messages (0 for
