@@ -26,17 +26,7 @@ void DescribeOptions(CommandLine& line, SoraneOptions& options) {
                  "stories is one item, and the ruby is written back as ruby ranges, story by "
                  "story",
                  TakeText(&options.document, "needs a file name"));
-  line.AddOption("--service", "URL",
-                 "the furigana service: \"local\" (the built-in engine, the default), a V1 "
-                 "host's base URL (http://HOST:PORT) or a V2 endpoint's whole URL "
-                 "(.../FuriganaService/V2/furigana); else $SORANE_SERVICE_URL",
-                 TakeText(&options.service));
-  line.AddOption("--appid", "ID", "the application ID sent to the service; else $SORANE_APPID",
-                 TakeText(&options.appid));
-  line.AddOption("--time-limit", "S",
-                 "longest time one request to a remote service may take, in seconds "
-                 "(1..86400); else $SORANE_TIME_LIMIT, else 120",
-                 TakeText(&options.time_limit));
+  AddServiceOptions(line, &options.service, &options.appid, &options.time_limit);
   line.AddOption("--screenshot", "FILE",
                  "open the window as usual, save a PNG of it, and quit; runs on the offscreen "
                  "platform when there is no display",

@@ -59,17 +59,7 @@ void DescribeOptions(CommandLine& line, CliOptions& options) {
                  "\"none\" (default: sorane-readings.tsv in the preferences folder, when there "
                  "is one)",
                  TakeText(&options.readings, "needs a FILE or \"none\""));
-  line.AddOption("--service", "URL",
-                 "reading service: a V1 host's base URL (http://HOST:PORT), a V2 endpoint's "
-                 "whole URL (.../FuriganaService/V2/furigana), or \"local\" for the built-in "
-                 "engine (default: $SORANE_SERVICE_URL, else local)",
-                 TakeText(&options.service, "needs a URL or \"local\""));
-  line.AddOption("--appid", "ID", "application ID for the service (default: $SORANE_APPID)",
-                 TakeText(&options.appid));
-  line.AddOption("--time-limit", "S",
-                 "longest time one request to a remote service may take, in seconds, 1..86400 "
-                 "(default: $SORANE_TIME_LIMIT, else 120)",
-                 TakeText(&options.time_limit));
+  AddServiceOptions(line, &options.service, &options.appid, &options.time_limit);
   line.AddOption(
       "--jobs", "N",
       "items looked up side by side, 1..256 (default: one per core with the built-in "

@@ -259,6 +259,21 @@ std::string CommandLine::Help() const {
 
 std::string CommandLine::VersionLine() const { return program_ + " " + kSoraneVersion; }
 
+void AddServiceOptions(CommandLine& line, std::optional<std::string>* service,
+                       std::optional<std::string>* appid, std::optional<std::string>* time_limit) {
+  line.AddOption("--service", "URL",
+                 "reading service: a V1 host's base URL (http://HOST:PORT), a V2 endpoint's "
+                 "whole URL (.../FuriganaService/V2/furigana), or \"local\" for the built-in "
+                 "engine (default: $SORANE_SERVICE_URL, else local)",
+                 TakeText(service, "needs a URL or \"local\""));
+  line.AddOption("--appid", "ID", "application ID for the service (default: $SORANE_APPID)",
+                 TakeText(appid));
+  line.AddOption("--time-limit", "S",
+                 "longest time one request to a remote service may take, in seconds, 1..86400 "
+                 "(default: $SORANE_TIME_LIMIT, else 120)",
+                 TakeText(time_limit));
+}
+
 CommandLine::Take TakeText(std::optional<std::string>* out, std::string if_empty) {
   return [out, if_empty = std::move(if_empty)](const std::string& value) -> std::string {
     if (value.empty() && !if_empty.empty()) return if_empty;

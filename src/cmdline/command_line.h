@@ -80,6 +80,12 @@ class CommandLine {
   std::unique_ptr<Parser> parser_;
 };
 
+// The options of the reading service that both front ends take, with one help text: --service
+// URL, --appid ID and --time-limit S, each into its text (checked where the service is resolved,
+// beside the environment's values).
+void AddServiceOptions(CommandLine& line, std::optional<std::string>* service,
+                       std::optional<std::string>* appid, std::optional<std::string>* time_limit);
+
 // Takes a text into `out`. With `if_empty` set, an empty text is refused with that wording
 // ("needs a FILE").
 CommandLine::Take TakeText(std::optional<std::string>* out, std::string if_empty = {});
