@@ -56,14 +56,14 @@ constexpr size_t kHelpWidth = 90;
 
 }  // namespace
 
-// One value option or operand as CLI11 holds it, with what takes its values.
-struct ValueOption {
-  CLI::Option* option;
-  std::string shown;  // the name the messages use: the long one when there is one
-  CommandLine::Take take;
-};
-
 struct CommandLine::Parser {
+  // One option with a value as CLI11 holds it, with what takes its values.
+  struct ValueOption {
+    CLI::Option* option;
+    std::string shown;  // the name the messages use: the long one when there is one
+    CommandLine::Take take;
+  };
+
   CLI::App app;
   std::vector<ValueOption> values;
   std::vector<std::pair<CLI::Option*, bool*>> flags;
@@ -185,7 +185,7 @@ Result<CommandLineAction> CommandLine::Parse(const std::vector<std::string>& arg
   } catch (const CLI::ArgumentMismatch& error) {
     // The value of the last option is missing, or a flag was given one ("--kana=yes").
     const std::string what = error.what();
-    for (const ValueOption& value : parser.values) {
+    for (const Parser::ValueOption& value : parser.values) {
       if (what.rfind(value.option->get_name() + ":", 0) == 0) {
         return Failure{value.shown + " needs a value"};
       }
@@ -221,7 +221,7 @@ Result<CommandLineAction> CommandLine::Parse(const std::vector<std::string>& arg
   for (const auto& [flag, on] : parser.flags) {
     if (flag->count() > 0) *on = true;
   }
-  for (const ValueOption& value : parser.values) {
+  for (const Parser::ValueOption& value : parser.values) {
     for (const std::string& text : value.option->results()) {
       if (std::string wrong = value.take(text); !wrong.empty()) {
         return Failure{value.shown + " " + wrong};
