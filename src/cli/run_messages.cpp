@@ -43,6 +43,8 @@ std::string StopMessage(const RunStop& stop) {
              ": the reading service refused the request as over its limit (Forbidden); try "
              "again tomorrow, or use the built-in engine (--service local)" +
              kNothingWritten;
+    case RubyOutcome::kStopped:
+      return std::string("stopped before the last item") + kNothingWritten;
     case RubyOutcome::kIncomplete:
       break;
   }
