@@ -39,7 +39,9 @@ TEST(TextEncodingTest, Names) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ParseTextEncoding(c.name), c.encoding);
-    if (c.encoding) EXPECT_EQ(ParseTextEncoding(TextEncodingName(*c.encoding)), c.encoding);
+    if (c.encoding) {
+      EXPECT_EQ(ParseTextEncoding(TextEncodingName(*c.encoding)), c.encoding);
+    }
   }
 }
 
