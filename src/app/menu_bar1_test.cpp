@@ -272,10 +272,9 @@ TEST_F(StartedWindowTest, UndoAsksBeforeItDropsChangesMadeSince) {
 // Undo works on the file, whatever the bridge: a package comes back byte for byte.
 TEST_F(StartedWindowTest, UndoPutsAPackageBackByteForByte) {
   const fs::path package = prefs_ / "book.idml";
-  const std::string story =
-      TestStoryXml("u1",
-                   "<ParagraphStyleRange><CharacterStyleRange><Content>漢字</Content>"
-                   "</CharacterStyleRange></ParagraphStyleRange>");
+  const std::string story = TestStoryXml(
+      "u1", "<ParagraphStyleRange><CharacterStyleRange><Content>漢字</Content>"
+            "</CharacterStyleRange></ParagraphStyleRange>");
   const std::string original = MakeTestPackage({{"u1", story}});
   std::ofstream(package, std::ios::binary) << original;
   lookup_.answers["漢字"] = {{"漢字", "かんじ"}};
