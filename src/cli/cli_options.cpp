@@ -99,12 +99,12 @@ void DescribeOptions(CommandLine& line, CliOptions& options) {
                  TakeText(&options.output, "needs a FILE"));
   line.AddOption("--review", "FILE",
                  "also write the readings worth a second look to FILE, one line per ruby: item, "
-                 "start, end, base, reading, why (unknown, variant, ambiguous), alternatives "
-                 "(built-in engine only)",
+                 "start, end, base, reading, why (unknown, variant, ambiguous, homograph), "
+                 "alternatives (built-in engine only)",
                  TakeText(&options.review, "needs a FILE"));
   line.AddOption("--review-margin", "N",
                  "how much costlier than MeCab's best analysis another may be and still make a "
-                 "reading ambiguous (default 800)",
+                 "reading worth a second look (default 3000)",
                  [&options](const std::string& value) -> std::string {
                    const std::optional<long> margin =
                        ParseWholeNumber(value, 0, std::numeric_limits<long>::max());
