@@ -383,7 +383,6 @@ class RubyRun {
   // What StopMessage needs to say why the run ended with `outcome`.
   RunStop StopOf(RubyOutcome outcome);
 
- private:
   CliOptions options_;
   std::optional<ServiceConfig> config_;
   bool is_package_ = false;
