@@ -50,23 +50,11 @@ void DescribeOptions(CommandLine& line, SoraneOptions& options) {
 }  // namespace
 
 Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
-  SoraneOptions options;
-  CommandLine line(kSoraneProgram, "[options]");
-  DescribeOptions(line, options);
-  const Result<CommandLineAction> action = line.Parse(args);
-  if (!action) return Failure{action.description()};
-  options.help = *action == CommandLineAction::kHelp;
-  options.version = *action == CommandLineAction::kVersion;
-  return options;
+  return ParseOptions(kSoraneProgram, "[options]", DescribeOptions, args);
 }
 
-std::string SoraneUsage() {
-  SoraneOptions unused;
-  CommandLine line(kSoraneProgram, "[options]");
-  DescribeOptions(line, unused);
-  return line.Help();
-}
+std::string SoraneUsage() { return HelpOf(kSoraneProgram, "[options]", DescribeOptions); }
 
-std::string SoraneVersion() { return CommandLine(kSoraneProgram, "").VersionLine(); }
+std::string SoraneVersion() { return VersionLineOf(kSoraneProgram); }
 
 }  // namespace sorane

@@ -7,6 +7,8 @@
 namespace sorane {
 namespace {
 
+constexpr const char* kSynopsis = "[options] [FILE]";
+
 // What the program does, after the usage line.
 constexpr const char* kDescription =
     "Adds ruby (furigana) to a text document, one selection item per non-empty line.\n"
@@ -118,29 +120,20 @@ void DescribeOptions(CommandLine& line, CliOptions& options) {
 }  // namespace
 
 Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args) {
-  CliOptions options;
-  CommandLine line(kCliProgram, "[options] [FILE]");
-  DescribeOptions(line, options);
-  const Result<CommandLineAction> action = line.Parse(args);
-  if (!action) return Failure{action.description()};
-  options.help = *action == CommandLineAction::kHelp;
-  options.version = *action == CommandLineAction::kVersion;
+  Result<CliOptions> parsed = ParseOptions(kCliProgram, kSynopsis, DescribeOptions, args);
+  if (!parsed) return parsed;
+  const CliOptions& options = *parsed;
   if (options.review_margin && !options.review) {
     return Failure{"--review-margin needs --review FILE"};
   }
   if (options.vertical && options.format != OutputFormat::kHtml) {
     return Failure{"--vertical is for --format html"};
   }
-  return options;
+  return parsed;
 }
 
-std::string UsageText() {
-  CliOptions unused;
-  CommandLine line(kCliProgram, "[options] [FILE]");
-  DescribeOptions(line, unused);
-  return line.Help();
-}
+std::string UsageText() { return HelpOf(kCliProgram, kSynopsis, DescribeOptions); }
 
-std::string VersionText() { return CommandLine(kCliProgram, "").VersionLine(); }
+std::string VersionText() { return VersionLineOf(kCliProgram); }
 
 }  // namespace sorane

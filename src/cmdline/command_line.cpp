@@ -257,7 +257,9 @@ std::string CommandLine::Help() const {
   return help;
 }
 
-std::string CommandLine::VersionLine() const { return program_ + " " + kSoraneVersion; }
+std::string CommandLine::VersionLine() const { return VersionLineOf(program_); }
+
+std::string VersionLineOf(const std::string& program) { return program + " " + kSoraneVersion; }
 
 void AddServiceOptions(CommandLine& line, std::optional<std::string>* service,
                        std::optional<std::string>* appid, std::optional<std::string>* time_limit) {

@@ -80,6 +80,35 @@ class CommandLine {
   std::unique_ptr<Parser> parser_;
 };
 
+// One program's options read the one way: `describe` adds the options to a CommandLine, each
+// writing into `options` (which holds the defaults), then `args` are parsed and the options'
+// `help` and `version` set from what they ask for.
+template <class Options>
+Result<Options> ParseOptions(const std::string& program, const std::string& synopsis,
+                             void (*describe)(CommandLine&, Options&),
+                             const std::vector<std::string>& args, Options options = Options()) {
+  CommandLine line(program, synopsis);
+  describe(line, options);
+  const Result<CommandLineAction> action = line.Parse(args);
+  if (!action) return Failure{action.description()};
+  options.help = *action == CommandLineAction::kHelp;
+  options.version = *action == CommandLineAction::kVersion;
+  return options;
+}
+
+// The help of the program whose options `describe` adds.
+template <class Options>
+std::string HelpOf(const std::string& program, const std::string& synopsis,
+                   void (*describe)(CommandLine&, Options&)) {
+  Options unused;
+  CommandLine line(program, synopsis);
+  describe(line, unused);
+  return line.Help();
+}
+
+// "PROGRAM VERSION".
+std::string VersionLineOf(const std::string& program);
+
 // The options of the reading service that both front ends take, with one help text: --service
 // URL, --appid ID and --time-limit S, each into its text (checked where the service is resolved,
 // beside the environment's values).

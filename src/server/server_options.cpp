@@ -88,22 +88,11 @@ Result<ServerOptions> ParseServerOptions(const std::vector<std::string>& args,
   };
   options.dicdir = from_env("SORANE_MECAB_DICDIR");
   options.compound_dicdir = from_env("SORANE_MECAB_COMPOUND_DICDIR");
-  CommandLine line(kServerProgram, "[options]");
-  DescribeOptions(line, options);
-  const Result<CommandLineAction> action = line.Parse(args);
-  if (!action) return Failure{action.description()};
-  options.help = *action == CommandLineAction::kHelp;
-  options.version = *action == CommandLineAction::kVersion;
-  return options;
+  return ParseOptions(kServerProgram, "[options]", DescribeOptions, args, std::move(options));
 }
 
-std::string ServerUsage() {
-  ServerOptions unused;
-  CommandLine line(kServerProgram, "[options]");
-  DescribeOptions(line, unused);
-  return line.Help();
-}
+std::string ServerUsage() { return HelpOf(kServerProgram, "[options]", DescribeOptions); }
 
-std::string ServerVersionLine() { return CommandLine(kServerProgram, "").VersionLine(); }
+std::string ServerVersionLine() { return VersionLineOf(kServerProgram); }
 
 }  // namespace sorane
