@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "bridge/item_ruby.h"
 #include "bridge/ruby_hand_over.h"
 #include "bridge/ruby_notation.h"
 
@@ -31,7 +32,7 @@ namespace sorane {
 // with; without it the old ruby stays and the new one is dropped. The notation has one form for
 // both kinds, so a ruby of kind "m" is written like a group ruby over its characters (the lists
 // give "m" for one character at a time).
-class DocumentBridge : public Bridge {
+class DocumentBridge : public Bridge, public ItemRubySource {
  public:
   // No document is open: the selection is empty and Activate answers false.
   DocumentBridge() = default;
@@ -78,7 +79,7 @@ class DocumentBridge : public Bridge {
   void WriteHtml(std::string_view title, const Sink& sink) const;
   // The text and ruby of item `item` as they stand now, read from its line. Throws BridgeError
   // for an item number outside 1..count.
-  NotatedLine ItemRuby(int32_t item) const;
+  NotatedLine ItemRuby(int32_t item) const override;
   // One line per accepted hand-over, in order: item, start, end, reading, kind lists and the
   // overwrite flag, tab-separated (AppendListsRecord); empty when the record is not kept.
   const std::string& ListsRecord() const { return lists_record_; }

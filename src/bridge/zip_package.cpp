@@ -205,6 +205,13 @@ ZipPackage::~ZipPackage() = default;
 ZipPackage::ZipPackage(ZipPackage&&) noexcept = default;
 ZipPackage& ZipPackage::operator=(ZipPackage&&) noexcept = default;
 
+std::string ZipPackage::TakeBytes() && {
+  zip_.reset();
+  names_.clear();
+  by_name_.clear();
+  return std::move(*bytes_);
+}
+
 std::optional<size_t> ZipPackage::Find(std::string_view name) const {
   if (!IsSafeName(name)) return std::nullopt;
   const auto found = by_name_.find(NormalName(name));

@@ -51,6 +51,9 @@ class ZipPackage {
   ZipPackage& operator=(ZipPackage&&) noexcept;
 
   const std::string& bytes() const { return *bytes_; }
+  // Gives up the package's bytes, for a reader that opens them in its own way; the package is
+  // closed after it.
+  std::string TakeBytes() &&;
   // Entry names as stored, in the archive's order.
   const std::vector<std::string>& names() const { return names_; }
   // The entry a name refers to ("./Stories/a.xml" finds "Stories/a.xml"), in constant time.

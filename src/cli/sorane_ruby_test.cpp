@@ -741,7 +741,6 @@ TEST_F(SoraneRubyTest, PackageRefusals) {
   const Case cases[] = {
       {"standard output", {in.string()}, "not written to standard output"},
       {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
-      {"first", {"--first", in.string(), "-o", out.string()}, "--first is for text documents"},
       {"a story that is not well-formed",
        {bad.string(), "-o", out.string()},
        "Stories/Story_u1.xml is not well-formed XML"},
@@ -757,6 +756,25 @@ TEST_F(SoraneRubyTest, PackageRefusals) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_TRUE(service_.sentences().empty());
+}
+
+// --first over a package: the ruby its paragraphs already carry counts as the first appearance,
+// and a word that had its ruby earlier in the package stays bare.
+TEST_F(SoraneRubyTest, PackageRubyOnFirstOccurrence) {
+  const std::string had =
+      "\t\t\t</CharacterStyleRange>\n\t\t\t<CharacterStyleRange RubyFlag=\"1\" "
+      "RubyString=\"たわー\"><Content>タワー</Content></CharacterStyleRange>"
+      "<CharacterStyleRange><Content>へ行く</Content>";
+  const fs::path in = Document(
+      "book.idml",
+      MakeTestPackage({{"u1", TestStoryXml("u1", IdmlParagraph("<Content>東京</Content>" + had))},
+                       {"u2", TestStoryXml("u2", IdmlParagraph("<Content>東京タワーへ行く</Content>"))}}));
+  const RunResult run = Run({"--first", "--kana", "--format", "lists", "--service", service_.url(),
+                             in.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // Item 1 is handed all of its ruby (its own タワー stays, as without --first); in item 2
+  // every word had its ruby already, so nothing is handed over.
+  EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
 }
 
 // An exported-looking package of Japanese stories through the built-in engine, written over

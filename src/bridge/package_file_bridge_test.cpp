@@ -1,4 +1,4 @@
-#include "bridge/idml_file_bridge.h"
+#include "bridge/package_file_bridge.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
@@ -21,10 +22,10 @@ std::string Story(const std::string& self, const std::string& inside) {
                                 "</CharacterStyleRange></ParagraphStyleRange>");
 }
 
-class IdmlFileBridgeTest : public ::testing::Test {
+class PackageFileBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("idml_file_bridge_test." + std::to_string(getpid()));
+    folder_ = fs::temp_directory_path() / ("package_file_bridge_test." + std::to_string(getpid()));
     fs::create_directories(folder_);
     path_ = folder_ / "book.idml";
     original_ =
@@ -45,9 +46,9 @@ class IdmlFileBridgeTest : public ::testing::Test {
   std::string original_;
 };
 
-TEST_F(IdmlFileBridgeTest, RubyReachesTheFileStoryByStory) {
+TEST_F(PackageFileBridgeTest, RubyReachesTheFileStoryByStory) {
   std::vector<std::string> reports;
-  IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
+  PackageFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
   ASSERT_TRUE(bridge.Activate());
   ASSERT_EQ(bridge.getselectclass(), "4");
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
@@ -73,9 +74,9 @@ TEST_F(IdmlFileBridgeTest, RubyReachesTheFileStoryByStory) {
   EXPECT_EQ(written.getselectcontents(4), "奈良");
 }
 
-TEST_F(IdmlFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
+TEST_F(PackageFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
   {
-    IdmlFileBridge bridge(path_, {});
+    PackageFileBridge bridge(path_, {});
     bridge.getselectclass();
     SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
     EXPECT_TRUE(bridge.pending());
@@ -92,9 +93,9 @@ TEST_F(IdmlFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
   EXPECT_FALSE(reread.changed());  // the ruby was written when the bridge went away
 }
 
-TEST_F(IdmlFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
+TEST_F(PackageFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
   std::vector<std::string> reports;
-  IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
+  PackageFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
   bridge.getselectclass();
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   fs::remove(path_);
@@ -109,7 +110,7 @@ TEST_F(IdmlFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
   bridge.Flush();
   EXPECT_NE(OnDisk(), original_);
 
-  IdmlFileBridge missing(folder_ / "none.idml", {});
+  PackageFileBridge missing(folder_ / "none.idml", {});
   EXPECT_FALSE(missing.Activate());
   EXPECT_THROW(missing.getselectclass(), BridgeError);
 }
