@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/docx_bridge.h"
+#include "bridge/docx_testing.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/ruby_lists_testing.h"
@@ -20,6 +22,12 @@ TEST(PackageBridgeTest, PicksTheBridgeByWhatThePackageHolds) {
   EXPECT_EQ(idml->kind(), "IDML package");
   EXPECT_NE(dynamic_cast<IdmlBridge*>(idml.get()), nullptr);
   EXPECT_EQ(idml->getselectcontents(1), "東京");
+  TestDocx docx;
+  docx.body = "<w:p><w:r><w:t>大阪</w:t></w:r></w:p>";
+  std::unique_ptr<PackageBridge> word = OpenPackageBridge(MakeTestDocx(docx));
+  EXPECT_EQ(word->kind(), "Word document");
+  EXPECT_NE(dynamic_cast<DocxBridge*>(word.get()), nullptr);
+  EXPECT_EQ(word->getselectcontents(1), "大阪");
 
   std::vector<ZipTestEntry> compressed = TestPackageEntries({{"u1", Story("")}});
   compressed[0].stored = false;
