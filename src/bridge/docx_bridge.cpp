@@ -57,7 +57,6 @@ void DocxBridge::Open(ZipPackage opened, const DocxLimits& limits) {
   styles_ = std::move(styles);
   parts_ = std::move(parts);
   item_count_ = items;
-  lists_record_.clear();
   skipped_.clear();
 }
 
@@ -99,7 +98,6 @@ void DocxBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) 
            skip.reason});
     }
   }
-  if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
 }
 
 bool DocxBridge::Activate() { return is_open(); }

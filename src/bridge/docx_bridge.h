@@ -62,8 +62,6 @@ class DocxBridge : public PackageBridge {
   // The XML part, numbered from 0 in item order.
   size_t PartOf(int32_t item) const override;
   const std::vector<SkippedRuby>& skipped() const override { return skipped_; }
-  const std::string& ListsRecord() const override { return lists_record_; }
-  void set_keep_lists_record(bool keep) override { keep_lists_record_ = keep; }
 
  private:
   struct Part;
@@ -80,8 +78,6 @@ class DocxBridge : public PackageBridge {
   DocxStyles styles_;
   std::vector<Part> parts_;
   size_t item_count_ = 0;
-  std::string lists_record_;
-  bool keep_lists_record_ = true;
   std::vector<SkippedRuby> skipped_;
 };
 

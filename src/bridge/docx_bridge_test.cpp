@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bridge/docx_testing.h"
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
@@ -107,8 +108,6 @@ TEST(DocxBridgeTest, WrittenBackPartByPart) {
   EXPECT_EQ(WordRubies(after.at("word/document.xml")), (std::vector<std::string>{"本文《ほんぶん》"}));
   EXPECT_EQ(WordRubies(after.at("word/footnotes.xml")),
             (std::vector<std::string>{"脚注《きゃくちゅう》"}));
-  EXPECT_EQ(bridge.ListsRecord(),
-            "1\t1,\t2,\t,\tg,\t1\n1\t1,\t2,\tほんぶん,\tg,\t0\n5\t1,\t2,\tきゃくちゅう,\tg,\t0\n");
   const NotatedLine line = bridge.ItemRuby(1);
   EXPECT_EQ(line.text, U"本文の一");
   EXPECT_EQ(line.rubies, (std::vector<NotatedRuby>{{0, 2, U"ほんぶん", false}}));
@@ -144,7 +143,6 @@ TEST(DocxBridgeTest, RefusesBadHandOversWithoutChange) {
     SCOPED_TRACE(c[0] + std::string(" ") + c[1] + " " + c[4]);
     EXPECT_THROW(SetRubyFromLists(bridge, 1, c[0], c[1], c[2], c[3], c[4]), BridgeError);
   }
-  EXPECT_TRUE(bridge.ListsRecord().empty());
   EXPECT_EQ(bridge.Package(), bytes);
 }
 

@@ -65,8 +65,6 @@ class IdmlBridge : public PackageBridge {
   // The story, numbered from 0 in designmap.xml's order.
   size_t PartOf(int32_t item) const override;
   const std::vector<SkippedRuby>& skipped() const override { return skipped_; }
-  const std::string& ListsRecord() const override { return lists_record_; }
-  void set_keep_lists_record(bool keep) override { keep_lists_record_ = keep; }
 
  private:
   struct Story;
@@ -82,8 +80,6 @@ class IdmlBridge : public PackageBridge {
   std::unique_ptr<IdmlPackage> package_;
   std::vector<Story> stories_;
   size_t item_count_ = 0;
-  std::string lists_record_;
-  bool keep_lists_record_ = true;
   std::vector<SkippedRuby> skipped_;
 };
 

@@ -57,11 +57,6 @@ class PackageBridge : public Bridge, public ItemRubySource {
 
   // Every ruby that was handed over but could not be set, in order.
   virtual const std::vector<SkippedRuby>& skipped() const = 0;
-  // One line per accepted hand-over, in order, as DocumentBridge writes it (AppendListsRecord);
-  // empty when the record is not kept.
-  virtual const std::string& ListsRecord() const = 0;
-  // Whether hand-overs go into ListsRecord (they do unless told otherwise).
-  virtual void set_keep_lists_record(bool keep) = 0;
 };
 
 // The bridge for a package's bytes, chosen by what they hold: an IDML package when its first

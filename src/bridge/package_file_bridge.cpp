@@ -22,9 +22,7 @@ void PackageFileBridge::Flush() {
 }
 
 void PackageFileBridge::Reopen() {
-  std::unique_ptr<PackageBridge> package = OpenPackageFile(path_);
-  package->set_keep_lists_record(false);  // nothing here reads it
-  package_ = std::move(package);
+  package_ = OpenPackageFile(path_);
 }
 
 PackageBridge& PackageFileBridge::Open() {

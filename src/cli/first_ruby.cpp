@@ -105,7 +105,7 @@ void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwri
   handed_over_.clear();
   for (size_t k = 0; k < spans.size(); ++k) {
     if (!dropped[k])
-      handed_over_.Add(spans.start(k), spans.end(k), spans.reading(k), spans.kind(k));
+      handed_over_.Add(spans.begin(k), spans.end(k), spans.reading(k), spans.kind(k));
   }
   if (handed_over_.empty()) return;
   next_.setruby(item, handed_over_, overwrite);

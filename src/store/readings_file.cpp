@@ -16,6 +16,11 @@ Failure Because(const std::string& what, int err) {
   return Failure{what + ": " + std::strerror(err)};
 }
 
+std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem) {
+  return path.string() + ":" + std::to_string(problem.line) + ": " +
+         UserReadingFaultText(problem.fault) + "; the line is skipped";
+}
+
 }  // namespace
 
 Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path,
@@ -39,11 +44,6 @@ Result<UserReadingsFile> ReadUserReadingsFile(const std::filesystem::path& path,
   file.found = true;
   file.readings = UserReadings::Parse(bytes, &file.problems);
   return file;
-}
-
-std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem) {
-  return path.string() + ":" + std::to_string(problem.line) + ": " +
-         UserReadingFaultText(problem.fault) + "; the line is skipped";
 }
 
 std::vector<std::string> DescribeProblems(const std::filesystem::path& path,

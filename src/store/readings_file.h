@@ -38,11 +38,9 @@ enum class ReadingsFileOrigin {
 Result<UserReadingsFile> ReadUserReadingsFile(
     const std::filesystem::path& path, ReadingsFileOrigin origin = ReadingsFileOrigin::kNamed);
 
-// "FILE:LINE: what is wrong; the line is skipped", one line for standard error.
-std::string DescribeProblem(const std::filesystem::path& path, const UserReadingProblem& problem);
-
-// The lines for standard error about a file's skipped lines: one for each line named
-// (DescribeProblem), then, when there were more, "FILE: N more bad lines are skipped too".
+// The lines for standard error about a file's skipped lines: one for each line named, "FILE:LINE:
+// what is wrong; the line is skipped", then, when there were more, "FILE: N more bad lines are
+// skipped too".
 std::vector<std::string> DescribeProblems(const std::filesystem::path& path,
                                           const UserReadingProblems& problems);
 
