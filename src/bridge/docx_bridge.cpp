@@ -127,11 +127,13 @@ std::string DocxBridge::Build(std::vector<size_t>* written) const {
   for (size_t k = 0; k < parts_.size(); ++k) {
     const Part& part = parts_[k];
     if (part.part.version() == part.written_version) continue;
-    // Each part is deflated as soon as it is made, so that only one is held uncompressed.
-    const std::string bytes = part.part.Render();
+    // Each part is deflated as it is made, so that none is ever held whole uncompressed. The
+    // markup of ruby is some twenty times the text it covers and compresses well at any level:
+    // the fast one takes a third of the time.
+    Deflater deflater(Compression::kFast);
+    part.part.RenderTo([&](std::string_view piece) { deflater.Put(piece); });
     if (written) written->push_back(k);
-    if (bytes == part.part.bytes() && part.written_version == 0) continue;
-    replaced.emplace_back(part.where.entry, Deflate(bytes));
+    replaced.emplace_back(part.where.entry, deflater.Finish());
   }
   if (replaced.empty()) return package_->bytes();
   return package_->Rewrite(std::move(replaced));

@@ -117,14 +117,9 @@ struct OldSpan {
 
 struct DocxPart::State {
   PartModel model;
-  // What SetRuby has made of a paragraph.
-  struct Edit {
-    std::vector<PlacedRuby> rubies;  // in text order
-    std::vector<uint32_t> removed;   // old rubies taken apart
-    std::vector<uint32_t> splices;   // where its splices begin
-  };
-  std::unordered_map<uint32_t, Edit> edits;
-  docx::Splices splices;
+  std::vector<uint32_t> lengths;  // each item's, once counted; kNone before
+  using Edit = docx::ParagraphEdit;
+  docx::PartEdits edits;
 
   // What SetRuby would do on one paragraph.
   struct Decision {
@@ -351,8 +346,8 @@ struct DocxPart::State {
     return decision;
   }
 
-  // Makes a decision: the paragraph's rubies and the old rubies taken apart, and its splices
-  // written anew. False when it changes nothing.
+  // Makes a decision: the paragraph's rubies and the old rubies taken apart. False when it
+  // changes nothing.
   bool Commit(uint32_t paragraph, Decision decision) {
     if (decision.chosen.empty() && decision.removed.empty()) return false;
     Edit& edit = edits[paragraph];
@@ -370,13 +365,6 @@ struct DocxPart::State {
         edit.removed.push_back(old);
       }
     }
-    for (const uint32_t key : edit.splices) splices.erase(key);
-    edit.splices.clear();
-    for (auto& [key, splice] :
-         docx::WriteRubies(model, model.paragraphs[paragraph], edit.rubies, edit.removed)) {
-      edit.splices.push_back(key);
-      splices.emplace(key, std::move(splice));
-    }
     return true;
   }
 };
@@ -384,6 +372,7 @@ struct DocxPart::State {
 DocxPart::DocxPart(std::string bytes, const DocxPartLimits& limits)
     : state_(std::make_unique<State>()) {
   state_->model = docx::WalkPart(std::move(bytes), limits);
+  state_->lengths.assign(state_->model.items.size(), kNone);
 }
 
 DocxPart::~DocxPart() = default;
@@ -392,12 +381,21 @@ DocxPart& DocxPart::operator=(DocxPart&&) noexcept = default;
 
 size_t DocxPart::item_count() const { return state_->model.items.size(); }
 
-std::string DocxPart::Text(size_t item) const { return state_->Text(state_->model.items[item]); }
+std::string DocxPart::Text(size_t item) const {
+  std::string text = state_->Text(state_->model.items[item]);
+  if (state_->lengths[item] == kNone) state_->lengths[item] = static_cast<uint32_t>(CodePointCount(text));
+  return text;
+}
 
 size_t DocxPart::Length(size_t item) const {
-  size_t length = 0;
-  const PartModel& model = state_->model;
-  docx::ForEachChar(model, model.paragraphs[model.items[item]], [&](const CharAt&) { ++length; });
+  // Ruby never changes an item's text: its length is counted once.
+  uint32_t& length = state_->lengths[item];
+  if (length == kNone) {
+    length = 0;
+    const PartModel& model = state_->model;
+    docx::ForEachChar(model, model.paragraphs[model.items[item]],
+                      [&](const CharAt&) { ++length; });
+  }
   return length;
 }
 
@@ -481,7 +479,21 @@ std::vector<DocxSkip> DocxPart::SetRuby(size_t item, const std::vector<NewRuby>&
   return skipped;
 }
 
-std::string DocxPart::Render() const { return docx::RenderSplices(state_->model, state_->splices); }
+std::string DocxPart::Render() const {
+  if (state_->edits.empty()) return state_->model.bytes;
+  std::string out;
+  out.reserve(state_->model.bytes.size() + state_->model.bytes.size() / 4);
+  RenderTo([&](std::string_view piece) { out += piece; });
+  return out;
+}
+
+void DocxPart::RenderTo(const std::function<void(std::string_view)>& sink) const {
+  if (state_->edits.empty()) {
+    sink(state_->model.bytes);
+    return;
+  }
+  docx::RenderPart(state_->model, state_->edits, sink);
+}
 
 const std::string& DocxPart::bytes() const { return state_->model.bytes; }
 

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/docx_part_walker.h"
@@ -90,6 +92,8 @@ class DocxPart {
   uint64_t version() const { return version_; }
   // The part with its changes: the bytes read, byte for byte, but for the runs rewritten.
   std::string Render() const;
+  // The same, handed to `sink` piece by piece as it is made, so that it is never held whole.
+  void RenderTo(const std::function<void(std::string_view)>& sink) const;
   // The bytes read.
   const std::string& bytes() const;
 

@@ -1,6 +1,7 @@
 #include "bridge/docx_ruby_writer.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "bridge/markup_escape.h"
 
@@ -15,32 +16,85 @@ bool NeedsPreserve(std::string_view text) {
   return !text.empty() && (IsXmlSpace(text.front()) || IsXmlSpace(text.back()));
 }
 
-// Builds one splice: literal text and ranges of the part, in order.
-class SpliceBuilder {
- public:
-  explicit SpliceBuilder(Splice& splice) : s_(splice) {}
+// A stretch of a paragraph's nodes, first_node..last_node, whose bytes [begin, end) are written
+// anew: each ruby's runs, and each old ruby's taken apart, joined where they share a node.
+struct Stretch {
+  uint32_t begin = 0, end = 0;
+  bool holds_others = false;  // another stretch begins inside it (a text box's paragraph)
+  uint32_t first_node = 0, last_node = 0;
+  const ParagraphEdit* edit = nullptr;
+  size_t first_ruby = 0;  // the first of edit->rubies that begins inside it
+};
 
-  void Text(std::string_view text) {
-    if (text.empty()) return;
-    const uint32_t begin = static_cast<uint32_t>(s_.text.size());
-    s_.text += text;
-    if (!s_.segments.empty() && !s_.segments.back().range && s_.segments.back().end == begin) {
-      s_.segments.back().end = static_cast<uint32_t>(s_.text.size());
-    } else {
-      s_.segments.push_back({false, begin, static_cast<uint32_t>(s_.text.size())});
+class Renderer;
+
+// What a stretch's writer writes into: literal text, or bytes of the part, which are rendered
+// with the stretches inside them (a text box's paragraph inside a run split).
+class Output {
+ public:
+  Output(Renderer& renderer, const Stretch& self) : renderer_(renderer), self_(self) {}
+  void Text(std::string_view text);
+  void Range(uint32_t begin, uint32_t end);
+
+ private:
+  Renderer& renderer_;
+  const Stretch& self_;
+};
+
+// The parts of a ruby's markup that are the same for every ruby of a prefix (and a kind and
+// a size), made once for each and kept while they last.
+class RubyMarkup {
+ public:
+  // From w:ruby to the start of the w:rt's run: w:rubyPr, with the ruby's sizes.
+  std::string_view Head(std::string_view p, RubyKind kind, uint32_t size) {
+    if (head_prefix_ != p || head_kind_ != kind || head_size_ != size) {
+      head_prefix_ = std::string(p);
+      head_kind_ = kind;
+      head_size_ = size;
+      head_.clear();
+      const auto property = [&](std::string_view name, const std::string& value) {
+        Append(head_, "<", p, name, " ", p, "val=\"", value, "\"/>");
+      };
+      Append(head_, "<", p, "ruby><", p, "rubyPr>");
+      property("rubyAlign", kind == RubyKind::kMono ? "center" : "distributeSpace");
+      property("hps", std::to_string(RubySize(size)));
+      property("hpsRaise", std::to_string(RubyRaise(size)));
+      property("hpsBaseText", std::to_string(size));
+      property("lid", "ja-JP");
+      Append(head_, "</", p, "rubyPr><", p, "rt><", p, "r>");
     }
+    return head_;
   }
-  void Range(uint32_t begin, uint32_t end) {
-    if (begin >= end) return;
-    if (!s_.segments.empty() && s_.segments.back().range && s_.segments.back().end == begin) {
-      s_.segments.back().end = end;
-    } else {
-      s_.segments.push_back({true, begin, end});
+  // From the reading's end to the start of the base's run.
+  std::string_view Middle(std::string_view p) {
+    if (middle_prefix_ != p) {
+      middle_prefix_ = std::string(p);
+      middle_.clear();
+      Append(middle_, "</", p, "t></", p, "r></", p, "rt><", p, "rubyBase><", p, "r>");
     }
+    return middle_;
+  }
+  // From the base's end to the end of w:ruby.
+  std::string_view Tail(std::string_view p) {
+    if (tail_prefix_ != p) {
+      tail_prefix_ = std::string(p);
+      tail_.clear();
+      Append(tail_, "</", p, "t></", p, "r></", p, "rubyBase></", p, "ruby>");
+    }
+    return tail_;
   }
 
  private:
-  Splice& s_;
+  template <class... Pieces>
+  static void Append(std::string& out, const Pieces&... pieces) {
+    ((out += pieces), ...);
+  }
+
+  std::string head_, head_prefix_;
+  RubyKind head_kind_ = RubyKind::kGroup;
+  uint32_t head_size_ = 0;
+  std::string middle_, middle_prefix_;
+  std::string tail_, tail_prefix_;
 };
 
 // Something kept from inside a base, written after the ruby: a mark among the runs, or a run's
@@ -53,9 +107,12 @@ struct Deferred {
 // Writes one stretch of a paragraph's nodes, [first, last], where rubies are set.
 class UnitWriter {
  public:
+  // `first_ruby`: the first of `rubies` that begins in the stretch.
   UnitWriter(const PartModel& part, const std::vector<PlacedRuby>& rubies,
-             const std::vector<uint32_t>& removed, Splice& splice)
-      : p_(part), rubies_(rubies), removed_(removed), out_(splice) {}
+             const std::vector<uint32_t>& removed, size_t first_ruby, RubyMarkup& markup,
+             Output out)
+      : p_(part), rubies_(rubies), removed_(removed), out_(out), next_(first_ruby),
+        markup_(markup) {}
 
   void Write(uint32_t first, uint32_t last, uint32_t begin, uint32_t end) {
     uint32_t pos = begin;
@@ -100,10 +157,6 @@ class UnitWriter {
   std::string_view Bytes(uint32_t begin, uint32_t end) const {
     return std::string_view(p_.bytes).substr(begin, end - begin);
   }
-  std::string_view Prefix(const Run& run) const {
-    return std::string_view(p_.bytes).substr(run.begin + 1, run.prefix_size);
-  }
-
   void OpenPlain(const Run& run) {
     if (plain_ == &run) return;
     ClosePlain();
@@ -124,8 +177,8 @@ class UnitWriter {
     const std::string_view tag = Bytes(child.begin, child.text_begin);
     if (NeedsPreserve(Bytes(from, to)) && tag.find("xml:space") == std::string_view::npos) {
       out_.Text("<");
-      out_.Text(Prefix(run));
-      out_.Text(run.prefix_size > 0 ? ":t xml:space=\"preserve\">" : "t xml:space=\"preserve\">");
+      out_.Text(Bytes(run.begin + 1, run.begin + 1 + run.prefix_size + 1));
+      out_.Text("t xml:space=\"preserve\">");
     } else {
       out_.Range(child.begin, child.text_begin);
     }
@@ -216,47 +269,62 @@ class UnitWriter {
     base_.clear();
   }
 
+  // Writes `<P:name P:val="value"/>`.
+  void Property(std::string_view p, std::string_view name, std::string_view value) {
+    out_.Text("<");
+    out_.Text(p);
+    out_.Text(name);
+    out_.Text(" ");
+    out_.Text(p);
+    out_.Text("val=\"");
+    out_.Text(value);
+    out_.Text("\"/>");
+  }
+  void Property(std::string_view p, std::string_view name, uint32_t value) {
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    Property(p, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+  }
+  // Writes `<P:name>`, or `</P:name>` when `close`.
+  void Tag(std::string_view p, std::string_view name, bool close = false) {
+    out_.Text(close ? "</" : "<");
+    out_.Text(p);
+    out_.Text(name);
+    out_.Text(">");
+  }
+
   // The base's w:rPr with the ruby's size: its w:sz replaced, or one put where it goes.
-  void WriteRubyProperties(const Run& run, std::string_view prefix, uint32_t size) {
-    std::string sz = "<";
-    if (!prefix.empty()) (sz += prefix) += ':';
-    sz += "sz ";
-    if (!prefix.empty()) (sz += prefix) += ':';
-    sz += "val=\"" + std::to_string(size) + "\"/>";
+  void WriteRubyProperties(const Run& run, std::string_view p, uint32_t size) {
     if (run.rpr_begin == kNone || run.rpr_close == kNone) {
-      const std::string p = prefix.empty() ? "" : std::string(prefix) + ":";
-      out_.Text("<" + p + "rPr>" + sz + "</" + p + "rPr>");
+      Tag(p, "rPr");
+      Property(p, "sz", size);
+      Tag(p, "rPr", true);
       return;
     }
     out_.Range(run.rpr_begin, run.sz_begin);
-    out_.Text(sz);
+    Property(p, "sz", size);
     out_.Range(run.sz_end, run.rpr_end);
   }
 
   void CloseRuby(const Run& last_run) {
     const PlacedRuby& ruby = *open_;
     const Run& run = *base_run_;
-    const std::string_view prefix = Prefix(run);
-    const std::string p = prefix.empty() ? "" : std::string(prefix) + ":";
-    const auto element = [&](const char* name, const std::string& value) {
-      return "<" + p + name + " " + p + "val=\"" + value + "\"/>";
-    };
+    // The prefix with its colon: only runs written with a prefix take ruby.
+    const std::string_view p = std::string_view(p_.bytes).substr(run.begin + 1, run.prefix_size + 1);
     out_.Range(run.begin, run.open_end);
     if (run.rpr_begin != kNone) out_.Range(run.rpr_begin, run.rpr_end);
-    out_.Text("<" + p + "ruby><" + p + "rubyPr>" +
-              element("rubyAlign", ruby.kind == RubyKind::kMono ? "center" : "distributeSpace") +
-              element("hps", std::to_string(RubySize(ruby.size))) +
-              element("hpsRaise", std::to_string(RubyRaise(ruby.size))) +
-              element("hpsBaseText", std::to_string(ruby.size)) + element("lid", "ja-JP") + "</" +
-              p + "rubyPr><" + p + "rt><" + p + "r>");
-    WriteRubyProperties(run, prefix, RubySize(ruby.size));
-    std::string reading = "<" + p + "t>";
-    AppendMarkupEscaped(reading, ruby.reading);
-    out_.Text(reading + "</" + p + "t></" + p + "r></" + p + "rt><" + p + "rubyBase><" + p + "r>");
+    out_.Text(markup_.Head(p, ruby.kind, ruby.size));
+    WriteRubyProperties(run, p, RubySize(ruby.size));
+    Tag(p, "t");
+    escaped_.clear();
+    AppendMarkupEscaped(escaped_, ruby.reading);
+    out_.Text(escaped_);
+    out_.Text(markup_.Middle(p));
     if (run.rpr_begin != kNone) out_.Range(run.rpr_begin, run.rpr_end);
-    out_.Text("<" + p + (NeedsPreserve(base_) ? "t xml:space=\"preserve\">" : "t>"));
+    Tag(p, NeedsPreserve(base_) ? "t xml:space=\"preserve\"" : "t");
     out_.Text(base_);
-    out_.Text("</" + p + "t></" + p + "r></" + p + "rubyBase></" + p + "ruby>");
+    out_.Text(markup_.Tail(p));
     out_.Range(run.close_begin, run.end);
     open_ = nullptr;
     base_run_ = nullptr;
@@ -275,44 +343,142 @@ class UnitWriter {
   const PartModel& p_;
   const std::vector<PlacedRuby>& rubies_;
   const std::vector<uint32_t>& removed_;
-  SpliceBuilder out_;
+  Output out_;
   size_t next_ = 0;                   // the next ruby to open
   const PlacedRuby* open_ = nullptr;  // the ruby whose base is being read
   const Run* base_run_ = nullptr;     // the run its base begins in
   std::string base_;                  // its base's bytes so far
+  std::string escaped_;               // its reading, as it is written
+  RubyMarkup& markup_;
   const Run* plain_ = nullptr;        // the run whose plain part is open
   std::vector<Deferred> deferred_;
-
- public:
-  // Moves on to the rubies of the next stretch.
-  void SkipTo(size_t ruby) { next_ = ruby; }
 };
 
-// Renders [begin, end) of the bytes with the splices that start inside it, but `self`, the
-// splice whose ranges these are (a text box's splices lie inside a range of the splice of the
-// run that holds it).
-void Emit(const PartModel& part, const Splices& splices, uint32_t begin, uint32_t end,
-          const Splice* self, std::string& out) {
-  uint32_t pos = begin;
-  auto it = splices.lower_bound(begin);
-  while (it != splices.end() && it->first < end) {
-    const Splice& splice = it->second;
-    if (&splice == self) {
-      ++it;
-      continue;
+// Writes the part: its bytes, with each stretch written anew in their place; what it writes
+// is gathered into pieces of some kilobytes for the sink, and long runs of bytes as they are go
+// to it straight.
+class Renderer {
+ public:
+  Renderer(const PartModel& part, std::vector<Stretch> stretches, const PartSink& sink)
+      : p_(part), stretches_(std::move(stretches)), sink_(sink) {}
+
+  void Write() {
+    for (size_t k = 0; k + 1 < stretches_.size(); ++k) {
+      stretches_[k].holds_others = stretches_[k + 1].begin < stretches_[k].end;
     }
-    out.append(part.bytes, pos, it->first - pos);
-    for (const Splice::Segment& segment : splice.segments) {
-      if (segment.range) {
-        Emit(part, splices, segment.begin, segment.end, &splice, out);
-      } else {
-        out.append(splice.text, segment.begin, segment.end - segment.begin);
-      }
-    }
-    pos = splice.end;
-    it = splices.lower_bound(pos);
+    Emit(0, static_cast<uint32_t>(p_.bytes.size()), nullptr);
+    Flush();
   }
-  if (pos < end) out.append(part.bytes, pos, end - pos);
+
+  void Text(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= kPiece) Flush();
+  }
+
+  // [begin, end) of the bytes, with the stretches that begin inside it but `self`, the one whose
+  // range it is.
+  void Emit(uint32_t begin, uint32_t end, const Stretch* self) {
+    uint32_t pos = begin;
+    auto it = After(begin);
+    while (it != stretches_.end() && it->begin < end) {
+      if (&*it == self) {
+        ++it;
+        continue;
+      }
+      Copy(pos, it->begin);
+      const Stretch& stretch = *it;
+      UnitWriter writer(p_, stretch.edit->rubies, stretch.edit->removed, stretch.first_ruby,
+                        markup_, Output(*this, stretch));
+      writer.Write(stretch.first_node, stretch.last_node, stretch.begin, stretch.end);
+      pos = stretch.end;
+      it = After(pos);
+    }
+    Copy(pos, end);
+  }
+
+  // Bytes of the part as they are.
+  void Copy(uint32_t begin, uint32_t end) {
+    if (begin >= end) return;
+    const std::string_view bytes = std::string_view(p_.bytes).substr(begin, end - begin);
+    if (bytes.size() < kPiece) {
+      Text(bytes);
+      return;
+    }
+    Flush();
+    sink_(bytes);
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+
+  std::vector<Stretch>::const_iterator After(uint32_t at) const {
+    return std::lower_bound(stretches_.begin(), stretches_.end(), at,
+                            [](const Stretch& s, uint32_t value) { return s.begin < value; });
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    sink_(buffer_);
+    buffer_.clear();
+  }
+
+  const PartModel& p_;
+  std::vector<Stretch> stretches_;  // by where they begin
+  const PartSink& sink_;
+  std::string buffer_;
+  RubyMarkup markup_;
+};
+
+void Output::Text(std::string_view text) { renderer_.Text(text); }
+void Output::Range(uint32_t begin, uint32_t end) {
+  if (self_.holds_others) {
+    renderer_.Emit(begin, end, &self_);
+  } else {
+    renderer_.Copy(begin, end);
+  }
+}
+
+// The stretches of one paragraph's edit, in order.
+void AddStretches(const PartModel& part, const Paragraph& paragraph, const ParagraphEdit& edit,
+                  std::vector<Stretch>& out) {
+  std::vector<Stretch> stretches;
+  for (const PlacedRuby& ruby : edit.rubies) {
+    Stretch stretch;
+    stretch.first_node = ruby.first_node;
+    stretch.last_node = ruby.last_node;
+    stretches.push_back(stretch);
+  }
+  const uint32_t paragraph_end = paragraph.first_node + paragraph.node_count;
+  for (const uint32_t index : edit.removed) {
+    const OldRuby& old = part.old_rubies[index];
+    Stretch stretch;
+    stretch.first_node = stretch.last_node = old.node;
+    while (stretch.last_node + 1 < paragraph_end &&
+           part.nodes[stretch.last_node + 1].begin < old.end) {
+      ++stretch.last_node;
+    }
+    stretches.push_back(stretch);
+  }
+  std::sort(stretches.begin(), stretches.end(),
+            [](const Stretch& a, const Stretch& b) { return a.first_node < b.first_node; });
+  std::vector<Stretch> joined;
+  for (const Stretch& stretch : stretches) {
+    if (!joined.empty() && stretch.first_node <= joined.back().last_node) {
+      joined.back().last_node = std::max(joined.back().last_node, stretch.last_node);
+    } else {
+      joined.push_back(stretch);
+    }
+  }
+  size_t next = 0;
+  for (Stretch& stretch : joined) {
+    stretch.begin = part.nodes[stretch.first_node].begin;
+    for (uint32_t n = stretch.first_node; n <= stretch.last_node; ++n) {
+      stretch.end = std::max(stretch.end, part.nodes[n].end);
+    }
+    stretch.edit = &edit;
+    while (next < edit.rubies.size() && edit.rubies[next].byte_begin < stretch.begin) ++next;
+    stretch.first_ruby = next;
+    out.push_back(stretch);
+  }
 }
 
 }  // namespace
@@ -323,58 +489,14 @@ uint32_t RubyRaise(uint32_t base_size) {
   return std::max<uint32_t>(RubySize(base_size), base_size > 2 ? base_size - 2 : base_size);
 }
 
-std::vector<std::pair<uint32_t, Splice>> WriteRubies(const PartModel& part,
-                                                     const Paragraph& paragraph,
-                                                     const std::vector<PlacedRuby>& rubies,
-                                                     const std::vector<uint32_t>& removed) {
-  // The stretches of nodes to write: each ruby's, and each old ruby's taken apart, joined where
-  // they share a node.
-  struct Stretch {
-    uint32_t first, last;
-  };
+void RenderPart(const PartModel& part, const PartEdits& edits, const PartSink& sink) {
   std::vector<Stretch> stretches;
-  for (const PlacedRuby& ruby : rubies) stretches.push_back({ruby.first_node, ruby.last_node});
-  const uint32_t paragraph_end = paragraph.first_node + paragraph.node_count;
-  for (const uint32_t index : removed) {
-    const OldRuby& old = part.old_rubies[index];
-    uint32_t last = old.node;
-    while (last + 1 < paragraph_end && part.nodes[last + 1].begin < old.end) ++last;
-    stretches.push_back({old.node, last});
+  for (const auto& [paragraph, edit] : edits) {
+    AddStretches(part, part.paragraphs[paragraph], edit, stretches);
   }
   std::sort(stretches.begin(), stretches.end(),
-            [](const Stretch& a, const Stretch& b) { return a.first < b.first; });
-  std::vector<Stretch> joined;
-  for (const Stretch& stretch : stretches) {
-    if (!joined.empty() && stretch.first <= joined.back().last) {
-      joined.back().last = std::max(joined.back().last, stretch.last);
-    } else {
-      joined.push_back(stretch);
-    }
-  }
-  std::vector<std::pair<uint32_t, Splice>> out;
-  size_t next = 0;
-  for (const Stretch& stretch : joined) {
-    const uint32_t begin = part.nodes[stretch.first].begin;
-    uint32_t end = 0;
-    for (uint32_t n = stretch.first; n <= stretch.last; ++n) end = std::max(end, part.nodes[n].end);
-    Splice splice;
-    splice.end = end;
-    UnitWriter writer(part, rubies, removed, splice);
-    while (next < rubies.size() && rubies[next].byte_begin < begin) ++next;
-    writer.SkipTo(next);
-    writer.Write(stretch.first, stretch.last, begin, end);
-    while (next < rubies.size() && rubies[next].byte_begin < end) ++next;
-    out.emplace_back(begin, std::move(splice));
-  }
-  return out;
-}
-
-std::string RenderSplices(const PartModel& part, const Splices& splices) {
-  if (splices.empty()) return part.bytes;
-  std::string out;
-  out.reserve(part.bytes.size() + part.bytes.size() / 8);
-  Emit(part, splices, 0, static_cast<uint32_t>(part.bytes.size()), nullptr, out);
-  return out;
+            [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
+  Renderer(part, std::move(stretches), sink).Write();
 }
 
 }  // namespace sorane::docx

@@ -1,10 +1,12 @@
-// The ruby writer: rewrites the runs of a paragraph where new ruby goes, byte for byte the rest,
-// as splices over the part's bytes that the part is rendered through.
+// The ruby writer: writes a part with the runs of its paragraphs rewritten where new ruby goes,
+// byte for byte the rest.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -25,35 +27,29 @@ struct PlacedRuby {
   uint32_t byte_begin = 0, byte_end = 0;
 };
 
-// What replaces [its key, end) of the part's bytes: literal text and ranges of the bytes, which
-// are rendered with the splices inside them (a text box's paragraph inside a run split).
-struct Splice {
-  struct Segment {
-    bool range = false;
-    uint32_t begin = 0, end = 0;  // of the bytes when `range`, else of `text`
-  };
-  uint32_t end = 0;
-  std::string text;
-  std::vector<Segment> segments;
+// What SetRuby has made of one paragraph: the rubies to write, in text order, and the old
+// rubies taken apart (indices into PartModel::old_rubies, all replaceable).
+struct ParagraphEdit {
+  std::vector<PlacedRuby> rubies;
+  std::vector<uint32_t> removed;
 };
 
-using Splices = std::map<uint32_t, Splice>;
+// The edits of a part, by paragraph.
+using PartEdits = std::unordered_map<uint32_t, ParagraphEdit>;
+
+// Where the writer puts the part, piece by piece, in order.
+using PartSink = std::function<void(std::string_view piece)>;
 
 // The sizes of new ruby: half the base's (at least one half-point), raised just over the base.
 uint32_t RubySize(uint32_t base_size);
 uint32_t RubyRaise(uint32_t base_size);
 
-// The splices that write `rubies` (in text order) into paragraph `paragraph` of `part`, with the
-// old rubies `removed` (indices into part.old_rubies, all replaceable) taken apart so that their
-// bases' runs stand as runs again. Each run a base lies in is split at the base's edges, each
-// part keeping its w:rPr; the base becomes w:r/w:ruby (w:rubyPr, w:rt, w:rubyBase); marks inside
-// the base that may move (w:proofErr, w:lastRenderedPageBreak, empty runs) come after it.
-std::vector<std::pair<uint32_t, Splice>> WriteRubies(const PartModel& part,
-                                                     const Paragraph& paragraph,
-                                                     const std::vector<PlacedRuby>& rubies,
-                                                     const std::vector<uint32_t>& removed);
-
-// The part's bytes with the splices made.
-std::string RenderSplices(const PartModel& part, const Splices& splices);
+// Writes the part with its edits. In each paragraph edited, each run a base lies in is split at
+// the base's edges, each part keeping its w:rPr, and the base becomes w:r/w:ruby (w:rubyPr,
+// w:rt, w:rubyBase); an old ruby taken apart leaves its base's runs standing as runs; marks
+// inside a base that may move (w:proofErr, w:lastRenderedPageBreak, empty runs) come after it.
+// Every other byte is the part's as read. Time is linear in what is written; nothing is held
+// but a few kilobytes of what is being written and the places of the stretches rewritten.
+void RenderPart(const PartModel& part, const PartEdits& edits, const PartSink& sink);
 
 }  // namespace sorane::docx

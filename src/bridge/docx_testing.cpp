@@ -116,11 +116,14 @@ std::vector<ZipTestEntry> TestDocxEntries(const TestDocx& docx) {
            std::string(kRelationshipBase) +
            "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
       {"word/document.xml",
-       WordPartXml("w:document", "<w:body>" + docx.body + "<w:sectPr>" + references +
-                                     "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1985\" "
-                                     "w:right=\"1701\" w:bottom=\"1701\" w:left=\"1701\" "
-                                     "w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/>"
-                                     "</w:sectPr></w:body>")},
+       !docx.document.empty()
+           ? docx.document
+           : WordPartXml("w:document",
+                         "<w:body>" + docx.body + "<w:sectPr>" + references +
+                             "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1985\" "
+                             "w:right=\"1701\" w:bottom=\"1701\" w:left=\"1701\" "
+                             "w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/>"
+                             "</w:sectPr></w:body>")},
       {"word/_rels/document.xml.rels", rels},
   };
   entries.insert(entries.end(), parts.begin(), parts.end());

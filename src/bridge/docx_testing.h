@@ -13,6 +13,7 @@ namespace sorane {
 // What a test document holds: each string is the inside of its part's root element. An empty
 // part is left out of the package (no relationship, no content type), but for the document.
 struct TestDocx {
+  std::string document;   // word/document.xml whole; empty: made around `body`
   std::string body;       // w:body's children
   std::string styles;     // w:styles' children; empty: document defaults of 10.5 points
   std::vector<std::string> headers;  // w:hdr's children, one header each

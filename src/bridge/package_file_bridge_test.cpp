@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "bridge/docx_bridge.h"
+#include "bridge/docx_testing.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/ruby_lists_testing.h"
@@ -113,6 +115,27 @@ TEST_F(PackageFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
   PackageFileBridge missing(folder_ / "none.idml", {});
   EXPECT_FALSE(missing.Activate());
   EXPECT_THROW(missing.getselectclass(), BridgeError);
+}
+
+// A Word document the same way, part by part: the body, then its header.
+TEST_F(PackageFileBridgeTest, WordDocumentPartByPart) {
+  TestDocx docx;
+  docx.body = "<w:p><w:r><w:t>東京</w:t></w:r></w:p><w:p><w:r><w:t>大阪</w:t></w:r></w:p>";
+  docx.headers = {"<w:p><w:r><w:t>京都</w:t></w:r></w:p>"};
+  const std::string original = MakeTestDocx(docx);
+  std::ofstream(path_, std::ios::binary) << original;  // a package is known by what it holds
+  PackageFileBridge bridge(path_, {});
+  ASSERT_TRUE(bridge.Activate());
+  EXPECT_EQ(bridge.package()->kind(), "Word document");
+  ASSERT_EQ(bridge.getselectclass(), "3");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
+  EXPECT_EQ(OnDisk(), original);
+  SetRubyFromLists(bridge, 3, "1,", "2,", "きょうと,", "g,", "0");  // the header: the body goes
+  EXPECT_FALSE(bridge.pending());  // and, the last item, the header too
+  const std::map<std::string, std::string> written = PackageEntries(OnDisk());
+  EXPECT_EQ(WordRubies(written.at("word/document.xml")),
+            (std::vector<std::string>{"東京《とうきょう》"}));
+  EXPECT_EQ(WordRubies(written.at("word/header1.xml")), (std::vector<std::string>{"京都《きょうと》"}));
 }
 
 }  // namespace
