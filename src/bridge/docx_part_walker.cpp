@@ -557,6 +557,13 @@ class Walker {
           OldRuby& ruby = p_.old_rubies[node.index];
           ruby.end = end;
           ruby.reading_size = At(p_.readings.size()) - ruby.reading_begin;
+        } else if (run.child_count == 0 && frame.run + 1 == p_.runs.size()) {
+          // A run with nothing in it is a mark a base may cross (it moves after the ruby);
+          // it needs no record of its own.
+          p_.runs.pop_back();
+          node.kind = NodeKind::kMark;
+          node.mark = Mark::kMovable;
+          node.index = kNone;
         }
         break;
       }
@@ -684,6 +691,9 @@ class Walker {
   }
 
   void Finish() {
+    p_.nodes.shrink_to_fit();
+    p_.children.shrink_to_fit();
+    p_.runs.shrink_to_fit();
     // Each paragraph's copies, and their copies in turn, one after another.
     for (size_t paragraph = 0; paragraph < copies_of_.size(); ++paragraph) {
       if (copies_of_[paragraph].empty()) continue;

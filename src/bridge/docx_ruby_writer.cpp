@@ -129,7 +129,7 @@ class UnitWriter {
       pos = node.end;
       switch (node.kind) {
         case NodeKind::kRubyRun:
-          if (std::find(removed_.begin(), removed_.end(), node.index) == removed_.end()) {
+          if (!std::binary_search(removed_.begin(), removed_.end(), node.index)) {
             out_.Range(node.begin, node.end);  // a ruby kept, with its base
             break;
           }
@@ -186,20 +186,10 @@ class UnitWriter {
     out_.Range(child.text_end, child.end);
   }
 
+  // A ruby lies in the run: one is open, or the next begins in it (rubies are taken in the
+  // order of the bytes, and each begins in the text of a run of the stretch).
   bool Touches(const Run& run) const {
-    if (open_ != nullptr) return true;
-    const uint32_t first = run.first_child, last = run.first_child + run.child_count;
-    for (size_t r = next_; r < rubies_.size(); ++r) {
-      if (rubies_[r].byte_begin >= run.end) break;
-      for (uint32_t k = first; k < last; ++k) {
-        const Child& child = p_.children[k];
-        if (child.kind == ChildKind::kText && rubies_[r].byte_begin >= child.text_begin &&
-            rubies_[r].byte_begin < child.text_end) {
-          return true;
-        }
-      }
-    }
-    return false;
+    return open_ != nullptr || (next_ < rubies_.size() && rubies_[next_].byte_begin < run.end);
   }
 
   bool HasCharacters(const Run& run) const {
