@@ -26,8 +26,8 @@ void DocxBridge::Open(ZipPackage opened, const DocxLimits& limits) {
   if (found.styles) {
     const std::string& name = package->names()[*found.styles];
     try {
-      styles = DocxStyles(package->Read(*found.styles), limits.part.max_elements,
-                          limits.part.max_depth);
+      styles =
+          DocxStyles(package->Read(*found.styles), limits.part.max_elements, limits.part.max_depth);
     } catch (const BridgeError& error) {
       throw BridgeError(name + " " + error.what());
     }

@@ -103,7 +103,7 @@ struct Base {
   uint32_t first_node = 0, last_node = 0;
   uint32_t last_child = kNone;
   uint32_t byte_begin = 0, byte_end = 0;
-  uint32_t run = kNone;  // the run its first character is in
+  uint32_t run = kNone;        // the run its first character is in
   std::vector<uint32_t> olds;  // the old rubies it shares characters with
 };
 
@@ -125,7 +125,7 @@ struct DocxPart::State {
   // What SetRuby would do on one paragraph.
   struct Decision {
     std::vector<PlacedRuby> chosen;
-    std::vector<bool> chose;  // by the hand-over's ruby: it is among `chosen`
+    std::vector<bool> chose;       // by the hand-over's ruby: it is among `chosen`
     std::vector<size_t> replaced;  // indices into Edit::rubies
     std::vector<uint32_t> removed;
     std::vector<DocxSkip> skips;
@@ -164,8 +164,8 @@ struct DocxPart::State {
 
   // Why nothing between two characters of one base, the one at (`from_node`, `from_child`) and
   // the next at (`to_node`, `to_child`), may lie inside the base; empty when all of it may.
-  std::string Between(uint32_t container, uint32_t from_node, uint32_t from_child,
-                      uint32_t to_node, uint32_t to_child) const {
+  std::string Between(uint32_t container, uint32_t from_node, uint32_t from_child, uint32_t to_node,
+                      uint32_t to_child) const {
     const auto child_reason = [&](uint32_t k) -> std::string {
       const docx::Child& child = model.children[k];
       if (child.kind == ChildKind::kZero) return MarkReason(child.mark);
@@ -314,8 +314,8 @@ struct DocxPart::State {
       } else if (hits == 1) {
         const auto found = std::partition_point(
             olds.begin(), olds.end(), [&](const OldSpan& span) { return span.end <= ruby.begin; });
-        same = found != olds.end() && found->index == base.olds[0] &&
-               found->begin == ruby.begin && found->end == ruby.end &&
+        same = found != olds.end() && found->index == base.olds[0] && found->begin == ruby.begin &&
+               found->end == ruby.end &&
                model.Reading(model.old_rubies[found->index]) == ruby.reading;
       }
       if (same || (hits > 0 && !overwrite)) continue;
@@ -383,7 +383,8 @@ size_t DocxPart::item_count() const { return state_->model.items.size(); }
 
 std::string DocxPart::Text(size_t item) const {
   std::string text = state_->Text(state_->model.items[item]);
-  if (state_->lengths[item] == kNone) state_->lengths[item] = static_cast<uint32_t>(CodePointCount(text));
+  if (state_->lengths[item] == kNone)
+    state_->lengths[item] = static_cast<uint32_t>(CodePointCount(text));
   return text;
 }
 
@@ -393,8 +394,7 @@ size_t DocxPart::Length(size_t item) const {
   if (length == kNone) {
     length = 0;
     const PartModel& model = state_->model;
-    docx::ForEachChar(model, model.paragraphs[model.items[item]],
-                      [&](const CharAt&) { ++length; });
+    docx::ForEachChar(model, model.paragraphs[model.items[item]], [&](const CharAt&) { ++length; });
   }
   return length;
 }
@@ -440,7 +440,8 @@ std::vector<DocxSkip> DocxPart::SetRuby(size_t item, const std::vector<NewRuby>&
   if (!copies.empty()) {
     const std::string text = s.Text(paragraph);
     for (const uint32_t copy : copies) {
-      if (s.Text(copy) != text) return skip_all("lies in a text box whose copies in the document differ");
+      if (s.Text(copy) != text)
+        return skip_all("lies in a text box whose copies in the document differ");
     }
   }
   State::Decision decision;

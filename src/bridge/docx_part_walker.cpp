@@ -19,9 +19,9 @@ enum class Role : uint8_t {
   kSdt,         // a w:sdt among runs: its w:sdtContent holds them
   kRun,
   kRunProperties,
-  kText,        // a w:t in a run
-  kRuby,        // a w:ruby in a run
-  kReading,     // a w:rt: the text of its w:t elements is the reading
+  kText,     // a w:t in a run
+  kRuby,     // a w:ruby in a run
+  kReading,  // a w:rt: the text of its w:t elements is the reading
   kReadingText,
   kAlternate,  // an mc:AlternateContent: each choice is a copy of the first
 };
@@ -69,9 +69,9 @@ bool IsWhitespace(std::string_view text) {
 // Run properties that come before w:sz in a w:rPr.
 bool ComesBeforeSize(std::string_view name) {
   static constexpr std::array<std::string_view, 23> kBefore = {
-      "rStyle", "rFonts", "b",        "bCs",        "i",      "iCs",    "caps",  "smallCaps",
-      "strike", "dstrike", "outline", "shadow",     "emboss", "imprint", "noProof",
-      "snapToGrid", "vanish", "webHidden", "color", "spacing", "w", "kern", "position"};
+      "rStyle", "rFonts",    "b",       "bCs",     "i",      "iCs",     "caps",    "smallCaps",
+      "strike", "dstrike",   "outline", "shadow",  "emboss", "imprint", "noProof", "snapToGrid",
+      "vanish", "webHidden", "color",   "spacing", "w",      "kern",    "position"};
   return std::find(kBefore.begin(), kBefore.end(), name) != kBefore.end();
 }
 
@@ -81,11 +81,24 @@ std::optional<std::pair<char32_t, Lock>> CharOf(std::string_view name) {
   if (name == "br" || name == "cr") return std::pair{kLineBreakChar, Lock::kSpecial};
   if (name == "noBreakHyphen") return std::pair{U'\u2011', Lock::kSpecial};
   if (name == "softHyphen") return std::pair{U'\u00AD', Lock::kSpecial};
-  static constexpr std::array<std::string_view, 18> kObjects = {
-      "drawing",       "pict",       "object",       "sym",          "footnoteReference",
-      "endnoteReference", "footnoteRef", "endnoteRef", "annotationRef", "separator",
-      "continuationSeparator", "pgNum", "dayShort",  "dayLong",      "monthShort",
-      "monthLong",     "yearShort",  "yearLong"};
+  static constexpr std::array<std::string_view, 18> kObjects = {"drawing",
+                                                                "pict",
+                                                                "object",
+                                                                "sym",
+                                                                "footnoteReference",
+                                                                "endnoteReference",
+                                                                "footnoteRef",
+                                                                "endnoteRef",
+                                                                "annotationRef",
+                                                                "separator",
+                                                                "continuationSeparator",
+                                                                "pgNum",
+                                                                "dayShort",
+                                                                "dayLong",
+                                                                "monthShort",
+                                                                "monthLong",
+                                                                "yearShort",
+                                                                "yearLong"};
   if (name == "contentPart" ||
       std::find(kObjects.begin(), kObjects.end(), name) != kObjects.end()) {
     return std::pair{kObjectChar, Lock::kObject};
@@ -167,7 +180,8 @@ class Walker {
     XmlAttribute attribute;
     while (reader.Next(attribute)) {
       const auto [ns, name] = NameOf(attribute.name);
-      if (name == local && ns == Namespace::kWord && attribute.name.find(':') != std::string_view::npos) {
+      if (name == local && ns == Namespace::kWord &&
+          attribute.name.find(':') != std::string_view::npos) {
         return attribute.value;
       }
     }
@@ -625,8 +639,8 @@ class Walker {
     }
     const Owner& owner = owners_.back();
     if (owner.alternate && alternates_[owner.index].choices.empty()) return;  // in no choice
-    std::vector<uint32_t>& to = owner.alternate ? alternates_[owner.index].choices.back()
-                                                : open_[owner.index].subtree;
+    std::vector<uint32_t>& to =
+        owner.alternate ? alternates_[owner.index].choices.back() : open_[owner.index].subtree;
     to.insert(to.end(), paragraphs.begin(), paragraphs.end());
   }
 

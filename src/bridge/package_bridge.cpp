@@ -38,8 +38,8 @@ std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
   if (!media_type.empty()) {
     std::string shown;
     for (const char c : media_type.substr(0, 80)) shown += c < 0x20 || c == 0x7F ? '?' : c;
-    throw BridgeError("not a document package this tool reads: its \"mimetype\" says \"" +
-                      shown + "\"");
+    throw BridgeError("not a document package this tool reads: its \"mimetype\" says \"" + shown +
+                      "\"");
   }
   throw BridgeError(
       "not a document package this tool reads: a zip archive that begins with no \"mimetype\" "

@@ -67,8 +67,8 @@ TEST(PackageBridgeTest, IdmlItemRubyIsTheRubyRanges) {
   SetRubyFromLists(*bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   const NotatedLine line = bridge->ItemRuby(1);
   EXPECT_EQ(line.text, U"東京タワーへ");
-  EXPECT_EQ(line.rubies, (std::vector<NotatedRuby>{{0, 2, U"とうきょう", false},
-                                                   {2, 5, U"たわー", false}}));
+  EXPECT_EQ(line.rubies,
+            (std::vector<NotatedRuby>{{0, 2, U"とうきょう", false}, {2, 5, U"たわー", false}}));
   EXPECT_THROW(bridge->ItemRuby(2), BridgeError);
 }
 
