@@ -199,6 +199,17 @@ TEST(DocxPartTest, NewRubySplitsItsRun) {
   EXPECT_EQ(Items(part), (std::vector<std::string>{"東京へ行く", "別"}));
 }
 
+// A w:t cut where a space is keeps the space: the part that now begins or ends with one says
+// xml:space="preserve", which a reader would otherwise take as leave to drop it.
+TEST(DocxPartTest, SpacesAtTheCutsArePreserved) {
+  DocxPart part(Document(P(R("<w:t>東京 へ 行く</w:t>"))));
+  const std::vector<Wanted> rubies = {{0, 2, U"とうきょう"}, {5, 6, U"い"}};
+  EXPECT_TRUE(part.SetRuby(0, Rubies(rubies), false, DocxStyles()).empty());
+  const std::string written = part.Render();
+  EXPECT_NE(written.find("<w:t xml:space=\"preserve\"> へ </w:t>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<w:t>く</w:t>"), std::string::npos) << written;
+}
+
 // Where a base may go and where it may not; every case checked against a reader apart from the
 // bridge: the text as it was, the ruby where it was set.
 TEST(DocxPartTest, WhereRubyMayGo) {
