@@ -569,7 +569,7 @@ RunStop RubyRun::StopOf(RubyOutcome outcome) {
   stop.remote = !config_->IsLocal();
   stop.count = quota_.gMyCounter_num();
   stop.limit = quota_.gMyCounter_limit();
-  Bridge& host = is_package_ ? static_cast<Bridge&>(package_) : document_;
+  Bridge& host = is_package_ ? static_cast<Bridge&>(*package_) : document_;
   if (outcome == RubyOutcome::kTooLong) {
     // The length gate stops at the first item over the limit.
     const int32_t count = ParseItemCount(host.getselectclass());
