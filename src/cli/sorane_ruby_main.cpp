@@ -14,16 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/document_bridge.h"
-#include "bridge/document_renderers.h"
-#include "bridge/idml_bridge.h"
-#include "bridge/lists_recorder.h"
+#include "bridge/package_bridge.h"
+#include "bridge/text_encoding.h"
 #include "cli/cli_options.h"
-#include "pipeline/first_ruby.h"
 #include "cli/review_file.h"
+#include "cli/run_messages.h"
+#include "cmdline/command_line.h"
 #include "command/ruby_command.h"
 #include "engine/furigana_engine.h"
 #include "local/engine_lookup.h"
+#include "pipeline/document_run.h"
+#include "pipeline/ruby_document.h"
 #include "reading/text.h"
 #include "service/curl_http_client.h"
 #include "service/furigana_client.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitStopped = 1;
-constexpr int kExitUsage = 2;
 
 // Items looked up side by side by default: with a remote service, a few requests at a time;
 // with the built-in engine, one a core.
@@ -68,23 +68,18 @@ class Progress {
   bool shown_ = false;
 };
 
-// The help line: each text on its own line of standard error, as the window shows it.
-class StderrHelpLine : public HelpLine {
+// The help line's texts are the window's: sorane-ruby says in its own words why a run stopped
+// (StopMessage), and nothing when it went through.
+class SilentHelpLine : public HelpLine {
  public:
-  explicit StderrHelpLine(Progress& progress) : progress_(progress) {}
-  void SetST1(const std::string& text, bool /*emphasis*/) override {
-    progress_.Clear();
-    std::cerr << text << "\n" << std::flush;
-  }
-
- private:
-  Progress& progress_;
+  void SetST1(const std::string& /*text*/, bool /*emphasis*/) override {}
 };
 
 // The day's request count in the preferences folder, for a remote service. Each request is
 // saved as it is counted, so that a run that fails, is stopped or is killed keeps its count;
-// Save_counter, at the end of a run that ends with "OK", shows what is left. A count that
-// cannot be saved is said once and changes nothing else: the ruby is the user's all the same.
+// Save_counter, at the end of a run that ends with "OK", saves what is left to save. A count
+// that cannot be saved is said once and changes nothing else: the ruby is the user's all the
+// same.
 class FileQuota : public RequestQuota {
  public:
   explicit FileQuota(DailyQuota& quota) : quota_(quota) {}
@@ -105,7 +100,6 @@ class FileQuota : public RequestQuota {
   int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
   void Save_counter() override {
     if (quota_.unsaved() > 0) Save();
-    std::cerr << quota_.LimitText() << "\n";
   }
 
  private:
@@ -136,13 +130,17 @@ class ProblemReport {
     Complain(where + ": " + (failure.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
              (failure.problem.empty() ? "the lookup did not answer OK" : failure.problem));
     ++count_;
+    last_item_ = problem.item;
   }
   int count() const { return count_; }
+  // The item of the last problem named; 0 before any.
+  int32_t last_item() const { return last_item_; }
 
  private:
   const TextDocument* document_;
   Progress& progress_;
   int count_ = 0;
+  int32_t last_item_ = 0;
 };
 
 // The document's bytes, up to kMaxDocumentBytes, from a file or from standard input ("-").
@@ -160,22 +158,24 @@ std::string HtmlTitle(const CliOptions& options) {
 // Why the options cannot apply to a package, or empty when they can.
 std::string PackageRefusal(const CliOptions& options) {
   if (options.format == OutputFormat::kHtml) {
-    return "--format html is for text documents; an IDML package is written as a package "
-           "(-o FILE) or as --format lists";
+    return "--format html is for text documents; a package is written as a package (-o FILE) "
+           "or as --format lists";
   }
-  if (options.first) return "--first is for text documents, not for an IDML package";
+  if (options.encoding != TextEncoding::kUtf8) {
+    return "--encoding is for text documents; a package is read as the UTF-8 XML it holds";
+  }
   if (options.format == OutputFormat::kAozora && options.output == "-") {
-    return "an IDML package is not written to standard output: give -o FILE (it may be the "
-           "package itself)";
+    return "a package is not written to standard output: give -o FILE (it may be the package "
+           "itself)";
   }
   return {};
 }
 
 // The package with its ruby, or the lists (`lists`); each ruby the package's structure did not
 // let the bridge set is said on standard error first.
-Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options,
+Result<std::string> RenderPackage(const PackageBridge& package, const CliOptions& options,
                                   const std::string& lists) {
-  for (const IdmlSkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
+  for (const SkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
   if (!package.skipped().empty()) {
     Complain(std::to_string(package.skipped().size()) +
              " of the rubies handed over were not set; the rest were");
@@ -322,26 +322,31 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
 
 // Writes a text document's output piece by piece as it is made, so that a book is never held
 // twice: to standard output, or into the temporary file that then replaces FILE at once.
-bool WriteDocument(const TextDocument& document, const CliOptions& options,
+// The document itself is written back in its own encoding; an HTML page and the lists are
+// UTF-8.
+bool WriteDocument(const RubyDocument& document, const CliOptions& options,
                    const std::string& lists) {
   if (options.format == OutputFormat::kLists) return WriteOutput(options.output, lists);
   const FileProducer produce = [&](const PieceSink& put) {
-    if (options.format == OutputFormat::kHtml) {
-      WriteHtml(document, HtmlTitle(options), put);
-    } else {
-      WriteAozora(document, put);
-    }
+    document.WriteText(options.format == OutputFormat::kHtml ? TextFormat::kHtml
+                                                             : TextFormat::kAozora,
+                       HtmlTitle(options), options.vertical, put);
   };
-  if (options.output != "-") {
-    if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
-      Complain(written.description());
-      return false;
+  try {
+    if (options.output != "-") {
+      if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
+        Complain(written.description());
+        return false;
+      }
+      return true;
     }
-    return true;
+    produce([](std::string_view piece) {
+      if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+  } catch (const BridgeError& error) {
+    Complain(error.what() + std::string("; nothing was written"));
+    return false;
   }
-  produce([](std::string_view piece) {
-    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  });
   std::cout.flush();
   if (!std::cout) Complain("cannot write to standard output");
   return static_cast<bool>(std::cout);
@@ -364,11 +369,13 @@ class RubyRun {
   int Write();
 
  private:
+  // What StopMessage needs to say why the run ended with `outcome`.
+  RunStop StopOf(RubyOutcome outcome);
+
   CliOptions options_;
   std::optional<ServiceConfig> config_;
   bool is_package_ = false;
-  DocumentBridge document_;
-  IdmlBridge package_;
+  std::unique_ptr<RubyDocument> document_;
   UserReadings readings_;
 
   // The built-in engine, or a remote service's transfers and clients, one a job.
@@ -384,27 +391,22 @@ class RubyRun {
   FileQuota file_quota_{quota_};
 
   Progress progress_;
-  StderrHelpLine help_line_{progress_};
+  SilentHelpLine help_line_;
   std::unique_ptr<ProblemReport> problems_;
-  std::unique_ptr<ListsRecorder> recorder_;  // the output of --format lists, only for it
-  std::unique_ptr<FirstRubyBridge> first_only_;
-  std::unique_ptr<RubyCommand> command_;
+  std::unique_ptr<DocumentRun> run_;
   std::string review_lines_;
 };
 
 std::optional<int> RubyRun::Check() {
   Result<ServiceConfig> resolved =
       ResolveServiceConfig({options_.service, options_.appid, options_.time_limit});
-  if (!resolved) {
-    Complain(resolved.description());
-    return kExitUsage;
-  }
+  if (!resolved) return ReportUsageError(kCliProgram, resolved.description(), std::cerr);
   config_ = std::move(*resolved);
   if (options_.review && !config_->IsLocal()) {
-    Complain(
-        "--review needs the built-in engine (--service local): a remote service has no "
-        "review of its readings");
-    return kExitUsage;
+    return ReportUsageError(kCliProgram,
+                            "--review needs the built-in engine (--service local): a remote "
+                            "service has no review of its readings",
+                            std::cerr);
   }
   std::string refusal = options_.review ? ReviewRefusal(options_) : "";
   if (refusal.empty()) refusal = OverwriteRefusal("-o", options_.output, options_);
@@ -418,22 +420,19 @@ std::optional<int> RubyRun::Check() {
     return kExitUsage;
   }
   std::string bytes = *std::move(input);
-  // A zip archive is read as an IDML package, anything else as a text document.
+  // A zip archive is read as a package (the kind it holds), anything else as a text document.
   is_package_ = LooksLikePackage(bytes);
   if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {
-    Complain(refusal);
-    return kExitUsage;
+    return ReportUsageError(kCliProgram, refusal, std::cerr);
   }
+  const std::string input_name =
+      options_.input == "-" ? std::string("standard input") : options_.input;
   try {
-    if (is_package_) {
-      package_.Open(std::move(bytes));
-    } else {
-      document_.Open(bytes);
-      std::string().swap(bytes);  // the document holds the text now; one copy is enough
-    }
+    document_ = std::make_unique<RubyDocument>(std::move(bytes), options_.encoding);
   } catch (const BridgeError& error) {
-    Complain((options_.input == "-" ? std::string("standard input") : options_.input) + ": " +
-             error.what());
+    // The bytes are still there when they could not be opened.
+    const std::string hint = options_.encoding == TextEncoding::kUtf8 ? EncodingHint(bytes) : "";
+    Complain(input_name + ": " + error.what() + (hint.empty() ? "" : "; " + hint));
     return kExitUsage;
   }
 
@@ -478,27 +477,22 @@ std::optional<int> RubyRun::Wire() {
   }
 
   // A package's items are paragraphs, not lines: they are named by number alone.
-  problems_ =
-      std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_.document(), progress_);
-  Bridge* host = is_package_ ? static_cast<Bridge*>(&package_) : &document_;
-  // The record of what the document takes is the output of --format lists.
-  if (options_.format == OutputFormat::kLists) {
-    recorder_ = std::make_unique<ListsRecorder>(*host);
-    host = recorder_.get();
-  }
-  // With --first a bridge in front of the document drops the ruby of words that had theirs.
-  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_, *host);
-  Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : *host;
-  command_ =
-      std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates, kHostApplicationTexts);
-  if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kEngineRunBytes : 0);
-  command_->set_progress([this](int32_t item, int32_t count) { progress_.Show(item, count); });
-  command_->set_problem_report([this](const LookupProblem& problem) { (*problems_)(problem); });
+  problems_ = std::make_unique<ProblemReport>(document_->text(), progress_);
+  // The record of what the document takes is the output of --format lists; with --first the
+  // ruby of words that had theirs is dropped before the document.
+  run_ = std::make_unique<DocumentRun>(
+      *document_, *lookups_[0], help_line_, gates, kHostApplicationTexts,
+      DocumentRunSettings{.first = options_.first,
+                          .lists = options_.format == OutputFormat::kLists});
+  if (jobs > 1) run_->set_workers(lookups_, config_->IsLocal() ? kEngineRunBytes : 0);
+  run_->set_progress([this](int32_t item, int32_t count) { progress_.Show(item, count); });
+  run_->set_problem_report([this](const LookupProblem& problem) { (*problems_)(problem); });
   if (options_.review) {
-    command_->set_hand_over([this](const HandedOver& item) {
+    run_->set_hand_over([this](const HandedOver& item) {
       // The review is of the ruby the document took: with --first, what is left of it.
-      const RubySpans& rubies = first_only_ ? first_only_->handed_over() : item.rubies;
-      review_lines_ += ReviewLines(item.item, ToU32(item.text), rubies, item.review);
+      const RubySpans* first = run_->first_handed_over();
+      review_lines_ += ReviewLines(item.item, ToU32(item.text), first ? *first : item.rubies,
+                                   item.review);
     });
   }
   return std::nullopt;
@@ -508,26 +502,51 @@ std::optional<int> RubyRun::Go() {
   RubyOptions ruby = options_.ruby;
   ruby.readings = &readings_;
   ruby.review = options_.review.has_value();
-  const Result<RubyOutcome> run = RunRubyAction(*command_, ruby);
+  const Result<RubyOutcome> run = run_->Run(ruby);
   progress_.Clear();
   if (!run) {
     Complain(run.description());
     return kExitStopped;
   }
-  // Items left without an answer fail the run as a whole, whichever lookup decided the help
-  // line: what is written is always the ruby of every item.
-  if ((*run == RubyOutcome::kDone || *run == RubyOutcome::kIncomplete) && problems_->count() > 0) {
-    Complain("not every lookup answered OK; nothing was written");
-    return kExitStopped;
+  // Items left without an answer fail the run as a whole, whichever lookup decided its outcome:
+  // what is written is always the ruby of every item.
+  const RubyOutcome outcome =
+      *run == RubyOutcome::kDone && problems_->count() > 0 ? RubyOutcome::kIncomplete : *run;
+  if (outcome == RubyOutcome::kDone) return std::nullopt;
+  Complain(StopMessage(StopOf(outcome)));
+  return kExitStopped;
+}
+
+RunStop RubyRun::StopOf(RubyOutcome outcome) {
+  RunStop stop;
+  stop.outcome = outcome;
+  stop.document = options_.input == "-" ? std::string("standard input") : options_.input;
+  stop.package = is_package_;
+  stop.remote = !config_->IsLocal();
+  stop.count = quota_.gMyCounter_num();
+  stop.limit = quota_.gMyCounter_limit();
+  Bridge& host = document_->host();
+  if (outcome == RubyOutcome::kTooLong) {
+    // The length gate stops at the first item over the limit.
+    const int32_t count = ParseItemCount(host.getselectclass());
+    for (int32_t item = 1; item <= count && stop.item == 0; ++item) {
+      const size_t length = ToU32(host.getselectcontents(item)).size();
+      if (length > kMaxItemLength) {
+        stop.item = item;
+        stop.length = length;
+      }
+    }
+  } else {
+    stop.item = problems_->last_item();
   }
-  if (*run != RubyOutcome::kDone) return kExitStopped;
-  return std::nullopt;
+  if (stop.item > 0) stop.line = document_->LineOfItem(stop.item);
+  return stop;
 }
 
 int RubyRun::Write() {
   std::string rendered_package;  // made whole before anything is written: it may still fail
   if (is_package_) {
-    Result<std::string> rendered = RenderPackage(package_, options_, recorder_ ? recorder_->record() : "");
+    Result<std::string> rendered = RenderPackage(*document_->package(), options_, run_->lists());
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;
@@ -541,19 +560,14 @@ int RubyRun::Write() {
     return kExitStopped;
   }
   if (is_package_) return WriteOutput(options_.output, rendered_package) ? kExitDone : kExitStopped;
-  const std::string lists = recorder_ ? recorder_->record() : "";
-  return WriteDocument(document_.document(), options_, lists) ? kExitDone : kExitStopped;
+  return WriteDocument(*document_, options_, run_->lists()) ? kExitDone : kExitStopped;
 }
 
 int Run(const std::vector<std::string>& args) {
   const Result<CliOptions> parse = ParseCliArguments(args);
-  if (!parse) {
-    Complain(parse.description());
-    std::cerr << UsageText();
-    return kExitUsage;
-  }
-  if (parse->help) {
-    std::cout << UsageText();
+  if (!parse) return ReportUsageError(kCliProgram, parse.description(), std::cerr);
+  if (parse->help || parse->version) {
+    std::cout << (parse->help ? UsageText() : VersionText() + "\n");
     return kExitDone;
   }
   RubyRun run(*parse);

@@ -49,9 +49,7 @@ DocumentRun::DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLin
     host = recorder_.get();
   }
   if (settings.first) {
-    DocumentBridge* text = document.text_bridge();
-    if (!text) throw BridgeError("ruby on first occurrence is for text documents, not packages");
-    first_ = std::make_unique<FirstRubyBridge>(*text, *host);
+    first_ = std::make_unique<FirstRubyBridge>(document.ruby_source(), *host);
     host = first_.get();
   }
   window_ = std::make_unique<ItemWindow>(*host);

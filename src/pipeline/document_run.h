@@ -24,15 +24,14 @@ namespace sorane {
 
 // What a run does beyond the ruby command's options.
 struct DocumentRunSettings {
-  bool first = false;  // ruby on first occurrence (FirstRubyBridge); text documents only
+  bool first = false;  // ruby on first occurrence (FirstRubyBridge)
   bool lists = false;  // keep the record of every hand-over (ListsRecorder)
 };
 
 class DocumentRun {
  public:
   // The command over `document`, looking items up on `lookup`, its `texts` to `help_line`,
-  // with `gates`. All must outlive the run. Throws BridgeError when `settings` ask for what the
-  // document cannot do (ruby on first occurrence over a package).
+  // with `gates`. All must outlive the run.
   DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLine& help_line,
               RubyGates gates, const RubyTexts& texts, DocumentRunSettings settings);
   ~DocumentRun();

@@ -4,23 +4,37 @@
 
 namespace sorane {
 
-RubyDocument::RubyDocument(std::string bytes) {
+RubyDocument::RubyDocument(std::string&& bytes, TextEncoding encoding) {
   if (LooksLikePackage(bytes)) {
-    auto package = std::make_unique<IdmlBridge>();
-    package->Open(std::move(bytes));
-    package_ = std::move(package);
-  } else {
-    text_.Open(bytes);
+    package_ = OpenPackageBridge(std::move(bytes));
+    return;
   }
+  if (encoding == TextEncoding::kUtf8) {
+    text_.Open(bytes);
+  } else {
+    Result<DecodedText> decoded = DecodeText(bytes, encoding);
+    if (!decoded) throw BridgeError(decoded.description());
+    text_.Open(decoded->utf8);
+    encoder_ = std::move(decoded->encoder);
+    encoding_check_ = std::make_unique<EncodingCheckBridge>(
+        text_, encoder_, [this](int32_t item) { return text_.document().LineOfItem(item); });
+  }
+  std::string().swap(bytes);  // the document holds the text now; one copy is enough
 }
 
 RubyDocument::~RubyDocument() = default;
 
 std::string_view RubyDocument::kind() const {
-  return package_ ? "IDML package" : "text document";
+  return package_ ? package_->kind() : std::string_view("text document");
 }
 
 Bridge& RubyDocument::host() {
+  if (package_) return *package_;
+  if (encoding_check_) return *encoding_check_;
+  return text_;
+}
+
+const ItemRubySource& RubyDocument::ruby_source() const {
   if (package_) return *package_;
   return text_;
 }
@@ -39,12 +53,18 @@ std::string RubyDocument::Package() const {
   return package_->Package();
 }
 
-void WriteRubyText(const TextDocument& document, TextFormat format, std::string_view title,
-                   const TextSink& sink) {
+void RubyDocument::WriteText(TextFormat format, std::string_view title, bool vertical,
+                             const TextSink& sink) const {
+  if (package_) throw BridgeError("a package is written as a package");
+  const TextDocument& document = text_.document();
   if (format == TextFormat::kHtml) {
-    WriteHtml(document, title, sink);
-  } else {
+    WriteHtml(document, title, sink, vertical);
+  } else if (encoder_.encoding() == TextEncoding::kUtf8) {
     WriteAozora(document, sink);
+  } else {
+    EncodingSink encoded(encoder_, sink);
+    WriteAozora(document, [&encoded](std::string_view piece) { encoded.Put(piece); });
+    if (!encoded.Finish()) throw BridgeError(encoded.error());
   }
 }
 

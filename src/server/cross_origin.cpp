@@ -21,24 +21,23 @@ std::string Lower(std::string_view text) {
 }  // namespace
 
 Result<std::string> ParseAllowedOrigin(std::string_view text) {
-  const std::string shown = "--allow-origin " + std::string(text.substr(0, 100));
+  const std::string shown = "not \"" + std::string(text.substr(0, 100)) + "\"";
   if (text == "*" || text == "null") {
-    return Failure{shown + ": name each origin (for example https://example.org); \"*\" and "
-                           "\"null\" are not taken"};
+    return Failure{"names one origin, for example https://example.org, " + shown};
   }
   const size_t scheme_end = text.find("://");
   if (scheme_end == std::string_view::npos) {
-    return Failure{shown + ": an origin is scheme://host[:port], for example https://example.org"};
+    return Failure{"takes scheme://host[:port], for example https://example.org, " + shown};
   }
   const std::string scheme = Lower(text.substr(0, scheme_end));
   if (scheme != "http" && scheme != "https") {
-    return Failure{shown + ": the scheme must be http or https"};
+    return Failure{"takes an origin whose scheme is http or https, " + shown};
   }
   std::string_view rest = text.substr(scheme_end + 3);
   if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  if (rest.empty()) return Failure{shown + ": the origin has no host"};
   if (rest.find_first_of("/?#@ \t") != std::string_view::npos) {
-    return Failure{shown + ": an origin has no path, query or user, only scheme://host[:port]"};
+    return Failure{"takes an origin alone, scheme://host[:port] without a path, a query or a "
+                   "user, " + shown};
   }
   std::string host = Lower(rest);
   // The port is what follows the last colon outside an IPv6 address's brackets.
@@ -49,14 +48,14 @@ Result<std::string> ParseAllowedOrigin(std::string_view text) {
     if (port.empty() || port.size() > 5 ||
         !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         std::stoi(port) > 65535) {
-      return Failure{shown + ": the port must be a number from 0 to 65535"};
+      return Failure{"takes a port from 0 to 65535, " + shown};
     }
     if ((scheme == "http" && std::stoi(port) == 80) ||
         (scheme == "https" && std::stoi(port) == 443)) {
       host.erase(colon);  // browsers leave the scheme's own port out
     }
   }
-  if (host.empty() || host.front() == ':') return Failure{shown + ": the origin has no host"};
+  if (host.empty() || host.front() == ':') return Failure{"takes an origin with a host, " + shown};
   return scheme + "://" + host;
 }
 

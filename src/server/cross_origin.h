@@ -16,7 +16,8 @@ namespace sorane {
 
 // An --allow-origin value as browsers send an Origin: "scheme://host" or "scheme://host:port",
 // the scheme http or https, scheme and host in lower case, a default port (80, 443) left out.
-// A path, a query, user information, "*" and "null" are refused, saying why.
+// A path, a query, user information, "*" and "null" are refused, saying why in words that
+// follow the option's name ("takes scheme://host[:port], ...").
 Result<std::string> ParseAllowedOrigin(std::string_view text);
 
 class CrossOrigin {

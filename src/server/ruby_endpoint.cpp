@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "bridge/document_renderers.h"
+#include "bridge/package_bridge.h"
+#include "bridge/text_encoding.h"
 #include "pipeline/document_run.h"
 #include "pipeline/ruby_document.h"
 #include "protocol/furigana_v1.h"
@@ -23,14 +25,34 @@ constexpr const char* kTextType = "text/plain; charset=utf-8";
 // Room in a form's body beside the upload: the other fields and the form's own lines.
 constexpr size_t kFormRoomBytes = 64 * 1024;
 
-// The kinds of document the form takes, for the page's hint and the file field.
-constexpr std::string_view kKindsText = "テキスト（UTF-8）、IDML";
-constexpr std::string_view kAccept = ".txt,.text,.idml,text/plain";
+// The kinds of document the form takes, for the page's hint: "テキスト（UTF-8）、IDML、Word".
+const std::string& KindsText() {
+  static const std::string text = [] {
+    std::string out = "テキスト（UTF-8）";
+    for (const PackageKind& kind : PackageKinds()) out += "、" + std::string(kind.label);
+    return out;
+  }();
+  return text;
+}
 
-// A document kind's media type for the download, by the kind the bridge names.
-std::string_view MediaTypeOf(std::string_view kind) {
-  if (kind == "IDML package") return "application/vnd.adobe.indesign-idml-package";
+// What the file field offers to pick: the extensions and media types of those kinds.
+const std::string& Accept() {
+  static const std::string accept = [] {
+    std::string out = ".txt,.text,text/plain";
+    for (const PackageKind& kind : PackageKinds()) {
+      out += "," + std::string(kind.extension) + "," + std::string(kind.media_type);
+    }
+    return out;
+  }();
+  return accept;
+}
+
+// A document's media type for the download, by the kind the pipeline names.
+std::string MediaTypeOf(std::string_view kind) {
   if (kind == "text document") return kTextType;
+  for (const PackageKind& known : PackageKinds()) {
+    if (known.kind == kind) return std::string(known.media_type);
+  }
   return "application/octet-stream";
 }
 
@@ -156,25 +178,34 @@ bool LooksLikeOtherFile(std::string_view bytes) {
 }
 
 Refused NotADocument(std::string detail) {
-  return {415,
-          "このファイルにはルビをふれません。" + std::string(kKindsText) +
-              "のファイルを選んでください。",
+  return {415, "このファイルにはルビをふれません。" + KindsText() + "のファイルを選んでください。",
           std::move(detail)};
 }
 
-Refused NotUtf8(std::string detail) {
-  return {400,
-          "テキストがUTF-8ではありません。UTF-8で保存し直してから、もう一度お試しください。",
-          std::move(detail)};
+// Bytes that are not UTF-8, with a hint of what they are when they read as the Japanese text
+// of another encoding.
+Refused NotUtf8(std::string_view bytes, std::string detail) {
+  std::string message = "テキストがUTF-8ではありません。";
+  if (const std::optional<TextEncoding> likely = LikelyEncoding(bytes)) {
+    message += *likely == TextEncoding::kCp932 ? "Shift_JIS（cp932）" : "EUC-JP";
+    message += "のようです。";
+  }
+  message += "UTF-8で保存し直してから、もう一度お試しください。";
+  return {400, std::move(message), std::move(detail)};
 }
 
-// The paragraphs of a text document's HTML page: what the page's preview shows.
+// The paragraphs of a text document as HTML: what the page's preview shows.
 std::string ParagraphsHtml(const TextDocument& document) {
-  std::string page = Html(document, "");
-  const size_t begin = page.find("<body>\n");
-  const size_t end = page.rfind("</body>");
-  if (begin == std::string::npos || end == std::string::npos) return page;
-  return page.substr(begin + 7, end - begin - 7);
+  std::string html;
+  WriteHtmlParagraphs(document, [&html](std::string_view piece) { html += piece; });
+  return html;
+}
+
+// A text document in the notation.
+std::string AozoraOf(const RubyDocument& document) {
+  std::string text;
+  document.WriteText(TextFormat::kAozora, "", false, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 // The help line that the command shows nowhere: the page says in its own words how it ended.
@@ -211,8 +242,8 @@ PageView ViewOf(const PageSettings& settings, PageForm form = {}) {
   PageView view;
   view.form = std::move(form);
   view.max_upload_bytes = settings.max_upload_bytes;
-  view.kinds_text = kKindsText;
-  view.accept = kAccept;
+  view.kinds_text = KindsText();
+  view.accept = Accept();
   return view;
 }
 
@@ -247,20 +278,16 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
   HttpResponse Start() {
     std::string bytes = form_.has_file ? std::move(form_.file) : form_.page.text;
     if (!form_.has_file && !IsWellFormedUtf8(bytes)) {
-      return Answer(NotUtf8("the text field is not UTF-8"));
+      return Answer(NotUtf8(bytes, "the text field is not UTF-8"));
     }
     if (form_.has_file && !LooksLikePackage(bytes) && LooksLikeOtherFile(bytes)) {
       return Answer(NotADocument(""));
     }
     if (form_.has_file && !LooksLikePackage(bytes) && !IsWellFormedUtf8(bytes)) {
-      return Answer(NotUtf8(form_.file_name));
+      return Answer(NotUtf8(bytes, form_.file_name));
     }
     try {
       document_ = std::make_unique<RubyDocument>(std::move(bytes));
-      if (form_.page.first && document_->is_package()) {
-        return Answer({400, "「初出のみルビ」はテキストのためのオプションです。ファイルでは外してください。",
-                       std::string(document_->kind())});
-      }
       run_ = std::make_unique<DocumentRun>(*document_, *endpoint_.lookup_, help_line_,
                                            RubyGates{nullptr, false},
                                            WindowTextsFor(HostKind::kDocument, ServiceKind::kBuiltIn).command,
@@ -316,9 +343,9 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
     try {
       if (form_.has_file) return Download();
       const TextDocument& text = *document_->text();
-      if (form_.aozora) return NoStore({200, kTextType, Aozora(text), {}});
+      if (form_.aozora) return NoStore({200, kTextType, AozoraOf(*document_), {}});
       PageView view = ViewOf(endpoint_.settings_, form_.page);
-      view.result = PageResult{ParagraphsHtml(text), Aozora(text)};
+      view.result = PageResult{ParagraphsHtml(text), AozoraOf(*document_)};
       return NoStore({200, kHtmlType, RenderWebPage(view), {}});
     } catch (const BridgeError& error) {
       return Answer({500, "ルビをふったファイルを作れませんでした。", error.what()});
@@ -327,8 +354,8 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
 
   HttpResponse Download() {
     const std::string_view kind = document_->kind();
-    std::string bytes = document_->is_package() ? document_->Package() : Aozora(*document_->text());
-    HttpResponse response{200, std::string(MediaTypeOf(kind)), std::move(bytes), {}};
+    std::string bytes = document_->is_package() ? document_->Package() : AozoraOf(*document_);
+    HttpResponse response{200, MediaTypeOf(kind), std::move(bytes), {}};
     response.headers.emplace_back(
         "Content-Disposition", AttachmentDisposition(SafeDownloadName(form_.file_name, "document")));
     if (!document_->skipped().empty()) {

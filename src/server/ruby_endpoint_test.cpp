@@ -9,15 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "bridge/docx_testing.h"
 #include "bridge/idml_testing.h"
+#include "bridge/package_bridge.h"
 #include "bridge/script_runner.h"
 #include "pipeline/ruby_document.h"
+#include "reading/text.h"
 #include "server/page_assets.h"
 #include "server/server_testing.h"
 
@@ -91,20 +96,41 @@ struct Sample {
   std::string bytes;
 };
 
+// A document of each kind the page takes: a text document, and one of each kind of package the
+// bridges' factory opens (PackageKinds), so that a kind it learns fails here until it has one.
 std::vector<Sample> Samples() {
-  const std::string idml = MakeTestPackage(
-      {{"u1", TestStoryXml("u1", "<ParagraphStyleRange><CharacterStyleRange>"
-                                 "<Content>東京タワーへ行く</Content><Br/>"
-                                 "<Content>日本語の文章</Content>"
-                                 "</CharacterStyleRange></ParagraphStyleRange>")},
-       {"u2", TestStoryXml("u2", "<ParagraphStyleRange><CharacterStyleRange>"
-                                 "<Content>東</Content></CharacterStyleRange>"
-                                 "<CharacterStyleRange><Content>京の雨</Content>"
-                                 "</CharacterStyleRange></ParagraphStyleRange>")}});
-  return {
-      {"text document", "教材 第1課.txt", kText},
-      {"IDML package", "book.idml", idml},
+  const std::string story =
+      "<ParagraphStyleRange><CharacterStyleRange><Content>東京タワーへ行く</Content><Br/>"
+      "<Content>日本語の文章と日本</Content></CharacterStyleRange></ParagraphStyleRange>";
+  const std::map<std::string, Sample> packages = {
+      {"IDML package",
+       {"IDML package", "book.idml",
+        MakeTestPackage({{"u1", TestStoryXml("u1", story)},
+                         {"u2", TestStoryXml("u2", "<ParagraphStyleRange><CharacterStyleRange>"
+                                                   "<Content>東</Content></CharacterStyleRange>"
+                                                   "<CharacterStyleRange><Content>京の雨と日本"
+                                                   "</Content></CharacterStyleRange>"
+                                                   "</ParagraphStyleRange>")}})}},
+      {"Word document",
+       {"Word document", "プリント.docx", [] {
+          TestDocx docx;
+          docx.body =
+              "<w:p><w:r><w:t>東京タワーへ行く</w:t></w:r></w:p>"
+              "<w:p><w:r><w:t xml:space=\"preserve\">日本語の </w:t></w:r><w:r><w:rPr><w:b/>"
+              "</w:rPr><w:t>文章</w:t></w:r><w:r><w:t>と日本</w:t></w:r></w:p>";
+          return MakeTestDocx(docx);
+        }()}},
   };
+  std::vector<Sample> samples = {{"text document", "教材 第1課.txt", kText}};
+  for (const PackageKind& kind : PackageKinds()) {
+    const auto sample = packages.find(std::string(kind.kind));
+    if (sample == packages.end()) {
+      ADD_FAILURE() << "no sample document of the kind " << kind.kind;
+      continue;
+    }
+    samples.push_back(sample->second);
+  }
+  return samples;
 }
 
 class RubyEndpointTest : public ::testing::Test {
@@ -195,9 +221,8 @@ TEST_F(RubyEndpointTest, DocumentsComeBackAsSoraneRubyWritesThem) {
   RunningServer server(kServerMaxSentenceBytes, {}, 4, SmallSteps());
   httplib::Client client = server.Client();
   for (const Sample& sample : Samples()) {
-    EXPECT_EQ(RubyDocument(sample.bytes).kind(), sample.kind);
+    EXPECT_EQ(RubyDocument(std::string(sample.bytes)).kind(), sample.kind);
     for (const Options& options : kOptions) {
-      if (options.first && sample.kind != "text document") continue;
       SCOPED_TRACE(sample.kind + ", " + options.name);
       const std::string expected =
           SoraneRuby(sample.bytes, options.Args(), "doc" + fs::path(sample.file_name).extension().string());
@@ -210,10 +235,18 @@ TEST_F(RubyEndpointTest, DocumentsComeBackAsSoraneRubyWritesThem) {
       ASSERT_EQ(answer->status, 200) << answer->body;
       EXPECT_EQ(answer->body, expected);
       // (cpp-httplib hands header values on percent-decoded)
+      std::string plain;
+      for (const char32_t c : ToU32(sample.file_name)) plain += c < 0x80 ? static_cast<char>(c) : '_';
       EXPECT_EQ(answer->get_header_value("Content-Disposition"),
-                "attachment; filename=\"" +
-                    std::string(sample.file_name == "book.idml" ? "book.idml" : "__ _1_.txt") +
-                    "\"; filename*=UTF-8''" + sample.file_name);
+                "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + sample.file_name);
+      const std::string type = answer->get_header_value("Content-Type");
+      if (sample.kind == "text document") {
+        EXPECT_EQ(type, "text/plain; charset=utf-8");
+      } else {
+        EXPECT_EQ(type, std::find_if(PackageKinds().begin(), PackageKinds().end(),
+                                     [&](const PackageKind& k) { return k.kind == sample.kind; })
+                            ->media_type);
+      }
       EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-store");
     }
   }
@@ -270,7 +303,8 @@ TEST_F(RubyEndpointTest, RefusalsSayWhyInJapanese) {
       {"another format", form({{"text", "山"}, {"format", "pdf"}}), 400, "html か aozora"},
       {"nothing", form({{"text", ""}}), 400, "テキストを入力するか、ファイルを選んでください"},
       {"text not UTF-8", form({{"text", cp932}}), 400, "UTF-8ではありません"},
-      {"file not UTF-8", file(cp932, "sjis.txt"), 400, "UTF-8で保存し直して"},
+      {"file not UTF-8", file(cp932, "sjis.txt"), 400,
+       "テキストがUTF-8ではありません。Shift_JIS（cp932）のようです。UTF-8で保存し直して"},
       {"a picture", file("\x89PNG\r\n\x1a\n....", "a.png"), 415, "このファイルにはルビをふれません"},
       {"a zip of no kind", file(WriteTestZip({{"a.txt", "x"}}), "a.zip"), 415, "ルビをふれません"},
       {"file over the bound", file(std::string(5000, 'a'), "big.txt"), 413, "4 KiBまで"},

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/docx_testing.h"
 #include "bridge/idml_testing.h"
 #include "bridge/ruby_notation.h"
 #include "bridge/script_runner.h"
@@ -283,7 +284,10 @@ TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {
     std::string bytes;
   };
   for (const bool scripts : {true, false}) {
-    for (const Document& document : {Document{"教材 第1課.txt", kText}, Document{"本.idml", idml}}) {
+    TestDocx docx;
+    docx.body = "<w:p><w:r><w:t>東京タワーへ行く</w:t></w:r></w:p><w:p><w:r><w:t>日本語</w:t></w:r></w:p>";
+    for (const Document& document : {Document{"教材 第1課.txt", kText}, Document{"本.idml", idml},
+                                     Document{"プリント.docx", MakeTestDocx(docx)}}) {
       SCOPED_TRACE(document.name + (scripts ? ", with the script" : ", without the script"));
       fs::remove_all(folder_ / "downloads");
       fs::create_directories(folder_ / "downloads");
