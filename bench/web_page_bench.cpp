@@ -77,8 +77,8 @@ double Ruby(int port, const std::string& text, bool as_file) {
   httplib::Client client = Client(port);
   const auto start = Clock::now();
   if (as_file) {
-    Expect200(client.Post("/ruby", httplib::MultipartFormDataItems{
-                                       {"file", text, "bench.txt", "text/plain"}}),
+    Expect200(client.Post("/ruby", httplib::MultipartFormDataItems{{"file", text, "bench.txt",
+                                                                    "text/plain"}}),
               "POST /ruby (file)");
   } else {
     Expect200(client.Post("/ruby", sorane::EncodeForm({{"text", text}, {"format", "aozora"}}),
@@ -114,11 +114,16 @@ int main(int argc, char** argv) {
   std::string text_file;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
-    if (arg == "--port") port = std::atoi(argv[i + 1]);
-    else if (arg == "--text") text_file = argv[i + 1];
-    else if (arg == "--rounds") rounds = std::atoi(argv[i + 1]);
-    else if (arg == "--busy") busy = std::atoi(argv[i + 1]);
-    else Fail("unknown argument " + arg);
+    if (arg == "--port")
+      port = std::atoi(argv[i + 1]);
+    else if (arg == "--text")
+      text_file = argv[i + 1];
+    else if (arg == "--rounds")
+      rounds = std::atoi(argv[i + 1]);
+    else if (arg == "--busy")
+      busy = std::atoi(argv[i + 1]);
+    else
+      Fail("unknown argument " + arg);
   }
   if (port <= 0 || text_file.empty() || rounds < 1 || busy < 0) {
     Fail("usage: sorane_web_page_bench --port PORT --text FILE [--rounds 5] [--busy 4]");
@@ -179,11 +184,11 @@ int main(int argc, char** argv) {
   stop = true;
   for (std::thread& loader : loaders) loader.join();
   for (const Latency& run : runs) {
-    std::printf("%s (%zu bytes), idle: p50 %.2f ms, p99 %.2f ms; beside %d clients of POST /ruby: "
-                "p50 %.2f ms, p99 %.2f ms\n",
-                run.name, run.sentence.size(), Percentile(run.idle, 0.5),
-                Percentile(run.idle, 0.99), busy, Percentile(run.loaded, 0.5),
-                Percentile(run.loaded, 0.99));
+    std::printf(
+        "%s (%zu bytes), idle: p50 %.2f ms, p99 %.2f ms; beside %d clients of POST /ruby: "
+        "p50 %.2f ms, p99 %.2f ms\n",
+        run.name, run.sentence.size(), Percentile(run.idle, 0.5), Percentile(run.idle, 0.99), busy,
+        Percentile(run.loaded, 0.5), Percentile(run.loaded, 0.99));
   }
   std::printf("(%d documents posted meanwhile)\n", documents.load());
   return 0;

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool writable = true;
   for (const sorane::FormPart& part : *parts) {
     // Each part's bytes lie inside the body, after the part before.
-    Check(part.data.empty() ||
-          (part.data.data() >= last_end && part.data.data() + part.data.size() <= body.data() + body.size()));
+    Check(part.data.empty() || (part.data.data() >= last_end &&
+                                part.data.data() + part.data.size() <= body.data() + body.size()));
     if (!part.data.empty()) last_end = part.data.data() + part.data.size();
     Check(part.filename.find_first_of("/\\") == std::string::npos);
     if (part.is_file && sorane::IsWellFormedUtf8(part.filename)) {
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(c >= 0x20 && c < 0x7F);  // no line end can get into the header
       }
     }
-    writable = writable && Quotable(part.name) && Quotable(part.filename) && Quotable(part.content_type) &&
+    writable = writable && Quotable(part.name) && Quotable(part.filename) &&
+               Quotable(part.content_type) &&
                part.data.find("\r\n--" + boundary) == std::string_view::npos &&
                part.content_type.find_first_of(";") == std::string::npos;
     again += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again += "--" + boundary + "--\r\n";
   if (!writable || parts->empty()) return 0;
   // The parts, written again as a browser writes them, read back the same.
-  const auto reread = sorane::ParseFormData(again, boundary, {.max_parts = 8, .max_part_header_bytes = 1 << 20});
+  const auto reread =
+      sorane::ParseFormData(again, boundary, {.max_parts = 8, .max_part_header_bytes = 1 << 20});
   Check(static_cast<bool>(reread) && reread->size() == parts->size());
   for (size_t i = 0; i < parts->size(); ++i) {
     const sorane::FormPart& a = (*parts)[i];

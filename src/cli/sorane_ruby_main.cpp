@@ -328,9 +328,9 @@ bool WriteDocument(const RubyDocument& document, const CliOptions& options,
                    const std::string& lists) {
   if (options.format == OutputFormat::kLists) return WriteOutput(options.output, lists);
   const FileProducer produce = [&](const PieceSink& put) {
-    document.WriteText(options.format == OutputFormat::kHtml ? TextFormat::kHtml
-                                                             : TextFormat::kAozora,
-                       HtmlTitle(options), options.vertical, put);
+    document.WriteText(
+        options.format == OutputFormat::kHtml ? TextFormat::kHtml : TextFormat::kAozora,
+        HtmlTitle(options), options.vertical, put);
   };
   try {
     if (options.output != "-") {
@@ -491,8 +491,8 @@ std::optional<int> RubyRun::Wire() {
     run_->set_hand_over([this](const HandedOver& item) {
       // The review is of the ruby the document took: with --first, what is left of it.
       const RubySpans* first = run_->first_handed_over();
-      review_lines_ += ReviewLines(item.item, ToU32(item.text), first ? *first : item.rubies,
-                                   item.review);
+      review_lines_ +=
+          ReviewLines(item.item, ToU32(item.text), first ? *first : item.rubies, item.review);
     });
   }
   return std::nullopt;

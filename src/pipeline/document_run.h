@@ -32,8 +32,8 @@ class DocumentRun {
  public:
   // The command over `document`, looking items up on `lookup`, its `texts` to `help_line`,
   // with `gates`. All must outlive the run.
-  DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLine& help_line,
-              RubyGates gates, const RubyTexts& texts, DocumentRunSettings settings);
+  DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLine& help_line, RubyGates gates,
+              const RubyTexts& texts, DocumentRunSettings settings);
   ~DocumentRun();
 
   // As RubyCommand's, with items numbered in the whole document whatever the step.
@@ -66,9 +66,7 @@ class DocumentRun {
   // The record of hand-overs (with settings.lists).
   std::string lists() const { return recorder_ ? recorder_->record() : std::string(); }
   // With ruby on first occurrence, the rubies the last hand-over passed on to the document.
-  const RubySpans* first_handed_over() const {
-    return first_ ? &first_->handed_over() : nullptr;
-  }
+  const RubySpans* first_handed_over() const { return first_ ? &first_->handed_over() : nullptr; }
 
  private:
   class ItemWindow;

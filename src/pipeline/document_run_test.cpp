@@ -133,13 +133,16 @@ TEST(DocumentRunTest, StepsGiveWhatTheWholeRunGives) {
       {"unfinished midway and at the end",
        {S::kOK, S::kUnfinished, S::kOK, S::kOK, S::kOK, S::kOK, S::kOK, S::kOK, S::kOK, S::kOK,
         S::kOK, S::kUnfinished},
-       {}, {}},
+       {},
+       {}},
       {"an error at item 6", {S::kOK, S::kOK, S::kOK, S::kOK, S::kOK, S::kError}, {}, {}},
       {"forbidden at the first", {S::kForbidden}, {}, {}},
       {"first occurrence, lists", {}, {.first = true, .lists = true}, {}},
       {"first occurrence with overwrite", {}, {.first = true}, overwrite},
-      {"mono, the per-kanji request of item 4 fails", {S::kOK, S::kOK, S::kOK, S::kOK, S::kOK,
-       S::kOK, S::kError}, {.lists = true}, mono},
+      {"mono, the per-kanji request of item 4 fails",
+       {S::kOK, S::kOK, S::kOK, S::kOK, S::kOK, S::kOK, S::kError},
+       {.lists = true},
+       mono},
   };
   for (const Case& c : cases) {
     const Observed whole = RunOnce(c.statuses, c.settings, c.options, std::nullopt);
@@ -167,7 +170,8 @@ TEST(DocumentRunTest, AFaultEndsTheRunAsAFailure) {
   FakeLookup lookup;
   lookup.throws = true;
   NoHelpLine help_line;
-  DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, kHostApplicationTexts, {});
+  DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, kHostApplicationTexts,
+                  {});
   const Result<std::optional<RubyOutcome>> step = run.Step({}, 0);
   ASSERT_FALSE(step);
   EXPECT_EQ(step.description(), "internal error: lookup fault");
@@ -179,7 +183,8 @@ TEST(DocumentRunTest, AnEmptyDocumentHasNoSelection) {
     RubyDocument document(bytes);
     FakeLookup lookup;
     NoHelpLine help_line;
-    DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, kHostApplicationTexts, {});
+    DocumentRun run(document, lookup, help_line, RubyGates{nullptr, false}, kHostApplicationTexts,
+                    {});
     const Result<std::optional<RubyOutcome>> step = run.Step({}, 100);
     ASSERT_TRUE(step);
     EXPECT_EQ(*step, RubyOutcome::kNoSelection);

@@ -23,7 +23,8 @@ class FirstRubyBridge : public Bridge {
  public:
   // Reads the ruby `document` has and passes every call on to `next`, which ends at the
   // document (another bridge in front of it, or the document itself). Both must outlive it.
-  FirstRubyBridge(const ItemRubySource& document, Bridge& next) : document_(document), next_(next) {}
+  FirstRubyBridge(const ItemRubySource& document, Bridge& next)
+      : document_(document), next_(next) {}
   explicit FirstRubyBridge(DocumentBridge& document) : FirstRubyBridge(document, document) {}
 
   std::string frontAppli() override { return next_.frontAppli(); }

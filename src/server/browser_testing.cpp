@@ -164,7 +164,8 @@ nlohmann::json Browser::ReadUntil(int id, Clock::time_point deadline) {
       if (message.contains("method")) events_.push_back(std::move(message));
     }
     if (id < 0) return {};  // only gathering events
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) throw BrowserError("the browser did not answer in time");
     pollfd poll{from_browser_, POLLIN, 0};
     if (::poll(&poll, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -202,7 +203,8 @@ bool Browser::WaitForEvent(const std::string& method, std::chrono::milliseconds 
 }
 
 void Browser::Navigate(const std::string& url) {
-  std::erase_if(events_, [](const nlohmann::json& e) { return e["method"] == "Page.loadEventFired"; });
+  std::erase_if(events_,
+                [](const nlohmann::json& e) { return e["method"] == "Page.loadEventFired"; });
   const nlohmann::json navigated = Call("Page.navigate", {{"url", url}});
   if (navigated.contains("errorText")) throw BrowserError(url + ": " + navigated.dump());
   WaitForLoad();
@@ -215,9 +217,9 @@ void Browser::WaitForLoad() {
 }
 
 nlohmann::json Browser::Evaluate(const std::string& expression) {
-  const nlohmann::json result = Call(
-      "Runtime.evaluate",
-      {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
+  const nlohmann::json result =
+      Call("Runtime.evaluate",
+           {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
   if (result.contains("exceptionDetails")) {
     throw BrowserError("the page's script failed: " + result["exceptionDetails"].dump());
   }

@@ -36,8 +36,10 @@ Result<std::string> ParseAllowedOrigin(std::string_view text) {
   std::string_view rest = text.substr(scheme_end + 3);
   if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
   if (rest.find_first_of("/?#@ \t") != std::string_view::npos) {
-    return Failure{"takes an origin alone, scheme://host[:port] without a path, a query or a "
-                   "user, " + shown};
+    return Failure{
+        "takes an origin alone, scheme://host[:port] without a path, a query or a "
+        "user, " +
+        shown};
   }
   std::string host = Lower(rest);
   // The port is what follows the last colon outside an IPv6 address's brackets.

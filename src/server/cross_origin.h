@@ -32,8 +32,7 @@ class CrossOrigin {
   // The answer to a preflight (OPTIONS naming Access-Control-Request-Method) from a listed
   // origin for an endpoint that takes `methods` ("GET, POST"): 204 with what may be sent;
   // nothing for any other request, which is answered as it always was.
-  std::optional<HttpResponse> Preflight(const HttpRequest& request,
-                                        std::string_view methods) const;
+  std::optional<HttpResponse> Preflight(const HttpRequest& request, std::string_view methods) const;
 
   // Adds to an answer of the endpoint the headers for its origin: Access-Control-Allow-Origin
   // for a listed one, and, whenever origins are listed, Vary: Origin, so that a cache never

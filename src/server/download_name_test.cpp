@@ -43,7 +43,8 @@ TEST(SafeDownloadNameTest, ALongNameIsCutBeforeItsExtension) {
 }
 
 TEST(AttachmentDispositionTest, GivesAnAsciiNameAndTheUtf8Name) {
-  EXPECT_EQ(AttachmentDisposition("a b.txt"), "attachment; filename=\"a b.txt\"; filename*=UTF-8''a%20b.txt");
+  EXPECT_EQ(AttachmentDisposition("a b.txt"),
+            "attachment; filename=\"a b.txt\"; filename*=UTF-8''a%20b.txt");
   EXPECT_EQ(AttachmentDisposition("教材.docx"),
             "attachment; filename=\"__.docx\"; filename*=UTF-8''%E6%95%99%E6%9D%90.docx");
   EXPECT_EQ(AttachmentDisposition("say \"x\"; y=1.txt"),

@@ -229,7 +229,7 @@ std::optional<HttpResponse> FuriganaServer::HandlePage(const HttpRequest& reques
   const bool page = request.path == kPagePath;
   const bool asset = request.path.starts_with(kAssetsPath);
   if (page || asset) {
-    if (request.method != "GET" && request.method != "HEAD") {
+    if (request.method != "GET") {
       HttpResponse response{405, kTextType, "allowed: GET\n", {}};
       response.headers.emplace_back("Allow", "GET");
       return response;

@@ -203,7 +203,8 @@ Result<std::vector<FormPart>> ParseFormData(std::string_view body, std::string_v
   const std::string delimiter = "\r\n--" + std::string(boundary);
   const std::boyer_moore_horspool_searcher search(delimiter.begin(), delimiter.end());
   auto find = [&](size_t from) -> size_t {
-    const auto at = std::search(body.begin() + static_cast<std::ptrdiff_t>(from), body.end(), search);
+    const auto at =
+        std::search(body.begin() + static_cast<std::ptrdiff_t>(from), body.end(), search);
     return at == body.end() ? std::string_view::npos : static_cast<size_t>(at - body.begin());
   };
 

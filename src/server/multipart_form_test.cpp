@@ -44,7 +44,8 @@ TEST(ParseFormDataTest, ReadsTheFieldsAndFilesOfABrowsersForm) {
       "Content-Type: application/octet-stream\r\n\r\n"
       "\r\n"
       "------B\r\n"
-      "content-disposition: form-data; name=\"doc\"; filename=\"C:\\Users\\me\\教材 %221%22.txt\"\r\n"
+      "content-disposition: form-data; name=\"doc\"; filename=\"C:\\Users\\me\\教材 "
+      "%221%22.txt\"\r\n"
       "CONTENT-TYPE: text/plain\r\n\r\n"
       "a\r\n--not the boundary\r\n"
       "------B\r\n"
@@ -80,10 +81,14 @@ TEST(ParseFormDataTest, FileNames) {
        "教.txt"},
       {"extended alone, charset in lower case", "form-data; name=f; filename*=utf-8'ja'b%20c.txt",
        "b c.txt"},
-      {"extended in another charset falls back", "form-data; name=f; filename=\"x.txt\"; "
-       "filename*=ISO-8859-1''%E9.txt", "x.txt"},
-      {"extended not UTF-8 falls back", "form-data; name=f; filename=\"y.txt\"; "
-       "filename*=UTF-8''%FF.txt", "y.txt"},
+      {"extended in another charset falls back",
+       "form-data; name=f; filename=\"x.txt\"; "
+       "filename*=ISO-8859-1''%E9.txt",
+       "x.txt"},
+      {"extended not UTF-8 falls back",
+       "form-data; name=f; filename=\"y.txt\"; "
+       "filename*=UTF-8''%FF.txt",
+       "y.txt"},
       {"broken escape falls back", "form-data; name=f; filename=\"z\"; filename*=UTF-8''%E", "z"},
       {"a path", "form-data; name=f; filename=\"/home/me/b.idml\"", "b.idml"},
       {"escaped quote", "form-data; name=f; filename=\"say \\\"hi\\\".txt\"", "say \"hi\".txt"},
@@ -125,14 +130,15 @@ TEST(ParseFormDataTest, RefusesMalformedBodies) {
       {"cut in the header", "--X\r\n" + disposition, "header does not end"},
       {"header too long", "--X\r\nX-Pad: " + std::string(9000, 'p') + "\r\n\r\n\r\n--X--",
        "longer than 8192"},
-      {"no disposition", "--X\r\nContent-Type: text/plain\r\n\r\nd\r\n--X--", "no Content-Disposition"},
+      {"no disposition", "--X\r\nContent-Type: text/plain\r\n\r\nd\r\n--X--",
+       "no Content-Disposition"},
       {"not form-data", "--X\r\nContent-Disposition: attachment; name=a\r\n\r\nd\r\n--X--",
        "not form-data"},
       {"no name", "--X\r\nContent-Disposition: form-data\r\n\r\nd\r\n--X--", "no field name"},
-      {"header line without colon", "--X\r\n" + disposition + "junk\r\n\r\nd\r\n--X--",
-       "no colon"},
+      {"header line without colon", "--X\r\n" + disposition + "junk\r\n\r\nd\r\n--X--", "no colon"},
       {"two dispositions",
-       "--X\r\n" + disposition + "Content-Disposition: form-data; name=b; filename=x\r\n\r\nd\r\n--X--",
+       "--X\r\n" + disposition +
+           "Content-Disposition: form-data; name=b; filename=x\r\n\r\nd\r\n--X--",
        "two Content-Disposition"},
       {"boundary line runs on", "--Xjunk\r\n" + disposition + "\r\nd\r\n--X--",
        "does not end its line"},
@@ -161,8 +167,8 @@ TEST(ParseFormDataTest, DataFullOfNearBoundariesIsReadWhole) {
   std::string data;
   while (data.size() < (1 << 20)) data += "\r\n--" + std::string(69, 'a') + "b";
   const std::string body = "--" + boundary +
-                           "\r\nContent-Disposition: form-data; name=f; filename=x\r\n\r\n" +
-                           data + "\r\n--" + boundary + "--\r\n";
+                           "\r\nContent-Disposition: form-data; name=f; filename=x\r\n\r\n" + data +
+                           "\r\n--" + boundary + "--\r\n";
   const Result<std::vector<FormPart>> parts = ParseFormData(body, boundary);
   ASSERT_TRUE(parts) << parts.description();
   ASSERT_EQ(parts->size(), 1u);

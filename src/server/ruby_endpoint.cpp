@@ -109,9 +109,8 @@ void ReadFields(const FormFields& fields, size_t max_text_bytes, RubyForm& form)
     }
   }
   if (!form.refusal && page.text.size() > max_text_bytes) {
-    form.refusal = Refused{413, "テキストが大きすぎます。" + SizeText(max_text_bytes) +
-                                    "までにしてください。",
-                           ""};
+    form.refusal = Refused{
+        413, "テキストが大きすぎます。" + SizeText(max_text_bytes) + "までにしてください。", ""};
   }
 }
 
@@ -159,9 +158,10 @@ RubyForm ReadRubyForm(const HttpRequest& request, size_t max_upload_bytes) {
   }
   ReadFields(fields, max_upload_bytes, form);
   if (!form.refusal && form.too_large) {
-    form.refusal = Refused{413, "ファイルが大きすぎます。" + SizeText(max_upload_bytes) +
-                                    "までのファイルにしてください。",
-                           ""};
+    form.refusal = Refused{
+        413,
+        "ファイルが大きすぎます。" + SizeText(max_upload_bytes) + "までのファイルにしてください。",
+        ""};
   }
   return form;
 }
@@ -204,7 +204,8 @@ std::string ParagraphsHtml(const TextDocument& document) {
 // A text document in the notation.
 std::string AozoraOf(const RubyDocument& document) {
   std::string text;
-  document.WriteText(TextFormat::kAozora, "", false, [&text](std::string_view piece) { text += piece; });
+  document.WriteText(TextFormat::kAozora, "", false,
+                     [&text](std::string_view piece) { text += piece; });
   return text;
 }
 
@@ -241,6 +242,8 @@ HttpResponse NoStore(HttpResponse response) {
 PageView ViewOf(const PageSettings& settings, PageForm form = {}) {
   PageView view;
   view.form = std::move(form);
+  // A text that is not UTF-8 is refused, and not shown again.
+  if (!IsWellFormedUtf8(view.form.text)) view.form.text.clear();
   view.max_upload_bytes = settings.max_upload_bytes;
   view.kinds_text = KindsText();
   view.accept = Accept();
@@ -288,14 +291,15 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
     }
     try {
       document_ = std::make_unique<RubyDocument>(std::move(bytes));
-      run_ = std::make_unique<DocumentRun>(*document_, *endpoint_.lookup_, help_line_,
-                                           RubyGates{nullptr, false},
-                                           WindowTextsFor(HostKind::kDocument, ServiceKind::kBuiltIn).command,
-                                           DocumentRunSettings{.first = form_.page.first});
+      run_ = std::make_unique<DocumentRun>(
+          *document_, *endpoint_.lookup_, help_line_, RubyGates{nullptr, false},
+          WindowTextsFor(HostKind::kDocument, ServiceKind::kBuiltIn).command,
+          DocumentRunSettings{.first = form_.page.first});
     } catch (const BridgeError& error) {
       return Answer(NotADocument(error.what()));
     } catch (const std::bad_alloc&) {
-      return Answer({503, "サーバーのメモリが足りません。しばらくしてからもう一度お試しください。", ""});
+      return Answer(
+          {503, "サーバーのメモリが足りません。しばらくしてからもう一度お試しください。", ""});
     }
     readings_ = endpoint_.readings_ ? endpoint_.readings_() : nullptr;
     options_.grade = form_.page.grade;
@@ -325,8 +329,9 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
  private:
   HttpResponse Finish(RubyOutcome outcome) {
     if (outcome == RubyOutcome::kNoSelection) {
-      return Answer({400, form_.has_file ? "このファイルにはルビをふる文字がありません。"
-                                         : "テキストを入力するか、ファイルを選んでください。",
+      return Answer({400,
+                     form_.has_file ? "このファイルにはルビをふる文字がありません。"
+                                    : "テキストを入力するか、ファイルを選んでください。",
                      ""});
     }
     if (!run_->problems().empty() || outcome != RubyOutcome::kDone) {
@@ -334,11 +339,12 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
       if (!run_->problems().empty()) {
         const LookupProblem& problem = run_->problems().front();
         const int32_t line = document_->LineOfItem(problem.item);
-        detail = (line > 0 ? std::to_string(line) + "行目: " : std::to_string(problem.item) + "段落目: ") +
+        detail = (line > 0 ? std::to_string(line) + "行目: "
+                           : std::to_string(problem.item) + "段落目: ") +
                  problem.failure.problem;
       }
-      return Answer({422, "読みを調べられなかったところがあるため、ルビをふれませんでした。",
-                     detail});
+      return Answer(
+          {422, "読みを調べられなかったところがあるため、ルビをふれませんでした。", detail});
     }
     try {
       if (form_.has_file) return Download();
@@ -356,8 +362,8 @@ class RubyEndpoint::Job : public std::enable_shared_from_this<Job> {
     const std::string_view kind = document_->kind();
     std::string bytes = document_->is_package() ? document_->Package() : AozoraOf(*document_);
     HttpResponse response{200, MediaTypeOf(kind), std::move(bytes), {}};
-    response.headers.emplace_back(
-        "Content-Disposition", AttachmentDisposition(SafeDownloadName(form_.file_name, "document")));
+    response.headers.emplace_back("Content-Disposition", AttachmentDisposition(SafeDownloadName(
+                                                             form_.file_name, "document")));
     if (!document_->skipped().empty()) {
       response.headers.emplace_back("X-Ruby-Skipped", std::to_string(document_->skipped().size()));
     }
@@ -407,8 +413,9 @@ HttpResponse RubyEndpoint::Refusal(int status, const std::string& message) const
   RubyForm form;
   if (status == 413) {
     return RefusalAnswer(settings_, form,
-                         {413, "ファイルが大きすぎます。" + SizeText(settings_.max_upload_bytes) +
-                                   "までのファイルにしてください。",
+                         {413,
+                          "送られたファイルかテキストが大きすぎます。" +
+                              SizeText(settings_.max_upload_bytes) + "までにしてください。",
                           ""});
   }
   return RefusalAnswer(settings_, form, {status, "フォームを受け取れませんでした。", message});

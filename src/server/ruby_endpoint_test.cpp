@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
-#include <algorithm>
 #include <functional>
 #include <map>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/docx_testing.h"
@@ -106,13 +106,15 @@ std::vector<Sample> Samples() {
       {"IDML package",
        {"IDML package", "book.idml",
         MakeTestPackage({{"u1", TestStoryXml("u1", story)},
-                         {"u2", TestStoryXml("u2", "<ParagraphStyleRange><CharacterStyleRange>"
-                                                   "<Content>東</Content></CharacterStyleRange>"
-                                                   "<CharacterStyleRange><Content>京の雨と日本"
-                                                   "</Content></CharacterStyleRange>"
-                                                   "</ParagraphStyleRange>")}})}},
+                         {"u2", TestStoryXml("u2",
+                                             "<ParagraphStyleRange><CharacterStyleRange>"
+                                             "<Content>東</Content></CharacterStyleRange>"
+                                             "<CharacterStyleRange><Content>京の雨と日本"
+                                             "</Content></CharacterStyleRange>"
+                                             "</ParagraphStyleRange>")}})}},
       {"Word document",
-       {"Word document", "プリント.docx", [] {
+       {"Word document", "プリント.docx",
+        [] {
           TestDocx docx;
           docx.body =
               "<w:p><w:r><w:t>東京タワーへ行く</w:t></w:r></w:p>"
@@ -224,8 +226,8 @@ TEST_F(RubyEndpointTest, DocumentsComeBackAsSoraneRubyWritesThem) {
     EXPECT_EQ(RubyDocument(std::string(sample.bytes)).kind(), sample.kind);
     for (const Options& options : kOptions) {
       SCOPED_TRACE(sample.kind + ", " + options.name);
-      const std::string expected =
-          SoraneRuby(sample.bytes, options.Args(), "doc" + fs::path(sample.file_name).extension().string());
+      const std::string expected = SoraneRuby(
+          sample.bytes, options.Args(), "doc" + fs::path(sample.file_name).extension().string());
       httplib::MultipartFormDataItems items = {
           {"text", "", "", ""},
           {"file", sample.bytes, sample.file_name, "application/octet-stream"}};
@@ -236,16 +238,19 @@ TEST_F(RubyEndpointTest, DocumentsComeBackAsSoraneRubyWritesThem) {
       EXPECT_EQ(answer->body, expected);
       // (cpp-httplib hands header values on percent-decoded)
       std::string plain;
-      for (const char32_t c : ToU32(sample.file_name)) plain += c < 0x80 ? static_cast<char>(c) : '_';
+      for (const char32_t c : ToU32(sample.file_name))
+        plain += c < 0x80 ? static_cast<char>(c) : '_';
       EXPECT_EQ(answer->get_header_value("Content-Disposition"),
                 "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + sample.file_name);
       const std::string type = answer->get_header_value("Content-Type");
       if (sample.kind == "text document") {
         EXPECT_EQ(type, "text/plain; charset=utf-8");
       } else {
-        EXPECT_EQ(type, std::find_if(PackageKinds().begin(), PackageKinds().end(),
-                                     [&](const PackageKind& k) { return k.kind == sample.kind; })
-                            ->media_type);
+        EXPECT_EQ(
+            type,
+            std::find_if(PackageKinds().begin(), PackageKinds().end(), [&](const PackageKind& k) {
+              return k.kind == sample.kind;
+            })->media_type);
       }
       EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-store");
     }
@@ -298,18 +303,23 @@ TEST_F(RubyEndpointTest, RefusalsSayWhyInJapanese) {
   };
   const std::string cp932 = "\x8A\xBF\x8E\x9A\x82\xF0\x93\xC7\x82\xDE\n";  // 漢字を読む
   const std::vector<Case> cases = {
-      {"grade 9", form({{"text", "山"}, {"grade", "9"}}), 400, "レベル（grade）の指定が正しくありません"},
-      {"grade not a number", form({{"text", "山"}, {"grade", "x"}}), 400, "0（全ルビ）から8（一般）"},
+      {"grade 9", form({{"text", "山"}, {"grade", "9"}}), 400,
+       "レベル（grade）の指定が正しくありません"},
+      {"grade not a number", form({{"text", "山"}, {"grade", "x"}}), 400,
+       "0（全ルビ）から8（一般）"},
       {"another format", form({{"text", "山"}, {"format", "pdf"}}), 400, "html か aozora"},
       {"nothing", form({{"text", ""}}), 400, "テキストを入力するか、ファイルを選んでください"},
       {"text not UTF-8", form({{"text", cp932}}), 400, "UTF-8ではありません"},
       {"file not UTF-8", file(cp932, "sjis.txt"), 400,
        "テキストがUTF-8ではありません。Shift_JIS（cp932）のようです。UTF-8で保存し直して"},
-      {"a picture", file("\x89PNG\r\n\x1a\n....", "a.png"), 415, "このファイルにはルビをふれません"},
+      {"a picture", file("\x89PNG\r\n\x1a\n....", "a.png"), 415,
+       "このファイルにはルビをふれません"},
       {"a zip of no kind", file(WriteTestZip({{"a.txt", "x"}}), "a.zip"), 415, "ルビをふれません"},
       {"file over the bound", file(std::string(5000, 'a'), "big.txt"), 413, "4 KiBまで"},
-      {"body over the bound", form({{"text", std::string(80000, 'a')}}), 413, "大きすぎます"},
-      {"text over the bound", form({{"text", std::string(5000, 'a')}}), 413, "テキストが大きすぎます"},
+      {"body over the bound", form({{"text", std::string(80000, 'a')}}), 413,
+       "送られたファイルかテキストが大きすぎます。4 KiBまでにしてください。"},
+      {"text over the bound", form({{"text", std::string(5000, 'a')}}), 413,
+       "テキストが大きすぎます"},
       {"another body type",
        [](httplib::Client& c) { return c.Post(std::string(kRubyPath), "{}", "application/json"); },
        415, "フォームの形式が違います"},
@@ -333,8 +343,9 @@ TEST_F(RubyEndpointTest, RefusalsSayWhyInJapanese) {
   EXPECT_NE(kept->body.find(">\n山&lt;b&gt;</textarea>"), std::string::npos);
   EXPECT_NE(kept->body.find("name=\"mono\" value=\"1\" checked"), std::string::npos);
   // With format=aozora a refusal is text too.
-  const auto as_text = client.Post(std::string(kRubyPath),
-                                   httplib::Params{{"text", "山"}, {"grade", "12"}, {"format", "aozora"}});
+  const auto as_text =
+      client.Post(std::string(kRubyPath),
+                  httplib::Params{{"text", "山"}, {"grade", "12"}, {"format", "aozora"}});
   ASSERT_TRUE(as_text);
   EXPECT_EQ(as_text->status, 400);
   EXPECT_EQ(as_text->get_header_value("Content-Type"), "text/plain; charset=utf-8");
@@ -376,9 +387,10 @@ TEST_F(RubyEndpointTest, EverythingFromTheUserIsEscaped) {
       "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a%22b;%0D%0Ac<d>.txt\"\r\n"
       "\r\n山\r\n--B--\r\n";
   sorane::testing::RawConnection raw(server.port());
-  ASSERT_TRUE(raw.Send("POST /ruby HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
-                       "boundary=B\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n" + body));
+  ASSERT_TRUE(
+      raw.Send("POST /ruby HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+               "boundary=B\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body));
   const std::string download = raw.ReadAnswer();
   EXPECT_EQ(sorane::testing::RawConnection::Status(download), 200) << download;
   EXPECT_NE(download.find("\r\nContent-Disposition: attachment; filename=\"a_b;__c<d>.txt\"; "
@@ -398,11 +410,23 @@ TEST_F(RubyEndpointTest, EveryAnswerCarriesThePagesSecurityHeaders) {
       {"stylesheet", [&] { return client.Get(std::string(PageStylesheet().path)); }},
       {"script", [&] { return client.Get(std::string(PageScript().path)); }},
       {"no such asset", [&] { return client.Get("/assets/none.js"); }},
-      {"ruby", [&] { return client.Post("/ruby", httplib::Params{{"text", "山"}}); }},
-      {"ruby refused", [&] { return client.Post("/ruby", httplib::Params{{"grade", "9"}}); }},
+      {"ruby",
+       [&] {
+         return client.Post("/ruby", httplib::Params{{"text", "山"}});
+       }},
+      {"ruby refused",
+       [&] {
+         return client.Post("/ruby", httplib::Params{{"grade", "9"}});
+       }},
       {"ruby too long", [&] { return client.Post("/ruby", std::string(5000, 'a'), "text/plain"); }},
-      {"V1", [&] { return client.Post(v1, httplib::Params{{"sentence", "山"}}); }},
-      {"V1 refused", [&] { return client.Post(v1, httplib::Params{{"grade", "x"}}); }},
+      {"V1",
+       [&] {
+         return client.Post(v1, httplib::Params{{"sentence", "山"}});
+       }},
+      {"V1 refused",
+       [&] {
+         return client.Post(v1, httplib::Params{{"grade", "x"}});
+       }},
       {"V2", [&] { return client.Post("/FuriganaService/V2/furigana", "{}", "application/json"); }},
       {"health", [&] { return client.Get("/healthz"); }},
       {"metrics", [&] { return client.Get("/metrics"); }},
@@ -454,9 +478,10 @@ TEST_F(RubyEndpointTest, CorsOnlyForTheListedOrigins) {
   RunningServer none;
   const std::string v1(kFuriganaV1Path), v2 = "/FuriganaService/V2/furigana";
   auto preflight = [](httplib::Client& client, const std::string& path, const char* origin) {
-    return client.Options(path, httplib::Headers{{"Origin", origin},
-                                                 {"Access-Control-Request-Method", "POST"},
-                                                 {"Access-Control-Request-Headers", "content-type"}});
+    return client.Options(path,
+                          httplib::Headers{{"Origin", origin},
+                                           {"Access-Control-Request-Method", "POST"},
+                                           {"Access-Control-Request-Headers", "content-type"}});
   };
   httplib::Client client = listed.Client();
   for (const auto& [path, methods] : {std::pair{v1, "GET, POST"}, std::pair{v2, "POST"}}) {
@@ -466,7 +491,8 @@ TEST_F(RubyEndpointTest, CorsOnlyForTheListedOrigins) {
     EXPECT_EQ(allowed->status, 204);
     EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "https://school.example");
     EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Methods"), methods);
-    EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Headers"), "Content-Type, User-Agent");
+    EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Headers"),
+              "Content-Type, User-Agent");
     // Another origin, and the server with none listed, answer as they always did.
     const auto other = preflight(client, path, "http://127.0.0.1:9000");
     EXPECT_EQ(other->status, 405);
@@ -479,8 +505,8 @@ TEST_F(RubyEndpointTest, CorsOnlyForTheListedOrigins) {
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "http://127.0.0.1:8000");
   EXPECT_EQ(answer->get_header_value("Vary"), "Origin");
-  const auto from_other =
-      client.Post(v1, httplib::Headers{{"Origin", "http://evil.example"}}, httplib::Params{{"sentence", "山"}});
+  const auto from_other = client.Post(v1, httplib::Headers{{"Origin", "http://evil.example"}},
+                                      httplib::Params{{"sentence", "山"}});
   EXPECT_FALSE(from_other->has_header("Access-Control-Allow-Origin"));
   EXPECT_EQ(from_other->get_header_value("Vary"), "Origin");
   httplib::Client plain = none.Client();
@@ -522,8 +548,8 @@ TEST_F(RubyEndpointTest, ALongDocumentDoesNotHoldTheWorkersFromV1) {
   std::string sentence;
   while (sentence.size() < 6000) sentence += "漢字を読む。";
   const auto sent = Clock::now();
-  const auto v1 = server.Client().Post(std::string(kFuriganaV1Path),
-                                       httplib::Params{{"sentence", sentence}});
+  const auto v1 =
+      server.Client().Post(std::string(kFuriganaV1Path), httplib::Params{{"sentence", sentence}});
   const auto v1_end = Clock::now();
   ASSERT_TRUE(v1);
   EXPECT_EQ(v1->status, 200);
@@ -546,14 +572,16 @@ TEST_F(RubyEndpointTest, AClientThatGoesAwayStopsItsDocument) {
   const std::string body = "format=aozora&text=" + EncodeForm({{"x", document}}).substr(2);
   const std::string request =
       "POST /ruby HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
   using Clock = std::chrono::steady_clock;
   // How long the whole document takes for a client that waits for it.
   auto start = Clock::now();
   {
     sorane::testing::RawConnection raw(server.port());
     ASSERT_TRUE(raw.Send(request));
-    EXPECT_EQ(sorane::testing::RawConnection::Status(raw.ReadAnswer(std::chrono::seconds(60))), 200);
+    EXPECT_EQ(sorane::testing::RawConnection::Status(raw.ReadAnswer(std::chrono::seconds(60))),
+              200);
   }
   const auto whole = Clock::now() - start;
   {

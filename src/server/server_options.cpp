@@ -80,12 +80,11 @@ void DescribeOptions(CommandLine& line, ServerOptions& options) {
                &options.access_log);
   line.AddFlag("--no-page", "serve programs only: no page at / and no POST /ruby",
                &options.no_page);
-  line.AddOption("--max-upload-mib", "N",
-                 "the largest document (or text) the page takes, in MiB, 1..1024 (default " +
-                     std::to_string(PageSettings().max_upload_bytes >> 20) + ")",
-                 TakeNumber(1, 1024, [&options](long n) {
-                   options.max_upload_mib = static_cast<size_t>(n);
-                 }));
+  line.AddOption(
+      "--max-upload-mib", "N",
+      "the largest document (or text) the page takes, in MiB, 1..1024 (default " +
+          std::to_string(PageSettings().max_upload_bytes >> 20) + ")",
+      TakeNumber(1, 1024, [&options](long n) { options.max_upload_mib = static_cast<size_t>(n); }));
   line.AddOption("--allow-origin", "ORIGIN",
                  "let the pages of ORIGIN (scheme://host[:port]) call the V1 and V2 endpoints "
                  "from a browser (CORS); repeat for more origins (default none)",

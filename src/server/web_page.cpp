@@ -67,9 +67,9 @@ std::string RenderWebPage(const PageView& view) {
   const PageTexts& texts = WebPageTexts();
   const PageForm& form = view.form;
   std::string out;
-  out.reserve(8192 + form.text.size() * 2 +
-              (view.result ? view.result->paragraphs_html.size() * 2 + view.result->aozora.size()
-                           : 0));
+  out.reserve(
+      8192 + form.text.size() * 2 +
+      (view.result ? view.result->paragraphs_html.size() * 2 + view.result->aozora.size() : 0));
   out +=
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
@@ -92,13 +92,15 @@ std::string RenderWebPage(const PageView& view) {
                "までのファイルにしてください。");
   out += "\">\n<input type=\"hidden\" name=\"format\" value=\"html\">\n";
 
-  out += "<div class=\"field\">\n<label for=\"text\">テキスト</label>\n"
-         "<textarea id=\"text\" name=\"text\" rows=\"8\" spellcheck=\"false\" "
-         "aria-describedby=\"text-hint\">\n";  // a first line end is dropped by the parser
+  out +=
+      "<div class=\"field\">\n<label for=\"text\">テキスト</label>\n"
+      "<textarea id=\"text\" name=\"text\" rows=\"8\" spellcheck=\"false\" "
+      "aria-describedby=\"text-hint\">\n";  // a first line end is dropped by the parser
   Put(out, form.text);
-  out += "</textarea>\n<p id=\"text-hint\" class=\"hint\">"
-         "ルビ記法（｜漢字《かんじ》）のルビはそのまま読みます。Ctrl+Enter でもルビをふれます。</p>\n"
-         "</div>\n";
+  out +=
+      "</textarea>\n<p id=\"text-hint\" class=\"hint\">"
+      "ルビ記法（｜漢字《かんじ》）のルビはそのまま読みます。Ctrl+Enter でもルビをふれます。</p>\n"
+      "</div>\n";
 
   out += "<div class=\"field\">\n<label for=\"grade\">";
   Put(out, texts.grade_label);
@@ -128,12 +130,14 @@ std::string RenderWebPage(const PageView& view) {
   CheckBox(out, "first", texts.first_label, texts.first_help, form.first);
   out += "</div>\n</fieldset>\n";
 
-  out += "<div class=\"field\">\n<label for=\"file\">ファイル</label>\n"
-         "<input type=\"file\" id=\"file\" name=\"file\" accept=\"";
+  out +=
+      "<div class=\"field\">\n<label for=\"file\">ファイル</label>\n"
+      "<input type=\"file\" id=\"file\" name=\"file\" accept=\"";
   Put(out, view.accept);
   out += "\" aria-describedby=\"file-hint\">\n<p id=\"file-hint\" class=\"hint\">";
-  Put(out, "ファイルを選ぶと、テキストの代わりにそのファイルにルビをふって、同じ名前でダウンロード"
-           "します（");
+  Put(out,
+      "ファイルを選ぶと、テキストの代わりにそのファイルにルビをふって、同じ名前でダウンロード"
+      "します（");
   Put(out, view.kinds_text);
   Put(out, "、" + SizeText(view.max_upload_bytes) + "まで）。");
   out += "</p>\n</div>\n";
@@ -144,8 +148,9 @@ std::string RenderWebPage(const PageView& view) {
   Put(out, texts.button_help);
   out += "\">";
   Put(out, texts.button);
-  out += "</button>\n<p id=\"status\" role=\"status\" aria-live=\"polite\"></p>\n</div>\n"
-         "<p id=\"help-line\" class=\"hint\" aria-hidden=\"true\"></p>\n</form>\n";
+  out +=
+      "</button>\n<p id=\"status\" role=\"status\" aria-live=\"polite\"></p>\n</div>\n"
+      "<p id=\"help-line\" class=\"hint\" aria-hidden=\"true\"></p>\n</form>\n";
 
   out += "<div id=\"message\">";
   if (view.message) {
@@ -163,22 +168,25 @@ std::string RenderWebPage(const PageView& view) {
 
   out += "<section id=\"result\" aria-labelledby=\"result-title\"";
   if (!view.result) out += " hidden";
-  out += ">\n<h2 id=\"result-title\">結果</h2>\n"
-         "<input type=\"checkbox\" id=\"vertical\"> "
-         "<label for=\"vertical\" class=\"switch\">縦書きで見る</label>\n"
-         "<div id=\"preview\" class=\"preview\" lang=\"ja\" tabindex=\"0\" "
-         "aria-label=\"ルビをふった結果\">\n";
+  out +=
+      ">\n<h2 id=\"result-title\">結果</h2>\n"
+      "<input type=\"checkbox\" id=\"vertical\"> "
+      "<label for=\"vertical\" class=\"switch\">縦書きで見る</label>\n"
+      "<div id=\"preview\" class=\"preview\" lang=\"ja\" tabindex=\"0\" "
+      "aria-label=\"ルビをふった結果\">\n";
   if (view.result) out += view.result->paragraphs_html;
-  out += "</div>\n<div class=\"copy actions\">\n"
-         "<button type=\"button\" id=\"copy-aozora\" hidden>ルビ記法でコピー</button>\n"
-         "<button type=\"button\" id=\"copy-html\" hidden>HTMLでコピー</button>\n</div>\n"
-         "<details>\n<summary>ルビ記法（｜漢字《かんじ》）</summary>\n"
-         "<label for=\"aozora\" class=\"visually-hidden\">ルビ記法のテキスト</label>\n"
-         "<textarea id=\"aozora\" readonly rows=\"6\">\n";
+  out +=
+      "</div>\n<div class=\"copy actions\">\n"
+      "<button type=\"button\" id=\"copy-aozora\" hidden>ルビ記法でコピー</button>\n"
+      "<button type=\"button\" id=\"copy-html\" hidden>HTMLでコピー</button>\n</div>\n"
+      "<details>\n<summary>ルビ記法（｜漢字《かんじ》）</summary>\n"
+      "<label for=\"aozora\" class=\"visually-hidden\">ルビ記法のテキスト</label>\n"
+      "<textarea id=\"aozora\" readonly rows=\"6\">\n";
   if (view.result) Put(out, view.result->aozora);
-  out += "</textarea>\n</details>\n<details>\n<summary>HTML</summary>\n"
-         "<label for=\"html\" class=\"visually-hidden\">HTMLのテキスト</label>\n"
-         "<textarea id=\"html\" readonly rows=\"6\">\n";
+  out +=
+      "</textarea>\n</details>\n<details>\n<summary>HTML</summary>\n"
+      "<label for=\"html\" class=\"visually-hidden\">HTMLのテキスト</label>\n"
+      "<textarea id=\"html\" readonly rows=\"6\">\n";
   if (view.result) Put(out, view.result->paragraphs_html);
   out += "</textarea>\n</details>\n</section>\n</main>\n</body>\n</html>\n";
   return out;

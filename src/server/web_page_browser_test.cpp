@@ -167,10 +167,11 @@ TEST_F(WebPageBrowserTest, WithItsScriptThePageRubiesTextInPlace) {
   ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
   EXPECT_EQ(browser.Evaluate("document.documentElement.lang"), "ja");
   // Every control has its label.
-  EXPECT_EQ(browser.Evaluate(
-                "Array.from(document.querySelectorAll('input:not([type=hidden]), select, textarea'))"
-                ".filter((e) => e.labels.length === 0).map((e) => e.name || e.id)"),
-            json::array());
+  EXPECT_EQ(
+      browser.Evaluate(
+          "Array.from(document.querySelectorAll('input:not([type=hidden]), select, textarea'))"
+          ".filter((e) => e.labels.length === 0).map((e) => e.name || e.id)"),
+      json::array());
   browser.Evaluate("window.stayed = true");
 
   browser.Focus("#text");
@@ -178,11 +179,12 @@ TEST_F(WebPageBrowserTest, WithItsScriptThePageRubiesTextInPlace) {
   browser.Click("input[name=kana]");
   browser.Focus("#grade");
   browser.PressKey("Enter", 2);  // Ctrl+Enter
-  ASSERT_TRUE(browser.WaitFor(
-      "!document.getElementById('result').hidden && "
-      "!document.getElementById('status').classList.contains('busy')"));
+  ASSERT_TRUE(
+      browser.WaitFor("!document.getElementById('result').hidden && "
+                      "!document.getElementById('status').classList.contains('busy')"));
   EXPECT_EQ(browser.Evaluate("window.stayed"), true);  // no new page: the script sent it
-  EXPECT_EQ(browser.Evaluate("document.getElementById('status').textContent"), "ルビをふりました。");
+  EXPECT_EQ(browser.Evaluate("document.getElementById('status').textContent"),
+            "ルビをふりました。");
 
   const std::string aozora = SoraneRuby(kText, {"local", "--kana"}, "text.txt");
   EXPECT_EQ(browser.Evaluate("document.getElementById('aozora').value"), aozora);
@@ -276,16 +278,18 @@ TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {
   web.page->step_bytes = 64;  // many steps
   RunningServer server(kServerMaxSentenceBytes, {}, 4, web);
   const std::string idml = MakeTestPackage(
-      {{"u1", TestStoryXml("u1", "<ParagraphStyleRange><CharacterStyleRange>"
-                                 "<Content>東京タワーへ行く</Content><Br/><Content>日本語</Content>"
-                                 "</CharacterStyleRange></ParagraphStyleRange>")}});
+      {{"u1", TestStoryXml("u1",
+                           "<ParagraphStyleRange><CharacterStyleRange>"
+                           "<Content>東京タワーへ行く</Content><Br/><Content>日本語</Content>"
+                           "</CharacterStyleRange></ParagraphStyleRange>")}});
   struct Document {
     std::string name;
     std::string bytes;
   };
   for (const bool scripts : {true, false}) {
     TestDocx docx;
-    docx.body = "<w:p><w:r><w:t>東京タワーへ行く</w:t></w:r></w:p><w:p><w:r><w:t>日本語</w:t></w:r></w:p>";
+    docx.body =
+        "<w:p><w:r><w:t>東京タワーへ行く</w:t></w:r></w:p><w:p><w:r><w:t>日本語</w:t></w:r></w:p>";
     for (const Document& document : {Document{"教材 第1課.txt", kText}, Document{"本.idml", idml},
                                      Document{"プリント.docx", MakeTestDocx(docx)}}) {
       SCOPED_TRACE(document.name + (scripts ? ", with the script" : ", without the script"));
@@ -301,8 +305,8 @@ TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {
         ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
       }
       const json root = browser.Call("DOM.getDocument");
-      const json input =
-          browser.Call("DOM.querySelector", {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
+      const json input = browser.Call("DOM.querySelector",
+                                      {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
       browser.Call("DOM.setFileInputFiles",
                    {{"nodeId", input["nodeId"]}, {"files", json::array({picked.string()})}});
       browser.Click("#ruby");
@@ -310,7 +314,8 @@ TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {
           SoraneRuby(document.bytes, {"local"}, "doc" + picked.extension().string());
       EXPECT_EQ(WaitForDownload(document.name), expected);
       if (scripts) {
-        ASSERT_TRUE(browser.WaitFor("!document.getElementById('status').classList.contains('busy')"));
+        ASSERT_TRUE(
+            browser.WaitFor("!document.getElementById('status').classList.contains('busy')"));
         EXPECT_EQ(browser.Evaluate("document.getElementById('status').textContent"),
                   "「" + document.name + "」にルビをふりました。ダウンロードを確かめてください。");
       }
@@ -332,8 +337,8 @@ TEST_F(WebPageBrowserTest, AFileTooLargeIsRefusedWithItsReason) {
       ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
     }
     const json root = browser.Call("DOM.getDocument");
-    const json input =
-        browser.Call("DOM.querySelector", {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
+    const json input = browser.Call("DOM.querySelector",
+                                    {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
     browser.Call("DOM.setFileInputFiles",
                  {{"nodeId", input["nodeId"]}, {"files", json::array({picked.string()})}});
     browser.TakeEvents();
@@ -365,13 +370,18 @@ TEST_F(WebPageBrowserTest, BrowserApplicationsOnAListedOriginCallTheService) {
   const std::string v2 = Url(server, "/FuriganaService/V2/furigana");
   const std::string calls =
       "Promise.all(["
-      "fetch('" + v2 + "', {method: 'POST', mode: 'cors', headers: {'Content-Type': "
+      "fetch('" +
+      v2 +
+      "', {method: 'POST', mode: 'cors', headers: {'Content-Type': "
       "'application/json'}, body: JSON.stringify({id: '1', jsonrpc: '2.0', method: "
       "'jlp.furiganaservice.furigana', params: {q: '漢字', grade: 1}})})"
       ".then((r) => r.json()).then((j) => j.result.word[0].furigana, () => 'blocked'),"
-      "fetch('" + v1 + "', {method: 'POST', mode: 'cors', body: new URLSearchParams("
+      "fetch('" +
+      v1 +
+      "', {method: 'POST', mode: 'cors', body: new URLSearchParams("
       "{appid: 'x', sentence: '漢字'})})"
-      ".then((r) => r.text()).then((t) => t.includes('<Furigana>かんじ</Furigana>'), () => 'blocked')"
+      ".then((r) => r.text()).then((t) => t.includes('<Furigana>かんじ</Furigana>'), () => "
+      "'blocked')"
       "])";
   {
     Browser browser(chromium_, folder_ / "profile");
