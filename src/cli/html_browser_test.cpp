@@ -16,6 +16,7 @@
 #include "bridge/ruby_notation.h"
 #include "bridge/script_runner.h"
 #include "reading/text.h"
+#include "server/browser_testing.h"
 
 namespace sorane {
 namespace {
@@ -104,20 +105,6 @@ void WriteFile(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-fs::path FindChromium() {
-  if (const char* set = std::getenv("SORANE_CHROMIUM"); set && *set) return set;
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
-      const fs::path candidate = fs::path(folder) / name;
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-  }
-  return {};
-}
-
 std::string PercentDecoded(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -145,7 +132,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class HtmlBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    chromium_ = FindChromium();
+    chromium_ = sorane::testing::FindChromium();
     if (chromium_.empty()) GTEST_SKIP() << "no Chromium installed";
     char pattern[] = "/tmp/sorane-browser-test-XXXXXX";
     folder_ = ::mkdtemp(pattern);

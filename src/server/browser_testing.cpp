@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
-#include <vector>
 
 namespace sorane::testing {
 namespace {
@@ -250,6 +249,12 @@ int NodeOf(Browser& browser, const std::string& selector) {
 
 void Browser::Focus(const std::string& selector) {
   Call("DOM.focus", {{"nodeId", NodeOf(*this, selector)}});
+}
+
+void Browser::PickFiles(const std::string& selector, const std::vector<fs::path>& files) {
+  nlohmann::json paths = nlohmann::json::array();
+  for (const fs::path& file : files) paths.push_back(file.string());
+  Call("DOM.setFileInputFiles", {{"nodeId", NodeOf(*this, selector)}, {"files", paths}});
 }
 
 void Browser::InsertText(const std::string& text) { Call("Input.insertText", {{"text", text}}); }

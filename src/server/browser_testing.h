@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace sorane::testing {
 
@@ -56,6 +57,8 @@ class Browser {
   void InsertText(const std::string& text);
   // Clicks the middle of the element `selector` names, with the mouse.
   void Click(const std::string& selector);
+  // Picks files for the file field `selector` names, as its dialog would.
+  void PickFiles(const std::string& selector, const std::vector<std::filesystem::path>& files);
   // Presses a key with modifiers (2: Ctrl), as the keyboard would: "Enter", "Tab".
   void PressKey(const std::string& key, int modifiers = 0);
 

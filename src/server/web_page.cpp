@@ -9,14 +9,21 @@ namespace {
 
 void Put(std::string& out, std::string_view text) { AppendMarkupEscaped(out, text); }
 
-// One check box of the options, its help as its hover text.
-void CheckBox(std::string& out, const char* name, const char* label, const char* help,
-              bool checked) {
-  out += "<label title=\"";
+// A control's help: its tooltip, and what the script shows in the help line.
+void Help(std::string& out, std::string_view help) {
+  out += " title=\"";
   Put(out, help);
   out += "\" data-help=\"";
   Put(out, help);
-  out += "\"><input type=\"checkbox\" name=\"";
+  out += "\"";
+}
+
+// One check box of the options, its help as its hover text.
+void CheckBox(std::string& out, const char* name, const char* label, const char* help,
+              bool checked) {
+  out += "<label";
+  Help(out, help);
+  out += "><input type=\"checkbox\" name=\"";
   out += name;
   out += "\" value=\"1\"";
   if (checked) out += " checked";
@@ -104,11 +111,9 @@ std::string RenderWebPage(const PageView& view) {
 
   out += "<div class=\"field\">\n<label for=\"grade\">";
   Put(out, texts.grade_label);
-  out += "</label>\n<select id=\"grade\" name=\"grade\" title=\"";
-  Put(out, texts.grade_popup_help);
-  out += "\" data-help=\"";
-  Put(out, texts.grade_popup_help);
-  out += "\" aria-describedby=\"grade-help\">\n";
+  out += "</label>\n<select id=\"grade\" name=\"grade\"";
+  Help(out, texts.grade_popup_help);
+  out += " aria-describedby=\"grade-help\">\n";
   for (int level = 0; level < Grade::kCount; ++level) {
     out += "<option value=\"" + std::to_string(level) + "\" title=\"";
     Put(out, texts.grade_help[level]);
@@ -142,11 +147,9 @@ std::string RenderWebPage(const PageView& view) {
   Put(out, "、" + SizeText(view.max_upload_bytes) + "まで）。");
   out += "</p>\n</div>\n";
 
-  out += "<div class=\"actions\">\n<button type=\"submit\" id=\"ruby\" class=\"primary\" title=\"";
-  Put(out, texts.button_help);
-  out += "\" data-help=\"";
-  Put(out, texts.button_help);
-  out += "\">";
+  out += "<div class=\"actions\">\n<button type=\"submit\" id=\"ruby\" class=\"primary\"";
+  Help(out, texts.button_help);
+  out += ">";
   Put(out, texts.button);
   out +=
       "</button>\n<p id=\"status\" role=\"status\" aria-live=\"polite\"></p>\n</div>\n"

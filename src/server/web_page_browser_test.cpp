@@ -119,6 +119,14 @@ class WebPageBrowserTest : public ::testing::Test {
     return ReadFile(out);
   }
 
+  // Opens the page; with its script, waits until the script has run (the copy buttons shown).
+  void OpenPage(Browser& browser, const RunningServer& server, bool scripts) {
+    browser.Navigate(Url(server));
+    if (scripts) {
+      ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
+    }
+  }
+
   // Downloads go to folder_/downloads; waits for `name` to be there whole.
   void AllowDownloads(Browser& browser) {
     browser.Call("Browser.setDownloadBehavior",
@@ -300,15 +308,8 @@ TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {
       WriteFile(picked, document.bytes);
       Browser browser(chromium_, folder_ / "profile", scripts);
       AllowDownloads(browser);
-      browser.Navigate(Url(server));
-      if (scripts) {
-        ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
-      }
-      const json root = browser.Call("DOM.getDocument");
-      const json input = browser.Call("DOM.querySelector",
-                                      {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
-      browser.Call("DOM.setFileInputFiles",
-                   {{"nodeId", input["nodeId"]}, {"files", json::array({picked.string()})}});
+      OpenPage(browser, server, scripts);
+      browser.PickFiles("#file", {picked});
       browser.Click("#ruby");
       const std::string expected =
           SoraneRuby(document.bytes, {"local"}, "doc" + picked.extension().string());
@@ -332,15 +333,8 @@ TEST_F(WebPageBrowserTest, AFileTooLargeIsRefusedWithItsReason) {
   for (const bool scripts : {true, false}) {
     SCOPED_TRACE(scripts ? "with the script" : "without the script");
     Browser browser(chromium_, folder_ / "profile", scripts);
-    browser.Navigate(Url(server));
-    if (scripts) {
-      ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
-    }
-    const json root = browser.Call("DOM.getDocument");
-    const json input = browser.Call("DOM.querySelector",
-                                    {{"nodeId", root["root"]["nodeId"]}, {"selector", "#file"}});
-    browser.Call("DOM.setFileInputFiles",
-                 {{"nodeId", input["nodeId"]}, {"files", json::array({picked.string()})}});
+    OpenPage(browser, server, scripts);
+    browser.PickFiles("#file", {picked});
     browser.TakeEvents();
     browser.Click("#ruby");
     if (!scripts) browser.WaitForLoad();
