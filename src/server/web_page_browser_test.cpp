@@ -170,6 +170,7 @@ TEST_F(WebPageBrowserTest, WithItsScriptThePageRubiesTextInPlace) {
   Browser browser(chromium_, folder_ / "profile");
   browser.Call("Emulation.setDeviceMetricsOverride",
                {{"width", 900}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}});
+  browser.Call("Log.enable");
   browser.Navigate(Url(server));
   // The script has run: the copy buttons are shown.
   ASSERT_TRUE(browser.WaitFor("!document.getElementById('copy-aozora').hidden"));
@@ -220,6 +221,16 @@ TEST_F(WebPageBrowserTest, WithItsScriptThePageRubiesTextInPlace) {
   ASSERT_TRUE(browser.WaitFor(
       "document.getElementById('status').textContent === 'ルビ記法でコピーしました。'"));
   EXPECT_EQ(browser.Evaluate("navigator.clipboard.readText()"), aozora);
+
+  // Nothing the page did broke its own policy, and its script threw nothing.
+  for (const json& event : browser.TakeEvents()) {
+    EXPECT_NE(event["method"], "Runtime.exceptionThrown") << event.dump();
+    if (event["method"] == "Log.entryAdded") {
+      EXPECT_EQ(event["params"]["entry"]["text"].get<std::string>().find("Content Security Policy"),
+                std::string::npos)
+          << event.dump();
+    }
+  }
 
   // The switch draws the preview in vertical writing, the ruby to the right of its base.
   browser.Click("label[for=vertical]");
