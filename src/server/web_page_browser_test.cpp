@@ -221,6 +221,18 @@ TEST_F(WebPageBrowserTest, WithItsScriptThePageRubiesTextInPlace) {
   ASSERT_TRUE(browser.WaitFor(
       "document.getElementById('status').textContent === 'ルビ記法でコピーしました。'"));
   EXPECT_EQ(browser.Evaluate("navigator.clipboard.readText()"), aozora);
+  // The HTML goes as HTML, for an editor that takes it, and as its markup, for one that does not.
+  browser.Click("#copy-html");
+  ASSERT_TRUE(browser.WaitFor(
+      "document.getElementById('status').textContent === 'HTMLでコピーしました。'"));
+  const std::string html = SoraneRuby(kText, {"local", "--kana", "--format", "html"}, "html.txt");
+  const std::string paragraphs =
+      html.substr(html.find("<body>\n") + 7, html.rfind("</body>") - html.find("<body>\n") - 7);
+  EXPECT_EQ(browser.Evaluate("navigator.clipboard.readText()"), paragraphs);
+  const std::string copied = browser.Evaluate(
+      "navigator.clipboard.read().then((items) => items[0].getType('text/html'))"
+      ".then((blob) => blob.text())");
+  EXPECT_NE(copied.find("<ruby>吾輩<rp>（</rp><rt>わがはい</rt>"), std::string::npos) << copied;
 
   // Nothing the page did broke its own policy, and its script threw nothing.
   for (const json& event : browser.TakeEvents()) {
