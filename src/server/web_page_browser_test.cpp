@@ -347,23 +347,38 @@ TEST_F(WebPageBrowserTest, ADocumentComesBackUnderItsOwnName) {
   }
 }
 
+// A file over the bound is refused with its reason: by the script before it is sent, else by
+// the server, from the form (a little over) or from the body's length alone (far over: the
+// server answers before it has read the body, and the browser shows that answer).
 TEST_F(WebPageBrowserTest, AFileTooLargeIsRefusedWithItsReason) {
   WebSettings web;
   web.page->max_upload_bytes = 1024;
   RunningServer server(kServerMaxSentenceBytes, {}, 4, web);
-  const fs::path picked = folder_ / "large.txt";
-  WriteFile(picked, std::string(3000, 'a'));
-  for (const bool scripts : {true, false}) {
-    SCOPED_TRACE(scripts ? "with the script" : "without the script");
-    Browser browser(chromium_, folder_ / "profile", scripts);
-    OpenPage(browser, server, scripts);
-    browser.PickFiles("#file", {picked});
+  const fs::path little = folder_ / "little-over.txt";
+  const fs::path far = folder_ / "far-over.txt";
+  WriteFile(little, std::string(3000, 'a'));
+  WriteFile(far, std::string(8 << 20, 'a'));
+  const std::string by_script = "ファイルが大きすぎます。1 KiBまでのファイルにしてください。";
+  const struct {
+    bool scripts;
+    fs::path file;
+    std::string message;
+  } cases[] = {
+      {true, little, by_script},
+      {true, far, by_script},
+      {false, little, by_script},
+      {false, far, "送られたファイルかテキストが大きすぎます。1 KiBまでにしてください。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string() + (c.scripts ? ", with the script" : ", without"));
+    Browser browser(chromium_, folder_ / "profile", c.scripts);
+    OpenPage(browser, server, c.scripts);
+    browser.PickFiles("#file", {c.file});
     browser.TakeEvents();
     browser.Click("#ruby");
-    if (!scripts) browser.WaitForLoad();
+    if (!c.scripts) browser.WaitForLoad();
     ASSERT_TRUE(browser.WaitFor("document.querySelector('.message p')"));
-    EXPECT_EQ(browser.Evaluate("document.querySelector('.message p').textContent"),
-              "ファイルが大きすぎます。1 KiBまでのファイルにしてください。");
+    EXPECT_EQ(browser.Evaluate("document.querySelector('.message p').textContent"), c.message);
   }
 }
 
