@@ -29,6 +29,7 @@
 #include "engine/word_reader.h"
 #include "engine/worker_pool.h"
 #include "protocol/answer_xml.h"
+#include "reading/kana.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -69,6 +70,8 @@ class SessionLookup : public DictionaryLookup {
     remembering_ = on;
     if (!on) kept_.clear();
   }
+  // The session itself, as the review parses a sentence with the compound dictionary too.
+  MecabSession& session() { return session_; }
 
  private:
   MecabSession session_;
@@ -537,21 +540,29 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
   WorkerPool<EngineWorker>::Lease lease(impl_->pool);
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
+  std::vector<long> extra, gaps;
+  std::vector<TextSpan> best_words;
   std::vector<std::vector<AnswerWord>> answers;
-  std::vector<std::vector<Homograph>> homographs;
+  std::vector<WordEvidence> evidence;
   std::vector<DictionaryToken> tokens;
+  std::vector<TextWord> second;
   WorkerLookup lookup(worker.session);
   const Sentence& text = analysis.text();
   std::string_view rest = text.utf8();
   size_t offset = 0;  // characters of the analysis text before the chunk
   size_t at = 0;      // bytes of the analysis text before the chunk
+  std::string& buffer = worker.scratch.fields;
   while (!rest.empty()) {
     const size_t end = ReviewPieceEnd(rest);
     const std::string_view chunk = rest.substr(0, end);
     rest.remove_prefix(end);
     // Each of the best analyses answered as the best one is, at the grade that reads every word.
     worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
-                                  paths);
+                                  paths, extra, gaps);
+    best_words.clear();
+    if (!paths.empty())
+      for (const TextWord& word : paths[0])
+        best_words.push_back({word.start, word.start + word.length});
     // With fixed words in the chunk, the answer they make comes first, as the one reviewed, and
     // the best analyses of the text as it stands follow it.
     const bool has_fixed =
@@ -560,6 +571,7 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
         });
     const size_t first = has_fixed ? 1 : 0;
     answers.assign(paths.size() + first, {});
+    if (has_fixed) extra.insert(extra.begin(), 0);
     const std::u32string_view chars = std::u32string_view(text.chars()).substr(offset);
     {
       // The analyses share the chunk's text, and look up compounds at the same places.
@@ -575,20 +587,52 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
         impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
       }
     }
-    // The dictionary's other readings of each word of the answer reviewed.
-    homographs.assign(answers.empty() ? 0 : answers[0].size(), {});
+    // What the dictionaries say of each word of the answer reviewed: the main one's entries of
+    // its characters, and the compound dictionary's own best analysis of the chunk.
+    evidence.assign(answers.empty() ? 0 : answers[0].size(), {});
     const std::string& parsed = worker.session.text();
-    for (size_t w = 0, byte = 0; w < homographs.size(); ++w) {
+    second.clear();
+    if (worker.compound_lookup && !evidence.empty())
+      worker.compound_lookup->session().Parse(chunk, second);
+    const size_t second_field = impl_->compounds ? impl_->compounds->layout().reading_field : 0;
+    size_t s = 0;  // the first word of `second` that may begin at or after the word
+    size_t g = 0;  // the first word of the best path that may end after the word's start
+    for (size_t w = 0, byte = 0; w < evidence.size(); ++w) {
       const AnswerWord& word = answers[0][w];
       const size_t bytes = ToUtf8(word.surface).size();
       if (!word.reading.empty() && word.origin == ReadingOrigin::kDictionary &&
-          byte + bytes <= parsed.size())
-        homographs[w] =
-            HomographsOf(parsed.data() + byte, parsed.data() + byte + bytes, word.reading, lookup,
-                         impl_->reader, tokens, worker.scratch.fields);
+          byte + bytes <= parsed.size()) {
+        evidence[w] = WordEvidenceOf(parsed.data() + byte, parsed.data() + byte + bytes,
+                                     word.reading, lookup, impl_->reader, tokens, buffer);
+        // How nearly MeCab takes another reading of its bytes: the least gap of the best
+        // path's words over them.
+        while (g < best_words.size() && best_words[g].end <= byte) ++g;
+        for (size_t k = g;
+             k < best_words.size() && k < gaps.size() && best_words[k].begin < byte + bytes; ++k)
+          evidence[w].lattice_gap = std::min(evidence[w].lattice_gap, gaps[k]);
+        // The compound dictionary's words from the word's first byte to its last, where it
+        // cuts there too.
+        while (s < second.size() && second[s].start < byte) ++s;
+        if (s < second.size() && second[s].start == byte) {
+          std::u32string reading;
+          size_t e = s;
+          bool whole = true;
+          for (; e < second.size() && second[e].start < byte + bytes; ++e) {
+            const std::u32string part = second[e].feature
+                                            ? ToHiragana(DictionaryReading(FeatureFieldOf(
+                                                  second[e].feature, second_field, buffer)))
+                                            : std::u32string();
+            whole = whole && !part.empty();
+            reading += part;
+          }
+          if (whole && e > s && second[e - 1].start + second[e - 1].length == byte + bytes &&
+              reading != word.reading)
+            evidence[w].second_reading = std::move(reading);
+        }
+      }
       byte += bytes;
     }
-    AddReviewNotes(answers, homographs, settings.homograph_margin, offset, analysis, notes);
+    AddReviewNotes(answers, extra, evidence, settings, offset, analysis, notes);
     at += chunk.size();
     offset = text.IndexOfByte(at);
   }

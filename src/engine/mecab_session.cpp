@@ -2,6 +2,7 @@
 
 #include <mecab.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -134,6 +135,70 @@ long PathCost(const MeCab::Lattice& lattice) {
   return cost;
 }
 
+// For each word of the best path of a lattice parsed with all its paths (as AppendPathWords
+// takes the words): the least a path costs beyond the best where it does not take that word,
+// through a node that covers some of its bytes; a node of the word's very bytes and reading (the
+// same word as another part of speech) does not count. A word no other path touches gets
+// kNoGap.
+void BestPathGaps(MeCab::Lattice& lattice, size_t size, size_t reading_field,
+                  std::vector<long>& gaps, std::string& buffer) {
+  constexpr float kUnreached = 1e30f;
+  const size_t length = lattice.size();
+  MeCab::Node** begins = lattice.begin_nodes();
+  MeCab::Node** ends = lattice.end_nodes();
+  MeCab::Node* eos = lattice.eos_node();
+  // The least cost from the end of each node to the end of the sentence, kept in the node's
+  // beta (MeCab's field for marginals, not asked for here).
+  eos->beta = 0;
+  for (size_t pos = length + 1; pos-- > 0;) {
+    for (MeCab::Node* node = ends[pos]; node; node = node->enext) {
+      if (node == eos) continue;
+      float least = kUnreached;
+      for (const MeCab::Path* path = node->rpath; path; path = path->rnext)
+        least = std::min(least, static_cast<float>(path->cost) + path->rnode->beta);
+      node->beta = least;
+    }
+  }
+  const char* base = lattice.sentence();
+  struct Best {
+    size_t begin, end;
+    std::string reading;
+  };
+  std::vector<Best> best;
+  size_t done = 0;
+  for (const MeCab::Node* node = lattice.bos_node()->next; node && node->stat != MECAB_EOS_NODE;
+       node = node->next) {
+    const size_t start = static_cast<size_t>(node->surface - base);
+    if (start < done || start + node->length > size) continue;
+    done = start + node->length;
+    best.push_back({start, done,
+                    node->feature
+                        ? std::string(FeatureFieldOf(node->feature, reading_field, buffer))
+                        : std::string()});
+  }
+  gaps.assign(best.size(), kNoGap);
+  const long best_cost = eos->cost;
+  for (size_t pos = 0; pos <= length; ++pos) {
+    for (const MeCab::Node* node = begins[pos]; node; node = node->bnext) {
+      if (node->isbest || node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE ||
+          node->beta >= kUnreached)
+        continue;
+      const long gap = node->cost + static_cast<long>(node->beta) - best_cost;
+      const size_t begin = static_cast<size_t>(node->surface - base), end = begin + node->length;
+      auto it = std::upper_bound(best.begin(), best.end(), begin,
+                                 [](size_t at, const Best& b) { return at < b.end; });
+      for (; it != best.end() && it->begin < end; ++it) {
+        long& least = gaps[static_cast<size_t>(it - best.begin())];
+        if (gap >= least) continue;
+        if (it->begin == begin && it->end == end && node->feature &&
+            FeatureFieldOf(node->feature, reading_field, buffer) == it->reading)
+          continue;
+        least = gap;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words) {
@@ -141,19 +206,25 @@ void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words)
 }
 
 bool MecabSession::ParseBestPaths(std::string_view text, long margin, size_t max_paths,
-                                  std::vector<std::vector<TextWord>>& paths) {
+                                  std::vector<std::vector<TextWord>>& paths,
+                                  std::vector<long>& extra, std::vector<long>& gaps) {
   paths.clear();
+  extra.clear();
+  gaps.clear();
   if (!tagger_) tagger_.reset(dictionary_.model_->createTagger());
   text_.assign(text.data(), text.size());
   MeCab::Lattice& lattice = *lattice_;
   lattice.set_request_type(MECAB_NBEST);
   lattice.set_sentence(text_.c_str(), text_.size());
   const bool parsed = tagger_->parse(&lattice);
+  if (parsed)
+    BestPathGaps(lattice, text.size(), dictionary_.layout_.reading_field, gaps, gap_buffer_);
   long best = 0;
   for (bool more = parsed; more && paths.size() < max_paths; more = lattice.next()) {
     const long cost = PathCost(lattice);
     if (paths.empty()) best = cost;
     if (cost - best > margin) break;
+    extra.push_back(cost - best);
     // In n-best mode the lattice holds its own copy of the sentence.
     AppendPathWords(lattice.bos_node(), lattice.sentence(), text.size(), paths.emplace_back());
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,6 +52,9 @@ class MecabDictionary {
 // when it has none the engine can read.
 Result<DictionaryLayout> LayoutOfDictionary(const std::string& dir);
 
+// A word of the best path that no other path reads otherwise (ParseBestPaths).
+inline constexpr long kNoGap = std::numeric_limits<long>::max();
+
 // One thread's use of a dictionary (a tagger and a lattice of it, made when first needed).
 // Feature strings it hands out stay valid while the dictionary is open.
 class MecabSession {
@@ -73,10 +77,15 @@ class MecabSession {
 
   // Analyses `text` into MeCab's best paths, best first, each as Parse gives it (text() then
   // holds `text`): every path that costs at most `margin` more than the best (MeCab's word and
-  // connection costs), at most `max_paths` of them. False, with `paths` empty, when MeCab
-  // fails. For the review of readings; it costs several parses.
+  // connection costs), at most `max_paths` of them, and in `extra` what each costs beyond the
+  // best (0 for the best). `gaps` gets, for each word of the best path, the least a path of
+  // any length costs beyond the best where that word is not taken and its bytes are read by
+  // another word or cut (kNoGap where no path does; an entry of the same bytes and reading
+  // does not count). False, with `paths` empty, when MeCab fails. For the review of readings;
+  // it costs several parses.
   bool ParseBestPaths(std::string_view text, long margin, size_t max_paths,
-                      std::vector<std::vector<TextWord>>& paths);
+                      std::vector<std::vector<TextWord>>& paths, std::vector<long>& extra,
+                      std::vector<long>& gaps);
 
   // The text of the last Parse, as MeCab read it, ending in a NUL (MeCab reads up to one
   // whatever length it is given): lookups take their text from here.
@@ -96,6 +105,7 @@ class MecabSession {
 
   std::string text_;
   std::string constrained_text_;
+  std::string gap_buffer_;
 };
 
 }  // namespace sorane
