@@ -104,6 +104,40 @@ class SessionParser : public ConstrainedParser {
   MecabSession& session_;
 };
 
+// The longest piece the review has the compound dictionary analyse too.
+constexpr size_t kSecondAnalysisBytes = 1024;
+
+// Drops from `paths` (and `extra`, alike) each path after the first whose words lie where an
+// earlier path's do, each with the same reading field.
+void DropSameReadings(std::vector<std::vector<TextWord>>& paths, std::vector<long>& extra,
+                      size_t reading_field, std::string& buffer) {
+  std::string reading;
+  auto same = [&](const std::vector<TextWord>& a, const std::vector<TextWord>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].start != b[i].start || a[i].length != b[i].length) return false;
+      if (a[i].feature == b[i].feature) continue;
+      if (!a[i].feature || !b[i].feature) return false;
+      reading = FeatureFieldOf(a[i].feature, reading_field, buffer);
+      if (reading != FeatureFieldOf(b[i].feature, reading_field, buffer)) return false;
+    }
+    return true;
+  };
+  size_t kept = paths.empty() ? 0 : 1;
+  for (size_t k = 1; k < paths.size(); ++k) {
+    bool seen = false;
+    for (size_t j = 0; j < kept && !seen; ++j) seen = same(paths[j], paths[k]);
+    if (seen) continue;
+    if (kept != k) {
+      paths[kept] = std::move(paths[k]);
+      extra[kept] = extra[k];
+    }
+    ++kept;
+  }
+  paths.resize(kept);
+  extra.resize(std::min(extra.size(), kept));
+}
+
 }  // namespace
 
 // What one thread works with: a MeCab session, the words it has worked out, and with a
@@ -171,6 +205,12 @@ struct FuriganaEngine::Impl {
   // sentence's fixed words, by bytes of the sentence.
   void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
                     std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
+  // What the dictionaries say of each word of `answer`, the answer reviewed of `chunk` just
+  // parsed with MeCab's best paths: `best_words` are the best path's words, by bytes of the
+  // chunk, and `gaps` theirs (MecabSession::ParseBestPaths).
+  void GatherEvidence(std::string_view chunk, const std::vector<AnswerWord>& answer,
+                      std::span<const TextSpan> best_words, std::span<const PathGap> gaps,
+                      EngineWorker& worker, std::vector<WordEvidence>& evidence) const;
   // The answer of the analysis in worker.words of the chunk just parsed, with the chunk's own
   // fixed words as AnalyseChunk has them.
   void AnswerPath(std::string_view chunk, size_t chunk_begin, int grade, std::span<FixedWord> fixed,
@@ -515,6 +555,64 @@ void FuriganaEngine::Impl::AnalyseAsWritten(const Sentence& sentence, int grade,
   Analyse(analysis.text(), grade, moved, respelling);
 }
 
+void FuriganaEngine::Impl::GatherEvidence(std::string_view chunk,
+                                          const std::vector<AnswerWord>& answer,
+                                          std::span<const TextSpan> best_words,
+                                          std::span<const PathGap> gaps, EngineWorker& worker,
+                                          std::vector<WordEvidence>& evidence) const {
+  std::string& buffer = worker.scratch.fields;
+  evidence.assign(answer.size(), {});
+  // The main dictionary's entries of each word's characters, looked up in the chunk as parsed.
+  const std::string& parsed = worker.session.text();
+  WorkerLookup lookup(worker.session);
+  std::vector<DictionaryToken> tokens;
+  // The compound dictionary's own best analysis of the chunk, where it is no longer than a long
+  // sentence: IPADIC's analysis of a long run of one kind of characters (numerals) takes time
+  // that grows with the square of its length, which the engine's own analysis never meets.
+  std::vector<TextWord> second;
+  if (worker.compound_lookup && chunk.size() <= kSecondAnalysisBytes)
+    worker.compound_lookup->session().Parse(chunk, second);
+  const size_t second_field = compounds ? compounds->layout().reading_field : 0;
+  size_t s = 0;  // the first word of `second` that may begin at or after the word
+  size_t g = 0;  // the first word of the best path that may end after the word's start
+  for (size_t w = 0, byte = 0; w < answer.size(); ++w) {
+    const AnswerWord& word = answer[w];
+    const size_t bytes = ToUtf8(word.surface).size();
+    const size_t end = byte + bytes;
+    if (word.reading.empty() || word.origin != ReadingOrigin::kDictionary || end > parsed.size()) {
+      byte = end;
+      continue;
+    }
+    WordEvidence& found = evidence[w];
+    found = WordEvidenceOf(parsed.data() + byte, parsed.data() + end, word.reading, lookup, reader,
+                           tokens, buffer);
+    // How nearly MeCab reads its bytes otherwise: the least gap of the best path's words over
+    // them.
+    while (g < best_words.size() && best_words[g].end <= byte) ++g;
+    for (size_t k = g; k < best_words.size() && k < gaps.size() && best_words[k].begin < end; ++k)
+      if (gaps[k].extra < found.gap.extra) found.gap = gaps[k];
+    // The compound dictionary's words from the word's first byte to its last, where it cuts
+    // there too, each with a reading.
+    while (s < second.size() && second[s].start < byte) ++s;
+    if (s < second.size() && second[s].start == byte) {
+      std::u32string reading;
+      size_t e = s;
+      bool whole = true;
+      for (; e < second.size() && second[e].start < end; ++e) {
+        const std::u32string part = second[e].feature
+                                        ? ToHiragana(DictionaryReading(FeatureFieldOf(
+                                              second[e].feature, second_field, buffer)))
+                                        : std::u32string();
+        whole = whole && !part.empty();
+        reading += part;
+      }
+      if (whole && second[e - 1].start + second[e - 1].length == end && reading != word.reading)
+        found.second_reading = std::move(reading);
+    }
+    byte = end;
+  }
+}
+
 std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
                                                const ReviewSettings& settings,
                                                std::span<const FixedReading> fixed) const {
@@ -540,18 +638,15 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
   WorkerPool<EngineWorker>::Lease lease(impl_->pool);
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
-  std::vector<long> extra, gaps;
+  std::vector<long> extra;
+  std::vector<PathGap> gaps;
   std::vector<TextSpan> best_words;
   std::vector<std::vector<AnswerWord>> answers;
   std::vector<WordEvidence> evidence;
-  std::vector<DictionaryToken> tokens;
-  std::vector<TextWord> second;
-  WorkerLookup lookup(worker.session);
   const Sentence& text = analysis.text();
   std::string_view rest = text.utf8();
   size_t offset = 0;  // characters of the analysis text before the chunk
   size_t at = 0;      // bytes of the analysis text before the chunk
-  std::string& buffer = worker.scratch.fields;
   while (!rest.empty()) {
     const size_t end = ReviewPieceEnd(rest);
     const std::string_view chunk = rest.substr(0, end);
@@ -563,6 +658,11 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
     if (!paths.empty())
       for (const TextWord& word : paths[0])
         best_words.push_back({word.start, word.start + word.length});
+    // An analysis that cuts and reads every word as one before it does (another part of speech
+    // somewhere) would be answered alike: only the first is answered. Numerals and dates have
+    // many such, each costing a whole answer.
+    DropSameReadings(paths, extra, impl_->dictionary->layout().reading_field,
+                     worker.scratch.fields);
     // With fixed words in the chunk, the answer they make comes first, as the one reviewed, and
     // the best analyses of the text as it stands follow it.
     const bool has_fixed =
@@ -587,51 +687,9 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
         impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
       }
     }
-    // What the dictionaries say of each word of the answer reviewed: the main one's entries of
-    // its characters, and the compound dictionary's own best analysis of the chunk.
-    evidence.assign(answers.empty() ? 0 : answers[0].size(), {});
-    const std::string& parsed = worker.session.text();
-    second.clear();
-    if (worker.compound_lookup && !evidence.empty())
-      worker.compound_lookup->session().Parse(chunk, second);
-    const size_t second_field = impl_->compounds ? impl_->compounds->layout().reading_field : 0;
-    size_t s = 0;  // the first word of `second` that may begin at or after the word
-    size_t g = 0;  // the first word of the best path that may end after the word's start
-    for (size_t w = 0, byte = 0; w < evidence.size(); ++w) {
-      const AnswerWord& word = answers[0][w];
-      const size_t bytes = ToUtf8(word.surface).size();
-      if (!word.reading.empty() && word.origin == ReadingOrigin::kDictionary &&
-          byte + bytes <= parsed.size()) {
-        evidence[w] = WordEvidenceOf(parsed.data() + byte, parsed.data() + byte + bytes,
-                                     word.reading, lookup, impl_->reader, tokens, buffer);
-        // How nearly MeCab takes another reading of its bytes: the least gap of the best
-        // path's words over them.
-        while (g < best_words.size() && best_words[g].end <= byte) ++g;
-        for (size_t k = g;
-             k < best_words.size() && k < gaps.size() && best_words[k].begin < byte + bytes; ++k)
-          evidence[w].lattice_gap = std::min(evidence[w].lattice_gap, gaps[k]);
-        // The compound dictionary's words from the word's first byte to its last, where it
-        // cuts there too.
-        while (s < second.size() && second[s].start < byte) ++s;
-        if (s < second.size() && second[s].start == byte) {
-          std::u32string reading;
-          size_t e = s;
-          bool whole = true;
-          for (; e < second.size() && second[e].start < byte + bytes; ++e) {
-            const std::u32string part = second[e].feature
-                                            ? ToHiragana(DictionaryReading(FeatureFieldOf(
-                                                  second[e].feature, second_field, buffer)))
-                                            : std::u32string();
-            whole = whole && !part.empty();
-            reading += part;
-          }
-          if (whole && e > s && second[e - 1].start + second[e - 1].length == byte + bytes &&
-              reading != word.reading)
-            evidence[w].second_reading = std::move(reading);
-        }
-      }
-      byte += bytes;
-    }
+    evidence.clear();
+    if (!answers.empty())
+      impl_->GatherEvidence(chunk, answers[0], best_words, gaps, worker, evidence);
     AddReviewNotes(answers, extra, evidence, settings, offset, analysis, notes);
     at += chunk.size();
     offset = text.IndexOfByte(at);

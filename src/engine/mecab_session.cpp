@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace sorane {
 
@@ -18,6 +19,15 @@ Result<DictionaryLayout> LayoutOfDictionary(const std::string& dir) {
     return Failure{"the MeCab dictionary in " + dir +
                    " is neither UniDic nor IPADIC (no reading field in its dicrc)"};
   return *layout;
+}
+
+WordOrigin OriginOf(const char* feature, const DictionaryLayout& layout, std::string& buffer) {
+  if (!layout.goshu_field) return WordOrigin::kOther;
+  const std::string_view goshu = FeatureFieldOf(feature, *layout.goshu_field, buffer);
+  if (goshu == "和") return WordOrigin::kNative;
+  if (goshu == "漢") return WordOrigin::kSino;
+  if (goshu == "固") return WordOrigin::kName;
+  return WordOrigin::kOther;
 }
 
 MecabDictionary::MecabDictionary(std::string dir, DictionaryLayout layout, MeCab::Model* model)
@@ -135,13 +145,12 @@ long PathCost(const MeCab::Lattice& lattice) {
   return cost;
 }
 
-// For each word of the best path of a lattice parsed with all its paths (as AppendPathWords
-// takes the words): the least a path costs beyond the best where it does not take that word,
-// through a node that covers some of its bytes; a node of the word's very bytes and reading (the
-// same word as another part of speech) does not count. A word no other path touches gets
-// kNoGap.
-void BestPathGaps(MeCab::Lattice& lattice, size_t size, size_t reading_field,
-                  std::vector<long>& gaps, std::string& buffer) {
+// The PathGap of each word of the best path of a lattice parsed with all its paths (as
+// AppendPathWords takes the words): the least cost of a path through a node that covers some of
+// the word's bytes and is not on the best path.
+void BestPathGaps(MeCab::Lattice& lattice, size_t size, const DictionaryLayout& layout,
+                  std::vector<PathGap>& gaps, std::string& buffer) {
+  const size_t reading_field = layout.reading_field;
   constexpr float kUnreached = 1e30f;
   const size_t length = lattice.size();
   MeCab::Node** begins = lattice.begin_nodes();
@@ -176,7 +185,16 @@ void BestPathGaps(MeCab::Lattice& lattice, size_t size, size_t reading_field,
                         ? std::string(FeatureFieldOf(node->feature, reading_field, buffer))
                         : std::string()});
   }
-  gaps.assign(best.size(), kNoGap);
+  gaps.assign(best.size(), PathGap{});
+  // Each node off the best path, with the best path's words it covers, cheapest first: each word
+  // takes the first that covers it, and each is given once (a node of a long unknown run covers
+  // many words, and a line of numerals has one at every character).
+  struct Cover {
+    long gap;
+    size_t first, last;  // of `best`
+    const MeCab::Node* node;
+  };
+  std::vector<Cover> covers;
   const long best_cost = eos->cost;
   for (size_t pos = 0; pos <= length; ++pos) {
     for (const MeCab::Node* node = begins[pos]; node; node = node->bnext) {
@@ -184,17 +202,41 @@ void BestPathGaps(MeCab::Lattice& lattice, size_t size, size_t reading_field,
           node->beta >= kUnreached)
         continue;
       const long gap = node->cost + static_cast<long>(node->beta) - best_cost;
+      if (gap >= kGapReach) continue;
       const size_t begin = static_cast<size_t>(node->surface - base), end = begin + node->length;
       auto it = std::upper_bound(best.begin(), best.end(), begin,
                                  [](size_t at, const Best& b) { return at < b.end; });
-      for (; it != best.end() && it->begin < end; ++it) {
-        long& least = gaps[static_cast<size_t>(it - best.begin())];
-        if (gap >= least) continue;
-        if (it->begin == begin && it->end == end && node->feature &&
-            FeatureFieldOf(node->feature, reading_field, buffer) == it->reading)
-          continue;
-        least = gap;
-      }
+      if (it == best.end() || it->begin >= end) continue;
+      auto last = std::lower_bound(it, best.end(), end,
+                                   [](const Best& b, size_t at) { return b.begin < at; });
+      // The word itself as another part of speech reads it alike.
+      if (it->begin == begin && it->end == end && node->feature &&
+          FeatureFieldOf(node->feature, reading_field, buffer) == it->reading)
+        continue;
+      covers.push_back({gap, static_cast<size_t>(it - best.begin()),
+                        static_cast<size_t>(last - best.begin()) - 1, node});
+    }
+  }
+  std::sort(covers.begin(), covers.end(), [](const Cover& a, const Cover& b) {
+    return a.gap != b.gap ? a.gap < b.gap : a.node->surface < b.node->surface;
+  });
+  // next[i]: the first word at or after i without its gap yet.
+  std::vector<size_t> next(best.size() + 1);
+  for (size_t i = 0; i < next.size(); ++i) next[i] = i;
+  auto open = [&](size_t i) {
+    size_t root = i;
+    while (next[root] != root) root = next[root];
+    while (next[i] != root) i = std::exchange(next[i], root);
+    return root;
+  };
+  for (const Cover& cover : covers) {
+    for (size_t i = open(cover.first); i <= cover.last; i = open(i + 1)) {
+      const size_t begin = static_cast<size_t>(cover.node->surface - base);
+      gaps[i].extra = cover.gap;
+      gaps[i].other = cover.node->feature && begin <= best[i].begin
+                          ? OriginOf(cover.node->feature, layout, buffer)
+                          : WordOrigin::kOther;
+      next[i] = i + 1;
     }
   }
 }
@@ -207,7 +249,7 @@ void MecabSession::ReadPath(std::string_view text, std::vector<TextWord>& words)
 
 bool MecabSession::ParseBestPaths(std::string_view text, long margin, size_t max_paths,
                                   std::vector<std::vector<TextWord>>& paths,
-                                  std::vector<long>& extra, std::vector<long>& gaps) {
+                                  std::vector<long>& extra, std::vector<PathGap>& gaps) {
   paths.clear();
   extra.clear();
   gaps.clear();
@@ -217,8 +259,7 @@ bool MecabSession::ParseBestPaths(std::string_view text, long margin, size_t max
   lattice.set_request_type(MECAB_NBEST);
   lattice.set_sentence(text_.c_str(), text_.size());
   const bool parsed = tagger_->parse(&lattice);
-  if (parsed)
-    BestPathGaps(lattice, text.size(), dictionary_.layout_.reading_field, gaps, gap_buffer_);
+  if (parsed) BestPathGaps(lattice, text.size(), dictionary_.layout_, gaps, gap_buffer_);
   long best = 0;
   for (bool more = parsed; more && paths.size() < max_paths; more = lattice.next()) {
     const long cost = PathCost(lattice);

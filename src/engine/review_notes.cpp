@@ -133,46 +133,59 @@ WordEvidence WordEvidenceOf(const char* begin, const char* end, std::u32string_v
   if (own_feature) {
     evidence.word_cost = own;
     evidence.kind = KindOf(own_feature, layout, characters, buffer);
+    evidence.origin = OriginOf(own_feature, layout, buffer);
   }
   return evidence;
 }
 
 double ReviewScore(const ReviewSignals& s) {
-  // Weights fitted (as log odds) on 16 of 24 literary works with editors' ruby, rounded, and
-  // kept where they also held on the other 8; each says how much likelier a wrong reading is.
+  // Log odds, fitted on 16 of the 24 literary works of editors' ruby, rounded, and checked on
+  // the other 8; 0 is a word of kanji of the middle grades, of no other kind or origin.
   double score = 0;
-  // Another analysis reads the word as another word, the more so when it is nearly as likely;
-  // or cuts it otherwise; or the second dictionary reads it otherwise.
-  if (s.other_word) score += s.path_extra < 1000 ? 1.0 : 0.5;
-  if (s.other_cut) score += 0.6;
-  if (s.second_dictionary) score += 0.3;
-  // A reading of the dictionary's as likely as the word's own is mostly a mere variant of it.
-  if (s.has_homograph && s.homograph_extra < 2000) score -= 0.3;
-  // How nearly MeCab reads the characters otherwise at all.
-  score -= s.lattice_gap >= 10000 ? 0.8 : 0.00008 * static_cast<double>(s.lattice_gap);
+  // Another analysis reads the word as another word, nearly as likely or at all; cuts it
+  // otherwise; the second dictionary reads it otherwise.
+  if (s.other_word) score += s.path_extra < 1000 ? 1.4 : 0.6;
+  if (s.other_cut) score += 0.7;
+  if (s.second_dictionary) score += 0.85;
+  // How nearly MeCab reads its characters otherwise at all.
+  score -= s.lattice_gap >= kGapReach ? 0.8 : 0.00008 * static_cast<double>(s.lattice_gap);
   // Rare kanji and rare words are read otherwise far more often than the kanji of the first
-  // school years and everyday words.
+  // school years and everyday words; long words are mostly compounds read as written.
   if (s.rarest_grade <= 2) score -= 0.9;
-  if (s.rarest_grade >= 10) score += 0.45;
-  if (s.characters >= 3) score -= 1.1;  // long words are mostly compounds read as written
-  if (s.word_cost < 0) score -= 0.4;
-  if (s.word_cost >= 6000) score += 0.6;
+  if (s.rarest_grade == 9) score += 0.5;
+  if (s.rarest_grade >= 10) score += 0.75;
+  if (s.word_cost < 0) score -= 0.3;
+  if (s.word_cost >= 0 && s.word_cost < 3000) score -= 0.2;
+  if (s.word_cost >= 6000) score += 0.65;
+  if (s.characters >= 3) score -= 0.75;
   switch (s.kind) {
     case WordKind::kPronoun:
-      score += 0.9;  // 彼 read かれ, あ or か; 此 こ or これ
-      break;
-    case WordKind::kSinoSingle:
-      score += 0.3;  // a one-kanji Sino-Japanese word beside its native reading: 金 きん, かね
+      score += 0.75;  // 彼 read かれ, あ or か
       break;
     case WordKind::kProperNoun:
-      score -= 0.2;
+      score += 0.2;
       break;
     case WordKind::kInflecting:
-      score -= 0.4;  // okurigana settle most verbs and adjectives
+      score += 0.15;
+      break;
+    case WordKind::kSinoSingle:
+      score -= 0.7;  // one kanji read on its own by its on reading is mostly right
       break;
     case WordKind::kOther:
       break;
   }
+  // A Sino-Japanese spelling, above all one that MeCab nearly reads as a native word or a
+  // name (an author's native reading of Sino-Japanese characters is common in older prose);
+  // a word without a dictionary origin, or whose nearest other reading is none (an unknown
+  // word's); names of the dictionary's less so.
+  if (s.origin == WordOrigin::kSino) {
+    score += 0.4;
+    if (s.other_origin == WordOrigin::kNative || s.other_origin == WordOrigin::kName)
+      score += 0.8;
+  }
+  if (s.origin == WordOrigin::kOther) score += 0.5;
+  if (s.other_origin == WordOrigin::kOther) score += 0.75;
+  if (s.origin == WordOrigin::kName) score -= 0.3;
   return score;
 }
 
@@ -305,10 +318,11 @@ void AddReviewNotes(std::span<const std::vector<AnswerWord>> answers, std::span<
         seen.second_dictionary = note.alternatives.size() != count;
       }
       seen.has_homograph = !known->homographs.empty();
-      if (seen.has_homograph) seen.homograph_extra = known->homographs.front().extra_cost;
       seen.word_cost = known->word_cost;
       seen.kind = known->kind;
-      seen.lattice_gap = known->lattice_gap;
+      seen.origin = known->origin;
+      seen.lattice_gap = known->gap.extra;
+      seen.other_origin = known->gap.other;
     }
     seen.rarest_grade = RarestGrade(word.surface);
     seen.characters = word.surface.size();

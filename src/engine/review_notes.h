@@ -34,7 +34,7 @@ struct ReviewSettings {
   // The least ReviewScore of a word with another reading that is listed (words read from their
   // kanji or through a variant are listed whatever their score). With the weights of
   // ReviewScore, chosen on editors' ruby in 16 literary works (bench/literary_accuracy.sh).
-  double threshold = 0.0;
+  double threshold = 0.65;
   // Another analysis costing at most this much more that reads the word as another word lists
   // it whatever its score: the context does not decide between them (大家 たいか or おおや).
   long undecided = 500;
@@ -63,13 +63,14 @@ struct WordEvidence {
   // The compound dictionary's reading of the word, where its best analysis of the sentence cuts
   // the word at both ends and reads it otherwise (hiragana); empty for none.
   std::u32string second_reading;
-  // The word cost of the entry the word was read by, and its kind; for a word without an entry
-  // of its very characters (a compound, a number, an unknown word) 0 and kOther.
+  // The word cost of the entry the word was read by, its kind and origin; for a word without an
+  // entry of its very characters (a compound, a number, an unknown word) 0 and kOther.
   long word_cost = 0;
   WordKind kind = WordKind::kOther;
-  // The least any analysis costs beyond the best where it reads the word's characters otherwise
-  // (MecabSession::ParseBestPaths' gaps); kNoGap for none.
-  long lattice_gap = kNoGap;
+  WordOrigin origin = WordOrigin::kOther;
+  // How nearly MeCab reads the word's characters otherwise: the least PathGap of the best
+  // path's words over them.
+  PathGap gap;
 };
 
 // What the review found of one word, for its score.
@@ -79,12 +80,13 @@ struct ReviewSignals {
   long path_extra = 0;             // what the likeliest such analysis costs beyond the best
   bool second_dictionary = false;  // the compound dictionary reads it otherwise
   bool has_homograph = false;      // the main dictionary reads its characters otherwise
-  long homograph_extra = 0;        // the likeliest such reading's cost beyond the word's own
   int rarest_grade = 0;            // the highest KanjiGrade of its kanji, ungraded counting 11
   size_t characters = 0;           // of the word, okurigana included
   long word_cost = 0;
   WordKind kind = WordKind::kOther;
-  long lattice_gap = kNoGap;
+  WordOrigin origin = WordOrigin::kOther;
+  long lattice_gap = kNoGap;                    // PathGap::extra
+  WordOrigin other_origin = WordOrigin::kOther;  // PathGap::other
 };
 
 // How doubtful a word's reading is, from its signals: the log odds that an editor reads it

@@ -21,7 +21,7 @@ WordEvidence Readings(std::vector<Homograph> homographs, long word_cost = 3000) 
   WordEvidence evidence;
   evidence.homographs = std::move(homographs);
   evidence.word_cost = word_cost;
-  evidence.lattice_gap = 500;
+  evidence.gap.extra = 500;
   return evidence;
 }
 
@@ -154,6 +154,7 @@ TEST(ReviewNotes, Reasons) {
 // The score orders what each signal says: more doubtful with it than without.
 TEST(ReviewNotes, ScoreWeighsEachSignal) {
   ReviewSignals plain;
+  plain.origin = plain.other_origin = WordOrigin::kNative;
   plain.rarest_grade = 5;
   plain.characters = 2;
   plain.word_cost = 3000;
@@ -180,7 +181,14 @@ TEST(ReviewNotes, ScoreWeighsEachSignal) {
       {"kanji of the first school years", [](ReviewSignals& s) { s.rarest_grade = 1; }, false},
       {"a rare word", [](ReviewSignals& s) { s.word_cost = 9000; }, true},
       {"a pronoun", [](ReviewSignals& s) { s.kind = WordKind::kPronoun; }, true},
-      {"a verb", [](ReviewSignals& s) { s.kind = WordKind::kInflecting; }, false},
+      {"a one-kanji Sino-Japanese word", [](ReviewSignals& s) { s.kind = WordKind::kSinoSingle; },
+       false},
+      {"a Sino-Japanese word MeCab nearly reads as a native one",
+       [](ReviewSignals& s) {
+         s.origin = WordOrigin::kSino;
+         s.other_origin = WordOrigin::kNative;
+       },
+       true},
       {"a long compound", [](ReviewSignals& s) { s.characters = 4; }, false},
   };
   const double base = ReviewScore(plain);
