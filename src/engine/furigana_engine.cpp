@@ -104,8 +104,9 @@ class SessionParser : public ConstrainedParser {
   MecabSession& session_;
 };
 
-// The longest piece the review has the compound dictionary analyse too.
-constexpr size_t kSecondAnalysisBytes = 1024;
+// The longest piece the review looks at in full: the compound dictionary's analysis and all
+// the next best analyses it may take.
+constexpr size_t kLongPieceBytes = 1024;
 
 // Drops from `paths` (and `extra`, alike) each path after the first whose words lie where an
 // earlier path's do, each with the same reading field.
@@ -570,7 +571,7 @@ void FuriganaEngine::Impl::GatherEvidence(std::string_view chunk,
   // sentence: IPADIC's analysis of a long run of one kind of characters (numerals) takes time
   // that grows with the square of its length, which the engine's own analysis never meets.
   std::vector<TextWord> second;
-  if (worker.compound_lookup && chunk.size() <= kSecondAnalysisBytes)
+  if (worker.compound_lookup && chunk.size() <= kLongPieceBytes)
     worker.compound_lookup->session().Parse(chunk, second);
   const size_t second_field = compounds ? compounds->layout().reading_field : 0;
   size_t s = 0;  // the first word of `second` that may begin at or after the word
@@ -652,8 +653,12 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
     const std::string_view chunk = rest.substr(0, end);
     rest.remove_prefix(end);
     // Each of the best analyses answered as the best one is, at the grade that reads every word.
-    worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
-                                  paths, extra, gaps);
+    // A piece longer than a long sentence (a run of numerals, a list without stops) has its
+    // next best analyses differ each in one place of it, yet costs a whole answer each: it
+    // looks at one more analysis only, and leaves the rest of its doubts to the dictionaries.
+    const size_t most = chunk.size() > kLongPieceBytes ? 2 : settings.max_paths;
+    worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(most, 1), paths, extra,
+                                  gaps);
     best_words.clear();
     if (!paths.empty())
       for (const TextWord& word : paths[0])
