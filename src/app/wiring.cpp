@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "bridge/document_file_bridge.h"
-#include "bridge/idml_file_bridge.h"
+#include "bridge/package_file_bridge.h"
 #include "bridge/script_bridge.h"
+#include "bridge/text_encoding.h"
 #include "engine/furigana_engine.h"
 #include "local/engine_lookup.h"
 #include "service/curl_http_client.h"
@@ -57,8 +58,8 @@ size_t BuiltInWorkers() {
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
 }
 
-// True when the file begins as a zip archive does: an IDML package (or a damaged one, which
-// the package bridge then names).
+// True when the file begins as a zip archive does: a package (or a damaged one, which the
+// package bridge then names).
 bool IsPackageFile(const std::filesystem::path& path) {
   char head[4] = {};
   std::ifstream in(path, std::ios::binary);
@@ -100,18 +101,18 @@ Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeR
   HostDocument document;
   document.path = path;
   if (IsPackageFile(path)) {
-    auto package = std::make_unique<IdmlFileBridge>(path, std::move(forward));
-    IdmlFileBridge* flushed = package.get();
+    auto package = std::make_unique<PackageFileBridge>(path, std::move(forward));
+    PackageFileBridge* flushed = package.get();
     document.flush = [flushed] { flushed->Flush(); };
     document.bridge = std::move(package);
   } else {
-    // Text documents are read and written as UTF-8 here; the layer for the other encodings
-    // comes in at this point.
-    if (encoding != "utf-8") {
-      return Failure{path.string() + ": text documents in " + encoding +
-                     " cannot be read by this build"};
+    // Read and written back in the document's encoding.
+    const std::optional<TextEncoding> text_encoding = ParseTextEncoding(encoding);
+    if (!text_encoding) {
+      return Failure{path.string() + ": text documents in " + encoding + " cannot be read"};
     }
-    document.bridge = std::make_unique<DocumentFileBridge>(path, std::move(forward));
+    document.bridge =
+        std::make_unique<DocumentFileBridge>(path, std::move(forward), *text_encoding);
   }
   if (!document.bridge->Activate()) {
     return Failure{opening->why.empty() ? path.string() + ": cannot be opened" : opening->why};
