@@ -160,7 +160,7 @@ double ReviewScore(const ReviewSignals& s) {
   if (s.characters >= 3) score -= 0.75;
   switch (s.kind) {
     case WordKind::kPronoun:
-      score += 0.75;  // 彼 read かれ, あ or か
+      score += 0.75;  // 貴方 read あなた or あんた
       break;
     case WordKind::kProperNoun:
       score += 0.2;
