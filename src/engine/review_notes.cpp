@@ -140,7 +140,8 @@ WordEvidence WordEvidenceOf(const char* begin, const char* end, std::u32string_v
 
 double ReviewScore(const ReviewSignals& s) {
   // Log odds, fitted on 16 of the 24 literary works of editors' ruby, rounded, and checked on
-  // the other 8; 0 is a word of kanji of the middle grades, of no other kind or origin.
+  // the other 8. 0 is a native word of two kanji of the middle grades and of everyday cost,
+  // that an analysis costing about as much as the best reads otherwise.
   double score = 0;
   // Another analysis reads the word as another word, nearly as likely or at all; cuts it
   // otherwise; the second dictionary reads it otherwise.
@@ -341,13 +342,12 @@ void AddReviewNotes(std::span<const std::vector<AnswerWord>> answers, std::span<
       }
     }
     if (known) {
-      const size_t count = note.alternatives.size();
       for (const Homograph& h : known->homographs) {
         if (h.extra_cost > settings.homograph_margin) break;
         add(h.reading);
       }
       // A word listed for its dictionary readings alone shows the likeliest of them.
-      if (note.alternatives.empty() && count == 0 && !known->homographs.empty())
+      if (note.alternatives.empty() && !known->homographs.empty())
         add(known->homographs.front().reading);
     }
     notes.push_back(std::move(note));
