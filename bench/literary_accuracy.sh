@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --misses) misses=(--misses) ;;
     --review-margin) review_args=(--review-margin "$2"); shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *)
       if [ $positional -eq 0 ]; then tsv=$1; else build=$1; fi
       positional=$((positional + 1)) ;;
