@@ -161,7 +161,7 @@ double ReviewScore(const ReviewSignals& s) {
   if (s.characters >= 3) score -= 0.75;
   switch (s.kind) {
     case WordKind::kPronoun:
-      score += 0.75;  // 貴方 read あなた or あんた
+      score += 0.75;  // whose reading varies with the speaker and the period
       break;
     case WordKind::kProperNoun:
       score += 0.2;
