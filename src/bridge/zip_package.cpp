@@ -472,10 +472,19 @@ std::string ZipPackage::Rewrite(std::vector<std::pair<size_t, DeflatedEntry>> re
       throw fail(zip_strerror(archive.get()));
     }
     (void)state.release();  // the source frees it
+    // The entry keeps the time it had, so that the same package given the same ruby comes out
+    // the same bytes whenever it is written, not stamped with the minute of the writing.
+    zip_stat_t before;
+    zip_stat_init(&before);
+    const bool timed = zip_stat_index(archive.get(), index, 0, &before) == 0 &&
+                       (before.valid & ZIP_STAT_MTIME) != 0;
     if (zip_file_replace(archive.get(), index, data.get(), 0) != 0) {
       throw fail(zip_strerror(archive.get()));
     }
     (void)data.release();  // the archive has it now
+    if (timed && zip_file_set_mtime(archive.get(), index, before.mtime, 0) != 0) {
+      throw fail(zip_strerror(archive.get()));
+    }
   }
   if (zip_close(archive.get()) != 0) throw fail(zip_strerror(archive.get()));
   (void)archive.release();  // closed: nothing left to discard

@@ -1,7 +1,11 @@
 #include "bridge/zip_package.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <zlib.h>
+
+#include <ctime>
+#include <map>
 
 #include <random>
 
@@ -81,6 +85,52 @@ TEST(DeflaterTest, PackageTakesABlockedEntry) {
   ZipPackage written(package.Rewrite(std::move(replaced)));
   EXPECT_EQ(written.Read("b.xml"), contents);
   EXPECT_EQ(written.Read("a.xml"), "<a/>");
+}
+
+// The modification times of an archive's entries, by name (read with libzip).
+std::map<std::string, time_t> Times(const std::string& bytes) {
+  zip_error_t error;
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  std::map<std::string, time_t> times;
+  for (zip_int64_t i = 0; archive && i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    times[stat.name] = stat.mtime;
+  }
+  if (archive) zip_discard(archive);
+  return times;
+}
+
+// A rewritten entry keeps the time it had, so that the same package with the same new entries
+// comes out the same bytes whenever it is written, not with the minute of the writing.
+TEST(DeflaterTest, ARewrittenEntryKeepsItsTime) {
+  std::string old = WriteTestZip({{"a.xml", "<a/>"}, {"b.xml", "<b/>"}});
+  // Both entries stamped 1 January 2001 (the local headers' and the central directory's).
+  zip_error_t error;
+  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_t* input = zip_source_buffer_create(old.data(), old.size(), 0, &error);
+  zip_t* archive = zip_open_from_source(input, 0, &error);
+  ASSERT_NE(archive, nullptr);
+  for (zip_uint64_t i = 0; i < 2; ++i) zip_file_set_mtime(archive, i, 978307200, 0);
+  zip_source_keep(input);
+  ASSERT_EQ(zip_close(archive), 0);
+  ASSERT_EQ(zip_source_open(input), 0);
+  zip_stat_t stat;
+  zip_source_stat(input, &stat);
+  std::string stamped(stat.size, '\0');
+  zip_source_read(input, stamped.data(), stamped.size());
+  zip_source_close(input);
+  zip_source_free(input);
+  zip_source_free(source);
+  const std::map<std::string, time_t> before = Times(stamped);
+  ASSERT_EQ(before.size(), 2u);
+
+  std::vector<std::pair<size_t, DeflatedEntry>> replaced;
+  replaced.emplace_back(1, Deflate("<b>new</b>"));
+  const std::string written = ZipPackage(stamped).Rewrite(std::move(replaced));
+  EXPECT_EQ(ZipPackage(written).Read("b.xml"), "<b>new</b>");
+  EXPECT_EQ(Times(written), before);
 }
 
 }  // namespace
