@@ -1,0 +1,364 @@
+#include "bridge/odt_part.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "bridge/odt_part_splicer.h"
+#include "reading/text.h"
+
+namespace sorane {
+
+using odt::CharAt;
+using odt::Container;
+using odt::ContainerKind;
+using odt::kNone;
+using odt::Lock;
+using odt::NewRubyPlace;
+using odt::Paragraph;
+using odt::PartModel;
+
+namespace {
+
+// A paragraph's characters and places, read once for a SetRuby.
+struct Reading {
+  std::vector<CharAt> chars;
+  std::vector<std::pair<size_t, Lock>> places;  // before the character of that index
+};
+
+Reading Read(const PartModel& part, const Paragraph& paragraph) {
+  Reading reading;
+  odt::ForEachChar(
+      part, paragraph, [&](const CharAt& at) { reading.chars.push_back(at); },
+      [&](size_t index, Lock lock) { reading.places.emplace_back(index, lock); });
+  return reading;
+}
+
+const char* LockReason(Lock lock) {
+  switch (lock) {
+    case Lock::kSpecial:
+      return "holds a space, a tab or a line break of its own (text:s, text:tab, "
+             "text:line-break)";
+    case Lock::kField:
+      return "lies in a field";
+    case Lock::kNote:
+      return "holds a note";
+    case Lock::kComment:
+      return "holds a comment";
+    case Lock::kFrame:
+      return "holds a frame or a drawing";
+    case Lock::kChange:
+      return "crosses a tracked change";
+    case Lock::kMark:
+      return "holds a bookmark, a reference mark or an index mark";
+    case Lock::kUnknown:
+      return "holds an element this tool does not know";
+    case Lock::kNone:
+      break;
+  }
+  return "";
+}
+
+// The old ruby (index into old_rubies) whose base holds the text of `container`, or kNone.
+uint32_t OldRubyOf(const PartModel& part, uint32_t container) {
+  const uint32_t ruby = part.containers[container].ruby;
+  return ruby == kNone ? kNone : part.containers[ruby].old_ruby;
+}
+
+// A ruby as the paragraph has it now: an old one (by index) or one set by this tool.
+struct Current {
+  size_t begin = 0, end = 0;
+  std::u32string_view reading;
+  uint32_t old = kNone;      // index into old_rubies, or kNone
+  size_t placed = SIZE_MAX;  // index into the paragraph's placed rubies, or SIZE_MAX
+};
+
+std::vector<Current> CurrentRubies(const PartModel& part, uint32_t paragraph,
+                                   const std::vector<CharAt>& chars) {
+  std::vector<Current> current;
+  uint32_t previous = kNone;
+  for (const CharAt& at : chars) {
+    uint32_t old = OldRubyOf(part, at.container);
+    if (old != kNone && part.removed[old]) old = kNone;
+    if (old != kNone && old == previous) {
+      current.back().end = at.index + 1;
+    } else if (old != kNone) {
+      current.push_back({at.index, at.index + 1, part.old_rubies[old].reading, old, SIZE_MAX});
+    }
+    previous = old;
+  }
+  if (const auto found = part.placed.find(paragraph); found != part.placed.end()) {
+    for (size_t k = 0; k < found->second.size(); ++k) {
+      const NewRubyPlace& place = found->second[k];
+      current.push_back({place.begin, place.end, place.reading, kNone, k});
+    }
+  }
+  std::sort(current.begin(), current.end(),
+            [](const Current& a, const Current& b) { return a.begin < b.begin; });
+  return current;
+}
+
+// Works out where a new ruby over the characters [begin, end) goes, or why it cannot go
+// anywhere. `gone` says which old rubies are taken out (those it replaces among them).
+class Placer {
+ public:
+  Placer(const PartModel& part, const std::vector<CharAt>& chars, const std::vector<bool>& gone)
+      : s_(part), chars_(chars), gone_(gone) {}
+
+  std::optional<std::string> Place(size_t begin, size_t end, NewRubyPlace& place) const {
+    const std::vector<uint32_t> raw_begin = Ancestors(chars_[begin].container);
+    const std::vector<uint32_t> raw_end = Ancestors(chars_[end - 1].container);
+    const std::vector<uint32_t> kept_begin = Kept(raw_begin);
+    const std::vector<uint32_t> kept_end = Kept(raw_end);
+    // Both lists end at the paragraph: the deepest container holding both edges is where
+    // they meet, counting from there.
+    size_t b = kept_begin.size(), e = kept_end.size();
+    while (b > 0 && e > 0 && kept_begin[b - 1] == kept_end[e - 1]) {
+      --b;
+      --e;
+    }
+    const uint32_t level = kept_begin[b];
+    switch (s_.containers[level].kind) {
+      case ContainerKind::kField:
+        return "lies in a field";
+      case ContainerKind::kRuby:
+      case ContainerKind::kRubyBase:
+        return "lies in a ruby";
+      default:
+        break;
+    }
+    place.level = level;
+    place.at_begin = chars_[begin].begin;
+    place.at_end = chars_[end - 1].end;
+    // An edge right at the start (end) of what a span holds moves out of the span, so that the
+    // span lies whole in the ruby rather than being cut around nothing.
+    const auto hoist = [&](const std::vector<uint32_t>& raw, bool at_start, uint32_t& at) {
+      for (const uint32_t c : raw) {
+        if (c == level) break;
+        const Container& k = s_.containers[c];
+        if (Gone(c)) {
+          if (k.kind != ContainerKind::kRubyBase) continue;
+          if (at != (at_start ? k.open_end : k.close_begin)) break;
+          at = at_start ? s_.containers[k.ruby].begin : s_.containers[k.ruby].end;
+          continue;
+        }
+        if (k.kind != ContainerKind::kSpan || at != (at_start ? k.open_end : k.close_begin)) break;
+        at = at_start ? k.begin : k.end;
+      }
+    };
+    hoist(raw_begin, true, place.at_begin);
+    hoist(raw_end, false, place.at_end);
+    if (std::optional<std::string> why =
+            Cuts(kept_begin, b, place.at_begin, true, place.cut_at_begin)) {
+      return why;
+    }
+    return Cuts(kept_end, e, place.at_end, false, place.cut_at_end);
+  }
+
+ private:
+  // The containers holding `container` and itself, innermost first, up to its paragraph.
+  std::vector<uint32_t> Ancestors(uint32_t container) const {
+    std::vector<uint32_t> out;
+    for (uint32_t c = container; c != kNone; c = s_.containers[c].parent) out.push_back(c);
+    return out;
+  }
+
+  bool Gone(uint32_t c) const {
+    const Container& k = s_.containers[c];
+    if (k.kind == ContainerKind::kRuby) return gone_[k.old_ruby];
+    if (k.kind == ContainerKind::kRubyBase) return gone_[s_.containers[k.ruby].old_ruby];
+    return false;
+  }
+
+  std::vector<uint32_t> Kept(const std::vector<uint32_t>& raw) const {
+    std::vector<uint32_t> out;
+    for (const uint32_t c : raw) {
+      if (!Gone(c)) out.push_back(c);
+    }
+    return out;
+  }
+
+  // The spans among `kept[0, below)` (innermost first) that the edge at `at` lies inside and
+  // so cuts, outermost first; why not, when one of them is no span.
+  std::optional<std::string> Cuts(const std::vector<uint32_t>& kept, size_t below, uint32_t at,
+                                  bool at_start, std::vector<uint32_t>& cuts) const {
+    cuts.clear();
+    for (size_t k = below; k-- > 0;) {
+      const Container& c = s_.containers[kept[k]];
+      // An edge moved out of this container does not cut it.
+      if (at_start ? at <= c.begin : at >= c.end) continue;
+      switch (c.kind) {
+        case ContainerKind::kSpan:
+          cuts.push_back(kept[k]);
+          break;
+        case ContainerKind::kLink:
+          return std::string("crosses a hyperlink");
+        case ContainerKind::kMeta:
+          return std::string("crosses a text:meta element");
+        case ContainerKind::kField:
+          return std::string("lies in a field");
+        default:
+          return std::string("crosses a ruby");
+      }
+    }
+    return std::nullopt;
+  }
+
+  const PartModel& s_;
+  const std::vector<CharAt>& chars_;
+  const std::vector<bool>& gone_;
+};
+
+}  // namespace
+
+OdtPart::OdtPart(std::string bytes, odt::PartKind kind, const odt::PartLimits& limits)
+    : model_(std::make_unique<PartModel>(odt::WalkPart(std::move(bytes), kind, limits))) {}
+
+OdtPart::~OdtPart() = default;
+OdtPart::OdtPart(OdtPart&&) noexcept = default;
+OdtPart& OdtPart::operator=(OdtPart&&) noexcept = default;
+
+std::vector<uint32_t> OdtPart::Items(odt::ParagraphGroup group) const {
+  std::vector<uint32_t> items;
+  for (uint32_t p = 0; p < model_->paragraphs.size(); ++p) {
+    const Paragraph& paragraph = model_->paragraphs[p];
+    if (paragraph.group != group) continue;
+    bool any = false;
+    odt::ForEachChar(
+        *model_, paragraph, [&](const CharAt&) { any = true; }, [](size_t, Lock) {});
+    if (any) items.push_back(p);
+  }
+  return items;
+}
+
+std::string OdtPart::Text(uint32_t paragraph) const {
+  std::string text;
+  odt::ForEachChar(
+      *model_, model_->paragraphs[paragraph], [&](const CharAt& at) { AppendUtf8(at.c, text); },
+      [](size_t, Lock) {});
+  return text;
+}
+
+size_t OdtPart::Length(uint32_t paragraph) const {
+  size_t length = 0;
+  odt::ForEachChar(
+      *model_, model_->paragraphs[paragraph], [&](const CharAt&) { ++length; },
+      [](size_t, Lock) {});
+  return length;
+}
+
+NotatedLine OdtPart::Rubies(uint32_t paragraph) const {
+  const Reading reading = Read(*model_, model_->paragraphs[paragraph]);
+  NotatedLine line;
+  line.text.reserve(reading.chars.size());
+  for (const CharAt& at : reading.chars) line.text.push_back(at.c);
+  for (const Current& ruby : CurrentRubies(*model_, paragraph, reading.chars)) {
+    line.rubies.push_back({ruby.begin, ruby.end, std::u32string(ruby.reading), false});
+  }
+  return line;
+}
+
+std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, const std::vector<NewRuby>& rubies,
+                                      bool overwrite) {
+  PartModel& part = *model_;
+  const Reading reading = Read(part, part.paragraphs[paragraph]);
+  const std::vector<Current> current = CurrentRubies(part, paragraph, reading.chars);
+  std::vector<const NewRuby*> sorted;
+  for (const NewRuby& ruby : rubies) {
+    if (!ruby.reading.empty()) sorted.push_back(&ruby);
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const NewRuby* a, const NewRuby* b) { return a->begin < b->begin; });
+
+  std::vector<OdtSkip> skipped;
+  std::vector<NewRubyPlace> added;
+  std::vector<bool> drop_placed;  // the paragraph's placed rubies to take out
+  std::vector<uint32_t> drop_old;
+  size_t next_place = 0;  // places before it lie before the ruby looked at
+  std::vector<bool> gone = part.removed;
+  for (const NewRuby* ruby : sorted) {
+    // The current rubies it shares a character with are a run among them, in text order.
+    const auto first = std::partition_point(current.begin(), current.end(),
+                                            [&](const Current& c) { return c.end <= ruby->begin; });
+    auto last = first;
+    while (last != current.end() && last->begin < ruby->end) ++last;
+    const bool hit = last != first;
+    if (hit && last == first + 1 && first->begin == ruby->begin && first->end == ruby->end &&
+        first->reading == ruby->reading) {
+      continue;  // the same ruby is there
+    }
+    if (hit && !overwrite) continue;
+
+    std::string reason;
+    for (size_t k = ruby->begin; k < ruby->end && reason.empty(); ++k) {
+      reason = LockReason(reading.chars[k].lock);
+    }
+    while (next_place < reading.places.size() && reading.places[next_place].first <= ruby->begin) {
+      ++next_place;
+    }
+    if (reason.empty() && next_place < reading.places.size() &&
+        reading.places[next_place].first < ruby->end) {
+      reason = LockReason(reading.places[next_place].second);
+    }
+    NewRubyPlace place;
+    if (reason.empty()) {
+      // The old rubies it would replace are out of the way while its place is worked out.
+      std::vector<std::pair<uint32_t, bool>> before;
+      for (auto it = first; it != last; ++it) {
+        if (it->old == kNone) continue;
+        before.emplace_back(it->old, gone[it->old]);
+        gone[it->old] = true;
+      }
+      if (std::optional<std::string> why =
+              Placer(part, reading.chars, gone).Place(ruby->begin, ruby->end, place)) {
+        reason = std::move(*why);
+      }
+      for (const auto& [old, was] : before) gone[old] = was;
+    }
+    if (!reason.empty()) {
+      skipped.push_back({ruby->begin, ruby->end, std::move(reason)});
+      continue;
+    }
+    for (auto it = first; it != last; ++it) {
+      if (it->old != kNone) {
+        gone[it->old] = true;
+        drop_old.push_back(it->old);
+      } else {
+        if (drop_placed.size() <= it->placed) drop_placed.resize(it->placed + 1, false);
+        drop_placed[it->placed] = true;
+      }
+    }
+    place.begin = static_cast<uint32_t>(ruby->begin);
+    place.end = static_cast<uint32_t>(ruby->end);
+    place.reading = std::u32string(ruby->reading);
+    added.push_back(std::move(place));
+  }
+
+  if (added.empty()) return skipped;
+  ++version_;
+  for (const uint32_t old : drop_old) part.removed[old] = true;
+  std::vector<NewRubyPlace>& placed = part.placed[paragraph];
+  std::vector<NewRubyPlace> kept;
+  for (size_t k = 0; k < placed.size(); ++k) {
+    if (k >= drop_placed.size() || !drop_placed[k]) kept.push_back(std::move(placed[k]));
+  }
+  for (NewRubyPlace& place : added) kept.push_back(std::move(place));
+  std::sort(kept.begin(), kept.end(),
+            [](const NewRubyPlace& a, const NewRubyPlace& b) { return a.begin < b.begin; });
+  placed = std::move(kept);
+  return skipped;
+}
+
+bool OdtPart::has_new_ruby() const {
+  return std::any_of(model_->placed.begin(), model_->placed.end(),
+                     [](const auto& entry) { return !entry.second.empty(); });
+}
+
+const std::vector<std::string>& OdtPart::stem_names() const { return model_->stem_names; }
+
+std::string OdtPart::Render(std::string_view style_name) const {
+  return odt::Render(*model_, style_name);
+}
+
+const std::string& OdtPart::bytes() const { return model_->bytes; }
+
+}  // namespace sorane
