@@ -2,8 +2,11 @@
 // the same dictionary, in the same run. Prints the engine's speed as a share of MeCab's.
 //
 // Usage: sorane_engine_bench [google benchmark flags, e.g. --benchmark_filter=none for the paired
-// rounds alone] (dictionaries: $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, as the
-// front ends read them)
+// rounds alone] [--rounds N] (N paired rounds, default 301; a few under callgrind, whose
+// instruction counts do not depend on the machine's load: `callgrind_annotate --inclusive=yes`
+// then gives FuriganaEngine::Answer's share; under 11 rounds the sizes are left out)
+// (dictionaries: $SORANE_MECAB_DICDIR and $SORANE_MECAB_COMPOUND_DICDIR, as the front ends read
+// them)
 
 #include <benchmark/benchmark.h>
 #include <mecab.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +124,12 @@ BENCHMARK(BM_EngineAnswerCold)->Unit(benchmark::kMicrosecond);
 // it scans a run of one character class to its end from every place in it), and 64 KiB of the
 // sample text, for the cost of text that needs no analysis against text that does.
 std::string LatinRun() { return std::string(64 * 1024, 'a'); }
+// 64 KiB of 〇, a numeral, which every word of the run may start.
+std::string NumeralRun() {
+  std::string text;
+  while (text.size() < 64 * 1024) text += "〇";
+  return text;
+}
 std::string SampleOf64KiB() {
   std::string text;
   while (text.size() < 64 * 1024) text += SampleText();
@@ -132,6 +142,13 @@ void BM_EngineAnswerLatinRun(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_EngineAnswerLatinRun)->Unit(benchmark::kMicrosecond);
+
+void BM_EngineAnswerNumeralRun(benchmark::State& state) {
+  const std::string text = NumeralRun();
+  for (auto _ : state) benchmark::DoNotOptimize(Engine().Answer(text, "").size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EngineAnswerNumeralRun)->Unit(benchmark::kMillisecond);
 
 // The median time of one answer of `text`, in milliseconds.
 double MedianAnswerMs(const std::string& text, int rounds) {
@@ -216,19 +233,26 @@ PairedRatios MeasurePaired(int rounds) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  int rounds = 301;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  }
   benchmark::RunSpecifiedBenchmarks();
-  PairedRatios ratios = MeasurePaired(301);
+  PairedRatios ratios = MeasurePaired(rounds);
   const std::string& compounds = Engine().compound_dictionary_dir();
   std::printf("dictionary: %s, compounds: %s\n", Engine().dictionary_dir().c_str(),
               compounds.empty() ? "none" : compounds.c_str());
-  std::printf(
-      "engine speed / bare MeCab speed, median of 301 paired rounds (aim: 80%% or more):\n");
+  std::printf("engine speed / bare MeCab speed, median of %d paired rounds (aim: 80%% or more):\n",
+              rounds);
   std::printf("  warm (words met before, as in a running server): %.1f%%\n", 100.0 * ratios.warm);
   std::printf("  cold (every word worked out afresh): %.1f%%\n", 100.0 * ratios.cold);
   std::printf("  warm, with a fixed reading in each line (re-analysed around it): %.1f%%\n",
               100.0 * ratios.fixed);
-  std::printf("64 KiB of one letter: %.2f ms an answer (64 KiB of the sample text: %.2f ms)\n",
-              MedianAnswerMs(LatinRun(), 11), MedianAnswerMs(SampleOf64KiB(), 11));
+  if (rounds >= 11) {
+    std::printf("64 KiB of one letter: %.2f ms an answer (64 KiB of the sample text: %.2f ms)\n",
+                MedianAnswerMs(LatinRun(), 11), MedianAnswerMs(SampleOf64KiB(), 11));
+    std::printf("64 KiB of 〇: %.2f ms an answer\n", MedianAnswerMs(NumeralRun(), 11));
+  }
   benchmark::Shutdown();
   return 0;
 }

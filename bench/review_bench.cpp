@@ -63,7 +63,8 @@ void BM_AnswerAndReview(benchmark::State& state) {
 BENCHMARK(BM_AnswerAndReview)->Unit(benchmark::kMillisecond);
 
 void BM_ChangesOf(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(sorane::ChangesOf(Text()));
+  const sorane::Sentence sentence(Text());
+  for (auto _ : state) benchmark::DoNotOptimize(sorane::ChangesOf(sentence));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text().size()));
 }
 BENCHMARK(BM_ChangesOf)->Unit(benchmark::kMicrosecond);

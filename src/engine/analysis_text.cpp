@@ -12,18 +12,12 @@ namespace {
 
 bool IsVoicingMark(char32_t c) { return c == 0x3099 || c == 0x309A; }
 
-size_t CodePointCount(std::string_view utf8) {
-  size_t count = 0;
-  for (char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return count;
-}
-
 }  // namespace
 
-AnalysisChanges ChangesOf(std::string_view sentence) {
+AnalysisChanges ChangesOf(const Sentence& sentence) {
   AnalysisChanges changes;
   bool first = true;
-  ForEachCodePoint(sentence, [&](char32_t c) {
+  for (char32_t c : sentence.chars()) {
     if (IsCombiningMark(c)) {
       changes.marks_or_canonical = changes.marks_or_canonical || !first;
     } else if (IsIdeograph(c)) {
@@ -32,21 +26,27 @@ AnalysisChanges ChangesOf(std::string_view sentence) {
       changes.variants = changes.variants || kind == FormKind::kVariant;
     }
     first = false;
-  });
+  }
   return changes;
 }
 
-AnalysisText::AnalysisText(std::string_view sentence, const std::vector<bool>& as_variant)
-    : sentence_(ToU32WellFormed(sentence)) {
-  text_.reserve(sentence.size());
-  begins_.reserve(sentence_.size() + 1);
-  for (size_t i = 0; i < sentence_.size();) {
-    const char32_t c = sentence_[i];
-    const size_t length = ClusterLength(sentence_, i);
+namespace {
+
+// The characters of the analysis text of `sentence` (AnalysisText), with for each where its
+// cluster begins in the sentence and whether it differs from it or is a variant's standard form.
+std::u32string AnalysisCharacters(std::u32string_view sentence, const std::vector<bool>& as_variant,
+                                  std::vector<std::uint32_t>& begins, std::vector<bool>& changed,
+                                  std::vector<bool>& variants) {
+  std::u32string text;
+  text.reserve(sentence.size());
+  begins.reserve(sentence.size() + 1);
+  for (size_t i = 0; i < sentence.size();) {
+    const char32_t c = sentence[i];
+    const size_t length = ClusterLength(sentence, i);
     char32_t analysed = c;
     bool variant = false;
-    if (length > 1 && IsVoicingMark(sentence_[i + 1])) {
-      if (char32_t kana = ComposedKana(c, sentence_[i + 1])) analysed = kana;
+    if (length > 1 && IsVoicingMark(sentence[i + 1])) {
+      if (char32_t kana = ComposedKana(c, sentence[i + 1])) analysed = kana;
     } else if (IsIdeograph(c)) {
       const StandardForm form = StandardFormOf(c);
       const bool chosen = i < as_variant.size() && as_variant[i];
@@ -55,14 +55,21 @@ AnalysisText::AnalysisText(std::string_view sentence, const std::vector<bool>& a
         variant = form.kind == FormKind::kVariant;
       }
     }
-    begins_.push_back(i);
-    changed_.push_back(length > 1 || analysed != c);
-    variant_.push_back(variant);
-    AppendUtf8(analysed, text_);
+    begins.push_back(static_cast<std::uint32_t>(i));
+    changed.push_back(length > 1 || analysed != c);
+    variants.push_back(variant);
+    text.push_back(analysed);
     i += length;
   }
-  begins_.push_back(sentence_.size());
+  begins.push_back(static_cast<std::uint32_t>(sentence.size()));
+  return text;
 }
+
+}  // namespace
+
+AnalysisText::AnalysisText(const Sentence& sentence, const std::vector<bool>& as_variant)
+    : sentence_(sentence),
+      text_(AnalysisCharacters(sentence.chars(), as_variant, begins_, changed_, variant_)) {}
 
 size_t AnalysisText::AnalysisIndexOf(size_t sentence_index) const {
   auto it = std::upper_bound(begins_.begin(), begins_.end() - 1, sentence_index);
@@ -77,11 +84,12 @@ bool AnalysisText::ReadAsVariant(size_t begin, size_t end) const {
   return std::any_of(variant_.begin() + begin, variant_.begin() + end, [](bool v) { return v; });
 }
 
-std::string RespellingSink::Take(size_t count) {
+std::string_view RespellingSink::Take(size_t count, size_t* sentence_chars) {
   const size_t end = std::min(at_ + count, analysis_.size());
   const size_t from = analysis_.SentenceBegin(at_), to = analysis_.SentenceBegin(end);
   at_ = end;
-  return ToUtf8(std::u32string_view(analysis_.sentence()).substr(from, to - from));
+  if (sentence_chars) *sentence_chars = to - from;
+  return analysis_.sentence().Utf8Of(from, to);
 }
 
 void RespellingSink::Plain(std::string_view surface) {
@@ -109,7 +117,7 @@ void RespellingSink::Reading(WordEntry& entry) {
   respelled_.uses = 0;
   if (analysis_.ReadAsVariant(at_, end) && respelled_.origin == ReadingOrigin::kDictionary)
     respelled_.origin = ReadingOrigin::kVariantForm;
-  const std::u32string_view sentence = analysis_.sentence();
+  const std::u32string_view sentence = analysis_.sentence().chars();
   size_t part_at = at_;
   for (ReadingPart& part : respelled_.parts) {
     const size_t part_end = std::min(part_at + part.surface.size(), analysis_.size());
@@ -117,9 +125,10 @@ void RespellingSink::Reading(WordEntry& entry) {
     part.surface.assign(sentence.substr(from, to - from));
     part_at = part_end;
   }
-  respelled_.surface = Take(count);
+  size_t sentence_chars = 0;
+  respelled_.surface = Take(count, &sentence_chars);
   // The cut of a compound counts the analysis text's characters.
-  if (CodePointCount(respelled_.surface) != count) respelled_.unit_starts = 0;
+  if (sentence_chars != count) respelled_.unit_starts = 0;
   sink_.Reading(respelled_);
 }
 

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/answer_words.h"
+#include "engine/sentence.h"
 
 namespace sorane {
 
@@ -24,21 +26,22 @@ struct AnalysisChanges {
   bool any() const { return marks_or_canonical || variants; }
 };
 
-// A quick look at well-formed UTF-8 `sentence`: what building its analysis text would change.
-// Most text has none of these, and is analysed as it is.
-AnalysisChanges ChangesOf(std::string_view sentence);
+// A quick look at a sentence's characters: what building its analysis text would change. Most
+// text has none of these, and is analysed as it is.
+AnalysisChanges ChangesOf(const Sentence& sentence);
 
 class AnalysisText {
  public:
-  // The analysis text of `sentence` (well-formed UTF-8 without NUL). A variant ideograph is read
-  // as its standard form where `as_variant` (indexed by code point of the sentence; empty for
-  // none) is true at its place; a compatibility ideograph always is.
-  AnalysisText(std::string_view sentence, const std::vector<bool>& as_variant = {});
+  // The analysis text of `sentence`. A variant ideograph is read as its standard form where
+  // `as_variant` (indexed by character of the sentence; empty for none) is true at its place; a
+  // compatibility ideograph always is. Pitfall: `sentence` must outlive the analysis text.
+  AnalysisText(const Sentence& sentence, const std::vector<bool>& as_variant = {});
+  AnalysisText(Sentence&&, const std::vector<bool>& = {}) = delete;
 
-  // The text MeCab is given, well-formed UTF-8.
-  const std::string& text() const { return text_; }
-  // The sentence's characters.
-  const std::u32string& sentence() const { return sentence_; }
+  // The text MeCab is given.
+  const Sentence& text() const { return text_; }
+  // The sentence it stands for.
+  const Sentence& sentence() const { return sentence_; }
   // The number of characters of the analysis text.
   size_t size() const { return begins_.size() - 1; }
 
@@ -55,13 +58,13 @@ class AnalysisText {
   bool ReadAsVariant(size_t begin, size_t end) const;
 
  private:
-  std::u32string sentence_;
-  std::string text_;
+  const Sentence& sentence_;
   // For each analysis character, where its cluster begins in the sentence; then the sentence's
   // size.
-  std::vector<size_t> begins_;
+  std::vector<std::uint32_t> begins_;
   std::vector<bool> changed_;  // the character differs from its cluster
   std::vector<bool> variant_;  // the character is a variant's standard form
+  Sentence text_;              // made with the three above, so declared after them
 };
 
 // Passes the words of an analysis of an AnalysisText on to `sink` respelled in the sentence's
@@ -75,8 +78,9 @@ class RespellingSink : public WordSink {
   void Reading(WordEntry& entry) override;
 
  private:
-  // The sentence's characters for the next `count` analysis characters, as UTF-8.
-  std::string Take(size_t count);
+  // The sentence's UTF-8 for the next `count` analysis characters, and how many characters of
+  // the sentence that is.
+  std::string_view Take(size_t count, size_t* sentence_chars = nullptr);
 
   const AnalysisText& analysis_;
   WordSink& sink_;

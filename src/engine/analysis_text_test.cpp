@@ -27,18 +27,23 @@ TEST(AnalysisText, WhatMecabSees) {
       {"compatibility ideograph as its canonical equivalent", "\uF9DC起", "隆起"},
       {"a variant not chosen stays", "髙橋", "髙橋"},
   };
-  for (const Case& c : cases) EXPECT_EQ(AnalysisText(c.sentence).text(), c.analysed) << c.name;
+  for (const Case& c : cases) {
+    const Sentence sentence(c.sentence);
+    EXPECT_EQ(AnalysisText(sentence).text().utf8(), c.analysed) << c.name;
+  }
 
   const std::vector<bool> chosen = {true, false};
-  AnalysisText variant("髙橋", chosen);
-  EXPECT_EQ(variant.text(), "高橋");
+  const Sentence names("髙橋"), compatibility("\uF9DC");
+  AnalysisText variant(names, chosen);
+  EXPECT_EQ(variant.text().utf8(), "高橋");
   EXPECT_TRUE(variant.ReadAsVariant(0, 1));
   EXPECT_FALSE(variant.ReadAsVariant(1, 2));
-  EXPECT_FALSE(AnalysisText("\uF9DC").ReadAsVariant(0, 1)) << "canonically the same character";
+  EXPECT_FALSE(AnalysisText(compatibility).ReadAsVariant(0, 1)) << "canonically the same character";
 }
 
 TEST(AnalysisText, PositionsBothWays) {
-  AnalysisText text("葛\U000E0100飾\u0301区");  // 5 characters, 3 in the analysis text
+  const Sentence sentence("葛\U000E0100飾\u0301区");  // 5 characters, 3 in the analysis text
+  AnalysisText text(sentence);
   ASSERT_EQ(text.size(), 3u);
   EXPECT_EQ(text.SentenceBegin(0), 0u);
   EXPECT_EQ(text.SentenceBegin(1), 2u);
@@ -52,12 +57,13 @@ TEST(AnalysisText, PositionsBothWays) {
 }
 
 TEST(AnalysisText, ChangesOf) {
-  EXPECT_FALSE(ChangesOf("東京へ行く。abc").any());
-  EXPECT_TRUE(ChangesOf("東\u0301京").marks_or_canonical);
-  EXPECT_FALSE(ChangesOf("\u0301").any()) << "a mark with nothing before it changes nothing";
-  EXPECT_TRUE(ChangesOf("\uF9DC").marks_or_canonical);
-  EXPECT_TRUE(ChangesOf("髙橋").variants);
-  EXPECT_FALSE(ChangesOf("髙橋").marks_or_canonical);
+  EXPECT_FALSE(ChangesOf(Sentence("東京へ行く。abc")).any());
+  EXPECT_TRUE(ChangesOf(Sentence("東\u0301京")).marks_or_canonical);
+  EXPECT_FALSE(ChangesOf(Sentence("\u0301")).any())
+      << "a mark with nothing before it changes nothing";
+  EXPECT_TRUE(ChangesOf(Sentence("\uF9DC")).marks_or_canonical);
+  EXPECT_TRUE(ChangesOf(Sentence("髙橋")).variants);
+  EXPECT_FALSE(ChangesOf(Sentence("髙橋")).marks_or_canonical);
 }
 
 // Records what the respelling sink passes on.
@@ -76,8 +82,9 @@ class RecordingSink : public WordSink {
 
 TEST(AnalysisText, RespellingKeepsTheSentencesSpelling) {
   const std::vector<bool> chosen = {false, false, false, false, true, false};
-  AnalysisText text("葛\U000E0100飾\u0301𠮟る", chosen);
-  ASSERT_EQ(text.text(), "葛飾叱る");
+  const Sentence sentence("葛\U000E0100飾\u0301𠮟る");
+  AnalysisText text(sentence, chosen);
+  ASSERT_EQ(text.text().utf8(), "葛飾叱る");
   RecordingSink recorded;
   RespellingSink sink(text, recorded);
   WordEntry word;
@@ -99,7 +106,8 @@ TEST(AnalysisText, RespellingKeepsTheSentencesSpelling) {
 }
 
 TEST(AnalysisText, RespellingPlainWords) {
-  AnalysisText text("a\u0301 b");
+  const Sentence sentence("a\u0301 b");
+  AnalysisText text(sentence);
   RecordingSink recorded;
   RespellingSink sink(text, recorded);
   sink.Plain("a");

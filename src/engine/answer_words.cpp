@@ -1,5 +1,7 @@
 #include "engine/answer_words.h"
 
+#include <algorithm>
+
 #include "engine/unknown_words.h"
 #include "reading/text.h"
 
@@ -20,12 +22,19 @@ void AnswerWriterSink::Reading(WordEntry& entry) {
   }
 }
 
+std::u32string_view WordListSink::Take(std::string_view surface) {
+  const std::u32string_view taken =
+      text_.substr(std::min(at_, text_.size()), CodePointCount(surface));
+  at_ += taken.size();
+  return taken;
+}
+
 void WordListSink::Plain(std::string_view surface) {
-  words_.push_back({ToU32WellFormed(surface), {}, {}});
+  words_.push_back({std::u32string(Take(surface)), {}, {}});
 }
 
 void WordListSink::Reading(WordEntry& entry) {
-  words_.push_back({ToU32WellFormed(entry.surface), entry.reading, entry.parts, entry.origin,
+  words_.push_back({std::u32string(Take(entry.surface)), entry.reading, entry.parts, entry.origin,
                     entry.unit_starts});
 }
 

@@ -37,15 +37,23 @@ class AnswerWriterSink : public WordSink {
   AnswerWriter& writer_;
 };
 
-// Appends the words to a word list.
+// Appends the words to a word list, their surfaces taken from the characters of `text`, which
+// the words spell from its start (so that no surface is decoded again). Pitfall: `text` must
+// outlive the sink.
 class WordListSink : public WordSink {
  public:
-  explicit WordListSink(std::vector<AnswerWord>& words) : words_(words) {}
+  WordListSink(std::vector<AnswerWord>& words, std::u32string_view text)
+      : words_(words), text_(text) {}
   void Plain(std::string_view surface) override;
   void Reading(WordEntry& entry) override;
 
  private:
+  // The next characters of the text, as many as `surface` (UTF-8) has.
+  std::u32string_view Take(std::string_view surface);
+
   std::vector<AnswerWord>& words_;
+  std::u32string_view text_;
+  size_t at_ = 0;  // characters of the text passed on so far
 };
 
 // Entries the emitter works in, kept by each worker.

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/sentence.h"
 #include "engine/word_entry.h"
 
 namespace sorane {
 
-// A word the caller settles: the characters [begin, end) of the sentence (code points of the
-// sentence as NormaliseSentence gives it) are one word read `reading` (hiragana; katakana is
-// taken as hiragana).
+// A word the caller settles: the characters [begin, end) of the sentence (Sentence::chars) are
+// one word read `reading` (hiragana; katakana is taken as hiragana).
 struct FixedReading {
   size_t begin = 0;
   size_t end = 0;
@@ -23,17 +23,16 @@ struct FixedReading {
   bool operator==(const FixedReading&) const = default;
 };
 
-// A fixed reading as the engine uses it: bytes of the sentence's UTF-8, and its word.
+// A fixed reading as the engine uses it: bytes of the text's UTF-8, and its word.
 struct FixedWord {
   size_t begin = 0;
   size_t end = 0;
   WordEntry entry;
 };
 
-// The fixed words of `fixed` over `sentence` (well-formed UTF-8), in text order. A span that
-// is empty, reaches past the sentence, has an empty reading or overlaps one kept before it
-// (in order of `begin`) is left out. Each word gets its reading like any other
-// (DescribeSettledWord).
-std::vector<FixedWord> FixedWordsOf(std::string_view sentence, std::span<const FixedReading> fixed);
+// The fixed words of `fixed` (by characters of `text`) over `text`, in text order. A span that
+// is empty, reaches past the text, has an empty reading or overlaps one kept before it (in order
+// of `begin`) is left out. Each word gets its reading like any other (DescribeSettledWord).
+std::vector<FixedWord> FixedWordsOf(const Sentence& text, std::span<const FixedReading> fixed);
 
 }  // namespace sorane

@@ -11,7 +11,7 @@ namespace sorane {
 namespace {
 
 TEST(FixedReadingsTest, SpansBecomeWordsInTextOrder) {
-  const std::string sentence = "明日は東京タワーへ";
+  const Sentence sentence("明日は東京タワーへ");
   const std::vector<FixedReading> fixed = {
       {3, 8, U"とうきょうタワー"},  // katakana in the reading is taken as hiragana
       {0, 2, U"あす"},
@@ -36,7 +36,7 @@ TEST(FixedReadingsTest, SpansBecomeWordsInTextOrder) {
 }
 
 TEST(FixedReadingsTest, WordsWithoutKanjiAreGradedLikeKatakana) {
-  const std::string sentence = "ＡＢＣとすし";
+  const Sentence sentence("ＡＢＣとすし");
   std::vector<FixedWord> words =
       FixedWordsOf(sentence, std::vector<FixedReading>{{0, 3, U"えーびーしー"}, {4, 6, U"すし"}});
   ASSERT_EQ(words.size(), 2u);

@@ -1,8 +1,11 @@
 #include "engine/furigana_engine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <utility>
 
 #include "engine/analysis_text.h"
 #include "engine/answer_words.h"
@@ -16,12 +19,12 @@
 #include "engine/per_kanji_answer.h"
 #include "engine/reanalysis.h"
 #include "engine/review_notes.h"
+#include "engine/sentence.h"
 #include "engine/sentence_pieces.h"
-#include "engine/sentence_text.h"
 #include "engine/word_cache.h"
 #include "engine/word_reader.h"
-#include "protocol/answer_xml.h"
 #include "engine/worker_pool.h"
+#include "protocol/answer_xml.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -30,16 +33,43 @@ namespace {
 // Each worker keeps at most this many dictionary words worked out; then it starts afresh.
 constexpr size_t kMaxKeptWords = 4096;
 
-// The compound dictionary's session, as the compound finder looks words up.
+// The longest compound word looked up, in bytes: three times IPADIC's longest entry (26
+// characters, 78 bytes).
+constexpr size_t kLongestCompoundBytes = 256;
+
+// The compound dictionary's session, as the compound finder looks words up: words of at most
+// kLongestCompoundBytes. MeCab scans a run of characters it groups (kanji numerals, katakana) to
+// its end for an unknown word wherever a lookup starts, so that lookups from every word of a
+// long run would take time quadratic in it.
 class SessionLookup : public DictionaryLookup {
  public:
   explicit SessionLookup(const MecabDictionary& dictionary) : session_(dictionary) {}
   void LookUp(const char* begin, const char* end, std::vector<DictionaryToken>& tokens) override {
-    session_.LookUp(begin, end, tokens);
+    if (end - begin > static_cast<std::ptrdiff_t>(kLongestCompoundBytes)) {
+      end = begin + kLongestCompoundBytes;
+      while ((static_cast<unsigned char>(*end) & 0xC0) == 0x80) --end;  // a character's start
+    }
+    if (!remembering_) {
+      session_.LookUp(begin, end, tokens);
+      return;
+    }
+    auto [kept, added] = kept_.try_emplace({begin, end});
+    if (added) session_.LookUp(begin, end, kept->second);
+    tokens.insert(tokens.end(), kept->second.begin(), kept->second.end());
+  }
+
+  // While remembering, the words found at a place are kept and given again for that place: for
+  // the several analyses of one text that the review answers, which look up the same places.
+  // The text must stay as it is meanwhile. Stopping forgets them.
+  void Remember(bool on) {
+    remembering_ = on;
+    if (!on) kept_.clear();
   }
 
  private:
   MecabSession session_;
+  bool remembering_ = false;
+  std::map<std::pair<const char*, const char*>, std::vector<DictionaryToken>> kept_;
 };
 
 // The main dictionary's session, as the re-analysis parses under constraints.
@@ -88,25 +118,81 @@ struct EngineWorker {
   std::unique_ptr<CompoundFinder> finder;
 };
 
-FuriganaEngine::FuriganaEngine(std::unique_ptr<MecabDictionary> dictionary,
-                               std::unique_ptr<MecabDictionary> compounds)
-    : dictionary_(std::move(dictionary)),
-      compounds_(std::move(compounds)),
-      reader_(std::make_unique<WordReader>(dictionary_->layout(), compounds_ != nullptr)),
-      pool_(std::make_unique<WorkerPool<EngineWorker>>([this] {
-        return std::make_unique<EngineWorker>(*dictionary_, compounds_.get(), *reader_);
-      })) {}
+// The engine's dictionaries and workers, and the steps a sentence goes through, in order.
+struct FuriganaEngine::Impl {
+  Impl(std::unique_ptr<MecabDictionary> main, std::unique_ptr<MecabDictionary> second)
+      : dictionary(std::move(main)),
+        compounds(std::move(second)),
+        reader(dictionary->layout(), compounds != nullptr),
+        pool([this] {
+          return std::make_unique<EngineWorker>(*dictionary, compounds.get(), reader);
+        }) {}
+
+  // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
+  std::vector<AnswerWord> PerKanjiWords(const Sentence& sentence) const;
+  // Hands each word of `sentence` to `sink`, analysing its analysis text (analysis_text.h) where
+  // it holds combining marks or variant ideographs; the fixed readings (by character of the
+  // sentence) are moved onto the analysis text's characters.
+  void AnalyseAsWritten(const Sentence& sentence, int grade, std::span<const FixedReading> fixed,
+                        WordSink& sink) const;
+  // Which variant ideographs of a sentence with some to read as their standard form (by
+  // character of the sentence).
+  std::vector<bool> VariantsToRead(const Sentence& sentence) const;
+  // Hands each word of `text` (a sentence, or an analysis text) to `sink`, with the fixed
+  // readings by character of `text`.
+  void Analyse(const Sentence& text, int grade, std::span<const FixedReading> fixed,
+               WordSink& sink) const;
+  // The same for one chunk, which begins `chunk_begin` bytes into the sentence; `fixed` are the
+  // sentence's fixed words, by bytes of the sentence.
+  void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
+                    std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
+  // The answer of the analysis in worker.words of the chunk just parsed, with the chunk's own
+  // fixed words as AnalyseChunk has them.
+  void AnswerPath(std::string_view chunk, size_t chunk_begin, int grade, std::span<FixedWord> fixed,
+                  EngineWorker& worker, WordSink& sink) const;
+
+  std::unique_ptr<MecabDictionary> dictionary;
+  std::unique_ptr<MecabDictionary> compounds;  // null without a compound dictionary
+  WordReader reader;
+  WorkerPool<EngineWorker> pool;
+};
+
+namespace {
+
+// The grade the engine's rules take (1..8) for a grade level: level 0 (every kanji) and level 1
+// both give every kanji its reading.
+int RulesGrade(Grade grade) { return std::max(grade.index(), 1); }
+
+// Compound lookups remembered for as long as it lives (none without a compound dictionary).
+class RememberedLookups {
+ public:
+  explicit RememberedLookups(SessionLookup* lookup) : lookup_(lookup) {
+    if (lookup_) lookup_->Remember(true);
+  }
+  ~RememberedLookups() {
+    if (lookup_) lookup_->Remember(false);
+  }
+  RememberedLookups(const RememberedLookups&) = delete;
+  RememberedLookups& operator=(const RememberedLookups&) = delete;
+
+ private:
+  SessionLookup* lookup_;
+};
+
+}  // namespace
+
+FuriganaEngine::FuriganaEngine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 FuriganaEngine::~FuriganaEngine() = default;
 
-const std::string& FuriganaEngine::dictionary_dir() const { return dictionary_->dir(); }
+const std::string& FuriganaEngine::dictionary_dir() const { return impl_->dictionary->dir(); }
 
 const std::string& FuriganaEngine::compound_dictionary_dir() const {
   static const std::string none;
-  return compounds_ ? compounds_->dir() : none;
+  return impl_->compounds ? impl_->compounds->dir() : none;
 }
 
-const DictionaryLayout& FuriganaEngine::layout() const { return dictionary_->layout(); }
+const DictionaryLayout& FuriganaEngine::layout() const { return impl_->dictionary->layout(); }
 
 Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::Open(const std::string& dictionary_dir,
                                                              const std::string& compound_dir) {
@@ -119,7 +205,7 @@ Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::Open(const std::string& 
     compounds = std::move(*opened);
   }
   return std::unique_ptr<FuriganaEngine>(
-      new FuriganaEngine(std::move(*dictionary), std::move(compounds)));
+      new FuriganaEngine(std::make_unique<Impl>(std::move(*dictionary), std::move(compounds))));
 }
 
 Result<std::unique_ptr<FuriganaEngine>> FuriganaEngine::OpenFromSetting(
@@ -240,9 +326,9 @@ void ReadByContext(std::string_view chunk, const WordReader& reader, EngineWorke
 
 }  // namespace
 
-void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
-                                  std::span<FixedWord> fixed, EngineWorker& worker,
-                                  WordSink& sink) const {
+void FuriganaEngine::Impl::AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
+                                        std::span<FixedWord> fixed, EngineWorker& worker,
+                                        WordSink& sink) const {
   if (!worker.session.Parse(chunk, worker.words)) {
     if (!chunk.empty()) sink.Plain(chunk);
     return;
@@ -250,12 +336,12 @@ void FuriganaEngine::AnalyseChunk(std::string_view chunk, size_t chunk_begin, in
   AnswerPath(chunk, chunk_begin, grade, fixed, worker, sink);
 }
 
-void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int grade,
-                                std::span<FixedWord> fixed, EngineWorker& worker,
-                                WordSink& sink) const {
+void FuriganaEngine::Impl::AnswerPath(std::string_view chunk, size_t chunk_begin, int grade,
+                                      std::span<FixedWord> fixed, EngineWorker& worker,
+                                      WordSink& sink) const {
   std::vector<TextWord>& words = worker.words;
   if (worker.entries.size() > kMaxKeptWords) worker.entries.Clear();
-  KeepEntries(chunk, *reader_, worker);
+  KeepEntries(chunk, reader, worker);
   // The words settled against the best path: the caller's fixed words in the chunk, then the
   // numbers with their counters and the compounds, each where it overlaps none before it.
   std::vector<SettledWord>& settled = worker.settled;
@@ -286,9 +372,9 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
       // compound may leave it a word of its own (一日中|雨 あめ). Other neighbours stay.
       std::string& buffer = worker.scratch.fields;
       bool recut = (first > 0 && Adjacent(words[first - 1], words[first]) &&
-                    reader_->IsPrefix(words[first - 1].feature, buffer)) ||
+                    reader.IsPrefix(words[first - 1].feature, buffer)) ||
                    (end < words.size() && Adjacent(last, words[end]) &&
-                    reader_->IsSuffix(words[end].feature, buffer));
+                    reader.IsSuffix(words[end].feature, buffer));
       SettledWord word{words[first].start, last.start + last.length, &compound->entry, recut};
       if (!overlaps_fixed(word) && TakesOverNumbers(word, settled, fixed_count, numbers_end))
         settled.push_back(word);
@@ -302,83 +388,87 @@ void FuriganaEngine::AnswerPath(std::string_view chunk, size_t chunk_begin, int 
               [](const SettledWord& a, const SettledWord& b) { return a.begin < b.begin; });
     std::string& buffer = worker.scratch.fields;
     auto is_anchor = [&](const TextWord& word) {
-      return reader_->IsFunctionWord(word.feature, buffer);
+      return reader.IsFunctionWord(word.feature, buffer);
     };
     Reanalyse(chunk, settled, is_anchor, worker.parser, words, worker.rebuilt);
-    KeepEntries(chunk, *reader_, worker);
+    KeepEntries(chunk, reader, worker);
   }
-  ReadByContext(chunk, *reader_, worker);
-  EmitWords(chunk, words, grade, *reader_, worker.emit, sink);
+  ReadByContext(chunk, reader, worker);
+  EmitWords(chunk, words, grade, reader, worker.emit, sink);
 }
 
-void FuriganaEngine::Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
-                             WordSink& sink) const {
-  WorkerPool<EngineWorker>::Lease lease(*pool_);
-  std::vector<FixedWord> fixed_words = FixedWordsOf(utf8, fixed);
+void FuriganaEngine::Impl::Analyse(const Sentence& text, int grade,
+                                   std::span<const FixedReading> fixed, WordSink& sink) const {
+  WorkerPool<EngineWorker>::Lease lease(pool);
+  const std::string_view utf8 = text.utf8();
+  std::vector<FixedWord> fixed_words = FixedWordsOf(text, fixed);
   std::vector<TextSpan> fixed_spans, whole;
   for (const FixedWord& word : fixed_words) fixed_spans.push_back({word.begin, word.end});
   for (const SentencePiece& piece : CutSentence(utf8, fixed_spans)) {
-    std::string_view text = utf8.substr(piece.begin, piece.end - piece.begin);
+    std::string_view rest = utf8.substr(piece.begin, piece.end - piece.begin);
     if (!piece.analysed) {
-      sink.Plain(text);
+      sink.Plain(rest);
       continue;
     }
-    for (size_t at = piece.begin; !text.empty();) {
+    for (size_t at = piece.begin; !rest.empty();) {
       // A chunk never cuts a fixed word.
       whole.clear();
       for (const TextSpan& span : fixed_spans) {
         if (span.begin >= at) whole.push_back({span.begin - at, span.end - at});
       }
-      size_t end = ChunkEnd(text, whole);
-      AnalyseChunk(text.substr(0, end), at, grade, fixed_words, lease.worker(), sink);
-      text.remove_prefix(end);
+      size_t end = ChunkEnd(rest, whole);
+      AnalyseChunk(rest.substr(0, end), at, grade, fixed_words, lease.worker(), sink);
+      rest.remove_prefix(end);
       at += end;
     }
   }
 }
 
-std::vector<AnswerWord> FuriganaEngine::PerKanjiWords(std::u32string_view sentence) const {
+std::vector<AnswerWord> FuriganaEngine::Impl::PerKanjiWords(const Sentence& sentence) const {
+  const Sentence text(PerKanjiText(sentence.chars()));
   std::vector<AnswerWord> words;
-  WordListSink sink(words);
-  AnalyseAsWritten(ToUtf8(PerKanjiText(sentence)), 1, {}, sink);
+  WordListSink sink(words, text.chars());
+  AnalyseAsWritten(text, 1, {}, sink);
   return words;
 }
 
-std::vector<bool> FuriganaEngine::VariantsToRead(std::string_view utf8) const {
+std::vector<bool> FuriganaEngine::Impl::VariantsToRead(const Sentence& sentence) const {
   // The words of the sentence as written (marks left out), at the grade that reads every word:
   // a variant is read as its standard form inside a word whose reading the dictionaries do not
   // give, so that a variant spelling they know (德川 とくがわ, 吃驚 びっくり) keeps its reading.
-  const AnalysisText as_written(utf8);
+  const AnalysisText as_written(sentence);
   std::vector<AnswerWord> words;
-  WordListSink list(words);
+  WordListSink list(words, as_written.text().chars());
   Analyse(as_written.text(), 1, {}, list);
-  std::vector<bool> as_variant(as_written.sentence().size());
+  std::vector<bool> as_variant(sentence.size());
   size_t at = 0;
   for (const AnswerWord& word : words) {
     const size_t end = std::min(at + word.surface.size(), as_written.size());
     const bool read = !word.reading.empty() && word.origin == ReadingOrigin::kDictionary;
     if (!read && NeedsReadingAtGrade(word.surface, 1)) {
       for (size_t i = as_written.SentenceBegin(at); i < as_written.SentenceBegin(end); ++i)
-        as_variant[i] = StandardFormOf(as_written.sentence()[i]).kind == FormKind::kVariant;
+        as_variant[i] = StandardFormOf(sentence.chars()[i]).kind == FormKind::kVariant;
     }
     at = end;
   }
   return as_variant;
 }
 
-void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade,
-                                      std::span<const FixedReading> fixed, WordSink& sink) const {
-  const AnalysisChanges changes = ChangesOf(utf8);
+void FuriganaEngine::Impl::AnalyseAsWritten(const Sentence& sentence, int grade,
+                                            std::span<const FixedReading> fixed,
+                                            WordSink& sink) const {
+  const AnalysisChanges changes = ChangesOf(sentence);
   if (!changes.any()) {
-    Analyse(utf8, grade, fixed, sink);
+    Analyse(sentence, grade, fixed, sink);
     return;
   }
-  const AnalysisText analysis(utf8, changes.variants ? VariantsToRead(utf8) : std::vector<bool>{});
+  const AnalysisText analysis(sentence,
+                              changes.variants ? VariantsToRead(sentence) : std::vector<bool>{});
   // The fixed readings over the analysis text: from the cluster of a span's first character to
   // that of its last.
   std::vector<FixedReading> moved;
   for (const FixedReading& f : fixed) {
-    if (f.begin >= f.end || f.end > analysis.sentence().size()) continue;
+    if (f.begin >= f.end || f.end > sentence.size()) continue;
     moved.push_back(
         {analysis.AnalysisIndexOf(f.begin), analysis.AnalysisIndexOf(f.end - 1) + 1, f.reading});
   }
@@ -389,35 +479,37 @@ void FuriganaEngine::AnalyseAsWritten(std::string_view utf8, int grade,
 std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
                                                const ReviewSettings& settings,
                                                std::span<const FixedReading> fixed) const {
-  std::string normalised;
-  if (!IsWellFormedWithoutNul(sentence)) {
-    normalised = ToUtf8(NormaliseSentence(sentence));
-    sentence = normalised;
-  }
+  return Review(Sentence(sentence), settings, fixed);
+}
+
+std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
+                                               const ReviewSettings& settings,
+                                               std::span<const FixedReading> fixed) const {
   std::vector<ReviewNote> notes;
-  if (!sentence.empty() && sentence[0] == '/' && IsPerKanjiSentence(ToU32(sentence))) return notes;
+  if (IsPerKanjiSentence(sentence.chars())) return notes;
   const AnalysisChanges changes = ChangesOf(sentence);
-  const AnalysisText analysis(sentence,
-                              changes.variants ? VariantsToRead(sentence) : std::vector<bool>{});
+  const AnalysisText analysis(
+      sentence, changes.variants ? impl_->VariantsToRead(sentence) : std::vector<bool>{});
   // The fixed words over the analysis text, as the answer takes them.
   std::vector<FixedReading> moved;
   for (const FixedReading& f : fixed) {
-    if (f.begin >= f.end || f.end > analysis.sentence().size()) continue;
+    if (f.begin >= f.end || f.end > sentence.size()) continue;
     moved.push_back(
         {analysis.AnalysisIndexOf(f.begin), analysis.AnalysisIndexOf(f.end - 1) + 1, f.reading});
   }
   std::vector<FixedWord> fixed_words = FixedWordsOf(analysis.text(), moved);
-  WorkerPool<EngineWorker>::Lease lease(*pool_);
+  WorkerPool<EngineWorker>::Lease lease(impl_->pool);
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
   std::vector<std::vector<AnswerWord>> answers;
-  std::string_view text = analysis.text();
+  const Sentence& text = analysis.text();
+  std::string_view rest = text.utf8();
   size_t offset = 0;  // characters of the analysis text before the chunk
   size_t at = 0;      // bytes of the analysis text before the chunk
-  while (!text.empty()) {
-    const size_t end = ReviewPieceEnd(text);
-    const std::string_view chunk = text.substr(0, end);
-    text.remove_prefix(end);
+  while (!rest.empty()) {
+    const size_t end = ReviewPieceEnd(rest);
+    const std::string_view chunk = rest.substr(0, end);
+    rest.remove_prefix(end);
     // Each of the best analyses answered as the best one is, at the grade that reads every word.
     worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
                                   paths);
@@ -427,45 +519,49 @@ std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
         !paths.empty() && std::any_of(fixed_words.begin(), fixed_words.end(), [&](const auto& w) {
           return w.begin >= at && w.end <= at + chunk.size();
         });
-    answers.assign(paths.size() + (has_fixed ? 1 : 0), {});
-    if (has_fixed) {
-      worker.words = paths[0];
-      WordListSink sink(answers[0]);
-      AnswerPath(chunk, at, 1, fixed_words, worker, sink);
-    }
-    for (size_t k = 0; k < paths.size(); ++k) {
-      worker.words = std::move(paths[k]);
-      WordListSink sink(answers[k + (has_fixed ? 1 : 0)]);
-      AnswerPath(chunk, 0, 1, {}, worker, sink);
+    const size_t first = has_fixed ? 1 : 0;
+    answers.assign(paths.size() + first, {});
+    const std::u32string_view chars = std::u32string_view(text.chars()).substr(offset);
+    {
+      // The analyses share the chunk's text, and look up compounds at the same places.
+      RememberedLookups remembered(worker.compound_lookup.get());
+      if (has_fixed) {
+        worker.words = paths[0];
+        WordListSink sink(answers[0], chars);
+        impl_->AnswerPath(chunk, at, 1, fixed_words, worker, sink);
+      }
+      for (size_t k = 0; k < paths.size(); ++k) {
+        worker.words = std::move(paths[k]);
+        WordListSink sink(answers[k + first], chars);
+        impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
+      }
     }
     AddReviewNotes(answers, offset, analysis, notes);
-    offset += ToU32WellFormed(chunk).size();
     at += chunk.size();
+    offset = text.IndexOfByte(at);
   }
   return notes;
 }
 
-int FuriganaEngine::RulesGrade(Grade grade) { return std::max(grade.index(), 1); }
-
-std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, Grade grade,
+std::vector<AnswerWord> FuriganaEngine::Words(const Sentence& sentence, Grade grade,
                                               std::span<const FixedReading> fixed) const {
   return Words(sentence, RulesGrade(grade), fixed);
 }
 
-std::vector<AnswerWord> FuriganaEngine::Words(std::u32string_view sentence, int grade,
+std::vector<AnswerWord> FuriganaEngine::Words(const Sentence& sentence, int grade,
                                               std::span<const FixedReading> fixed) const {
   std::vector<AnswerWord> words;
-  WordListSink sink(words);
-  if (IsPerKanjiSentence(sentence)) {
-    AnswerPerKanji(sentence, PerKanjiWords(sentence), sink);
+  WordListSink sink(words, sentence.chars());
+  if (IsPerKanjiSentence(sentence.chars())) {
+    AnswerPerKanji(sentence.chars(), impl_->PerKanjiWords(sentence), sink);
   } else {
-    AnalyseAsWritten(ToUtf8(sentence), grade, fixed, sink);
+    impl_->AnalyseAsWritten(sentence, grade, fixed, sink);
   }
   return words;
 }
 
 void FuriganaEngine::ForgetWords() const {
-  pool_->ForEachIdle([](EngineWorker& worker) {
+  impl_->pool.ForEachIdle([](EngineWorker& worker) {
     worker.entries.Clear();
     if (worker.finder) worker.finder->Forget();
   });
@@ -475,28 +571,24 @@ std::string FuriganaEngine::Answer(std::string_view sentence, std::string_view g
                                    std::span<const FixedReading> fixed) const {
   std::optional<Grade> level = Grade::FromFormField(grade);
   if (!level) return RenderError(kGradeFieldError);
-  return Answer(sentence, *level, fixed);
+  return Answer(Sentence(sentence), *level, fixed);
 }
 
 std::string FuriganaEngine::Answer(std::string_view sentence, Grade grade,
                                    std::span<const FixedReading> fixed) const {
+  return Answer(Sentence(sentence), grade, fixed);
+}
+
+std::string FuriganaEngine::Answer(const Sentence& sentence, Grade grade,
+                                   std::span<const FixedReading> fixed) const {
   const int level = RulesGrade(grade);
-  std::string normalised;
-  if (!IsWellFormedWithoutNul(sentence)) {
-    normalised = ToUtf8(NormaliseSentence(sentence));
-    sentence = normalised;
-  }
-  AnswerWriter writer(sentence.size() * 20);  // answers run about 19 times the text
+  AnswerWriter writer(sentence.utf8().size() * 20);  // answers run about 19 times the text
   AnswerWriterSink sink(writer);
-  // A per-kanji sentence has an even number of characters, every other one "/".
-  if (!sentence.empty() && sentence[0] == '/') {
-    std::u32string text = ToU32(sentence);
-    if (IsPerKanjiSentence(text)) {
-      AnswerPerKanji(text, PerKanjiWords(text), sink);
-      return writer.Finish();
-    }
+  if (IsPerKanjiSentence(sentence.chars())) {
+    AnswerPerKanji(sentence.chars(), impl_->PerKanjiWords(sentence), sink);
+  } else {
+    impl_->AnalyseAsWritten(sentence, level, fixed, sink);
   }
-  AnalyseAsWritten(sentence, level, fixed, sink);
   return writer.Finish();
 }
 

@@ -1,6 +1,8 @@
 // The built-in reading engine: the answers of the reading service, made offline over MeCab.
 //
 // The engine in parts, in the order a sentence goes through them (each file holds one):
+//   sentence           the sentence decoded once: its UTF-8, characters and their offsets,
+//                      taken by every step below
 //   analysis_text      the text MeCab sees: marks left out, variants as their standard form
 //   sentence_pieces    the sentence cut for MeCab: long runs without readings pass on as they
 //                      are, the rest in chunks of bounded size
@@ -18,7 +20,6 @@
 //                      sinks
 //   review_notes       the readings worth a second look
 //   per_kanji_answer   the answer of a per-kanji sentence (/漢/字), with kanji_alignment
-//   answer_xml         the answer document
 //   okurigana, sentence_text, kanji_table, kanji_forms: pure helpers
 #pragma once
 
@@ -33,16 +34,10 @@
 #include "engine/dictionary.h"
 #include "engine/fixed_readings.h"
 #include "engine/review_notes.h"
+#include "engine/sentence.h"
 #include "reading/grade.h"
 
 namespace sorane {
-
-class MecabDictionary;
-class WordReader;
-class WordSink;
-struct EngineWorker;
-template <class Worker>
-class WorkerPool;
 
 class FuriganaEngine {
  public:
@@ -68,38 +63,42 @@ class FuriganaEngine {
   FuriganaEngine(const FuriganaEngine&) = delete;
   FuriganaEngine& operator=(const FuriganaEngine&) = delete;
 
-  // The answer XML for `sentence` (UTF-8) at `grade` ("" or "1".."8"); an error answer for any
-  // other grade. Safe to call from many threads at once.
+  // The answer XML for `sentence` at `grade` ("" or "1".."8"); an error answer for any other
+  // grade. Safe to call from many threads at once.
   //
   // `fixed`: words the caller settles for this request (its reading dictionary, a fix), by
-  // code points of the sentence as NormaliseSentence gives it. Each is answered as one word
-  // with its reading, graded like any other word, and fixed in MeCab's lattice, so that the
-  // words around it are analysed again in agreement with it. Spans that are empty, reach past
-  // the sentence, have no reading or overlap an earlier one are left out; a per-kanji sentence
-  // (/漢/字) takes none.
+  // character of the sentence (Sentence::chars). Each is answered as one word with its reading,
+  // graded like any other word, and fixed in MeCab's lattice, so that the words around it are
+  // analysed again in agreement with it. Spans that are empty, reach past the sentence, have no
+  // reading or overlap an earlier one are left out; a per-kanji sentence (/漢/字) takes none.
   std::string Answer(std::string_view sentence, std::string_view grade,
                      std::span<const FixedReading> fixed = {}) const;
 
   // The same at a grade already read from its form field (level 0, every kanji, reads as 1).
+  std::string Answer(const Sentence& sentence, Grade grade,
+                     std::span<const FixedReading> fixed = {}) const;
+  // The same for the bytes of a sentence.
   std::string Answer(std::string_view sentence, Grade grade,
                      std::span<const FixedReading> fixed = {}) const;
 
-  // The words of the answer for a normalised sentence at a parsed grade (1..8), with the
-  // fixed readings as for Answer.
-  std::vector<AnswerWord> Words(std::u32string_view sentence, int grade,
+  // The words of the answer for `sentence` at a parsed grade (1..8), with the fixed readings as
+  // for Answer; their surfaces spell the sentence.
+  std::vector<AnswerWord> Words(const Sentence& sentence, int grade,
                                 std::span<const FixedReading> fixed = {}) const;
   // The same at a grade level.
-  std::vector<AnswerWord> Words(std::u32string_view sentence, Grade grade,
+  std::vector<AnswerWord> Words(const Sentence& sentence, Grade grade,
                                 std::span<const FixedReading> fixed = {}) const;
 
-  // The readings of the answer for `sentence` (UTF-8) with the fixed readings `fixed` (as for
-  // Answer) worth a second look, by code point of the sentence as NormaliseSentence gives it:
-  // words read from their kanji, words read through a variant form, and words that MeCab's
-  // best analyses within `settings.margin` of the text as it stands, without the fixed words,
-  // read otherwise (they are answered as the best one is): so the words beside a fixed one
-  // are noted where it cuts across what the engine would read there. The fixed words
-  // themselves are never noted. Nothing for a per-kanji sentence. Costs several analyses of
-  // the sentence; safe to call from many threads at once.
+  // The readings of the answer for `sentence` with the fixed readings `fixed` (as for Answer)
+  // worth a second look, by character of the sentence: words read from their kanji, words read
+  // through a variant form, and words that MeCab's best analyses within `settings.margin` of the
+  // text as it stands, without the fixed words, read otherwise (they are answered as the best
+  // one is): so the words beside a fixed one are noted where it cuts across what the engine
+  // would read there. The fixed words themselves are never noted. Nothing for a per-kanji
+  // sentence. Costs several analyses of the sentence; safe to call from many threads at once.
+  std::vector<ReviewNote> Review(const Sentence& sentence, const ReviewSettings& settings,
+                                 std::span<const FixedReading> fixed = {}) const;
+  // The same for the bytes of a sentence.
   std::vector<ReviewNote> Review(std::string_view sentence, const ReviewSettings& settings,
                                  std::span<const FixedReading> fixed = {}) const;
 
@@ -113,39 +112,11 @@ class FuriganaEngine {
   const DictionaryLayout& layout() const;
 
  private:
-  FuriganaEngine(std::unique_ptr<MecabDictionary> dictionary,
-                 std::unique_ptr<MecabDictionary> compounds);
+  // The dictionaries, the workers and the steps a sentence goes through (furigana_engine.cpp).
+  struct Impl;
+  explicit FuriganaEngine(std::unique_ptr<Impl> impl);
 
-  // The grade the engine's rules take (1..8) for a grade level: level 0 (every kanji) and
-  // level 1 both give every kanji its reading.
-  static int RulesGrade(Grade grade);
-
-  // The words read at grade 1 in the characters of a per-kanji sentence, taken as text.
-  std::vector<AnswerWord> PerKanjiWords(std::u32string_view sentence) const;
-  // Hands each word of a normalised UTF-8 sentence to `sink`, analysing its analysis text
-  // (analysis_text.h) where it holds combining marks or variant ideographs; the fixed readings
-  // (by code point of the sentence) are moved onto the analysis text's characters.
-  void AnalyseAsWritten(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
-                        WordSink& sink) const;
-  // Which variant ideographs of a sentence with some to read as their standard form (by code
-  // point of the sentence).
-  std::vector<bool> VariantsToRead(std::string_view utf8) const;
-  // Hands each word of a normalised UTF-8 sentence to `sink`.
-  void Analyse(std::string_view utf8, int grade, std::span<const FixedReading> fixed,
-               WordSink& sink) const;
-  // The same for one chunk, which begins `chunk_begin` bytes into the sentence; `fixed` are the
-  // sentence's fixed words, by bytes of the sentence.
-  void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
-                    std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
-  // The answer of the analysis in worker.words of the chunk just parsed, with the chunk's own
-  // fixed words as AnalyseChunk has them.
-  void AnswerPath(std::string_view chunk, size_t chunk_begin, int grade, std::span<FixedWord> fixed,
-                  EngineWorker& worker, WordSink& sink) const;
-
-  std::unique_ptr<MecabDictionary> dictionary_;
-  std::unique_ptr<MecabDictionary> compounds_;  // null without a compound dictionary
-  std::unique_ptr<WordReader> reader_;
-  std::unique_ptr<WorkerPool<EngineWorker>> pool_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace sorane

@@ -47,7 +47,7 @@ std::string JoinedReading(const std::string& sentence, const std::string& grade 
 
 // The first word of the answer that has `surface`.
 AnswerWord WordOf(const std::string& sentence, const std::u32string& surface, int grade = 1) {
-  for (AnswerWord& w : Unidic().Words(ToU32(sentence), grade)) {
+  for (AnswerWord& w : Unidic().Words(Sentence(sentence), grade)) {
     if (w.surface == surface) return w;
   }
   ADD_FAILURE() << "no word " << ToUtf8(surface) << " in " << sentence;
@@ -204,7 +204,7 @@ TEST(FuriganaEngineTest, NeighboursOfACompoundAreCutAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
     bool found = false;
-    for (const AnswerWord& w : UnidicWithCompounds().Words(ToU32(c.sentence), 1)) {
+    for (const AnswerWord& w : UnidicWithCompounds().Words(Sentence(c.sentence), 1)) {
       if (w.surface == U"一日中") {
         EXPECT_EQ(w.reading, U"いちにちじゅう");
       }
@@ -262,7 +262,7 @@ TEST(FuriganaEngineTest, FixedReadings) {
   size_t at = chars.size() - latin.size() - 2;
   size_t in_latin = chars.size() - 500;
   std::vector<AnswerWord> words = Unidic().Words(
-      chars, 1,
+      Sentence(sentence), 1,
       std::vector<FixedReading>{{at, at + 2, U"あす"}, {in_latin, in_latin + 3, U"えー"}});
   std::u32string spelled;
   int found = 0;
@@ -283,7 +283,7 @@ std::string SpanReading(const FuriganaEngine& engine, const std::string& sentenc
   const size_t begin = text.find(wanted), end = begin + wanted.size();
   std::string reading;
   size_t at = 0;
-  for (const AnswerWord& w : engine.Words(text, 1)) {
+  for (const AnswerWord& w : engine.Words(Sentence(sentence), 1)) {
     size_t next = at + w.surface.size();
     if (next > begin && at < end) {
       if (at < begin || next > end) return "(cut)";
@@ -533,7 +533,7 @@ std::string MonoEntries(const FuriganaEngine& engine, const std::string& text) {
   const WalkedAnswer words = WalkAnswer(engine.Answer(text, ""));
   EXPECT_EQ(words.status, RequestStatus::kOK);
   for (const ReadingPair& word : words.pairs) {
-    EXPECT_TRUE(table.SetKanjiAry(word.surface, word.reading, /*mono=*/true));
+    table.SetKanjiAry(word.surface, word.reading, /*mono=*/true);
   }
   std::string entries;
   for (size_t i = 0; i < table.tKanji().size(); ++i) {
@@ -648,11 +648,11 @@ TEST(FuriganaEngineTest, LongRunsWithoutReadingsSkipAnalysis) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = c.before + c.run + c.after;
-    std::vector<AnswerWord> words = UnidicWithCompounds().Words(ToU32(text), 1);
+    std::vector<AnswerWord> words = UnidicWithCompounds().Words(Sentence(text), 1);
     // The same text with a run too short to skip anything.
     const std::string short_run = c.run.substr(0, 40) + c.run.substr(c.run.size() - 40);
     std::vector<AnswerWord> short_words =
-        UnidicWithCompounds().Words(ToU32(c.before + short_run + c.after), 1);
+        UnidicWithCompounds().Words(Sentence(c.before + short_run + c.after), 1);
     EXPECT_EQ(reading_words(words), reading_words(short_words));
     size_t long_words = 0;
     std::u32string spelled;

@@ -67,12 +67,16 @@ void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
     std::u32string rest = first.substr(first_numerals);
     size_t last = i, last_numerals = first_numerals;
     while (rest.empty() && last + 1 < n && adjacent(last, last + 1)) {
-      std::u32string joined = numerals + surface(last + 1);
-      size_t length = NumeralLength(joined);
-      if (length <= numerals.size()) break;
-      last_numerals = length - numerals.size();
-      rest = joined.substr(length);
-      numerals = joined.substr(0, length);
+      // How far the number goes on into the next word: past its first character NumeralLength
+      // reads each place alike, so the number's last numeral and the word tell it as the whole
+      // number would, and a run of numerals takes time linear in its length.
+      std::u32string joined(1, numerals.back());
+      joined += surface(last + 1);
+      const size_t length = NumeralLength(joined) - 1;
+      if (length == 0) break;
+      last_numerals = length;
+      rest = joined.substr(length + 1);
+      numerals.append(joined, 1, length);
       ++last;
     }
     // The counter: the longest that covers whole words, beginning with the rest of the last

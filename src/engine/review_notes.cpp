@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/analysis_text.h"
 #include "engine/sentence_pieces.h"
 #include "reading/kana.h"
 

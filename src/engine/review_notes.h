@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/analysis_text.h"
 #include "engine/answer_word.h"
 #include "reading/review_note.h"
 
 namespace sorane {
+
+class AnalysisText;
 
 // How far the review looks past MeCab's best analysis.
 struct ReviewSettings {

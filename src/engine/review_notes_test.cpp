@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/analysis_text.h"
 #include "engine/sentence_pieces.h"
 #include "reading/text.h"
 
@@ -18,7 +19,8 @@ AnswerWord Word(const char* surface, const char* reading = "", std::vector<Readi
 std::vector<ReviewNote> NotesOf(const std::string& sentence,
                                 const std::vector<std::vector<AnswerWord>>& answers,
                                 const std::vector<bool>& as_variant = {}) {
-  const AnalysisText analysis(sentence, as_variant);
+  const Sentence text(sentence);
+  const AnalysisText analysis(text, as_variant);
   std::vector<ReviewNote> notes;
   AddReviewNotes(answers, 0, analysis, notes);
   return notes;

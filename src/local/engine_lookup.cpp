@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "engine/per_kanji_answer.h"
-#include "engine/sentence_text.h"
 #include "protocol/furigana_v1.h"
 #include "reading/characters.h"
 #include "reading/text.h"
@@ -15,13 +14,8 @@ namespace {
 constexpr const char* kNoEngine = "the reading engine is not available";
 constexpr const char* kNoMemory = "not enough memory for the reading engine";
 
-// The sentence as the engine reads it: invalid bytes and NUL as U+FFFD.
-std::u32string EngineSentence(std::string_view sentence) {
-  return IsWellFormedWithoutNul(sentence) ? ToU32WellFormed(sentence) : NormaliseSentence(sentence);
-}
-
 // The fixed readings of the user's words in `sentence` (none without a dictionary).
-std::vector<FixedReading> FixedOf(const UserReadings* readings, std::string_view sentence) {
+std::vector<FixedReading> FixedOf(const UserReadings* readings, const Sentence& sentence) {
   return readings ? FixedReadingsOf(*readings, sentence) : std::vector<FixedReading>();
 }
 
@@ -72,9 +66,14 @@ Answer PairsOf(const std::vector<AnswerWord>& words) {
 }  // namespace
 
 std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, std::string_view sentence) {
+  if (readings.empty()) return {};
+  return FixedReadingsOf(readings, Sentence(sentence));
+}
+
+std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, const Sentence& sentence) {
   std::vector<FixedReading> fixed;
   if (readings.empty()) return fixed;
-  for (const UserReadingMatch& match : readings.Matches(NormaliseSentence(sentence))) {
+  for (const UserReadingMatch& match : readings.Matches(sentence.chars())) {
     fixed.push_back({match.begin, match.end, match.entry->reading});
   }
   return fixed;
@@ -105,7 +104,7 @@ LookupResult EngineLookup::Lookup(const LookupRequest& request) {
       return ErrorAnswer(*refusal);
     }
     try {
-      return PairsOf(engine_->Words(EngineSentence(sentence), request.grade));
+      return PairsOf(engine_->Words(Sentence(sentence), request.grade));
     } catch (const std::bad_alloc&) {
       return ErrorAnswer(kNoMemory);
     }
@@ -113,14 +112,15 @@ LookupResult EngineLookup::Lookup(const LookupRequest& request) {
 
   const std::string_view text = request.text;
   const bool takes_text = engine_ && !Refusal(text, request.grade);
-  std::u32string characters;
+  // The item decoded once, for its fixed readings, its words, its keys and its review.
+  std::optional<Sentence> sentence;
   std::vector<FixedReading> fixed;
   std::vector<AnswerWord> words;
   try {
     if (takes_text) {
-      characters = EngineSentence(text);
-      fixed = FixedOf(request.readings, text);
-      words = engine_->Words(characters, request.grade, fixed);
+      sentence.emplace(text);
+      fixed = FixedOf(request.readings, *sentence);
+      words = engine_->Words(*sentence, request.grade, fixed);
     }
   } catch (const std::bad_alloc&) {
     if (count_request_) count_request_();
@@ -136,7 +136,8 @@ LookupResult EngineLookup::Lookup(const LookupRequest& request) {
     Answer keys;
     const std::vector<std::u32string> pieces =
         takes_text ? PerKanjiKeys(words) : std::vector<std::u32string>();
-    if (takes_text && pieces.size() == characters.size()) {
+    if (takes_text && pieces.size() == sentence->size()) {
+      const std::u32string& characters = sentence->chars();
       for (size_t i = 0; i < characters.size(); ++i) {
         if (IsRemovalChar(characters[i])) continue;
         const std::u32string character(1, characters[i]);
@@ -156,7 +157,7 @@ LookupResult EngineLookup::Lookup(const LookupRequest& request) {
   take(false, PairsOf(words));
   if (request.review && result.status == RequestStatus::kOK) {
     try {
-      result.review = engine_->Review(text, review_, fixed);
+      result.review = engine_->Review(*sentence, review_, fixed);
     } catch (const std::bad_alloc&) {
       result = {};
       take(false, ErrorAnswer(kNoMemory));

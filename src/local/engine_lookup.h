@@ -12,6 +12,7 @@
 #include "engine/fixed_readings.h"
 #include "engine/furigana_engine.h"
 #include "engine/review_notes.h"
+#include "engine/sentence.h"
 #include "lookup/furigana_lookup.h"
 #include "reading/user_readings.h"
 
@@ -21,7 +22,9 @@ namespace sorane {
 inline constexpr size_t kLocalMaxSentenceBytes = 1 << 20;
 
 // The user's reading dictionary as the fixed readings of one request: each of its surfaces found
-// in `sentence` (leftmost-longest), by code points of the sentence as the engine reads it.
+// in `sentence` (leftmost-longest), by character of the sentence.
+std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, const Sentence& sentence);
+// The same for the bytes of a sentence, as the engine reads them.
 std::vector<FixedReading> FixedReadingsOf(const UserReadings& readings, std::string_view sentence);
 
 // Looks items up with the engine. The user's words are fixed in the analysis (FixedReadingsOf),

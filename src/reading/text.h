@@ -1,8 +1,8 @@
 // The one UTF-8 layer of the tree: conversions between UTF-8, used at every edge (HTTP, XML,
 // files, scripts, the window), and UTF-32, used inside the rules so that one character is one
-// element of a string. Checking and repair go through utfcpp; the two small steps that hot
-// loops call per character (decoding one code point of well-formed text, encoding one) are
-// inline here.
+// element of a string. Checking and repair go through utfcpp; the small steps that hot loops
+// call per character (decoding one code point of well-formed text, decoding one while checking
+// it, encoding one) are inline here.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +41,63 @@ void ForEachCodePoint(std::string_view well_formed, F&& f) {
   for (size_t pos = 0; pos < well_formed.size();) f(NextCodePoint(well_formed, pos));
 }
 
+// Calls `f(char32_t c, size_t begin)` for each code point of `bytes` and the byte it begins at,
+// checking the bytes as it decodes them: true when they are well-formed (IsWellFormedUtf8 says
+// the same), false at the first sequence that is not, after the code points before it. One pass
+// over text not yet checked, where a check and then a decode would read it twice.
+template <class F>
+bool ForEachCheckedCodePoint(std::string_view bytes, F&& f) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  for (size_t pos = 0; pos < size;) {
+    const unsigned char lead = p[pos];
+    if (lead < 0x80) {
+      f(static_cast<char32_t>(lead), pos);
+      ++pos;
+      continue;
+    }
+    // C0 and C1 only begin overlong forms, F5 and above only values past U+10FFFF.
+    size_t length;
+    char32_t c;
+    if (lead < 0xC2) {
+      return false;
+    } else if (lead < 0xE0) {
+      length = 2;
+      c = lead & 0x1F;
+    } else if (lead < 0xF0) {
+      length = 3;
+      c = lead & 0x0F;
+    } else if (lead < 0xF5) {
+      length = 4;
+      c = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (size - pos < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = p[pos + k];
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (length == 3 ? c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)
+                    : length == 4 && (c < 0x10000 || c > 0x10FFFF))
+      return false;
+    f(c, pos);
+    pos += length;
+  }
+  return true;
+}
+
 // Decodes well-formed UTF-8 without checking it (same pitfall as NextCodePoint); for text
 // already checked or made by this program, where ToU32's check would be paid twice.
 std::u32string ToU32WellFormed(std::string_view well_formed);
+
+// The number of code points of well-formed UTF-8, counted without decoding them.
+inline size_t CodePointCount(std::string_view well_formed) {
+  size_t count = 0;
+  for (char byte : well_formed) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return count;
+}
 
 // The most bytes the UTF-8 form of one character takes.
 inline constexpr size_t kMaxUtf8Bytes = 4;
