@@ -69,7 +69,7 @@ TEST(OdtBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
        {MakeTestOdt(kBody, kMasterPage), MakeTestFlatOdt(kBody, kMasterPage)}) {
     OdtBridge bridge = Opened(bytes);
     EXPECT_EQ(bridge.Package(), bytes);
-    SetRubyFromLists(bridge, 2, "1,", "2,", ",", "g,", "1");        // an empty reading sets nothing
+    SetRubyFromLists(bridge, 2, "1,", "2,", ",", "g,", "1");      // an empty reading sets nothing
     SetRubyFromLists(bridge, 5, "4,", "5,", "はに,", "g,", "1");  // across a link's edge
     EXPECT_FALSE(bridge.changed());
     EXPECT_EQ(bridge.Package(), bytes);
@@ -86,7 +86,7 @@ TEST(OdtBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
 TEST(OdtBridgeTest, RubyInTheBodyAndAHeaderLeavesEveryOtherEntryAsItWas) {
   const std::string bytes = MakeTestOdt(kBody, kMasterPage);
   OdtBridge bridge = Opened(bytes);
-  SetRubyFromLists(bridge, 2, "1,", "3,", "とうきょうと,", "g,", "0");  // across the span
+  SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
   SetRubyFromLists(bridge, 3, "1,4,", "2,5,", "きゃくちゅう,ほんぶん,", "g,g,",
                    "0");                                          // a note's body
   SetRubyFromLists(bridge, 6, "3,", "4,", "かんじ,", "g,", "0");  // the header
@@ -111,7 +111,7 @@ TEST(OdtBridgeTest, RubyInTheBodyAndAHeaderLeavesEveryOtherEntryAsItWas) {
 
   OdtBridge reread = Opened(written);
   EXPECT_EQ(Items(reread), kItems);
-  EXPECT_EQ(reread.ItemRuby(2).rubies, (std::vector<NotatedRuby>{{0, 3, U"とうきょうと", false}}));
+  EXPECT_EQ(reread.ItemRuby(2).rubies, (std::vector<NotatedRuby>{{0, 2, U"とうきょう", false}}));
   EXPECT_EQ(reread.ItemRuby(3).rubies,
             (std::vector<NotatedRuby>{{0, 2, U"きゃくちゅう", false}, {3, 5, U"ほんぶん", false}}));
   EXPECT_EQ(reread.ItemRuby(6).rubies, (std::vector<NotatedRuby>{{2, 4, U"かんじ", false}}));

@@ -151,7 +151,11 @@ class Placer {
             Cuts(kept_begin, b, place.at_begin, true, place.cut_at_begin)) {
       return why;
     }
-    return Cuts(kept_end, e, place.at_end, false, place.cut_at_end);
+    if (std::optional<std::string> why = Cuts(kept_end, e, place.at_end, false, place.cut_at_end)) {
+      return why;
+    }
+    if (std::optional<std::string> why = Edges(begin, end, level)) return why;
+    return Styles(begin, end, level);
   }
 
  private:
@@ -175,6 +179,67 @@ class Placer {
       if (!Gone(c)) out.push_back(c);
     }
     return out;
+  }
+
+  // Whether the text of `container` lies in `outer`.
+  bool Inside(uint32_t container, uint32_t outer) const {
+    for (uint32_t c = container; c != kNone; c = s_.containers[c].parent) {
+      if (c == outer) return true;
+    }
+    return false;
+  }
+
+  // Why a base inside a hyperlink or a text:meta cannot begin or end where that element does:
+  // LibreOffice saves such a ruby as XML whose elements do not nest, and so a document it
+  // cannot open again.
+  std::optional<std::string> Edges(size_t begin, size_t end, uint32_t level) const {
+    for (uint32_t c = level; c != kNone; c = s_.containers[c].parent) {
+      const ContainerKind kind = s_.containers[c].kind;
+      if (kind != ContainerKind::kLink && kind != ContainerKind::kMeta) continue;
+      const bool first = begin == 0 || !Inside(chars_[begin - 1].container, c);
+      const bool last = end == chars_.size() || !Inside(chars_[end].container, c);
+      if (!first && !last) continue;
+      return std::string(kind == ContainerKind::kLink
+                             ? "begins or ends where a hyperlink does"
+                             : "begins or ends where a text:meta element does");
+    }
+    return std::nullopt;
+  }
+
+  // The styles the spans between `container` and `level` give its text: their text:style-name
+  // and text:class-names as written.
+  std::string StyleOf(uint32_t container, uint32_t level) const {
+    std::string style;
+    for (uint32_t c = container; c != level && c != kNone; c = s_.containers[c].parent) {
+      const Container& k = s_.containers[c];
+      if (k.kind != ContainerKind::kSpan) continue;
+      XmlAttributeReader reader(s_.View(k.begin, k.open_end));
+      XmlAttribute attribute;
+      bool any = false;
+      while (reader.Next(attribute)) {
+        const std::string_view name = attribute.name.substr(attribute.name.find(':') + 1);
+        if (name != "style-name" && name != "class-names") continue;
+        style.append(attribute.name).append("=").append(attribute.value).append("\n");
+        any = true;
+      }
+      // A span of no style gives its text none.
+      if (any) style += '/';
+    }
+    return style;
+  }
+
+  // Why the base cannot take one ruby when its text lies in spans of different styles: Word's
+  // format holds such a base as runs of their own, and LibreOffice reads only the first one back
+  // as the base, so that the ruby would stand over part of it.
+  std::optional<std::string> Styles(size_t begin, size_t end, uint32_t level) const {
+    const std::string first = StyleOf(chars_[begin].container, level);
+    uint32_t last = chars_[begin].container;
+    for (size_t k = begin + 1; k < end; ++k) {
+      if (chars_[k].container == last) continue;
+      last = chars_[k].container;
+      if (StyleOf(last, level) != first) return std::string("holds text of different styles");
+    }
+    return std::nullopt;
   }
 
   // The spans among `kept[0, below)` (innermost first) that the edge at `at` lies inside and
