@@ -354,6 +354,11 @@ std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, const std::vector<NewR
     if (hit && !overwrite) continue;
 
     std::string reason;
+    for (auto it = first; it != last && reason.empty(); ++it) {
+      if (it->old != kNone && !part.old_rubies[it->old].removable) {
+        reason = "would replace a ruby whose markup this tool does not take apart";
+      }
+    }
     for (size_t k = ruby->begin; k < ruby->end && reason.empty(); ++k) {
       reason = LockReason(reading.chars[k].lock);
     }

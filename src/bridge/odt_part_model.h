@@ -97,6 +97,10 @@ struct OldRuby {
   uint32_t ruby = 0;
   uint32_t base = kNone;
   std::u32string reading;
+  // Whether it is one text:ruby-base and at most one text:ruby-text, with nothing else in the
+  // ruby but white space: what replacing the ruby may take out whole and keep the base of.
+  bool removable = true;
+  bool has_reading = false;
 };
 
 // Where the part's automatic styles are, so that one ruby style can be added.

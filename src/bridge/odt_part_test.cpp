@@ -280,6 +280,11 @@ TEST(OdtPartTest, BasesTheStructureDoesNotAllowAreNamed) {
        "東" + S("京"),
        {0, 2, U"とうきょう"},
        "holds text of different styles"},
+      {"over a ruby of two bases",
+       "<text:ruby><text:ruby-base>東</text:ruby-base><text:ruby-base>京</text:ruby-base>"
+       "<text:ruby-text>x</text:ruby-text></text:ruby>",
+       {0, 2, U"とうきょう"},
+       "would replace a ruby whose markup this tool does not take apart"},
       {"across a text:meta",
        "東<text:meta xml:id=\"m\">京</text:meta>",
        {0, 2, U"とうきょう"},

@@ -1,5 +1,7 @@
 #include "bridge/odt_part_walker.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "bridge/bridge.h"
@@ -7,6 +9,11 @@
 
 namespace sorane::odt {
 namespace {
+
+bool IsWhitespace(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
 
 // What an open element is to the walk.
 enum class Role : uint8_t {
@@ -106,18 +113,20 @@ class Walker {
     return namespaces_.Resolve(name.substr(0, colon)).value_or(std::string_view());
   }
 
-  // Takes in the namespace declarations of the start tag, for the prefixes written later.
+  // Takes in the prefixes the start tag binds to the office and style namespaces, for the
+  // style this tool may add; each once.
   void NoteDeclarations() {
-    if (scanner_.span().find("xmlns") == std::string_view::npos) return;
+    if (scanner_.span().find("xmlns:") == std::string_view::npos) return;
     XmlAttributeReader reader(scanner_.span());
     XmlAttribute attribute;
     while (reader.Next(attribute)) {
       if (attribute.name.substr(0, 6) != "xmlns:") continue;
-      std::pair<std::string, std::string> declared{std::string(attribute.name.substr(6)),
-                                                   ToUtf8(DecodeXmlAttribute(attribute.value))};
-      bool known = false;
-      for (const auto& seen : declarations_) known = known || seen == declared;
-      if (!known) declarations_.push_back(std::move(declared));
+      const std::string uri = ToUtf8(DecodeXmlAttribute(attribute.value));
+      if (uri != kOfficeNamespace && uri != kStyleNamespace) continue;
+      std::string prefix(attribute.name.substr(6));
+      if (declared_.insert(prefix + '\0' + uri).second) {
+        declarations_.emplace_back(std::move(prefix), uri);
+      }
     }
   }
 
@@ -185,20 +194,27 @@ class Walker {
       case Role::kInline:
         InlineChild(name, frame);
         break;
-      case Role::kRuby:
+      case Role::kRuby: {
+        OldRuby& ruby = s_.old_rubies[parent.old_ruby];
         if (name == OdfName::kRubyBase) {
           frame.role = Role::kInline;
           frame.container = AddContainer(ContainerKind::kRubyBase);
           s_.containers[frame.container].ruby = parent.container;
-          OldRuby& ruby = s_.old_rubies[parent.old_ruby];
-          if (ruby.base == kNone) ruby.base = frame.container;
-        } else if (name == OdfName::kRubyText) {
+          if (ruby.base == kNone) {
+            ruby.base = frame.container;
+          } else {
+            ruby.removable = false;
+          }
+        } else if (name == OdfName::kRubyText && !ruby.has_reading) {
           frame.role = Role::kRubyText;
           frame.old_ruby = parent.old_ruby;
+          ruby.has_reading = true;
         } else {
           frame.role = Role::kSkip;
+          ruby.removable = false;
         }
         break;
+      }
     }
     frames_.push_back(frame);
   }
@@ -515,6 +531,8 @@ class Walker {
       piece.container = frame.container;
       piece.kind = cdata ? PieceKind::kCdata : PieceKind::kText;
       Add(piece);
+    } else if (frame.role == Role::kRuby) {
+      if (!IsWhitespace(scanner_.content())) s_.old_rubies[frame.old_ruby].removable = false;
     } else if (frame.role == Role::kRubyText) {
       std::u32string& reading = s_.old_rubies[frame.old_ruby].reading;
       ForEachXmlTextChar(scanner_.content(), scanner_.piece() == XmlPiece::kText,
@@ -527,7 +545,9 @@ class Walker {
   const PartLimits& limits_;
   XmlScanner scanner_;
   XmlNamespaceScope namespaces_;
+  // Prefixes bound to the office and style namespaces anywhere so far, each once.
   std::vector<std::pair<std::string, std::string>> declarations_;  // prefix, namespace
+  std::unordered_set<std::string> declared_;
   std::vector<Frame> frames_;
   std::vector<OpenParagraph> open_;
   std::vector<std::vector<Piece>> spare_;  // buffers of closed paragraphs, to use again
