@@ -224,7 +224,7 @@ int Run(int argc, char** argv) {
     set.push_back(ms(t3 - t2));
     write.push_back(ms(t4 - t3));
     skipped.clear();
-    for (const IdmlSkippedRuby& skip : bridge.skipped()) ++skipped[skip.reason];
+    for (const SkippedRuby& skip : bridge.skipped()) ++skipped[skip.reason];
   }
   const auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "bridge/document_file_bridge.h"
-#include "bridge/idml_file_bridge.h"
+#include "bridge/package_file_bridge.h"
 #include "bridge/no_host_bridge.h"
 #include "bridge/script_bridge.h"
 #include "engine/furigana_engine.h"
@@ -43,8 +43,8 @@ class LazyEngineLookup : public FuriganaLookup {
   std::unique_ptr<EngineLookup> lookup_;
 };
 
-// True when the file begins as a zip archive does: an IDML package (or a damaged one, which
-// the package bridge then names).
+// True when the file begins as a zip archive does: a package (or a damaged one, which the
+// package bridge then names).
 bool IsPackageFile(const std::string& path) {
   char head[4] = {};
   std::ifstream in(path, std::ios::binary);
@@ -60,7 +60,7 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
   // goes to standard error; the window shows only its own texts.
   auto report = [](const std::string& line) { std::cerr << "sorane: " << line << "\n"; };
   if (document && IsPackageFile(*document)) {
-    return std::make_unique<IdmlFileBridge>(*document, report);
+    return std::make_unique<PackageFileBridge>(*document, report);
   }
   if (document) return std::make_unique<DocumentFileBridge>(*document, report);
 #ifdef __APPLE__

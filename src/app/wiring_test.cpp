@@ -14,7 +14,8 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "bridge/document_file_bridge.h"
-#include "bridge/idml_file_bridge.h"
+#include "bridge/idml_package.h"
+#include "bridge/package_file_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/no_host_bridge.h"
 #include "engine/furigana_engine.h"
@@ -119,7 +120,7 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoThePackage) {
                    "<Content>かな</Content></CharacterStyleRange></ParagraphStyleRange>");
   std::ofstream(package, std::ios::binary) << MakeTestPackage({{"u1", story}});
   ClickOnce(package, 2, [&](Bridge& bridge) {
-    EXPECT_NE(dynamic_cast<IdmlFileBridge*>(&bridge), nullptr);
+    EXPECT_NE(dynamic_cast<PackageFileBridge*>(&bridge), nullptr);
     const Result<std::string> contents = ReadWholeFile(package);
     ASSERT_TRUE(contents) << contents.description();
     IdmlPackage written(*contents);

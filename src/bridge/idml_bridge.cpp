@@ -73,10 +73,6 @@ struct IdmlBridge::Story {
   uint64_t written_version = 0;  // the story's version that the package held holds
 };
 
-bool LooksLikePackage(std::string_view bytes) {
-  return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06";
-}
-
 IdmlBridge::IdmlBridge() = default;
 IdmlBridge::~IdmlBridge() = default;
 IdmlBridge::IdmlBridge(IdmlBridge&&) noexcept = default;
@@ -163,18 +159,23 @@ void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) 
 
 bool IdmlBridge::Activate() { return is_open(); }
 
-size_t IdmlBridge::StoryOf(int32_t item) { return PlaceOf(item).story; }
+size_t IdmlBridge::PartOf(int32_t item) const { return PlaceOf(item).story; }
+
+NotatedLine IdmlBridge::ItemRuby(int32_t item) const {
+  const Place at = PlaceOf(item);
+  const IdmlStory& story = stories_[at.story].story;
+  NotatedLine line;
+  line.text = ToU32WellFormed(story.Text(at.paragraph));
+  for (IdmlRuby& ruby : story.Rubies(at.paragraph)) {
+    line.rubies.push_back({ruby.begin, ruby.end, std::move(ruby.reading), false});
+  }
+  return line;
+}
 
 bool IdmlBridge::changed() const {
   return std::any_of(stories_.begin(), stories_.end(), [](const Story& story) {
     return story.story.version() != story.written_version;
   });
-}
-
-std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip) {
-  return "item " + std::to_string(skip.item) + ", characters " + std::to_string(skip.begin + 1) +
-         "-" + std::to_string(skip.end) + " (" + skip.base + "): ruby not set: the base " +
-         skip.reason;
 }
 
 std::string IdmlBridge::Build(std::vector<size_t>* written) const {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bridge/bridge.h"
-#include "bridge/idml_bridge.h"
 #include "bridge/odt_part.h"
+#include "bridge/package_bridge.h"
 #include "bridge/zip_package.h"
 
 namespace sorane {
@@ -98,7 +98,7 @@ class OdtBridge : public Bridge {
   // BridgeError outside 1..count.
   size_t PartOf(int32_t item) const;
   // Every ruby that was handed over but could not be set, in order.
-  const std::vector<IdmlSkippedRuby>& skipped() const { return skipped_; }
+  const std::vector<SkippedRuby>& skipped() const { return skipped_; }
   // The name of the ruby style new ruby refers to: one no style of the document has.
   const std::string& ruby_style_name() const { return style_name_; }
 
@@ -118,7 +118,7 @@ class OdtBridge : public Bridge {
   std::vector<Part> parts_;
   std::vector<Item> items_;
   std::string style_name_;
-  std::vector<IdmlSkippedRuby> skipped_;
+  std::vector<SkippedRuby> skipped_;
 };
 
 }  // namespace sorane

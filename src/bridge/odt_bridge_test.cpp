@@ -74,7 +74,7 @@ TEST(OdtBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
     EXPECT_FALSE(bridge.changed());
     EXPECT_EQ(bridge.Package(), bytes);
     ASSERT_EQ(bridge.skipped().size(), 1u);
-    const IdmlSkippedRuby& skip = bridge.skipped()[0];
+    const SkippedRuby& skip = bridge.skipped()[0];
     EXPECT_EQ(skip.item, 5);
     EXPECT_EQ(skip.begin, 3u);
     EXPECT_EQ(skip.end, 5u);

@@ -16,8 +16,8 @@
 
 #include "bridge/document_bridge.h"
 #include "bridge/document_renderers.h"
-#include "bridge/idml_bridge.h"
 #include "bridge/lists_recorder.h"
+#include "bridge/package_bridge.h"
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
 #include "cli/review_file.h"
@@ -163,22 +163,21 @@ std::string HtmlTitle(const CliOptions& options) {
 // Why the options cannot apply to a package, or empty when they can.
 std::string PackageRefusal(const CliOptions& options) {
   if (options.format == OutputFormat::kHtml) {
-    return "--format html is for text documents; an IDML package is written as a package "
-           "(-o FILE) or as --format lists";
+    return "--format html is for text documents; a package is written as a package (-o FILE) "
+           "or as --format lists";
   }
-  if (options.first) return "--first is for text documents, not for an IDML package";
   if (options.format == OutputFormat::kAozora && options.output == "-") {
-    return "an IDML package is not written to standard output: give -o FILE (it may be the "
-           "package itself)";
+    return "a package is not written to standard output: give -o FILE (it may be the package "
+           "itself)";
   }
   return {};
 }
 
 // The package with its ruby, or the lists (`lists`); each ruby the package's structure did not
 // let the bridge set is said on standard error first.
-Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options,
+Result<std::string> RenderPackage(const PackageBridge& package, const CliOptions& options,
                                   const std::string& lists) {
-  for (const IdmlSkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
+  for (const SkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
   if (!package.skipped().empty()) {
     Complain(std::to_string(package.skipped().size()) +
              " of the rubies handed over were not set; the rest were");
@@ -371,7 +370,7 @@ class RubyRun {
   std::optional<ServiceConfig> config_;
   bool is_package_ = false;
   DocumentBridge document_;
-  IdmlBridge package_;
+  std::unique_ptr<PackageBridge> package_;
   UserReadings readings_;
 
   // The built-in engine, or a remote service's transfers and clients, one a job.
@@ -421,7 +420,7 @@ std::optional<int> RubyRun::Check() {
     return kExitUsage;
   }
   std::string bytes = *std::move(input);
-  // A zip archive is read as an IDML package, anything else as a text document.
+  // A zip archive is read as a package (the kind it holds), anything else as a text document.
   is_package_ = LooksLikePackage(bytes);
   if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {
     Complain(refusal);
@@ -429,7 +428,7 @@ std::optional<int> RubyRun::Check() {
   }
   try {
     if (is_package_) {
-      package_.Open(std::move(bytes));
+      package_ = OpenPackageBridge(std::move(bytes));
     } else {
       document_.Open(bytes);
       std::string().swap(bytes);  // the document holds the text now; one copy is enough
@@ -476,14 +475,18 @@ std::optional<int> RubyRun::Wire() {
   // A package's items are paragraphs, not lines: they are named by number alone.
   problems_ =
       std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_.document(), progress_);
-  Bridge* host = is_package_ ? static_cast<Bridge*>(&package_) : &document_;
+  Bridge* host = is_package_ ? static_cast<Bridge*>(package_.get()) : &document_;
   // The record of what the document takes is the output of --format lists.
   if (options_.format == OutputFormat::kLists) {
     recorder_ = std::make_unique<ListsRecorder>(*host);
     host = recorder_.get();
   }
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
-  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_, *host);
+  if (options_.first) {
+    const ItemRubySource& source =
+        is_package_ ? static_cast<const ItemRubySource&>(*package_) : document_;
+    first_only_ = std::make_unique<FirstRubyBridge>(source, *host);
+  }
   Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : *host;
   command_ = std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates);
   if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kLocalRunBytes : 0);
@@ -522,7 +525,8 @@ std::optional<int> RubyRun::Go() {
 int RubyRun::Write() {
   std::string rendered_package;  // made whole before anything is written: it may still fail
   if (is_package_) {
-    Result<std::string> rendered = RenderPackage(package_, options_, recorder_ ? recorder_->record() : "");
+    Result<std::string> rendered =
+        RenderPackage(*package_, options_, recorder_ ? recorder_->record() : "");
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;
