@@ -71,6 +71,7 @@ std::string FreeStyleName(const std::vector<const OdtPart*>& parts) {
 }  // namespace
 
 std::optional<std::string> FlatOpenDocumentMediaType(std::string_view head) {
+  head = head.substr(0, kPackageHeadBytes);
   // Cut at the last whole character, so that the scanner takes the head as UTF-8.
   size_t size = head.size();
   for (size_t back = 0; back < 4 && size > 0 && !IsWellFormedUtf8(head.substr(0, size)); ++back) {
@@ -120,7 +121,20 @@ OdtBridge& OdtBridge::operator=(OdtBridge&&) noexcept = default;
 void OdtBridge::Open(std::string bytes, const OdtLimits& limits) {
   std::unique_ptr<ZipPackage> zip;
   std::vector<Part> parts;
-  if (LooksLikePackage(bytes)) {
+  if (const std::optional<std::string> flat_type = FlatOpenDocumentMediaType(bytes)) {
+    if (bytes.size() > limits.max_read_size) {
+      throw BridgeError("the document is larger than " + ByteSize(limits.max_read_size));
+    }
+    if (!IsOdtMediaType(*flat_type)) {
+      throw BridgeError("not an OpenDocument text: its office:mimetype says \"" +
+                        flat_type->substr(0, 80) + "\"");
+    }
+    try {
+      parts.push_back({"", 0, OdtPart(std::move(bytes), PartKind::kFlat, limits.part), 0});
+    } catch (const BridgeError& error) {
+      throw BridgeError(std::string("the document ") + error.what());
+    }
+  } else {
     zip = std::make_unique<ZipPackage>(std::move(bytes), limits);
     const std::optional<size_t> mimetype = zip->Find("mimetype");
     if (!mimetype) throw BridgeError("not an OpenDocument text: it has no \"mimetype\" entry");
@@ -147,23 +161,6 @@ void OdtBridge::Open(std::string bytes, const OdtLimits& limits) {
     add(kContentEntry, *content, PartKind::kContent);
     if (const std::optional<size_t> styles = zip->Find(kStylesEntry)) {
       add(kStylesEntry, *styles, PartKind::kStyles);
-    }
-  } else {
-    if (bytes.size() > limits.max_read_size) {
-      throw BridgeError("the document is larger than " + ByteSize(limits.max_read_size));
-    }
-    const std::optional<std::string> media_type = FlatOpenDocumentMediaType(bytes);
-    if (!media_type) {
-      throw BridgeError("not an OpenDocument text: neither a package nor a flat document");
-    }
-    if (!IsOdtMediaType(*media_type)) {
-      throw BridgeError("not an OpenDocument text: its office:mimetype says \"" +
-                        media_type->substr(0, 80) + "\"");
-    }
-    try {
-      parts.push_back({"", 0, OdtPart(std::move(bytes), PartKind::kFlat, limits.part), 0});
-    } catch (const BridgeError& error) {
-      throw BridgeError(std::string("the document ") + error.what());
     }
   }
 

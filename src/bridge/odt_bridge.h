@@ -30,8 +30,9 @@ inline bool IsOdtMediaType(std::string_view media_type) {
 }
 
 // The office:mimetype of a flat OpenDocument document (one XML file whose root element is
-// office:document) when `head`, a file's first bytes, begins as one; nothing when it does not.
-// `head` may end anywhere after the root's start tag, even inside a character.
+// office:document) when `head`, a file's first bytes, begins as one, its root's start tag within
+// the first kPackageHeadBytes; nothing when it does not. `head` may end anywhere after that tag,
+// even inside a character.
 std::optional<std::string> FlatOpenDocumentMediaType(std::string_view head);
 
 // Bounds on what a document may make the tool hold in memory: the package's, and each XML
@@ -52,7 +53,7 @@ struct OdtLimits : ZipLimits {
 // set and where one ruby style was added to its automatic styles, and every other entry copied
 // as its compressed bytes, "mimetype" first and stored and META-INF/manifest.xml as they were;
 // a flat document is written whole, alike.
-class OdtBridge : public Bridge {
+class OdtBridge : public PackageBridge {
  public:
   // No document is open: the selection is empty and Activate answers false.
   OdtBridge();
@@ -60,9 +61,9 @@ class OdtBridge : public Bridge {
   OdtBridge(OdtBridge&&) noexcept;
   OdtBridge& operator=(OdtBridge&&) noexcept;
 
-  // Opens a document from its bytes: a zip package, or a flat document. Throws BridgeError,
-  // keeping the document open before, when the bytes are neither, when ZipPackage refuses the
-  // package, when its "mimetype" is missing or names no OpenDocument text, when its parts are
+  // Opens a document from its bytes: a flat document (FlatOpenDocumentMediaType), else a zip
+  // package. Throws BridgeError, keeping the document open before, when ZipPackage refuses the
+  // bytes, when its "mimetype" is missing or names no OpenDocument text, when its parts are
   // encrypted (a document saved with a password), when content.xml is missing, or when
   // content.xml, styles.xml or the flat document is not what WalkPart reads.
   void Open(std::string bytes, const OdtLimits& limits = {});
@@ -82,23 +83,15 @@ class OdtBridge : public Bridge {
   // True when a document is open.
   bool Activate() override;
   // The item's text and its text:ruby, set ones included. BridgeError outside 1..count.
-  NotatedLine ItemRuby(int32_t item) const;
+  NotatedLine ItemRuby(int32_t item) const override;
 
-  // What the document is, for messages.
-  std::string_view kind() const { return "OpenDocument text"; }
-  // The document with its ruby, as Save writes it. Throws BridgeError when it cannot be built.
-  std::string Package() const;
-  // Replaces `path` atomically with Package(); BridgeError (old file intact) on failure. The
-  // document written becomes the one held, so that a later Save compresses again only the
-  // parts changed since.
-  void Save(const std::filesystem::path& path);
-  // True when ruby was set since the document was opened or last saved.
-  bool changed() const;
+  std::string_view kind() const override { return "OpenDocument text"; }
+  std::string Package() const override;
+  void Save(const std::filesystem::path& path) override;
+  bool changed() const override;
   // The part item `item` lies in: 0 content.xml (or the whole flat document), 1 styles.xml.
-  // BridgeError outside 1..count.
-  size_t PartOf(int32_t item) const;
-  // Every ruby that was handed over but could not be set, in order.
-  const std::vector<SkippedRuby>& skipped() const { return skipped_; }
+  size_t PartOf(int32_t item) const override;
+  const std::vector<SkippedRuby>& skipped() const override { return skipped_; }
   // The name of the ruby style new ruby refers to: one no style of the document has.
   const std::string& ruby_style_name() const { return style_name_; }
 

@@ -175,7 +175,7 @@ TEST(OdtBridgeTest, RefusesWhatIsNoReadableOpenDocumentText) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"text", "漢字の文", "not an OpenDocument text: neither a package nor a flat document"},
+      {"text", "漢字の文", "the package is not a zip archive"},
       {"no mimetype", odt(without("mimetype")),
        "not an OpenDocument text: it has no \"mimetype\" entry"},
       {"a spreadsheet", odt(with("mimetype", "application/vnd.oasis.opendocument.spreadsheet")),
