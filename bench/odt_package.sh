@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # A book-sized OpenDocument text through sorane-ruby with the built-in engine, against the same
-# text as a text document: builds a document of PAGES pages of Japanese prose (headings, styled
-# words, footnotes, a page header) and a text document of the same paragraphs, one a line,
-# adds ruby to both RUNS times, and prints the time and the peak memory of each run and the
-# ratios of the medians (the aim: at most 1.5 times the time and twice the memory). Then it
-# checks the result: the same entries in the same order, every one but content.xml and
-# styles.xml byte for byte, every item's text unchanged, and how many rubies it holds.
+# text as a text document: builds a document of PAGES pages of Japanese (headings, a styled word
+# in every third paragraph, footnotes, a page header) and a text document of the same
+# paragraphs, one a line, adds ruby to both RUNS times, and prints the time and the peak memory
+# of each run and the ratios of the medians (the aim: at most 1.5 times the time and twice the
+# memory). Then it checks the result: the same entries in the same order, every one but
+# content.xml and styles.xml byte for byte, every item's text unchanged, and how many rubies it
+# holds.
 #
-# Usage: bench/odt_package.sh [BUILD_DIR] [PAGES] [RUNS]   (defaults: build/ 500 5)
+# TEXT is "prose" (the prose corpus of bench/corpus.sh, its lines the paragraphs, cycled) or
+# "sentences" (twelve everyday sentences cycled: the engine answers a repeated sentence from
+# what it has already read, so the text document costs almost nothing and the ratio is the
+# bridge's cost alone).
+#
+# Usage: bench/odt_package.sh [BUILD_DIR] [PAGES] [RUNS] [TEXT]
+#        (defaults: build/ 500 5 prose)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 pages=${2:-500}
 runs=${3:-5}
+text=${4:-prose}
 ruby=$build/src/cli/sorane-ruby
 bench=$build/bench/sorane_odt_package_bench
 for tool in "$ruby" "$bench"; do
@@ -26,7 +34,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # No dictionary or settings of the user's reach the runs.
 export SORANE_PREFS_DIR=$work/prefs
-"$bench" --write "$work/book.odt" "$work/book.txt" "$pages"
+prose=()
+if [ "$text" = prose ]; then
+  bash "$here/corpus.sh" "$work/corpus" >/dev/null
+  prose=("$work/corpus/corpus-1x.txt")
+fi
+"$bench" --write "$work/book.odt" "$work/book.txt" "$pages" "${prose[@]}"
 
 # One run: "seconds KiB" of sorane-ruby over $1 into $2.
 measure() {

@@ -5,9 +5,11 @@
 // of the process.
 //
 //   sorane_odt_package_bench [PAGES]            time the bridge (default 500 pages)
-//   sorane_odt_package_bench --write ODT TXT [PAGES]
+//   sorane_odt_package_bench --write ODT TXT [PAGES [PROSE]]
 //                                               write the document, and the same text as a
-//                                               text document (one paragraph a line), and stop
+//                                               text document (one paragraph a line), and stop;
+//                                               with PROSE, a text file, its lines are the
+//                                               paragraphs (cycled) instead of the sentences
 //   sorane_odt_package_bench --compare IN OUT   check that OUT is IN with ruby: the same
 //                                               entries in the same order, every one but
 //                                               content.xml and styles.xml byte for byte, the
@@ -48,6 +50,23 @@ constexpr const char* kSentences[] = {
     "先生は黒板に大きな字で、今日の目標を三つ書き出した。",
 };
 
+// `text` as XML character data.
+std::string EscapedText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // About what one page of a Japanese document holds.
 constexpr size_t kCharsPerPage = 1000;
 
@@ -56,10 +75,27 @@ struct Book {
   std::string text;  // one line per paragraph, the items' text
 };
 
-Book MakeBook(size_t pages) {
+// The text of each paragraph: two or three of the sentences, or the next line of `prose`.
+class Paragraphs {
+ public:
+  explicit Paragraphs(std::vector<std::string> prose) : prose_(std::move(prose)) {}
+  std::string Next(size_t paragraph) {
+    if (!prose_.empty()) return prose_[next_++ % prose_.size()];
+    std::string text;
+    for (int k = 0; k < 2 + static_cast<int>(paragraph % 2); ++k) text += Sentence();
+    return text;
+  }
+  std::string Sentence() { return kSentences[sentence_++ % std::size(kSentences)]; }
+
+ private:
+  std::vector<std::string> prose_;
+  size_t next_ = 0, sentence_ = 0;
+};
+
+Book MakeBook(size_t pages, std::vector<std::string> prose) {
   Book book;
   std::string body;
-  size_t sentence = 0;
+  Paragraphs paragraphs(std::move(prose));
   size_t length = 0;
   for (size_t paragraph = 0; length < pages * kCharsPerPage; ++paragraph) {
     if (paragraph % 30 == 0) {
@@ -68,22 +104,20 @@ Book MakeBook(size_t pages) {
               "</text:h>";
       book.text += heading + "\n";
     }
-    std::string text;
-    for (int k = 0; k < 2 + static_cast<int>(paragraph % 2); ++k) {
-      text += kSentences[sentence++ % std::size(kSentences)];
-    }
+    const std::string text = paragraphs.Next(paragraph);
     const std::u32string all = ToU32(text);
     length += all.size();
     book.text += text + "\n";
     body += "<text:p text:style-name=\"P1\">";
-    if (paragraph % 3 == 2) {
-      body += ToUtf8(all.substr(0, 4)) + "<text:span text:style-name=\"T1\">" +
-              ToUtf8(all.substr(4, 3)) + "</text:span>" + ToUtf8(all.substr(7));
+    if (paragraph % 3 == 2 && all.size() > 7) {
+      body += EscapedText(ToUtf8(all.substr(0, 4))) + "<text:span text:style-name=\"T1\">" +
+              EscapedText(ToUtf8(all.substr(4, 3))) + "</text:span>" +
+              EscapedText(ToUtf8(all.substr(7)));
     } else {
-      body += text;
+      body += EscapedText(text);
     }
     if (paragraph % 50 == 49) {
-      const std::string note = kSentences[(sentence + 5) % std::size(kSentences)];
+      const std::string note = paragraphs.Sentence();
       body += "<text:note text:id=\"ftn" + std::to_string(paragraph) +
               "\" text:note-class=\"footnote\"><text:note-citation>" +
               std::to_string(paragraph / 50 + 1) +
@@ -192,7 +226,14 @@ int Run(int argc, char** argv) {
     args.erase(args.begin(), args.begin() + 3);
   }
   const size_t pages = args.size() > 0 ? std::stoul(args[0]) : 500;
-  const Book book = MakeBook(pages);
+  std::vector<std::string> prose;
+  if (args.size() > 1) {
+    std::ifstream in(args[1]);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) prose.push_back(line);
+    }
+  }
+  const Book book = MakeBook(pages, std::move(prose));
   if (!odt_path.empty()) {
     std::ofstream(odt_path, std::ios::binary) << book.odt;
     std::ofstream(text_path, std::ios::binary) << book.text;

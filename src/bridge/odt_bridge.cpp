@@ -213,8 +213,7 @@ std::string OdtBridge::getselectcontents(int32_t item) {
 void OdtBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
   const Item& at = ItemAt(item);
   OdtPart& part = parts_[at.part].part;
-  const std::vector<NewRuby> checked = CheckRubySpans(item, part.Length(at.paragraph), rubies);
-  const std::vector<OdtSkip> skips = part.SetRuby(at.paragraph, checked, overwrite);
+  const std::vector<OdtSkip> skips = part.SetRuby(at.paragraph, item, rubies, overwrite);
   if (skips.empty()) return;
   const std::u32string text = ToU32WellFormed(part.Text(at.paragraph));
   for (const OdtSkip& skip : skips) {
@@ -251,8 +250,11 @@ std::string OdtBridge::Build(std::vector<size_t>* written) const {
     const Part& part = parts_[p];
     if (part.part.version() == part.written_version) continue;
     if (written) written->push_back(p);
-    // Each part is deflated as soon as it is made, so that only one is held uncompressed.
-    replaced.emplace_back(part.entry, Deflate(part.part.Render(style_name_)));
+    // Each part is deflated as it is made, never held whole uncompressed; it repeats its
+    // markup, which the fast level takes in a third of the time.
+    Deflater deflater(Compression::kFast);
+    part.part.Render(style_name_, [&](std::string_view piece) { deflater.Put(piece); });
+    replaced.emplace_back(part.entry, deflater.Finish());
   }
   if (replaced.empty()) return zip_->bytes();
   return zip_->Rewrite(std::move(replaced));

@@ -105,6 +105,16 @@ class Placer {
       : s_(part), chars_(chars), gone_(gone) {}
 
   std::optional<std::string> Place(size_t begin, size_t end, NewRubyPlace& place) const {
+    // Most bases lie in one element: the ruby goes right there, nothing cut.
+    const uint32_t first = chars_[begin].container;
+    if (first == chars_[end - 1].container && !Gone(first)) {
+      if (std::optional<std::string> why = Level(first)) return why;
+      place.level = first;
+      place.at_begin = chars_[begin].begin;
+      place.at_end = chars_[end - 1].end;
+      if (std::optional<std::string> why = Edges(begin, end, first)) return why;
+      return Styles(begin, end, first);
+    }
     const std::vector<uint32_t> raw_begin = Ancestors(chars_[begin].container);
     const std::vector<uint32_t> raw_end = Ancestors(chars_[end - 1].container);
     const std::vector<uint32_t> kept_begin = Kept(raw_begin);
@@ -117,15 +127,7 @@ class Placer {
       --e;
     }
     const uint32_t level = kept_begin[b];
-    switch (s_.containers[level].kind) {
-      case ContainerKind::kField:
-        return "lies in a field";
-      case ContainerKind::kRuby:
-      case ContainerKind::kRubyBase:
-        return "lies in a ruby";
-      default:
-        break;
-    }
+    if (std::optional<std::string> why = Level(level)) return why;
     place.level = level;
     place.at_begin = chars_[begin].begin;
     place.at_end = chars_[end - 1].end;
@@ -159,6 +161,19 @@ class Placer {
   }
 
  private:
+  // Why a ruby cannot go inside `level`, or nothing when it can.
+  std::optional<std::string> Level(uint32_t level) const {
+    switch (s_.containers[level].kind) {
+      case ContainerKind::kField:
+        return std::string("lies in a field");
+      case ContainerKind::kRuby:
+      case ContainerKind::kRubyBase:
+        return std::string("lies in a ruby");
+      default:
+        return std::nullopt;
+    }
+  }
+
   // The containers holding `container` and itself, innermost first, up to its paragraph.
   std::vector<uint32_t> Ancestors(uint32_t container) const {
     std::vector<uint32_t> out;
@@ -324,9 +339,22 @@ NotatedLine OdtPart::Rubies(uint32_t paragraph) const {
 
 std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, const std::vector<NewRuby>& rubies,
                                       bool overwrite) {
+  const Reading reading = Read(*model_, model_->paragraphs[paragraph]);
+  return SetRubyOver(paragraph, reading.chars, reading.places, rubies, overwrite);
+}
+
+std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, int32_t item, const RubySpans& spans,
+                                      bool overwrite) {
+  const Reading reading = Read(*model_, model_->paragraphs[paragraph]);
+  const std::vector<NewRuby> rubies = CheckRubySpans(item, reading.chars.size(), spans);
+  return SetRubyOver(paragraph, reading.chars, reading.places, rubies, overwrite);
+}
+
+std::vector<OdtSkip> OdtPart::SetRubyOver(uint32_t paragraph, const std::vector<CharAt>& chars,
+                                          const std::vector<std::pair<size_t, Lock>>& places,
+                                          const std::vector<NewRuby>& rubies, bool overwrite) {
   PartModel& part = *model_;
-  const Reading reading = Read(part, part.paragraphs[paragraph]);
-  const std::vector<Current> current = CurrentRubies(part, paragraph, reading.chars);
+  const std::vector<Current> current = CurrentRubies(part, paragraph, chars);
   std::vector<const NewRuby*> sorted;
   for (const NewRuby& ruby : rubies) {
     if (!ruby.reading.empty()) sorted.push_back(&ruby);
@@ -360,14 +388,13 @@ std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, const std::vector<NewR
       }
     }
     for (size_t k = ruby->begin; k < ruby->end && reason.empty(); ++k) {
-      reason = LockReason(reading.chars[k].lock);
+      reason = LockReason(chars[k].lock);
     }
-    while (next_place < reading.places.size() && reading.places[next_place].first <= ruby->begin) {
+    while (next_place < places.size() && places[next_place].first <= ruby->begin) {
       ++next_place;
     }
-    if (reason.empty() && next_place < reading.places.size() &&
-        reading.places[next_place].first < ruby->end) {
-      reason = LockReason(reading.places[next_place].second);
+    if (reason.empty() && next_place < places.size() && places[next_place].first < ruby->end) {
+      reason = LockReason(places[next_place].second);
     }
     NewRubyPlace place;
     if (reason.empty()) {
@@ -379,7 +406,7 @@ std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, const std::vector<NewR
         gone[it->old] = true;
       }
       if (std::optional<std::string> why =
-              Placer(part, reading.chars, gone).Place(ruby->begin, ruby->end, place)) {
+              Placer(part, chars, gone).Place(ruby->begin, ruby->end, place)) {
         reason = std::move(*why);
       }
       for (const auto& [old, was] : before) gone[old] = was;
@@ -427,6 +454,11 @@ const std::vector<std::string>& OdtPart::stem_names() const { return model_->ste
 
 std::string OdtPart::Render(std::string_view style_name) const {
   return odt::Render(*model_, style_name);
+}
+
+void OdtPart::Render(std::string_view style_name,
+                     const std::function<void(std::string_view)>& sink) const {
+  odt::Render(*model_, style_name, sink);
 }
 
 const std::string& OdtPart::bytes() const { return model_->bytes; }

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bridge/odt_part_model.h"
 #include "bridge/odt_part_walker.h"
 #include "bridge/ruby_hand_over.h"
 #include "bridge/ruby_notation.h"
@@ -63,6 +65,10 @@ class OdtPart {
   // nothing. Returns the rubies that could not be set, with their reasons, in text order.
   std::vector<OdtSkip> SetRuby(uint32_t paragraph, const std::vector<NewRuby>& rubies,
                                bool overwrite);
+  // The same for the spans of a hand-over to item `item`, checked first against the paragraph
+  // (CheckRubySpans, which throws BridgeError, nothing changed); the paragraph is read once.
+  std::vector<OdtSkip> SetRuby(uint32_t paragraph, int32_t item, const RubySpans& spans,
+                               bool overwrite);
 
   // How many times SetRuby has changed the part: a part whose count is the same as when it was
   // last written needs no writing again.
@@ -75,10 +81,16 @@ class OdtPart {
   // removed and, when it holds new ruby, the ruby style `style_name` (family "ruby", above
   // the base, centred) added once to its automatic styles.
   std::string Render(std::string_view style_name) const;
+  // The same, handed to `sink` as it is made (see odt::Render).
+  void Render(std::string_view style_name, const std::function<void(std::string_view)>& sink) const;
   // The bytes read.
   const std::string& bytes() const;
 
  private:
+  std::vector<OdtSkip> SetRubyOver(uint32_t paragraph, const std::vector<odt::CharAt>& chars,
+                                   const std::vector<std::pair<size_t, odt::Lock>>& places,
+                                   const std::vector<NewRuby>& rubies, bool overwrite);
+
   std::unique_ptr<odt::PartModel> model_;
   uint64_t version_ = 0;
 };

@@ -36,9 +36,12 @@ bool IsNameChar(char c) {
 
 class Splicer {
  public:
-  Splicer(const PartModel& part, std::string_view style_name) : s_(part), style_name_(style_name) {}
+  Splicer(const PartModel& part, std::string_view style_name, const PartSink& sink)
+      : s_(part), style_name_(style_name), sink_(sink) {
+    AppendMarkupEscaped(style_attribute_, style_name);
+  }
 
-  std::string Render() {
+  void Render() {
     std::vector<Event> events;
     std::vector<uint32_t> cut;
     bool any = false;
@@ -66,13 +69,18 @@ class Splicer {
     if (any && s_.styles.found) {
       events.push_back({s_.styles.at, EventKind::kStyle, s_.styles.replace_end, kNone, nullptr, 0});
     }
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-      return a.at != b.at ? a.at < b.at : a.kind < b.kind;
-    });
+    // In the order of the bytes, and of the kinds at one byte; sorted as keys that carry the
+    // event's index, never moving the events themselves.
+    std::vector<std::pair<uint64_t, size_t>> order;
+    order.reserve(events.size());
+    for (size_t k = 0; k < events.size(); ++k) {
+      order.emplace_back(uint64_t{events[k].at} << 8 | static_cast<uint8_t>(events[k].kind), k);
+    }
+    std::sort(order.begin(), order.end());
 
-    out_.reserve(s_.bytes.size() + s_.bytes.size() / 4);
     uint32_t cursor = 0;
-    for (const Event& event : events) {
+    for (const auto& [key, index] : order) {
+      const Event& event = events[index];
       Raw(cursor, event.at);
       cursor = std::max(cursor, event.at);
       switch (event.kind) {
@@ -98,17 +106,34 @@ class Splicer {
           cursor = std::max(cursor, event.end);
           break;
       }
+      if (out_.size() >= kPiece) Drain();
     }
     Raw(cursor, static_cast<uint32_t>(s_.bytes.size()));
-    return std::move(out_);
+    Drain();
   }
 
  private:
+  // What is written is handed on in pieces of about this size; a longer stretch of the bytes
+  // read goes on as it is, never copied.
+  static constexpr size_t kPiece = 64 * 1024;
+
+  void Drain() {
+    if (out_.empty()) return;
+    sink_(out_);
+    out_.clear();
+  }
+
   // The bytes [from, to) as they were, after the spans waiting to be opened again.
   void Raw(uint32_t from, uint32_t to) {
     if (from >= to) return;
     Flush();
+    if (to - from >= kPiece) {
+      Drain();
+      sink_(s_.View(from, to));
+      return;
+    }
     out_.append(s_.bytes, from, to - from);
+    if (out_.size() >= kPiece) Drain();
   }
 
   void Flush() {
@@ -147,7 +172,12 @@ class Splicer {
     bool declare = false;
   };
 
-  Prefixes PrefixesAt(uint32_t paragraph, uint32_t level) const {
+  // Asked for a ruby's start and then its end, and mostly for one paragraph after another with
+  // the same prefix: the last answer is kept.
+  const Prefixes& PrefixesAt(uint32_t paragraph, uint32_t level) {
+    if (paragraph == asked_paragraph_ && level == asked_level_) return prefixes_;
+    asked_paragraph_ = paragraph;
+    asked_level_ = level;
     const uint32_t own = s_.paragraphs[paragraph].container;
     bool bound_again = false;
     for (uint32_t c = level; c != own && c != kNone; c = s_.containers[c].parent) {
@@ -155,19 +185,20 @@ class Splicer {
     }
     const std::string_view name = QualifiedName(own);
     const size_t colon = name.find(':');
-    Prefixes prefixes;
     if (!bound_again && colon != std::string_view::npos) {
-      prefixes.element = prefixes.attribute = std::string(name.substr(0, colon));
-      return prefixes;
+      prefixes_.attribute = name.substr(0, colon);
+      prefixes_.element = prefixes_.attribute;
+      prefixes_.declare = false;
+    } else {
+      prefixes_.declare = true;
+      prefixes_.attribute = FreshPrefix();
+      prefixes_.element = bound_again ? prefixes_.attribute : "";
     }
-    prefixes.declare = true;
-    prefixes.attribute = FreshPrefix();
-    prefixes.element = bound_again ? prefixes.attribute : "";
-    return prefixes;
+    return prefixes_;
   }
 
   // A prefix the part binds nowhere.
-  const std::string& FreshPrefix() const {
+  const std::string& FreshPrefix() {
     if (fresh_.empty()) {
       fresh_ = "sorane-text";
       for (int n = 2; s_.bytes.find(fresh_) != std::string::npos; ++n) {
@@ -177,28 +208,35 @@ class Splicer {
     return fresh_;
   }
 
-  static std::string Qualified(const std::string& prefix, std::string_view local) {
-    return prefix.empty() ? std::string(local) : prefix + ":" + std::string(local);
+  // Writes "prefix:local", or "local" for no prefix.
+  void Qualified(const std::string& prefix, std::string_view local) {
+    if (!prefix.empty()) {
+      out_ += prefix;
+      out_ += ':';
+    }
+    out_ += local;
   }
 
   void RubyStart(const Event& event) {
     const NewRubyPlace& place = *event.place;
     for (size_t k = place.cut_at_begin.size(); k-- > 0;) CloseCut(place.cut_at_begin[k]);
     Flush();
-    const Prefixes prefixes = PrefixesAt(event.paragraph, place.level);
+    const Prefixes& prefixes = PrefixesAt(event.paragraph, place.level);
     out_ += '<';
-    out_ += Qualified(prefixes.element, "ruby");
+    Qualified(prefixes.element, "ruby");
     if (prefixes.declare) {
-      out_ += " xmlns:" + prefixes.attribute + "=\"";
+      out_ += " xmlns:";
+      out_ += prefixes.attribute;
+      out_ += "=\"";
       out_ += kTextNamespace;
       out_ += '"';
     }
     out_ += ' ';
-    out_ += Qualified(prefixes.attribute, "style-name");
+    Qualified(prefixes.attribute, "style-name");
     out_ += "=\"";
-    AppendMarkupEscaped(out_, style_name_);
+    out_ += style_attribute_;
     out_ += "\"><";
-    out_ += Qualified(prefixes.element, "ruby-base");
+    Qualified(prefixes.element, "ruby-base");
     out_ += '>';
     pending_.insert(pending_.end(), place.cut_at_begin.begin(), place.cut_at_begin.end());
   }
@@ -207,12 +245,18 @@ class Splicer {
     const NewRubyPlace& place = *event.place;
     for (size_t k = place.cut_at_end.size(); k-- > 0;) CloseCut(place.cut_at_end[k]);
     Flush();
-    const Prefixes prefixes = PrefixesAt(event.paragraph, place.level);
-    out_ += "</" + Qualified(prefixes.element, "ruby-base") + "><" +
-            Qualified(prefixes.element, "ruby-text") + ">";
+    const Prefixes& prefixes = PrefixesAt(event.paragraph, place.level);
+    out_ += "</";
+    Qualified(prefixes.element, "ruby-base");
+    out_ += "><";
+    Qualified(prefixes.element, "ruby-text");
+    out_ += '>';
     AppendMarkupEscaped(out_, place.reading);
-    out_ += "</" + Qualified(prefixes.element, "ruby-text") + "></" +
-            Qualified(prefixes.element, "ruby") + ">";
+    out_ += "</";
+    Qualified(prefixes.element, "ruby-text");
+    out_ += "></";
+    Qualified(prefixes.element, "ruby");
+    out_ += '>';
     pending_.insert(pending_.end(), place.cut_at_end.begin(), place.cut_at_end.end());
   }
 
@@ -238,15 +282,26 @@ class Splicer {
 
   const PartModel& s_;
   std::string_view style_name_;
-  std::string out_;
+  const PartSink& sink_;
+  std::string out_;                // written, not yet handed on
   std::vector<uint32_t> pending_;  // spans to open again before the next byte written
-  mutable std::string fresh_;
+  std::string style_attribute_;    // the style's name, escaped
+  std::string fresh_;
+  Prefixes prefixes_;
+  uint32_t asked_paragraph_ = kNone, asked_level_ = kNone;
 };
 
 }  // namespace
 
+void Render(const PartModel& part, std::string_view style_name, const PartSink& sink) {
+  Splicer(part, style_name, sink).Render();
+}
+
 std::string Render(const PartModel& part, std::string_view style_name) {
-  return Splicer(part, style_name).Render();
+  std::string out;
+  out.reserve(part.bytes.size() + part.bytes.size() / 4);
+  Render(part, style_name, [&](std::string_view piece) { out += piece; });
+  return out;
 }
 
 }  // namespace sorane::odt
