@@ -19,19 +19,80 @@ using odt::PartModel;
 
 namespace {
 
-// A paragraph's characters and places, read once for a SetRuby.
-struct Reading {
-  std::vector<CharAt> chars;
-  std::vector<std::pair<size_t, Lock>> places;  // before the character of that index
+// The old ruby (index into old_rubies) whose base holds the text of `container`, or kNone.
+uint32_t OldRubyOf(const PartModel& part, uint32_t container) {
+  const uint32_t ruby = part.containers[container].ruby;
+  return ruby == kNone ? kNone : part.containers[ruby].old_ruby;
+}
+
+// An old ruby as the paragraph has it now: over its characters [begin, end).
+struct OldRange {
+  size_t begin = 0, end = 0;
+  uint32_t old = 0;
 };
 
-Reading Read(const PartModel& part, const Paragraph& paragraph) {
-  Reading reading;
-  odt::ForEachChar(
-      part, paragraph, [&](const CharAt& at) { reading.chars.push_back(at); },
-      [&](size_t index, Lock lock) { reading.places.emplace_back(index, lock); });
-  return reading;
+// Extends the old rubies read so far with the character `at`.
+void NoteOldRuby(const PartModel& part, const CharAt& at, uint32_t& previous,
+                 std::vector<OldRange>& ranges) {
+  uint32_t old = OldRubyOf(part, at.container);
+  if (old != kNone && part.removed[old]) old = kNone;
+  if (old != kNone && old == previous) {
+    ranges.back().end = at.index + 1;
+  } else if (old != kNone) {
+    ranges.push_back({at.index, at.index + 1, old});
+  }
+  previous = old;
 }
+
+// What a SetRuby reads of a paragraph, in one walk: the ruby it has, and of its characters only
+// those the new rubies need (their own, and the one right before and after each) and the places
+// inside one, so that a long paragraph costs what its bases cost, not what it holds.
+class Reading {
+ public:
+  // `wanted`: the new rubies' characters [begin, end), in order, none overlapping.
+  Reading(const PartModel& part, const Paragraph& paragraph,
+          const std::vector<std::pair<size_t, size_t>>& wanted) {
+    size_t next = 0;    // the first wanted range that does not end before here
+    size_t inside = 0;  // the first wanted range a place could lie inside of
+    uint32_t previous = kNone;
+    odt::ForEachChar(
+        part, paragraph,
+        [&](const CharAt& at) {
+          NoteOldRuby(part, at, previous, old_);
+          // A range's characters, and one more on either side.
+          while (next < wanted.size() && wanted[next].second < at.index) ++next;
+          if (next < wanted.size() && wanted[next].first <= at.index + 1) chars_.push_back(at);
+          ++length_;
+        },
+        [&](size_t index, Lock lock) {
+          while (inside < wanted.size() && wanted[inside].second <= index) ++inside;
+          if (inside < wanted.size() && wanted[inside].first < index) {
+            places_.emplace_back(index, lock);
+          }
+        });
+  }
+
+  size_t length() const { return length_; }
+  const std::vector<OldRange>& old() const { return old_; }
+  // The places inside a wanted range (before the character of that index), in order.
+  const std::vector<std::pair<size_t, Lock>>& places() const { return places_; }
+  // Character `index`, which must be in a wanted range or right beside one.
+  const CharAt& operator[](size_t index) const {
+    if (last_ + 1 < chars_.size() && chars_[last_ + 1].index == index) return chars_[++last_];
+    last_ = static_cast<size_t>(
+        std::partition_point(chars_.begin(), chars_.end(),
+                             [&](const CharAt& at) { return at.index < index; }) -
+        chars_.begin());
+    return chars_[last_];
+  }
+
+ private:
+  size_t length_ = 0;
+  std::vector<OldRange> old_;
+  std::vector<CharAt> chars_;
+  std::vector<std::pair<size_t, Lock>> places_;
+  mutable size_t last_ = 0;
+};
 
 const char* LockReason(Lock lock) {
   switch (lock) {
@@ -58,12 +119,6 @@ const char* LockReason(Lock lock) {
   return "";
 }
 
-// The old ruby (index into old_rubies) whose base holds the text of `container`, or kNone.
-uint32_t OldRubyOf(const PartModel& part, uint32_t container) {
-  const uint32_t ruby = part.containers[container].ruby;
-  return ruby == kNone ? kNone : part.containers[ruby].old_ruby;
-}
-
 // A ruby as the paragraph has it now: an old one (by index) or one set by this tool.
 struct Current {
   size_t begin = 0, end = 0;
@@ -73,24 +128,15 @@ struct Current {
 };
 
 std::vector<Current> CurrentRubies(const PartModel& part, uint32_t paragraph,
-                                   const std::vector<CharAt>& chars) {
+                                   const std::vector<OldRange>& old) {
   std::vector<Current> current;
-  uint32_t previous = kNone;
-  for (const CharAt& at : chars) {
-    uint32_t old = OldRubyOf(part, at.container);
-    if (old != kNone && part.removed[old]) old = kNone;
-    if (old != kNone && old == previous) {
-      current.back().end = at.index + 1;
-    } else if (old != kNone) {
-      current.push_back({at.index, at.index + 1, part.old_rubies[old].reading, old, SIZE_MAX});
-    }
-    previous = old;
+  for (const OldRange& range : old) {
+    current.push_back(
+        {range.begin, range.end, part.old_rubies[range.old].reading, range.old, SIZE_MAX});
   }
-  if (const auto found = part.placed.find(paragraph); found != part.placed.end()) {
-    for (size_t k = 0; k < found->second.size(); ++k) {
-      const NewRubyPlace& place = found->second[k];
-      current.push_back({place.begin, place.end, place.reading, kNone, k});
-    }
+  const std::vector<NewRubyPlace>& placed = part.placed[paragraph];
+  for (size_t k = 0; k < placed.size(); ++k) {
+    current.push_back({placed[k].begin, placed[k].end, part.ReadingOf(placed[k]), kNone, k});
   }
   std::sort(current.begin(), current.end(),
             [](const Current& a, const Current& b) { return a.begin < b.begin; });
@@ -101,7 +147,7 @@ std::vector<Current> CurrentRubies(const PartModel& part, uint32_t paragraph,
 // anywhere. `gone` says which old rubies are taken out (those it replaces among them).
 class Placer {
  public:
-  Placer(const PartModel& part, const std::vector<CharAt>& chars, const std::vector<bool>& gone)
+  Placer(const PartModel& part, const Reading& chars, const std::vector<bool>& gone)
       : s_(part), chars_(chars), gone_(gone) {}
 
   std::optional<std::string> Place(size_t begin, size_t end, NewRubyPlace& place) const {
@@ -212,7 +258,7 @@ class Placer {
       const ContainerKind kind = s_.containers[c].kind;
       if (kind != ContainerKind::kLink && kind != ContainerKind::kMeta) continue;
       const bool first = begin == 0 || !Inside(chars_[begin - 1].container, c);
-      const bool last = end == chars_.size() || !Inside(chars_[end].container, c);
+      const bool last = end == chars_.length() || !Inside(chars_[end].container, c);
       if (!first && !last) continue;
       return std::string(kind == ContainerKind::kLink
                              ? "begins or ends where a hyperlink does"
@@ -284,9 +330,14 @@ class Placer {
   }
 
   const PartModel& s_;
-  const std::vector<CharAt>& chars_;
+  const Reading& chars_;
   const std::vector<bool>& gone_;
 };
+
+// Sets `rubies` on the paragraph (see OdtPart::SetRuby); true when it changed, the rubies not
+// set in `skipped`.
+bool SetRubyOn(PartModel& part, uint32_t paragraph, const std::vector<NewRuby>& rubies,
+               bool overwrite, std::vector<OdtSkip>& skipped);
 
 }  // namespace
 
@@ -327,11 +378,17 @@ size_t OdtPart::Length(uint32_t paragraph) const {
 }
 
 NotatedLine OdtPart::Rubies(uint32_t paragraph) const {
-  const Reading reading = Read(*model_, model_->paragraphs[paragraph]);
   NotatedLine line;
-  line.text.reserve(reading.chars.size());
-  for (const CharAt& at : reading.chars) line.text.push_back(at.c);
-  for (const Current& ruby : CurrentRubies(*model_, paragraph, reading.chars)) {
+  std::vector<OldRange> old;
+  uint32_t previous = kNone;
+  odt::ForEachChar(
+      *model_, model_->paragraphs[paragraph],
+      [&](const CharAt& at) {
+        line.text.push_back(at.c);
+        NoteOldRuby(*model_, at, previous, old);
+      },
+      [](size_t, Lock) {});
+  for (const Current& ruby : CurrentRubies(*model_, paragraph, old)) {
     line.rubies.push_back({ruby.begin, ruby.end, std::u32string(ruby.reading), false});
   }
   return line;
@@ -339,30 +396,31 @@ NotatedLine OdtPart::Rubies(uint32_t paragraph) const {
 
 std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, const std::vector<NewRuby>& rubies,
                                       bool overwrite) {
-  const Reading reading = Read(*model_, model_->paragraphs[paragraph]);
-  return SetRubyOver(paragraph, reading.chars, reading.places, rubies, overwrite);
+  std::vector<OdtSkip> skipped;
+  if (SetRubyOn(*model_, paragraph, rubies, overwrite, skipped)) ++version_;
+  return skipped;
 }
 
 std::vector<OdtSkip> OdtPart::SetRuby(uint32_t paragraph, int32_t item, const RubySpans& spans,
                                       bool overwrite) {
-  const Reading reading = Read(*model_, model_->paragraphs[paragraph]);
-  const std::vector<NewRuby> rubies = CheckRubySpans(item, reading.chars.size(), spans);
-  return SetRubyOver(paragraph, reading.chars, reading.places, rubies, overwrite);
+  return SetRuby(paragraph, CheckRubySpans(item, Length(paragraph), spans), overwrite);
 }
 
-std::vector<OdtSkip> OdtPart::SetRubyOver(uint32_t paragraph, const std::vector<CharAt>& chars,
-                                          const std::vector<std::pair<size_t, Lock>>& places,
-                                          const std::vector<NewRuby>& rubies, bool overwrite) {
-  PartModel& part = *model_;
-  const std::vector<Current> current = CurrentRubies(part, paragraph, chars);
+namespace {
+
+bool SetRubyOn(PartModel& part, uint32_t paragraph, const std::vector<NewRuby>& rubies,
+               bool overwrite, std::vector<OdtSkip>& skipped) {
   std::vector<const NewRuby*> sorted;
   for (const NewRuby& ruby : rubies) {
     if (!ruby.reading.empty()) sorted.push_back(&ruby);
   }
   std::sort(sorted.begin(), sorted.end(),
             [](const NewRuby* a, const NewRuby* b) { return a->begin < b->begin; });
-
-  std::vector<OdtSkip> skipped;
+  std::vector<std::pair<size_t, size_t>> wanted;
+  for (const NewRuby* ruby : sorted) wanted.emplace_back(ruby->begin, ruby->end);
+  const Reading chars(part, part.paragraphs[paragraph], wanted);
+  const std::vector<std::pair<size_t, Lock>>& places = chars.places();
+  const std::vector<Current> current = CurrentRubies(part, paragraph, chars.old());
   std::vector<NewRubyPlace> added;
   std::vector<bool> drop_placed;  // the paragraph's placed rubies to take out
   std::vector<uint32_t> drop_old;
@@ -426,12 +484,13 @@ std::vector<OdtSkip> OdtPart::SetRubyOver(uint32_t paragraph, const std::vector<
     }
     place.begin = static_cast<uint32_t>(ruby->begin);
     place.end = static_cast<uint32_t>(ruby->end);
-    place.reading = std::u32string(ruby->reading);
+    place.reading_begin = static_cast<uint32_t>(part.readings.size());
+    place.reading_size = static_cast<uint32_t>(ruby->reading.size());
+    part.readings += ruby->reading;
     added.push_back(std::move(place));
   }
 
-  if (added.empty()) return skipped;
-  ++version_;
+  if (added.empty()) return false;
   for (const uint32_t old : drop_old) part.removed[old] = true;
   std::vector<NewRubyPlace>& placed = part.placed[paragraph];
   std::vector<NewRubyPlace> kept;
@@ -442,12 +501,14 @@ std::vector<OdtSkip> OdtPart::SetRubyOver(uint32_t paragraph, const std::vector<
   std::sort(kept.begin(), kept.end(),
             [](const NewRubyPlace& a, const NewRubyPlace& b) { return a.begin < b.begin; });
   placed = std::move(kept);
-  return skipped;
+  return true;
 }
+
+}  // namespace
 
 bool OdtPart::has_new_ruby() const {
   return std::any_of(model_->placed.begin(), model_->placed.end(),
-                     [](const auto& entry) { return !entry.second.empty(); });
+                     [](const std::vector<NewRubyPlace>& places) { return !places.empty(); });
 }
 
 const std::vector<std::string>& OdtPart::stem_names() const { return model_->stem_names; }

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/odt_part_model.h"
 #include "bridge/odt_part_walker.h"
 #include "bridge/ruby_hand_over.h"
 #include "bridge/ruby_notation.h"
@@ -66,7 +65,7 @@ class OdtPart {
   std::vector<OdtSkip> SetRuby(uint32_t paragraph, const std::vector<NewRuby>& rubies,
                                bool overwrite);
   // The same for the spans of a hand-over to item `item`, checked first against the paragraph
-  // (CheckRubySpans, which throws BridgeError, nothing changed); the paragraph is read once.
+  // (CheckRubySpans, which throws BridgeError, nothing changed).
   std::vector<OdtSkip> SetRuby(uint32_t paragraph, int32_t item, const RubySpans& spans,
                                bool overwrite);
 
@@ -87,10 +86,6 @@ class OdtPart {
   const std::string& bytes() const;
 
  private:
-  std::vector<OdtSkip> SetRubyOver(uint32_t paragraph, const std::vector<odt::CharAt>& chars,
-                                   const std::vector<std::pair<size_t, odt::Lock>>& places,
-                                   const std::vector<NewRuby>& rubies, bool overwrite);
-
   std::unique_ptr<odt::PartModel> model_;
   uint64_t version_ = 0;
 };

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "bridge/ruby_spans.h"
@@ -123,9 +122,9 @@ struct NewRubyPlace {
   uint32_t begin = 0, end = 0;  // characters
   uint32_t at_begin = 0, at_end = 0;
   uint32_t level = 0;
-  std::vector<uint32_t> cut_at_begin;  // outermost first
-  std::vector<uint32_t> cut_at_end;    // outermost first
-  std::u32string reading;
+  std::vector<uint32_t> cut_at_begin;            // outermost first
+  std::vector<uint32_t> cut_at_end;              // outermost first
+  uint32_t reading_begin = 0, reading_size = 0;  // in PartModel::readings
 };
 
 struct PartModel {
@@ -139,12 +138,16 @@ struct PartModel {
   // begin with kRubyStyleStem.
   std::vector<std::string> stem_names;
   // Changes: the old rubies removed (by index), and the new rubies set on each paragraph, in
-  // text order.
+  // text order, their readings one after another in one buffer.
   std::vector<bool> removed;
-  std::unordered_map<uint32_t, std::vector<NewRubyPlace>> placed;
+  std::vector<std::vector<NewRubyPlace>> placed;  // by paragraph
+  std::u32string readings;
 
   std::string_view View(uint32_t begin, uint32_t end) const {
     return std::string_view(bytes).substr(begin, end - begin);
+  }
+  std::u32string_view ReadingOf(const NewRubyPlace& place) const {
+    return std::u32string_view(readings).substr(place.reading_begin, place.reading_size);
   }
 };
 

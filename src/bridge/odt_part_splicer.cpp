@@ -45,8 +45,8 @@ class Splicer {
     std::vector<Event> events;
     std::vector<uint32_t> cut;
     bool any = false;
-    for (const auto& [paragraph, places] : s_.placed) {
-      for (const NewRubyPlace& place : places) {
+    for (uint32_t paragraph = 0; paragraph < s_.placed.size(); ++paragraph) {
+      for (const NewRubyPlace& place : s_.placed[paragraph]) {
         any = true;
         events.push_back({place.at_begin, EventKind::kRubyStart, 0, kNone, &place, paragraph});
         events.push_back({place.at_end, EventKind::kRubyEnd, 0, kNone, &place, paragraph});
@@ -251,7 +251,7 @@ class Splicer {
     out_ += "><";
     Qualified(prefixes.element, "ruby-text");
     out_ += '>';
-    AppendMarkupEscaped(out_, place.reading);
+    AppendMarkupEscaped(out_, s_.ReadingOf(place));
     out_ += "</";
     Qualified(prefixes.element, "ruby-text");
     out_ += "></";

@@ -561,6 +561,7 @@ PartModel WalkPart(std::string bytes, PartKind kind, const PartLimits& limits) {
   part.bytes = std::move(bytes);
   Walker(part, kind, limits).Walk();
   part.removed.assign(part.old_rubies.size(), false);
+  part.placed.resize(part.paragraphs.size());
   return part;
 }
 
