@@ -39,6 +39,13 @@ struct Frame {
   // many pieces its paragraph had when it began.
   Lock empty_lock = Lock::kNone;
   size_t pieces_before = 0;
+  // An element of a paragraph whose Container is made only once something in it needs one,
+  // so that elements holding nothing ("<x/>" by the million) cost no record: its start tag and
+  // kind until then.
+  bool lazy = false;
+  ContainerKind lazy_kind = ContainerKind::kSpan;
+  uint32_t begin = 0, open_end = 0;
+  bool declares = false;
   bool paragraph = false;         // a paragraph's own frame
   bool automatic_styles = false;  // the office:automatic-styles the new style goes into
 };
@@ -324,19 +331,48 @@ class Walker {
   // A container for the element the scanner is at, inside the current one (none for a
   // paragraph).
   uint32_t AddContainer(ContainerKind kind) {
+    const uint32_t parent =
+        kind == ContainerKind::kParagraph ? kNone : ContainerOf(frames_.size() - 1);
+    return MakeContainer(kind, At(scanner_.begin()), At(scanner_.end()),
+                         scanner_.span().find("xmlns") != std::string_view::npos, parent);
+  }
+
+  uint32_t MakeContainer(ContainerKind kind, uint32_t begin, uint32_t open_end, bool declares,
+                         uint32_t parent) {
     Container container;
-    container.begin = At(scanner_.begin());
-    container.open_end = At(scanner_.end());
+    container.begin = begin;
+    container.open_end = open_end;
     container.kind = kind;
-    container.declares = scanner_.span().find("xmlns") != std::string_view::npos;
-    if (kind != ContainerKind::kParagraph) {
-      const Container& parent = s_.containers[frames_.back().container];
-      container.parent = frames_.back().container;
-      container.ruby = parent.ruby;
-      container.locked = parent.locked || kind == ContainerKind::kField;
+    container.declares = declares;
+    if (parent != kNone) {
+      const Container& around = s_.containers[parent];
+      container.parent = parent;
+      container.ruby = around.ruby;
+      container.locked = around.locked || kind == ContainerKind::kField;
     }
     s_.containers.push_back(container);
     return At(s_.containers.size() - 1);
+  }
+
+  // The Container of the inline frame `index`, made now if it was waiting (see Frame::lazy).
+  uint32_t ContainerOf(size_t index) {
+    if (!frames_[index].lazy) return frames_[index].container;
+    const uint32_t parent = ContainerOf(index - 1);
+    Frame& frame = frames_[index];
+    frame.container =
+        MakeContainer(frame.lazy_kind, frame.begin, frame.open_end, frame.declares, parent);
+    frame.lazy = false;
+    return frame.container;
+  }
+
+  // The frame is an element of the paragraph of kind `kind`, its Container made when needed.
+  void Lazy(Frame& frame, ContainerKind kind) {
+    frame.role = Role::kInline;
+    frame.lazy = true;
+    frame.lazy_kind = kind;
+    frame.begin = At(scanner_.begin());
+    frame.open_end = At(scanner_.end());
+    frame.declares = scanner_.span().find("xmlns") != std::string_view::npos;
   }
 
   void InlineChild(OdfName name, Frame& frame) {
@@ -347,19 +383,16 @@ class Walker {
         OpenParagraphHere(frame);
         return;
       case OdfName::kSpan:
-        frame.role = Role::kInline;
-        frame.container = AddContainer(ContainerKind::kSpan);
+        Lazy(frame, ContainerKind::kSpan);
         return;
       case OdfName::kLink:
-        frame.role = Role::kInline;
-        frame.container = AddContainer(ContainerKind::kLink);
+        Lazy(frame, ContainerKind::kLink);
         return;
       case OdfName::kMeta:
-        frame.role = Role::kInline;
-        frame.container = AddContainer(ContainerKind::kMeta);
+        Lazy(frame, ContainerKind::kMeta);
         return;
       case OdfName::kRuby:
-        if (s_.containers[frames_.back().container].ruby == kNone) {
+        if (s_.containers[ContainerOf(frames_.size() - 1)].ruby == kNone) {
           frame.role = Role::kRuby;
           frame.container = AddContainer(ContainerKind::kRuby);
           frame.old_ruby = At(s_.old_rubies.size());
@@ -404,8 +437,7 @@ class Walker {
         break;
     }
     // A field, or an element this tool does not know: its text is shown, and never takes ruby.
-    frame.role = Role::kInline;
-    frame.container = AddContainer(ContainerKind::kField);
+    Lazy(frame, ContainerKind::kField);
     frame.empty_lock = name == OdfName::kOtherText ? Lock::kField : Lock::kUnknown;
     frame.pieces_before = open_.back().pieces.size();
   }
@@ -447,7 +479,7 @@ class Walker {
     Piece piece;
     piece.begin = At(scanner_.begin());
     piece.end = At(scanner_.end());
-    piece.container = frames_.back().container;
+    piece.container = ContainerOf(frames_.size() - 1);
     piece.kind = kind;
     piece.lock = lock;
     piece.flags = flags;
@@ -476,19 +508,20 @@ class Walker {
     namespaces_.Leave(scanner_);
     // The new style goes last among the automatic styles.
     if (frame.automatic_styles) s_.styles.at = s_.styles.replace_end = At(scanner_.begin());
-    if (frame.role == Role::kInline || frame.role == Role::kRuby) {
+    if ((frame.role == Role::kInline || frame.role == Role::kRuby) && !frame.lazy) {
       Container& container = s_.containers[frame.container];
       container.close_begin = At(scanner_.begin());
       container.end = At(scanner_.end());
     }
     if (frame.role == Role::kInline &&
-        s_.containers[frame.container].kind == ContainerKind::kField) {
+        (frame.lazy ? frame.lazy_kind : s_.containers[frame.container].kind) ==
+            ContainerKind::kField) {
       // A field ends a stretch of white space, and stands as a place when it shows no text.
       const bool empty = open_.back().pieces.size() == frame.pieces_before;
       Piece piece;
-      piece.begin = s_.containers[frame.container].close_begin;
-      piece.end = s_.containers[frame.container].end;
-      piece.container = s_.containers[frame.container].parent;
+      piece.begin = At(scanner_.begin());
+      piece.end = At(scanner_.end());
+      piece.container = ContainerOf(frames_.size() - 1);
       piece.kind = PieceKind::kAnchor;
       piece.lock = empty ? frame.empty_lock : Lock::kNone;
       piece.flags = kEndsSpace;
@@ -528,7 +561,7 @@ class Walker {
         piece.begin = At(scanner_.begin());
         piece.end = At(scanner_.end());
       }
-      piece.container = frame.container;
+      piece.container = ContainerOf(frames_.size() - 1);
       piece.kind = cdata ? PieceKind::kCdata : PieceKind::kText;
       Add(piece);
     } else if (frame.role == Role::kRuby) {
