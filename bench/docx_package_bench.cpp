@@ -54,7 +54,8 @@ constexpr const char* kSentences[] = {
 // gives a Japanese document.
 constexpr size_t kCharsPerPage = 1000;
 
-std::string Run(const std::string& rsid, const std::string& properties, const std::u32string& text) {
+std::string Run(const std::string& rsid, const std::string& properties,
+                const std::u32string& text) {
   std::string run = "<w:r w:rsidRPr=\"" + rsid + "\"><w:rPr><w:rFonts w:hint=\"eastAsia\"/>" +
                     properties + "</w:rPr><w:t xml:space=\"preserve\">";
   AppendMarkupEscaped(run, text);
@@ -98,8 +99,9 @@ Book MakeBook(size_t pages, const std::vector<std::u32string>& lines = {}) {
     if (text.size() < 8) continue;
     length += text.size();
     book.text += ToUtf8(text) + "\n";
-    body += "<w:p w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1B2C3\"><w:pPr><w:ind "
-            "w:firstLineChars=\"100\" w:firstLine=\"210\"/></w:pPr>";
+    body +=
+        "<w:p w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1B2C3\"><w:pPr><w:ind "
+        "w:firstLineChars=\"100\" w:firstLine=\"210\"/></w:pPr>";
     // Word splits a paragraph edited over several sessions into runs alike but for their
     // revision ids; every third paragraph has a word in bold.
     const size_t cut = text.size() / 3;
@@ -123,7 +125,8 @@ Book MakeBook(size_t pages, const std::vector<std::u32string>& lines = {}) {
   }
   TestDocx docx;
   docx.body = body;
-  docx.headers = {"<w:p><w:pPr><w:pStyle w:val=\"a7\"/></w:pPr><w:r><w:t>読本の見出し</w:t></w:r></w:p>"};
+  docx.headers = {
+      "<w:p><w:pPr><w:pStyle w:val=\"a7\"/></w:pPr><w:r><w:t>読本の見出し</w:t></w:r></w:p>"};
   docx.footnotes = footnotes;
   book.docx = MakeTestDocx(docx);
   return book;
@@ -206,8 +209,8 @@ int Main(int argc, char** argv) {
     const Book book = MakeBook(args.size() > 3 ? std::stoul(args[3]) : 500, lines);
     std::ofstream(args[1], std::ios::binary) << book.docx;
     std::ofstream(args[2], std::ios::binary) << book.text;
-    std::printf("%s: %zu bytes; %s: %zu bytes, %zu characters\n", args[1].c_str(),
-                book.docx.size(), args[2].c_str(), book.text.size(), ToU32(book.text).size());
+    std::printf("%s: %zu bytes; %s: %zu bytes, %zu characters\n", args[1].c_str(), book.docx.size(),
+                args[2].c_str(), book.text.size(), ToU32(book.text).size());
     return 0;
   }
   const size_t pages = args.size() > 0 ? std::stoul(args[0]) : 500;

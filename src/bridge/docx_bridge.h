@@ -15,6 +15,7 @@
 #include "bridge/docx_part.h"
 #include "bridge/docx_styles.h"
 #include "bridge/package_bridge.h"
+#include "bridge/package_parts.h"
 #include "bridge/zip_package.h"
 
 namespace sorane {
@@ -42,7 +43,7 @@ class DocxBridge : public PackageBridge {
   // well-formed XML or is over the limits.
   void Open(std::string bytes, const DocxLimits& limits = {});
   void Open(ZipPackage package, const DocxLimits& limits = {});
-  bool is_open() const { return package_ != nullptr; }
+  bool is_open() const { return package_.is_open(); }
 
   // Always kToolName: the package has no application of its own.
   std::string frontAppli() override;
@@ -64,20 +65,12 @@ class DocxBridge : public PackageBridge {
   const std::vector<SkippedRuby>& skipped() const override { return skipped_; }
 
  private:
-  struct Part;
-  struct Place {
-    size_t part = 0;
-    size_t item = 0;
-  };
+  PackageParts::Version Versions() const;
+  PackageParts::Render Renderer() const;
 
-  Place PlaceOf(int32_t item) const;
-  // The package with its ruby; `written` gets the parts written anew.
-  std::string Build(std::vector<size_t>* written) const;
-
-  std::unique_ptr<ZipPackage> package_;
+  PackageParts package_;
   DocxStyles styles_;
-  std::vector<Part> parts_;
-  size_t item_count_ = 0;
+  std::vector<DocxPart> parts_;  // as package_ lists them
   std::vector<SkippedRuby> skipped_;
 };
 

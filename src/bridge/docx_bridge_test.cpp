@@ -73,7 +73,8 @@ TEST(DocxBridgeTest, PartsAreFoundThroughRelationships) {
     replace("Target=\"comments.xml\"", "Target=\"/word/comments.xml\"");
   }
   // A decoy where a document usually is, named by no relationship.
-  entries.push_back({"word/document.xml", WordPartXml("w:document", "<w:body>" + P("偽") + "</w:body>")});
+  entries.push_back(
+      {"word/document.xml", WordPartXml("w:document", "<w:body>" + P("偽") + "</w:body>")});
   DocxBridge bridge;
   bridge.Open(WriteTestZip(entries));
   EXPECT_EQ(Items(bridge), (std::vector<std::string>{"本文の一", "本文の二", "頭書き", "脚書き",
@@ -105,7 +106,8 @@ TEST(DocxBridgeTest, WrittenBackPartByPart) {
       EXPECT_EQ(after.at(name), contents);
     }
   }
-  EXPECT_EQ(WordRubies(after.at("word/document.xml")), (std::vector<std::string>{"本文《ほんぶん》"}));
+  EXPECT_EQ(WordRubies(after.at("word/document.xml")),
+            (std::vector<std::string>{"本文《ほんぶん》"}));
   EXPECT_EQ(WordRubies(after.at("word/footnotes.xml")),
             (std::vector<std::string>{"脚注《きゃくちゅう》"}));
   const NotatedLine line = bridge.ItemRuby(1);
@@ -152,7 +154,8 @@ TEST(DocxBridgeTest, BadPackages) {
     change(entries);
     return WriteTestZip(entries);
   };
-  const auto entry = [](std::vector<ZipTestEntry>& entries, const std::string& name) -> std::string& {
+  const auto entry = [](std::vector<ZipTestEntry>& entries,
+                        const std::string& name) -> std::string& {
     return std::find_if(entries.begin(), entries.end(),
                         [&](const ZipTestEntry& e) { return e.name == name; })
         ->contents;
@@ -169,32 +172,29 @@ TEST(DocxBridgeTest, BadPackages) {
       {"no main document",
        with([&](auto& e) { replace(entry(e, "_rels/.rels"), "/officeDocument", "/other"); }),
        "not a Word document: its relationships (_rels/.rels) name no main document"},
-      {"a spreadsheet",
-       with([&](auto& e) {
+      {"a spreadsheet", with([&](auto& e) {
          replace(entry(e, "[Content_Types].xml"), "wordprocessingml.document.main+xml",
                  "spreadsheetml.sheet.main+xml");
        }),
        "not a Word document: its main part word/document.xml is of the type "
        "\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\""},
-      {"the main document missing",
-       with([&](auto& e) { replace(entry(e, "_rels/.rels"), "word/document.xml", "word/none.xml"); }),
+      {"the main document missing", with([&](auto& e) {
+         replace(entry(e, "_rels/.rels"), "word/document.xml", "word/none.xml");
+       }),
        "its main document word/none.xml is not in the package"},
-      {"a header missing",
-       with([&](auto& e) {
+      {"a header missing", with([&](auto& e) {
          e.erase(std::find_if(e.begin(), e.end(),
                               [](const ZipTestEntry& x) { return x.name == "word/header1.xml"; }));
        }),
        "the document's relationships name the header part word/header1.xml, which the package "
        "does not hold"},
-      {"a header of another type",
-       with([&](auto& e) {
+      {"a header of another type", with([&](auto& e) {
          replace(entry(e, "[Content_Types].xml"), "wordprocessingml.header+xml",
                  "wordprocessingml.footer+xml");
        }),
        "word/header1.xml is related as the document's header but [Content_Types].xml gives it "
        "the type \"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\""},
-      {"a relationship out of the package",
-       with([&](auto& e) {
+      {"a relationship out of the package", with([&](auto& e) {
          replace(entry(e, "word/_rels/document.xml.rels"), "Target=\"header1.xml\"",
                  "Target=\"../../header1.xml\"");
        }),

@@ -42,16 +42,20 @@ inline std::string_view RelationshipKind(std::string_view type) {
 // The content types of the main document part: a document or a template, with or without
 // macros.
 inline bool IsMainDocumentType(std::string_view type) {
-  return type == "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml" ||
-         type == "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml" ||
+  return type ==
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml" ||
+         type ==
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml" ||
          type == "application/vnd.ms-word.document.macroEnabled.main+xml" ||
          type == "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
 }
 
 // The content type a part related as `kind` ("header", "footnotes") must have.
 inline std::string_view ContentTypeOf(std::string_view kind) {
-  if (kind == "header") return "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
-  if (kind == "footer") return "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
+  if (kind == "header")
+    return "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
+  if (kind == "footer")
+    return "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
   if (kind == "footnotes") {
     return "application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml";
   }
@@ -61,7 +65,8 @@ inline std::string_view ContentTypeOf(std::string_view kind) {
   if (kind == "comments") {
     return "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
   }
-  if (kind == "styles") return "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
+  if (kind == "styles")
+    return "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
   return {};
 }
 

@@ -79,13 +79,23 @@ constexpr const char* kFlatOdt = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // The readings the tests set: each base, wherever an item holds it (first place only).
 const std::map<std::string, std::string>& Readings() {
-  static const std::map<std::string, std::string> readings = {
-      {"学級通信", "がっきゅうつうしん"}, {"明日", "あした"},   {"遠足", "ひがえり"},
-      {"雨天中止", "うてんちゅうし"},     {"図書", "としょ"},   {"学校", "がっこう"},
-      {"先生", "せんせい"},               {"挿入", "そうにゅう"}, {"国語", "こくご"},
-      {"算数", "さんすう"},               {"持", "も"},         {"水筒", "すいとう"},
-      {"弁当", "べんとう"},               {"図書館", "としょかん"}, {"本文", "ほんぶん"},
-      {"注釈", "ちゅうしゃく"},           {"後注", "こうちゅう"}};
+  static const std::map<std::string, std::string> readings = {{"学級通信", "がっきゅうつうしん"},
+                                                              {"明日", "あした"},
+                                                              {"遠足", "ひがえり"},
+                                                              {"雨天中止", "うてんちゅうし"},
+                                                              {"図書", "としょ"},
+                                                              {"学校", "がっこう"},
+                                                              {"先生", "せんせい"},
+                                                              {"挿入", "そうにゅう"},
+                                                              {"国語", "こくご"},
+                                                              {"算数", "さんすう"},
+                                                              {"持", "も"},
+                                                              {"水筒", "すいとう"},
+                                                              {"弁当", "べんとう"},
+                                                              {"図書館", "としょかん"},
+                                                              {"本文", "ほんぶん"},
+                                                              {"注釈", "ちゅうしゃく"},
+                                                              {"後注", "こうちゅう"}};
   return readings;
 }
 
@@ -123,8 +133,9 @@ class DocxOfficeTest : public ::testing::Test {
       // Longest bases first, so that 図書館 wins over 図書.
       std::vector<std::pair<std::u32string, std::u32string>> table;
       for (const auto& [base, reading] : Readings()) table.push_back({ToU32(base), ToU32(reading)});
-      std::stable_sort(table.begin(), table.end(),
-                       [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+      std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) {
+        return a.first.size() > b.first.size();
+      });
       for (const auto& [base, reading] : table) {
         const size_t at = text.find(base);
         if (at == std::u32string::npos) continue;
@@ -181,7 +192,8 @@ class DocxOfficeTest : public ::testing::Test {
 
 // LibreOffice's own Word document: made from the flat OpenDocument file, rubied here, read back.
 TEST_F(DocxOfficeTest, LibreOfficesOwnDocumentTakesRubyItReadsBack) {
-  const fs::path made = tools_->Convert(Write("letter.fodt", kFlatOdt), "docx:MS Word 2007 XML", "docx");
+  const fs::path made =
+      tools_->Convert(Write("letter.fodt", kFlatOdt), "docx:MS Word 2007 XML", "docx");
   const std::string original = Read(made);
   DocxBridge bridge;
   bridge.Open(original);
@@ -203,8 +215,8 @@ TEST_F(DocxOfficeTest, LibreOfficesOwnDocumentTakesRubyItReadsBack) {
   const fs::path rubied = Write("letter-ruby.docx", bridge.Package());
   CheckInLibreOffice(rubied, readings,
                      {"明日《あした》", "遠足《ひがえり》", "学校《がっこう》", "先生《せんせい》",
-                      "挿入《そうにゅう》", "国語《こくご》", "水筒《すいとう》", "学級通信《がっきゅうつうしん》",
-                      "雨天中止《うてんちゅうし》"});
+                      "挿入《そうにゅう》", "国語《こくご》", "水筒《すいとう》",
+                      "学級通信《がっきゅうつうしん》", "雨天中止《うてんちゅうし》"});
 }
 
 std::string P(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
@@ -226,8 +238,9 @@ TEST_F(DocxOfficeTest, OwnDocumentTakesRubyLibreOfficeReadsBack) {
       "</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic>"
       "</wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect "
       "style=\"width:141.75pt;height:42.5pt\"><v:textbox><w:txbxContent>" +
-      P(R("水筒と弁当")) + "</w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback>"
-                           "</mc:AlternateContent></w:r>";
+      P(R("水筒と弁当")) +
+      "</w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback>"
+      "</mc:AlternateContent></w:r>";
   const std::string ruby =
       "<w:r><w:ruby><w:rubyPr><w:rubyAlign w:val=\"distributeSpace\"/><w:hps w:val=\"10\"/>"
       "<w:hpsRaise w:val=\"18\"/><w:hpsBaseText w:val=\"21\"/><w:lid w:val=\"ja-JP\"/>"
@@ -239,10 +252,12 @@ TEST_F(DocxOfficeTest, OwnDocumentTakesRubyLibreOfficeReadsBack) {
         "<w:r><w:endnoteReference w:id=\"1\"/></w:r>") +
       P(R("図書") + "<w:r><w:rPr><w:b/></w:rPr><w:t>館</w:t></w:r>" + R("で") +
         "<w:hyperlink w:history=\"1\"><w:r><w:rPr><w:rStyle w:val=\"a3\"/></w:rPr><w:t>学校</w:t>"
-        "</w:r></w:hyperlink>" + "<w:commentRangeStart w:id=\"0\"/>" + R("の先生") +
+        "</w:r></w:hyperlink>" +
+        "<w:commentRangeStart w:id=\"0\"/>" + R("の先生") +
         "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>") +
-      P(R("変更") + "<w:del w:id=\"1\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:r>"
-                   "<w:delText>削除文</w:delText></w:r></w:del>" +
+      P(R("変更") +
+        "<w:del w:id=\"1\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:r>"
+        "<w:delText>削除文</w:delText></w:r></w:del>" +
         R("前") + "<w:ins w:id=\"2\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\">" + R("挿入") +
         "</w:ins>" + R("後")) +
       "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
@@ -255,9 +270,8 @@ TEST_F(DocxOfficeTest, OwnDocumentTakesRubyLibreOfficeReadsBack) {
       P(R("第") + "<w:fldSimple w:instr=\" PAGE \">" + R("1") + "</w:fldSimple>" + R("本文"));
   docx.headers = {P(R("学級通信"))};
   docx.footnotes = "<w:footnote w:id=\"1\">" + P(R("雨天中止")) + "</w:footnote>";
-  docx.endnotes = "<w:endnote w:type=\"separator\" w:id=\"-1\">" +
-                  P("<w:r><w:separator/></w:r>") + "</w:endnote><w:endnote w:id=\"1\">" +
-                  P(R("後注")) + "</w:endnote>";
+  docx.endnotes = "<w:endnote w:type=\"separator\" w:id=\"-1\">" + P("<w:r><w:separator/></w:r>") +
+                  "</w:endnote><w:endnote w:id=\"1\">" + P(R("後注")) + "</w:endnote>";
   docx.comments = "<w:comment w:id=\"0\" w:author=\"A\">" + P(R("メモ")) + "</w:comment>";
   const fs::path original = Write("own.docx", MakeTestDocx(docx));
   // LibreOffice reads the document as it was made, before any ruby is set.
@@ -274,10 +288,11 @@ TEST_F(DocxOfficeTest, OwnDocumentTakesRubyLibreOfficeReadsBack) {
   const std::string written = bridge.Package();
   // Eleven in the body, and the text box's two once more in its VML copy.
   EXPECT_EQ(WordRubies(PackageEntries(written).at("word/document.xml")).size(), 13u);
-  CheckInLibreOffice(Write("own-ruby.docx", written), readings,
-                     {"明日《あした》", "遠足《ひがえり》", "学校《がっこう》", "先生《せんせい》",
-                      "挿入《そうにゅう》", "算数《さんすう》", "水筒《すいとう》", "本文《ほんぶん》",
-                      "学級通信《がっきゅうつうしん》", "雨天中止《うてんちゅうし》"});
+  CheckInLibreOffice(
+      Write("own-ruby.docx", written), readings,
+      {"明日《あした》", "遠足《ひがえり》", "学校《がっこう》", "先生《せんせい》",
+       "挿入《そうにゅう》", "算数《さんすう》", "水筒《すいとう》", "本文《ほんぶん》",
+       "学級通信《がっきゅうつうしん》", "雨天中止《うてんちゅうし》"});
 }
 
 }  // namespace

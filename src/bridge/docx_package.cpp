@@ -112,7 +112,8 @@ class ContentTypes {
     }
     const size_t dot = part.rfind('.');
     const size_t slash = part.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+      return {};
     const auto found = by_extension_.find(AsciiLower(part.substr(dot + 1)));
     return found == by_extension_.end() ? std::string() : found->second;
   }
@@ -186,8 +187,7 @@ DocxParts FindDocxParts(ZipPackage& package, const DocxPartLimits& limits) {
     }
   }
   if (main.empty()) {
-    throw BridgeError(
-        "not a Word document: its relationships (_rels/.rels) name no main document");
+    throw BridgeError("not a Word document: its relationships (_rels/.rels) name no main document");
   }
   const std::optional<size_t> main_entry = package.Find(main);
   if (!main_entry) {

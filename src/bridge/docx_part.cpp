@@ -103,7 +103,7 @@ struct Base {
   uint32_t first_node = 0, last_node = 0;
   uint32_t last_child = kNone;
   uint32_t byte_begin = 0, byte_end = 0;
-  uint32_t run = kNone;  // the run its first character is in
+  uint32_t run = kNone;        // the run its first character is in
   std::vector<uint32_t> olds;  // the old rubies it shares characters with
 };
 
@@ -118,30 +118,24 @@ struct OldSpan {
 struct DocxPart::State {
   PartModel model;
   std::vector<uint32_t> lengths;  // each item's, once counted; kNone before
+  std::vector<bool> removed;      // by old ruby: taken apart
   using Edit = docx::ParagraphEdit;
   docx::PartEdits edits;
 
   // What SetRuby would do on one paragraph.
   struct Decision {
     std::vector<PlacedRuby> chosen;
-    std::vector<const NewRuby*> chosen_from;
+    std::vector<bool> chose;       // by the hand-over's ruby: it is among `chosen`
     std::vector<size_t> replaced;  // indices into Edit::rubies
     std::vector<uint32_t> removed;
     std::vector<DocxSkip> skips;
-    bool Chose(const NewRuby* ruby) const {
-      return std::find(chosen_from.begin(), chosen_from.end(), ruby) != chosen_from.end();
-    }
   };
 
   const Edit* EditOf(uint32_t paragraph) const {
     const auto found = edits.find(paragraph);
     return found == edits.end() ? nullptr : &found->second;
   }
-  bool Removed(uint32_t paragraph, uint32_t old) const {
-    const Edit* edit = EditOf(paragraph);
-    return edit != nullptr &&
-           std::find(edit->removed.begin(), edit->removed.end(), old) != edit->removed.end();
-  }
+  bool Removed(uint32_t old) const { return removed[old]; }
 
   std::string Text(uint32_t paragraph) const {
     std::string text;
@@ -157,7 +151,7 @@ struct DocxPart::State {
     docx::ForEachChar(model, model.paragraphs[paragraph], [&](const CharAt& at) {
       const docx::Node& node = model.nodes[at.node];
       uint32_t old = node.kind == NodeKind::kRun ? model.runs[node.index].old_ruby : kNone;
-      if (old != kNone && Removed(paragraph, old)) old = kNone;
+      if (old != kNone && Removed(old)) old = kNone;
       if (old != kNone && old == previous) {
         spans.back().end = at.index + 1;
       } else if (old != kNone) {
@@ -170,8 +164,8 @@ struct DocxPart::State {
 
   // Why nothing between two characters of one base, the one at (`from_node`, `from_child`) and
   // the next at (`to_node`, `to_child`), may lie inside the base; empty when all of it may.
-  std::string Between(uint32_t paragraph, uint32_t container, uint32_t from_node,
-                      uint32_t from_child, uint32_t to_node, uint32_t to_child) const {
+  std::string Between(uint32_t container, uint32_t from_node, uint32_t from_child, uint32_t to_node,
+                      uint32_t to_child) const {
     const auto child_reason = [&](uint32_t k) -> std::string {
       const docx::Child& child = model.children[k];
       if (child.kind == ChildKind::kZero) return MarkReason(child.mark);
@@ -215,7 +209,7 @@ struct DocxPart::State {
           break;
         case NodeKind::kRubyRun:
           // The old ruby whose base the next character is in goes; any other stays in the way.
-          if (to_run.old_ruby != node.index && !Removed(paragraph, node.index)) {
+          if (to_run.old_ruby != node.index && !Removed(node.index)) {
             return "crosses a ruby";
           }
           break;
@@ -243,7 +237,7 @@ struct DocxPart::State {
       const docx::Node& node = model.nodes[at.node];
       const docx::Run* run = node.kind == NodeKind::kRun ? &model.runs[node.index] : nullptr;
       uint32_t old = run != nullptr ? run->old_ruby : kNone;
-      if (old != kNone && Removed(paragraph, old)) old = kNone;
+      if (old != kNone && Removed(old)) old = kNone;
       if (old != kNone && old == previous_old) {
         olds.back().end = at.index + 1;
       } else if (old != kNone) {
@@ -259,8 +253,8 @@ struct DocxPart::State {
           base.byte_begin = at.begin;
           base.run = run != nullptr ? node.index : kNone;
         } else if (base.reason.empty() && base.run != kNone && run != nullptr) {
-          base.reason = Between(paragraph, model.runs[base.run].container, prev_node, prev_child,
-                                at.node, at.child);
+          base.reason =
+              Between(model.runs[base.run].container, prev_node, prev_child, at.node, at.child);
         }
         base.last_node = at.node;
         base.last_child = at.child;
@@ -292,20 +286,25 @@ struct DocxPart::State {
     });
 
     Decision decision;
+    decision.chose.assign(bases.size(), false);
     const Edit* edit = EditOf(paragraph);
-    for (Base& base : bases) {
+    for (size_t b = 0; b < bases.size(); ++b) {
+      Base& base = bases[b];
       const NewRuby& ruby = *base.ruby;
       if (!base.reason.empty()) {
         decision.skips.push_back({ruby.begin, ruby.end, std::move(base.reason)});
         continue;
       }
+      // The rubies set before are in text order and never overlap: those this one meets are
+      // a run of them.
       std::vector<size_t> sets;
       if (edit != nullptr) {
-        for (size_t k = 0; k < edit->rubies.size(); ++k) {
-          if (Overlaps(edit->rubies[k].begin, edit->rubies[k].end, ruby.begin, ruby.end)) {
-            sets.push_back(k);
-          }
-        }
+        const auto& set = edit->rubies;
+        size_t k = static_cast<size_t>(
+            std::partition_point(set.begin(), set.end(),
+                                 [&](const PlacedRuby& r) { return r.end <= ruby.begin; }) -
+            set.begin());
+        for (; k < set.size() && set[k].begin < ruby.end; ++k) sets.push_back(k);
       }
       const size_t hits = sets.size() + base.olds.size();
       bool same = false;
@@ -313,10 +312,10 @@ struct DocxPart::State {
         const PlacedRuby& set = edit->rubies[sets[0]];
         same = set.begin == ruby.begin && set.end == ruby.end && set.reading == ruby.reading;
       } else if (hits == 1) {
-        const auto found = std::find_if(olds.begin(), olds.end(), [&](const OldSpan& span) {
-          return span.index == base.olds[0];
-        });
-        same = found != olds.end() && found->begin == ruby.begin && found->end == ruby.end &&
+        const auto found = std::partition_point(
+            olds.begin(), olds.end(), [&](const OldSpan& span) { return span.end <= ruby.begin; });
+        same = found != olds.end() && found->index == base.olds[0] && found->begin == ruby.begin &&
+               found->end == ruby.end &&
                model.Reading(model.old_rubies[found->index]) == ruby.reading;
       }
       if (same || (hits > 0 && !overwrite)) continue;
@@ -339,7 +338,7 @@ struct DocxPart::State {
       placed.byte_begin = base.byte_begin;
       placed.byte_end = base.byte_end;
       decision.chosen.push_back(std::move(placed));
-      decision.chosen_from.push_back(&ruby);
+      decision.chose[b] = true;
       decision.replaced.insert(decision.replaced.end(), sets.begin(), sets.end());
       decision.removed.insert(decision.removed.end(), base.olds.begin(), base.olds.end());
     }
@@ -361,9 +360,9 @@ struct DocxPart::State {
     std::sort(edit.rubies.begin(), edit.rubies.end(),
               [](const PlacedRuby& a, const PlacedRuby& b) { return a.begin < b.begin; });
     for (const uint32_t old : decision.removed) {
-      if (std::find(edit.removed.begin(), edit.removed.end(), old) == edit.removed.end()) {
-        edit.removed.push_back(old);
-      }
+      if (removed[old]) continue;
+      removed[old] = true;
+      edit.removed.insert(std::upper_bound(edit.removed.begin(), edit.removed.end(), old), old);
     }
     return true;
   }
@@ -373,6 +372,7 @@ DocxPart::DocxPart(std::string bytes, const DocxPartLimits& limits)
     : state_(std::make_unique<State>()) {
   state_->model = docx::WalkPart(std::move(bytes), limits);
   state_->lengths.assign(state_->model.items.size(), kNone);
+  state_->removed.assign(state_->model.old_rubies.size(), false);
 }
 
 DocxPart::~DocxPart() = default;
@@ -383,7 +383,8 @@ size_t DocxPart::item_count() const { return state_->model.items.size(); }
 
 std::string DocxPart::Text(size_t item) const {
   std::string text = state_->Text(state_->model.items[item]);
-  if (state_->lengths[item] == kNone) state_->lengths[item] = static_cast<uint32_t>(CodePointCount(text));
+  if (state_->lengths[item] == kNone)
+    state_->lengths[item] = static_cast<uint32_t>(CodePointCount(text));
   return text;
 }
 
@@ -393,8 +394,7 @@ size_t DocxPart::Length(size_t item) const {
   if (length == kNone) {
     length = 0;
     const PartModel& model = state_->model;
-    docx::ForEachChar(model, model.paragraphs[model.items[item]],
-                      [&](const CharAt&) { ++length; });
+    docx::ForEachChar(model, model.paragraphs[model.items[item]], [&](const CharAt&) { ++length; });
   }
   return length;
 }
@@ -440,7 +440,8 @@ std::vector<DocxSkip> DocxPart::SetRuby(size_t item, const std::vector<NewRuby>&
   if (!copies.empty()) {
     const std::string text = s.Text(paragraph);
     for (const uint32_t copy : copies) {
-      if (s.Text(copy) != text) return skip_all("lies in a text box whose copies in the document differ");
+      if (s.Text(copy) != text)
+        return skip_all("lies in a text box whose copies in the document differ");
     }
   }
   State::Decision decision;
@@ -451,22 +452,22 @@ std::vector<DocxSkip> DocxPart::SetRuby(size_t item, const std::vector<NewRuby>&
     for (const uint32_t copy : copies) {
       copy_decisions.push_back(s.Decide(copy, wanted, overwrite, styles));
     }
-    std::vector<const NewRuby*> unlike;
-    for (const NewRuby* ruby : wanted) {
-      const bool chosen = decision.Chose(ruby);
-      for (const State::Decision& other : copy_decisions) {
-        if (other.Chose(ruby) != chosen) {
-          unlike.push_back(ruby);
-          break;
-        }
+    // A ruby's fate in one copy does not depend on the others': once those that differ
+    // between the copies are out, the next round agrees.
+    std::vector<const NewRuby*> alike;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      const bool differ = std::any_of(
+          copy_decisions.begin(), copy_decisions.end(),
+          [&](const State::Decision& other) { return other.chose[k] != decision.chose[k]; });
+      if (differ) {
+        skipped.push_back({wanted[k]->begin, wanted[k]->end,
+                           "cannot be set the same way in each copy of its text box"});
+      } else {
+        alike.push_back(wanted[k]);
       }
     }
-    if (unlike.empty()) break;
-    for (const NewRuby* ruby : unlike) {
-      skipped.push_back({ruby->begin, ruby->end,
-                         "cannot be set the same way in each copy of its text box"});
-      wanted.erase(std::find(wanted.begin(), wanted.end(), ruby));
-    }
+    if (alike.size() == wanted.size()) break;
+    wanted = std::move(alike);
   }
   skipped.insert(skipped.end(), decision.skips.begin(), decision.skips.end());
   bool changed = s.Commit(paragraph, std::move(decision));

@@ -42,7 +42,7 @@ enum class ContainerKind : uint8_t {
   kContentControl,
   kSmartTag,
   kCustomXml,
-  kField,  // w:fldSimple
+  kField,      // w:fldSimple
   kDirection,  // w:dir, w:bdo
   kAlternate,
 };
@@ -76,7 +76,7 @@ struct Child {
   uint32_t text_begin = 0, text_end = 0;  // a w:t: its content
   char32_t c = 0;                         // kChar
   ChildKind kind = ChildKind::kZero;
-  Lock lock = Lock::kNone;  // of its characters
+  Lock lock = Lock::kNone;   // of its characters
   Mark mark = Mark::kOther;  // kZero
 };
 
@@ -85,10 +85,10 @@ inline constexpr uint8_t kFormatChange = 1;  // its w:rPr holds a tracked change
 
 // A w:r.
 struct Run {
-  uint32_t begin = 0, open_end = 0;    // its start tag
-  uint32_t close_begin = 0, end = 0;   // its end tag ("</"); both `end` for "<w:r/>"
+  uint32_t begin = 0, open_end = 0;         // its start tag
+  uint32_t close_begin = 0, end = 0;        // its end tag ("</"); both `end` for "<w:r/>"
   uint32_t rpr_begin = kNone, rpr_end = 0;  // its w:rPr, when it has one
-  uint32_t rpr_close = kNone;          // where "</w:rPr>" begins; kNone for "<w:rPr/>"
+  uint32_t rpr_close = kNone;               // where "</w:rPr>" begins; kNone for "<w:rPr/>"
   // Where w:sz is in the w:rPr ([sz_begin, sz_end)), or, when it has none, where one goes
   // (sz_begin == sz_end): before the first property that comes after it.
   uint32_t sz_begin = kNone, sz_end = kNone;
@@ -103,20 +103,20 @@ struct Run {
 
 // A ruby the part has (w:r/w:ruby).
 struct OldRuby {
-  uint32_t begin = 0, end = 0;            // the w:r holding the w:ruby
-  uint32_t base_begin = 0, base_end = 0;  // the inside of its w:rubyBase
+  uint32_t begin = 0, end = 0;                   // the w:r holding the w:ruby
+  uint32_t base_begin = 0, base_end = 0;         // the inside of its w:rubyBase
   uint32_t reading_begin = 0, reading_size = 0;  // into PartModel::readings
-  uint32_t node = kNone;  // its kRubyRun node
+  uint32_t node = kNone;                         // its kRubyRun node
   // Its run holds nothing but its properties and the ruby, and the ruby nothing but its
   // properties, reading and base: it can be taken apart, its base's runs kept.
   bool replaceable = true;
 };
 
 enum class NodeKind : uint8_t {
-  kRun,       // Run `index`
-  kMark,      // a piece without characters among the runs
-  kRubyRun,   // the w:r around OldRuby `index`; its base's runs are the nodes after it
-  kObject,    // one kObjectChar not in a run
+  kRun,      // Run `index`
+  kMark,     // a piece without characters among the runs
+  kRubyRun,  // the w:r around OldRuby `index`; its base's runs are the nodes after it
+  kObject,   // one kObjectChar not in a run
 };
 
 // A run-level piece of a paragraph, in the order of the bytes.
@@ -173,8 +173,8 @@ struct PartModel {
 struct CharAt {
   size_t index = 0;  // in the paragraph's text
   char32_t c = 0;
-  uint32_t node = 0;   // the node it lies in
-  uint32_t child = kNone;  // the run's child, or kNone for an object not in a run
+  uint32_t node = 0;            // the node it lies in
+  uint32_t child = kNone;       // the run's child, or kNone for an object not in a run
   uint32_t begin = 0, end = 0;  // its bytes
   Lock lock = Lock::kNone;
 };

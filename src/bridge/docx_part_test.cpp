@@ -33,8 +33,9 @@ std::string TextBox(const std::string& choice, const std::string& fallback) {
          choice +
          "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
          "</w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>" +
-         fallback + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>"
-                    "</mc:AlternateContent></w:r>";
+         fallback +
+         "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>"
+         "</mc:AlternateContent></w:r>";
 }
 
 std::string Ruby(const std::string& base, const std::string& reading) {
@@ -63,10 +64,11 @@ TEST(DocxPartTest, ItemsAndTheirText) {
        P(R(T("一") + "<w:tab/>" + T("二") + "<w:br/>" + T("三") + "<w:cr/>")),
        {"一\t二\u2028三\u2028"}},
       {"references and line ends read as XML reads them",
-       P(R("<w:t xml:space=\"preserve\">&lt;&#x6F22;&amp; </w:t>")), {"<漢& "}},
+       P(R("<w:t xml:space=\"preserve\">&lt;&#x6F22;&amp; </w:t>")),
+       {"<漢& "}},
       {"table cells' paragraphs in order",
-       P(RT("前")) + "<w:tbl><w:tblPr/><w:tr><w:tc>" + P(RT("左")) + "</w:tc><w:tc>" +
-           P(RT("右")) + "</w:tc></w:tr></w:tbl>" + P(RT("後")),
+       P(RT("前")) + "<w:tbl><w:tblPr/><w:tr><w:tc>" + P(RT("左")) + "</w:tc><w:tc>" + P(RT("右")) +
+           "</w:tc></w:tr></w:tbl>" + P(RT("後")),
        {"前", "左", "右", "後"}},
       {"hyperlinks, inserted text, content controls, smart tags",
        P("<w:hyperlink r:id=\"rId9\">" + RT("東京") + "</w:hyperlink><w:ins w:id=\"1\">" +
@@ -79,7 +81,8 @@ TEST(DocxPartTest, ItemsAndTheirText) {
          "<w:fldSimple w:instr=\"NUMPAGES\">" + RT("9") + "</w:fldSimple>" + RT("頁")),
        {"第39頁"}},
       {"ruby already there reads as its base",
-       P(RT("今日は") + Ruby("漢字", "かんじ") + RT("です")), {"今日は漢字です"}},
+       P(RT("今日は") + Ruby("漢字", "かんじ") + RT("です")),
+       {"今日は漢字です"}},
       {"objects and marks",
        P(RT("注") + R("<w:footnoteReference w:id=\"1\"/>") +
          "<w:bookmarkStart w:id=\"0\" w:name=\"a\"/>" + RT("記") + "<w:bookmarkEnd w:id=\"0\"/>" +
@@ -169,13 +172,15 @@ TEST(DocxPartTest, NewRubySplitsItsRun) {
   const std::string xml = Document(P(run) + P(RT("別")));
   DocxPart part(xml);
   const DocxStyles styles;
-  EXPECT_TRUE(part.SetRuby(0, Rubies({{0, 2, U"とうきょう"}, {3, 4, U"い", RubyKind::kMono}}), false,
-                           styles)
+  EXPECT_TRUE(part.SetRuby(0, Rubies({{0, 2, U"とうきょう"}, {3, 4, U"い", RubyKind::kMono}}),
+                           false, styles)
                   .empty());
   const std::string written = part.Render();
-  const std::string rpr = "<w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:b/><w:szCs w:val=\"24\"/></w:rPr>";
+  const std::string rpr =
+      "<w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:b/><w:szCs w:val=\"24\"/></w:rPr>";
   const std::string rt_rpr =
-      "<w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:b/><w:sz w:val=\"10\"/><w:szCs w:val=\"24\"/></w:rPr>";
+      "<w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:b/><w:sz w:val=\"10\"/><w:szCs "
+      "w:val=\"24\"/></w:rPr>";
   const auto ruby = [&](const std::string& align, const std::string& reading,
                         const std::string& base) {
     return "<w:r w:rsidR=\"00A1\">" + rpr + "<w:ruby><w:rubyPr><w:rubyAlign w:val=\"" + align +
@@ -184,14 +189,25 @@ TEST(DocxPartTest, NewRubySplitsItsRun) {
            rt_rpr + "<w:t>" + reading + "</w:t></w:r></w:rt><w:rubyBase><w:r>" + rpr + "<w:t>" +
            base + "</w:t></w:r></w:rubyBase></w:ruby></w:r>";
   };
-  const std::string expected =
-      ruby("distributeSpace", "とうきょう", "東京") + "<w:r w:rsidR=\"00A1\">" + rpr +
-      "<w:t>へ</w:t></w:r>" + ruby("center", "い", "行") + "<w:r w:rsidR=\"00A1\">" + rpr +
-      "<w:t>く</w:t></w:r>";
+  const std::string expected = ruby("distributeSpace", "とうきょう", "東京") +
+                               "<w:r w:rsidR=\"00A1\">" + rpr + "<w:t>へ</w:t></w:r>" +
+                               ruby("center", "い", "行") + "<w:r w:rsidR=\"00A1\">" + rpr +
+                               "<w:t>く</w:t></w:r>";
   EXPECT_EQ(written, Document(P(expected) + P(RT("別"))));
   EXPECT_EQ(WordText(written), WordText(xml));
   EXPECT_EQ(part.Rubies(0), (std::vector<DocxRuby>{{0, 2, U"とうきょう"}, {3, 4, U"い"}}));
   EXPECT_EQ(Items(part), (std::vector<std::string>{"東京へ行く", "別"}));
+}
+
+// A w:t cut where a space is keeps the space: the part that now begins or ends with one says
+// xml:space="preserve", which a reader would otherwise take as leave to drop it.
+TEST(DocxPartTest, SpacesAtTheCutsArePreserved) {
+  DocxPart part(Document(P(R("<w:t>東京 へ 行く</w:t>"))));
+  const std::vector<Wanted> rubies = {{0, 2, U"とうきょう"}, {5, 6, U"い"}};
+  EXPECT_TRUE(part.SetRuby(0, Rubies(rubies), false, DocxStyles()).empty());
+  const std::string written = part.Render();
+  EXPECT_NE(written.find("<w:t xml:space=\"preserve\"> へ </w:t>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<w:t>く</w:t>"), std::string::npos) << written;
 }
 
 // Where a base may go and where it may not; every case checked against a reader apart from the
@@ -206,57 +222,106 @@ TEST(DocxPartTest, WhereRubyMayGo) {
     std::vector<std::string> rubies_after;
   };
   const Case cases[] = {
-      {"across two runs alike", P(RT("東") + "<w:proofErr w:type=\"gramStart\"/>" + RT("京都")),
-       {{0, 2, U"とうきょう"}}, {}, {"東京《とうきょう》"}},
-      {"in the first of two styled runs", P(RT("図書") + R(bold + T("館"))),
-       {{0, 2, U"としょ"}}, {}, {"図書《としょ》"}},
-      {"a word split across styled runs", P(RT("図書") + R(bold + T("館")) + RT("へ")),
-       {{0, 3, U"としょかん"}}, {"0-3 crosses runs with different properties"}, {}},
-      {"inside a hyperlink", P(RT("の") + "<w:hyperlink r:id=\"rId9\">" + RT("学校") + "</w:hyperlink>"),
-       {{1, 3, U"がっこう"}}, {}, {"学校《がっこう》"}},
+      {"across two runs alike",
+       P(RT("東") + "<w:proofErr w:type=\"gramStart\"/>" + RT("京都")),
+       {{0, 2, U"とうきょう"}},
+       {},
+       {"東京《とうきょう》"}},
+      {"in the first of two styled runs",
+       P(RT("図書") + R(bold + T("館"))),
+       {{0, 2, U"としょ"}},
+       {},
+       {"図書《としょ》"}},
+      {"a word split across styled runs",
+       P(RT("図書") + R(bold + T("館")) + RT("へ")),
+       {{0, 3, U"としょかん"}},
+       {"0-3 crosses runs with different properties"},
+       {}},
+      {"inside a hyperlink",
+       P(RT("の") + "<w:hyperlink r:id=\"rId9\">" + RT("学校") + "</w:hyperlink>"),
+       {{1, 3, U"がっこう"}},
+       {},
+       {"学校《がっこう》"}},
       {"across a hyperlink's edge",
        P(RT("東") + "<w:hyperlink r:id=\"rId9\">" + RT("京") + "</w:hyperlink>"),
-       {{0, 2, U"とうきょう"}}, {"0-2 crosses a hyperlink's edge"}, {}},
-      {"inside inserted text", P("<w:ins w:id=\"1\" w:author=\"A\">" + RT("挿入") + "</w:ins>"),
-       {{0, 2, U"そうにゅう"}}, {}, {"挿入《そうにゅう》"}},
-      {"across a change's edge", P(RT("変") + "<w:ins w:id=\"1\">" + RT("更") + "</w:ins>"),
-       {{0, 2, U"へんこう"}}, {"0-2 crosses the edge of a tracked change"}, {}},
+       {{0, 2, U"とうきょう"}},
+       {"0-2 crosses a hyperlink's edge"},
+       {}},
+      {"inside inserted text",
+       P("<w:ins w:id=\"1\" w:author=\"A\">" + RT("挿入") + "</w:ins>"),
+       {{0, 2, U"そうにゅう"}},
+       {},
+       {"挿入《そうにゅう》"}},
+      {"across a change's edge",
+       P(RT("変") + "<w:ins w:id=\"1\">" + RT("更") + "</w:ins>"),
+       {{0, 2, U"へんこう"}},
+       {"0-2 crosses the edge of a tracked change"},
+       {}},
       {"across deleted text",
        P(RT("前") + "<w:del w:id=\"1\">" + R("<w:delText>x</w:delText>") + "</w:del>" + RT("後")),
-       {{0, 2, U"ぜんご"}}, {"0-2 crosses a tracked change"}, {}},
+       {{0, 2, U"ぜんご"}},
+       {"0-2 crosses a tracked change"},
+       {}},
       {"across a bookmark's edge",
        P(RT("東") + "<w:bookmarkStart w:id=\"0\" w:name=\"b\"/>" + RT("京")),
-       {{0, 2, U"とうきょう"}}, {"0-2 crosses a bookmark's edge"}, {}},
+       {{0, 2, U"とうきょう"}},
+       {"0-2 crosses a bookmark's edge"},
+       {}},
       {"a bookmark at the edges",
        P("<w:bookmarkStart w:id=\"0\" w:name=\"b\"/>" + RT("東京") + "<w:bookmarkEnd w:id=\"0\"/>"),
-       {{0, 2, U"とうきょう"}}, {}, {"東京《とうきょう》"}},
+       {{0, 2, U"とうきょう"}},
+       {},
+       {"東京《とうきょう》"}},
       {"a field's result",
        P(R("<w:fldChar w:fldCharType=\"begin\"/>") + R("<w:instrText>DATE</w:instrText>") +
          R("<w:fldChar w:fldCharType=\"separate\"/>") + RT("令和") +
          R("<w:fldChar w:fldCharType=\"end\"/>")),
-       {{0, 2, U"れいわ"}}, {"0-2 lies in a field"}, {}},
-      {"a simple field's result", P("<w:fldSimple w:instr=\"DATE\">" + RT("令和") + "</w:fldSimple>"),
-       {{0, 2, U"れいわ"}}, {"0-2 lies in a field"}, {}},
-      {"a tab inside", P(R(T("東") + "<w:tab/>" + T("京"))), {{0, 3, U"とうきょう"}},
-       {"0-3 holds a tab, a line break or a special character"}, {}},
+       {{0, 2, U"れいわ"}},
+       {"0-2 lies in a field"},
+       {}},
+      {"a simple field's result",
+       P("<w:fldSimple w:instr=\"DATE\">" + RT("令和") + "</w:fldSimple>"),
+       {{0, 2, U"れいわ"}},
+       {"0-2 lies in a field"},
+       {}},
+      {"a tab inside",
+       P(R(T("東") + "<w:tab/>" + T("京"))),
+       {{0, 3, U"とうきょう"}},
+       {"0-3 holds a tab, a line break or a special character"},
+       {}},
       {"two w:t of one run, a page break between",
-       P(R(T("東") + "<w:lastRenderedPageBreak/>" + T("京"))), {{0, 2, U"とうきょう"}}, {},
+       P(R(T("東") + "<w:lastRenderedPageBreak/>" + T("京"))),
+       {{0, 2, U"とうきょう"}},
+       {},
        {"東京《とうきょう》"}},
-      {"a comment's reference inside", P(R(T("東") + "<w:commentReference w:id=\"1\"/>" + T("京"))),
-       {{0, 2, U"とうきょう"}}, {"0-2 crosses a comment's edge"}, {}},
+      {"a comment's reference inside",
+       P(R(T("東") + "<w:commentReference w:id=\"1\"/>" + T("京"))),
+       {{0, 2, U"とうきょう"}},
+       {"0-2 crosses a comment's edge"},
+       {}},
       {"a tracked change of formatting",
        P(R("<w:rPr><w:b/><w:rPrChange w:id=\"3\"><w:rPr/></w:rPrChange></w:rPr>" + T("東京"))),
-       {{0, 2, U"とうきょう"}}, {"0-2 lies in a tracked change of formatting"}, {}},
+       {{0, 2, U"とうきょう"}},
+       {"0-2 lies in a tracked change of formatting"},
+       {}},
       {"a content control's edge",
        P(RT("東") + "<w:sdt><w:sdtContent>" + RT("京") + "</w:sdtContent></w:sdt>"),
-       {{0, 2, U"とうきょう"}}, {"0-2 crosses a content control's edge"}, {}},
-      {"per-character ruby, one per character", P(RT("タワー")),
-       {{0, 1, U"た", RubyKind::kMono}, {1, 2, U"わ", RubyKind::kMono},
+       {{0, 2, U"とうきょう"}},
+       {"0-2 crosses a content control's edge"},
+       {}},
+      {"per-character ruby, one per character",
+       P(RT("タワー")),
+       {{0, 1, U"た", RubyKind::kMono},
+        {1, 2, U"わ", RubyKind::kMono},
         {2, 3, U"ー", RubyKind::kMono}},
-       {}, {"タ《た》", "ワ《わ》", "ー《ー》"}},
+       {},
+       {"タ《た》", "ワ《わ》", "ー《ー》"}},
       {"an empty reading sets nothing", P(RT("東京")), {{0, 2, U""}}, {}, {}},
-      {"text with references, split", P(R("<w:t>&#x6771;京&amp;大阪</w:t>")),
-       {{3, 5, U"おおさか"}}, {}, {"大阪《おおさか》"}},
+      {"text with references, split",
+       P(R("<w:t>&#x6771;京&amp;大阪</w:t>")),
+       {{3, 5, U"おおさか"}},
+       {},
+       {"大阪《おおさか》"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,7 +352,9 @@ TEST(DocxPartTest, RubyAlreadyThere) {
       {"kept without overwrite", {{3, 5, U"ひがしきょう"}}, false, {"東京《とうきょう》"}},
       {"the same ruby changes nothing", {{3, 5, U"とうきょう"}}, true, {"東京《とうきょう》"}},
       {"replaced whole", {{3, 5, U"ひがしきょう"}}, true, {"東京《ひがしきょう》"}},
-      {"replaced by per-character ruby", {{3, 4, U"とう"}, {4, 5, U"きょう"}}, true,
+      {"replaced by per-character ruby",
+       {{3, 4, U"とう"}, {4, 5, U"きょう"}},
+       true,
        {"東《とう》", "京《きょう》"}},
       {"replaced in part: the rest is plain text", {{3, 4, U"ひがし"}}, true, {"東《ひがし》"}},
       {"a new ruby reaching past it", {{2, 5, U"はとうきょう"}}, true, {"は東京《はとうきょう》"}},
@@ -296,7 +363,8 @@ TEST(DocxPartTest, RubyAlreadyThere) {
     SCOPED_TRACE(c.name);
     const std::string xml = Document(body);
     DocxPart part(xml);
-    const std::vector<DocxSkip> skips = part.SetRuby(0, Rubies(c.rubies), c.overwrite, DocxStyles());
+    const std::vector<DocxSkip> skips =
+        part.SetRuby(0, Rubies(c.rubies), c.overwrite, DocxStyles());
     const std::string written = part.Render();
     EXPECT_EQ(WordText(written), WordText(xml));
     EXPECT_TRUE(skips.empty()) << Reasons(skips)[0];
@@ -330,22 +398,24 @@ TEST(DocxPartTest, TextBoxCopiesTakeTheSameRuby) {
   const std::string unlike = P(TextBox(
       P(RT("東京")), P(RT("東") + "<w:bookmarkStart w:id=\"0\" w:name=\"b\"/>" + RT("京"))));
   DocxPart split(Document(unlike));
-  EXPECT_EQ(Reasons(split.SetRuby(1, Rubies({{0, 2, U"とうきょう"}}), false, DocxStyles())),
-            (std::vector<std::string>{"0-2 cannot be set the same way in each copy of its text box"}));
+  EXPECT_EQ(
+      Reasons(split.SetRuby(1, Rubies({{0, 2, U"とうきょう"}}), false, DocxStyles())),
+      (std::vector<std::string>{"0-2 cannot be set the same way in each copy of its text box"}));
   EXPECT_EQ(split.Render(), Document(unlike));
 
   const std::string other = P(TextBox(P(RT("東京")), P(RT("大阪"))));
   DocxPart differ(Document(other));
-  EXPECT_EQ(Reasons(differ.SetRuby(1, Rubies({{0, 2, U"とうきょう"}}), false, DocxStyles())),
-            (std::vector<std::string>{"0-2 lies in a text box whose copies in the document differ"}));
+  EXPECT_EQ(
+      Reasons(differ.SetRuby(1, Rubies({{0, 2, U"とうきょう"}}), false, DocxStyles())),
+      (std::vector<std::string>{"0-2 lies in a text box whose copies in the document differ"}));
 }
 
 // A run holding a text box is split for the ruby before it; the text box's own ruby, set before
 // or after, stays inside the copy of the drawing.
 TEST(DocxPartTest, RubyAroundAndInsideATextBox) {
-  const std::string body =
-      "<w:p><w:r>" + T("東京") + "<w:drawing><wps:txbx><w:txbxContent>" + P(RT("大阪")) +
-      "</w:txbxContent></wps:txbx></w:drawing>" + T("都") + "</w:r></w:p>";
+  const std::string body = "<w:p><w:r>" + T("東京") + "<w:drawing><wps:txbx><w:txbxContent>" +
+                           P(RT("大阪")) + "</w:txbxContent></wps:txbx></w:drawing>" + T("都") +
+                           "</w:r></w:p>";
   for (const bool inner_first : {true, false}) {
     SCOPED_TRACE(inner_first ? "inside first" : "around first");
     DocxPart part(Document(body));
@@ -358,8 +428,8 @@ TEST(DocxPartTest, RubyAroundAndInsideATextBox) {
     EXPECT_TRUE(part.SetRuby(0, outer, false, DocxStyles()).empty());
     if (!inner_first) EXPECT_TRUE(part.SetRuby(1, inner, false, DocxStyles()).empty());
     const std::string written = part.Render();
-    EXPECT_EQ(WordRubies(written), (std::vector<std::string>{"東京《とうきょう》", "大阪《おおさか》",
-                                                             "都《と》"}));
+    EXPECT_EQ(WordRubies(written),
+              (std::vector<std::string>{"東京《とうきょう》", "大阪《おおさか》", "都《と》"}));
     EXPECT_EQ(WordText(written), WordText(Document(body)));
   }
 }
@@ -382,8 +452,9 @@ TEST(DocxPartTest, RubySizeFollowsTheStyles) {
       "<w:style w:type=\"character\" w:styleId=\"Loop\"><w:basedOn w:val=\"Loop\"/></w:style>";
   const DocxStyles with_styles(WordPartXml("w:styles", styles), 1000, 100);
   const DocxStyles defaults_only(
-      WordPartXml("w:styles", "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/>"
-                              "</w:rPr></w:rPrDefault></w:docDefaults>"),
+      WordPartXml("w:styles",
+                  "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/>"
+                  "</w:rPr></w:rPrDefault></w:docDefaults>"),
       1000, 100);
   struct Case {
     const char* name;
@@ -392,15 +463,17 @@ TEST(DocxPartTest, RubySizeFollowsTheStyles) {
     const char* base_size;
   };
   const Case cases[] = {
-      {"the run's own", P(R("<w:rPr><w:rStyle w:val=\"Em\"/><w:sz w:val=\"28\"/></w:rPr>" + T("漢"))),
-       &with_styles, "28"},
-      {"its character style's, based on another", P(R("<w:rPr><w:rStyle w:val=\"Em\"/></w:rPr>" + T("漢"))),
-       &with_styles, "30"},
+      {"the run's own",
+       P(R("<w:rPr><w:rStyle w:val=\"Em\"/><w:sz w:val=\"28\"/></w:rPr>" + T("漢"))), &with_styles,
+       "28"},
+      {"its character style's, based on another",
+       P(R("<w:rPr><w:rStyle w:val=\"Em\"/></w:rPr>" + T("漢"))), &with_styles, "30"},
       {"its paragraph style's, based on another",
        P("<w:pPr><w:pStyle w:val=\"Big\"/></w:pPr>" + RT("漢")), &with_styles, "40"},
       {"the default paragraph style's", P(RT("漢")), &with_styles, "24"},
       {"a style in a loop, then the defaults",
-       P("<w:pPr><w:pStyle w:val=\"Plain\"/></w:pPr>" + R("<w:rPr><w:rStyle w:val=\"Loop\"/></w:rPr>" + T("漢"))),
+       P("<w:pPr><w:pStyle w:val=\"Plain\"/></w:pPr>" +
+         R("<w:rPr><w:rStyle w:val=\"Loop\"/></w:rPr>" + T("漢"))),
        &with_styles, "22"},
       {"the document defaults'", P(RT("漢")), &defaults_only, "22"},
       {"Word's own", P(RT("漢")), nullptr, "20"},
@@ -414,8 +487,7 @@ TEST(DocxPartTest, RubySizeFollowsTheStyles) {
     const std::string written = part.Render();
     const std::string base = "<w:hpsBaseText w:val=\"" + std::string(c.base_size) + "\"/>";
     EXPECT_NE(written.find(base), std::string::npos) << written;
-    const std::string hps =
-        "<w:hps w:val=\"" + std::to_string(std::stoi(c.base_size) / 2) + "\"/>";
+    const std::string hps = "<w:hps w:val=\"" + std::to_string(std::stoi(c.base_size) / 2) + "\"/>";
     EXPECT_NE(written.find(hps), std::string::npos) << written;
     EXPECT_NE(written.find("<w:rt><w:r><w:rPr>"), std::string::npos);
   }
@@ -430,7 +502,8 @@ TEST(DocxPartTest, RubySetTwice) {
   part.SetRuby(0, Rubies({{0, 2, U"とうきょう"}}), true, DocxStyles());  // the same: nothing
   EXPECT_EQ(part.version(), once);
   part.SetRuby(0, Rubies({{0, 2, U"ひがしきょう"}, {2, 3, U"と"}}), false, DocxStyles());
-  EXPECT_EQ(WordRubies(part.Render()), (std::vector<std::string>{"東京《とうきょう》", "都《と》"}));
+  EXPECT_EQ(WordRubies(part.Render()),
+            (std::vector<std::string>{"東京《とうきょう》", "都《と》"}));
   part.SetRuby(0, Rubies({{0, 1, U"ひがし"}}), true, DocxStyles());
   EXPECT_EQ(WordRubies(part.Render()), (std::vector<std::string>{"東《ひがし》", "都《と》"}));
   EXPECT_EQ(WordText(part.Render()), WordText(xml));

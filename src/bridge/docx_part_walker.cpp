@@ -19,9 +19,9 @@ enum class Role : uint8_t {
   kSdt,         // a w:sdt among runs: its w:sdtContent holds them
   kRun,
   kRunProperties,
-  kText,        // a w:t in a run
-  kRuby,        // a w:ruby in a run
-  kReading,     // a w:rt: the text of its w:t elements is the reading
+  kText,     // a w:t in a run
+  kRuby,     // a w:ruby in a run
+  kReading,  // a w:rt: the text of its w:t elements is the reading
   kReadingText,
   kAlternate,  // an mc:AlternateContent: each choice is a copy of the first
 };
@@ -69,9 +69,9 @@ bool IsWhitespace(std::string_view text) {
 // Run properties that come before w:sz in a w:rPr.
 bool ComesBeforeSize(std::string_view name) {
   static constexpr std::array<std::string_view, 23> kBefore = {
-      "rStyle", "rFonts", "b",        "bCs",        "i",      "iCs",    "caps",  "smallCaps",
-      "strike", "dstrike", "outline", "shadow",     "emboss", "imprint", "noProof",
-      "snapToGrid", "vanish", "webHidden", "color", "spacing", "w", "kern", "position"};
+      "rStyle", "rFonts",    "b",       "bCs",     "i",      "iCs",     "caps",    "smallCaps",
+      "strike", "dstrike",   "outline", "shadow",  "emboss", "imprint", "noProof", "snapToGrid",
+      "vanish", "webHidden", "color",   "spacing", "w",      "kern",    "position"};
   return std::find(kBefore.begin(), kBefore.end(), name) != kBefore.end();
 }
 
@@ -81,11 +81,24 @@ std::optional<std::pair<char32_t, Lock>> CharOf(std::string_view name) {
   if (name == "br" || name == "cr") return std::pair{kLineBreakChar, Lock::kSpecial};
   if (name == "noBreakHyphen") return std::pair{U'\u2011', Lock::kSpecial};
   if (name == "softHyphen") return std::pair{U'\u00AD', Lock::kSpecial};
-  static constexpr std::array<std::string_view, 18> kObjects = {
-      "drawing",       "pict",       "object",       "sym",          "footnoteReference",
-      "endnoteReference", "footnoteRef", "endnoteRef", "annotationRef", "separator",
-      "continuationSeparator", "pgNum", "dayShort",  "dayLong",      "monthShort",
-      "monthLong",     "yearShort",  "yearLong"};
+  static constexpr std::array<std::string_view, 18> kObjects = {"drawing",
+                                                                "pict",
+                                                                "object",
+                                                                "sym",
+                                                                "footnoteReference",
+                                                                "endnoteReference",
+                                                                "footnoteRef",
+                                                                "endnoteRef",
+                                                                "annotationRef",
+                                                                "separator",
+                                                                "continuationSeparator",
+                                                                "pgNum",
+                                                                "dayShort",
+                                                                "dayLong",
+                                                                "monthShort",
+                                                                "monthLong",
+                                                                "yearShort",
+                                                                "yearLong"};
   if (name == "contentPart" ||
       std::find(kObjects.begin(), kObjects.end(), name) != kObjects.end()) {
     return std::pair{kObjectChar, Lock::kObject};
@@ -167,7 +180,8 @@ class Walker {
     XmlAttribute attribute;
     while (reader.Next(attribute)) {
       const auto [ns, name] = NameOf(attribute.name);
-      if (name == local && ns == Namespace::kWord && attribute.name.find(':') != std::string_view::npos) {
+      if (name == local && ns == Namespace::kWord &&
+          attribute.name.find(':') != std::string_view::npos) {
         return attribute.value;
       }
     }
@@ -557,6 +571,13 @@ class Walker {
           OldRuby& ruby = p_.old_rubies[node.index];
           ruby.end = end;
           ruby.reading_size = At(p_.readings.size()) - ruby.reading_begin;
+        } else if (run.child_count == 0 && frame.run + 1 == p_.runs.size()) {
+          // A run with nothing in it is a mark a base may cross (it moves after the ruby);
+          // it needs no record of its own.
+          p_.runs.pop_back();
+          node.kind = NodeKind::kMark;
+          node.mark = Mark::kMovable;
+          node.index = kNone;
         }
         break;
       }
@@ -618,8 +639,8 @@ class Walker {
     }
     const Owner& owner = owners_.back();
     if (owner.alternate && alternates_[owner.index].choices.empty()) return;  // in no choice
-    std::vector<uint32_t>& to = owner.alternate ? alternates_[owner.index].choices.back()
-                                                : open_[owner.index].subtree;
+    std::vector<uint32_t>& to =
+        owner.alternate ? alternates_[owner.index].choices.back() : open_[owner.index].subtree;
     to.insert(to.end(), paragraphs.begin(), paragraphs.end());
   }
 
@@ -684,6 +705,9 @@ class Walker {
   }
 
   void Finish() {
+    p_.nodes.shrink_to_fit();
+    p_.children.shrink_to_fit();
+    p_.runs.shrink_to_fit();
     // Each paragraph's copies, and their copies in turn, one after another.
     for (size_t paragraph = 0; paragraph < copies_of_.size(); ++paragraph) {
       if (copies_of_[paragraph].empty()) continue;

@@ -111,7 +111,11 @@ class UnitWriter {
   UnitWriter(const PartModel& part, const std::vector<PlacedRuby>& rubies,
              const std::vector<uint32_t>& removed, size_t first_ruby, RubyMarkup& markup,
              Output out)
-      : p_(part), rubies_(rubies), removed_(removed), out_(out), next_(first_ruby),
+      : p_(part),
+        rubies_(rubies),
+        removed_(removed),
+        out_(out),
+        next_(first_ruby),
         markup_(markup) {}
 
   void Write(uint32_t first, uint32_t last, uint32_t begin, uint32_t end) {
@@ -129,7 +133,7 @@ class UnitWriter {
       pos = node.end;
       switch (node.kind) {
         case NodeKind::kRubyRun:
-          if (std::find(removed_.begin(), removed_.end(), node.index) == removed_.end()) {
+          if (!std::binary_search(removed_.begin(), removed_.end(), node.index)) {
             out_.Range(node.begin, node.end);  // a ruby kept, with its base
             break;
           }
@@ -186,20 +190,10 @@ class UnitWriter {
     out_.Range(child.text_end, child.end);
   }
 
+  // A ruby lies in the run: one is open, or the next begins in it (rubies are taken in the
+  // order of the bytes, and each begins in the text of a run of the stretch).
   bool Touches(const Run& run) const {
-    if (open_ != nullptr) return true;
-    const uint32_t first = run.first_child, last = run.first_child + run.child_count;
-    for (size_t r = next_; r < rubies_.size(); ++r) {
-      if (rubies_[r].byte_begin >= run.end) break;
-      for (uint32_t k = first; k < last; ++k) {
-        const Child& child = p_.children[k];
-        if (child.kind == ChildKind::kText && rubies_[r].byte_begin >= child.text_begin &&
-            rubies_[r].byte_begin < child.text_end) {
-          return true;
-        }
-      }
-    }
-    return false;
+    return open_ != nullptr || (next_ < rubies_.size() && rubies_[next_].byte_begin < run.end);
   }
 
   bool HasCharacters(const Run& run) const {
@@ -226,7 +220,8 @@ class UnitWriter {
     }
     for (uint32_t k = run.first_child; k < run.first_child + run.child_count; ++k) {
       const Child& child = p_.children[k];
-      if (child.kind != ChildKind::kText || (open_ != nullptr && child.text_end == child.text_begin)) {
+      if (child.kind != ChildKind::kText ||
+          (open_ != nullptr && child.text_end == child.text_begin)) {
         if (open_ != nullptr) {
           deferred_.push_back({child.begin, child.end, true});
         } else {
@@ -237,8 +232,7 @@ class UnitWriter {
       }
       uint32_t cur = child.text_begin;
       const uint32_t end = child.text_end;
-      if (open_ == nullptr &&
-          (next_ == rubies_.size() || rubies_[next_].byte_begin >= end)) {
+      if (open_ == nullptr && (next_ == rubies_.size() || rubies_[next_].byte_begin >= end)) {
         OpenPlain(run);
         out_.Range(child.begin, child.end);  // untouched: as it is
         continue;
@@ -311,7 +305,8 @@ class UnitWriter {
     const PlacedRuby& ruby = *open_;
     const Run& run = *base_run_;
     // The prefix with its colon: only runs written with a prefix take ruby.
-    const std::string_view p = std::string_view(p_.bytes).substr(run.begin + 1, run.prefix_size + 1);
+    const std::string_view p =
+        std::string_view(p_.bytes).substr(run.begin + 1, run.prefix_size + 1);
     out_.Range(run.begin, run.open_end);
     if (run.rpr_begin != kNone) out_.Range(run.rpr_begin, run.rpr_end);
     out_.Text(markup_.Head(p, ruby.kind, ruby.size));
@@ -350,7 +345,7 @@ class UnitWriter {
   std::string base_;                  // its base's bytes so far
   std::string escaped_;               // its reading, as it is written
   RubyMarkup& markup_;
-  const Run* plain_ = nullptr;        // the run whose plain part is open
+  const Run* plain_ = nullptr;  // the run whose plain part is open
   std::vector<Deferred> deferred_;
 };
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <string>
 #include <vector>
 
 #include "bridge/docx_part_model.h"
@@ -28,7 +28,7 @@ struct PlacedRuby {
 };
 
 // What SetRuby has made of one paragraph: the rubies to write, in text order, and the old
-// rubies taken apart (indices into PartModel::old_rubies, all replaceable).
+// rubies taken apart (indices into PartModel::old_rubies, all replaceable, in increasing order).
 struct ParagraphEdit {
   std::vector<PlacedRuby> rubies;
   std::vector<uint32_t> removed;

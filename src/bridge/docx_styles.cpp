@@ -118,8 +118,8 @@ uint32_t DocxStyles::SizeOf(uint32_t run_size, std::string_view run_style,
                             std::string_view paragraph_style) const {
   if (run_size != 0) return run_size;
   if (const uint32_t size = StyleSize(run_style); size != 0) return size;
-  if (const uint32_t size =
-          StyleSize(paragraph_style.empty() ? std::string_view(default_paragraph_) : paragraph_style);
+  if (const uint32_t size = StyleSize(paragraph_style.empty() ? std::string_view(default_paragraph_)
+                                                              : paragraph_style);
       size != 0) {
     return size;
   }

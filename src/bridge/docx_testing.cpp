@@ -58,8 +58,8 @@ std::vector<ZipTestEntry> TestDocxEntries(const TestDocx& docx) {
   related.push_back({"styles", "styles.xml", "w:styles",
                      docx.styles.empty() ? std::string(kDefaultStyles) : docx.styles,
                      "styles+xml"});
-  related.push_back({"settings", "settings.xml", "w:settings", "<w:zoom w:percent=\"100\"/>",
-                     "settings+xml"});
+  related.push_back(
+      {"settings", "settings.xml", "w:settings", "<w:zoom w:percent=\"100\"/>", "settings+xml"});
   for (size_t k = 0; k < docx.headers.size(); ++k) {
     related.push_back({"header", "header" + std::to_string(k + 1) + ".xml", "w:hdr",
                        docx.headers[k], "header+xml"});
@@ -81,7 +81,8 @@ std::vector<ZipTestEntry> TestDocxEntries(const TestDocx& docx) {
   std::string types =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Types "
       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-      "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override "
       "PartName=\"/word/document.xml\" ContentType=\"" +
       std::string(kTypeBase) + "document.main+xml\"/>";
@@ -93,8 +94,8 @@ std::vector<ZipTestEntry> TestDocxEntries(const TestDocx& docx) {
   for (size_t k = 0; k < related.size(); ++k) {
     const Related& r = related[k];
     const std::string id = "rId" + std::to_string(k + 1);
-    types += "<Override PartName=\"/word/" + r.file + "\" ContentType=\"" + kTypeBase + r.type +
-             "\"/>";
+    types +=
+        "<Override PartName=\"/word/" + r.file + "\" ContentType=\"" + kTypeBase + r.type + "\"/>";
     rels += "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipBase + r.kind +
             "\" Target=\"" + r.file + "\"/>";
     if (r.kind == "header" || r.kind == "footer") {

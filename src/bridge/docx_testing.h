@@ -13,14 +13,14 @@ namespace sorane {
 // What a test document holds: each string is the inside of its part's root element. An empty
 // part is left out of the package (no relationship, no content type), but for the document.
 struct TestDocx {
-  std::string document;   // word/document.xml whole; empty: made around `body`
-  std::string body;       // w:body's children
-  std::string styles;     // w:styles' children; empty: document defaults of 10.5 points
+  std::string document;              // word/document.xml whole; empty: made around `body`
+  std::string body;                  // w:body's children
+  std::string styles;                // w:styles' children; empty: document defaults of 10.5 points
   std::vector<std::string> headers;  // w:hdr's children, one header each
   std::vector<std::string> footers;  // w:ftr's children
-  std::string footnotes;  // w:footnotes' children (the separators are added before them)
-  std::string endnotes;   // w:endnotes' children
-  std::string comments;   // w:comments' children
+  std::string footnotes;             // w:footnotes' children (the separators are added before them)
+  std::string endnotes;              // w:endnotes' children
+  std::string comments;              // w:comments' children
 };
 
 // A part's XML: `root` ("w:document", "w:hdr") declaring the namespaces Word declares, around

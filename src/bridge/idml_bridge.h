@@ -14,6 +14,7 @@
 #include "bridge/idml_package.h"
 #include "bridge/idml_story.h"
 #include "bridge/package_bridge.h"
+#include "bridge/package_parts.h"
 
 namespace sorane {
 
@@ -45,7 +46,7 @@ class IdmlBridge : public PackageBridge {
   // Reads and opens a file of at most limits.max_package_size; BridgeError naming the file
   // when it cannot be read or opened.
   void OpenFile(const std::filesystem::path& path, const IdmlLimits& limits = {});
-  bool is_open() const { return package_ != nullptr; }
+  bool is_open() const { return package_.is_open(); }
 
   // Always kToolName: the package has no application of its own.
   std::string frontAppli() override;
@@ -67,19 +68,11 @@ class IdmlBridge : public PackageBridge {
   const std::vector<SkippedRuby>& skipped() const override { return skipped_; }
 
  private:
-  struct Story;
-  struct Place {
-    size_t story = 0;
-    size_t paragraph = 0;
-  };
+  PackageParts::Version Versions() const;
+  PackageParts::Render Renderer() const;
 
-  Place PlaceOf(int32_t item) const;
-  // The package with its ruby; `written` gets the stories written anew.
-  std::string Build(std::vector<size_t>* written) const;
-
-  std::unique_ptr<IdmlPackage> package_;
-  std::vector<Story> stories_;
-  size_t item_count_ = 0;
+  PackageParts package_;
+  std::vector<IdmlStory> stories_;  // as package_ lists them
   std::vector<SkippedRuby> skipped_;
 };
 

@@ -38,8 +38,9 @@ OfficeTools::OfficeTools(fs::path work_folder) : folder_(std::move(work_folder))
   }
   pdftotext_ = OnPath({"pdftotext"});
   if (soffice_.empty()) {
-    missing_ = "LibreOffice (soffice) is not installed; scripts/setup installs "
-               "libreoffice-writer-nogui";
+    missing_ =
+        "LibreOffice (soffice) is not installed; scripts/setup installs "
+        "libreoffice-writer-nogui";
   } else if (pdftotext_.empty()) {
     missing_ = "pdftotext is not installed; scripts/setup installs poppler-utils";
   }

@@ -21,9 +21,7 @@ void PackageFileBridge::Flush() {
   last_failure_.clear();
 }
 
-void PackageFileBridge::Reopen() {
-  package_ = OpenPackageFile(path_);
-}
+void PackageFileBridge::Reopen() { package_ = OpenPackageFile(path_); }
 
 PackageBridge& PackageFileBridge::Open() {
   if (!package_) throw BridgeError(path_.string() + ": the package has not been read");

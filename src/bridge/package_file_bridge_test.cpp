@@ -135,7 +135,8 @@ TEST_F(PackageFileBridgeTest, WordDocumentPartByPart) {
   const std::map<std::string, std::string> written = PackageEntries(OnDisk());
   EXPECT_EQ(WordRubies(written.at("word/document.xml")),
             (std::vector<std::string>{"東京《とうきょう》"}));
-  EXPECT_EQ(WordRubies(written.at("word/header1.xml")), (std::vector<std::string>{"京都《きょうと》"}));
+  EXPECT_EQ(WordRubies(written.at("word/header1.xml")),
+            (std::vector<std::string>{"京都《きょうと》"}));
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <cstdlib>
-#include <cstring>
 #include <unordered_set>
 
 #include "bridge/bridge.h"
@@ -167,9 +167,10 @@ bool DeflateBlock(std::string_view input, std::string_view dictionary, bool last
 }
 
 uint32_t Crc(uint32_t crc, std::string_view bytes) {
-  return bytes.empty() ? crc
-                       : static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()),
-                                                     static_cast<uInt>(bytes.size())));
+  return bytes.empty()
+             ? crc
+             : static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()),
+                                           static_cast<uInt>(bytes.size())));
 }
 
 }  // namespace
@@ -203,8 +204,7 @@ struct Deflater::Workers {
       Block* block = jobs.front();
       jobs.pop_front();
       lock.unlock();
-      block->ok =
-          DeflateBlock(block->input, block->dictionary, false, block->level, block->output);
+      block->ok = DeflateBlock(block->input, block->dictionary, false, block->level, block->output);
       block->crc = Crc(static_cast<uint32_t>(crc32(0, nullptr, 0)), block->input);
       std::string().swap(block->input);
       std::string().swap(block->dictionary);

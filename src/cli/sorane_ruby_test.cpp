@@ -899,6 +899,24 @@ TEST_F(SoraneRubyTest, WordDocumentGetsRubyAndKeepsItsText) {
             "4\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
 }
 
+// --first over a Word document: a word that had its ruby earlier, in the body or the footnote
+// after it, stays bare; ruby already there counts.
+TEST_F(SoraneRubyTest, WordDocumentRubyOnFirstOccurrence) {
+  TestDocx docx;
+  docx.body = WordParagraph(
+                  "<w:r><w:ruby><w:rubyPr><w:hps w:val=\"10\"/></w:rubyPr><w:rt><w:r><w:t>とうきょう"
+                  "</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>東京</w:t></w:r></w:rubyBase></w:ruby>"
+                  "</w:r>" +
+                  WordRun("タワーへ行く")) +
+              WordParagraph(WordRun("東京タワーへ行く"));
+  const fs::path in = Document("letter.docx", MakeTestDocx(docx));
+  const RunResult run = Run({"--first", "--kana", "--format", "lists", "--service", service_.url(),
+                             in.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // Item 1 is handed all its ruby (its own 東京 stays); item 2 had every word before.
+  EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
 TEST_F(SoraneRubyTest, WordDocumentRefusals) {
   const fs::path in = Document("letter.docx", CannedWordDocument());
   std::vector<ZipTestEntry> sheet = TestDocxEntries(TestDocx{});
