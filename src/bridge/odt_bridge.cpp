@@ -107,10 +107,9 @@ std::optional<std::string> FlatOpenDocumentMediaType(std::string_view head) {
 }
 
 struct OdtBridge::Part {
-  std::string name;  // the entry, "content.xml"; empty for a flat document
   size_t entry = 0;  // its index in the package
   OdtPart part;
-  uint64_t written_version = 0;  // the part's version that the document held holds
+  size_t items = 0;  // how many items it holds
 };
 
 OdtBridge::OdtBridge() = default;
@@ -130,7 +129,7 @@ void OdtBridge::Open(std::string bytes, const OdtLimits& limits) {
                         flat_type->substr(0, 80) + "\"");
     }
     try {
-      parts.push_back({"", 0, OdtPart(std::move(bytes), PartKind::kFlat, limits.part), 0});
+      parts.push_back({0, OdtPart(std::move(bytes), PartKind::kFlat, limits.part), 0});
     } catch (const BridgeError& error) {
       throw BridgeError(std::string("the document ") + error.what());
     }
@@ -152,8 +151,7 @@ void OdtBridge::Open(std::string bytes, const OdtLimits& limits) {
     if (!content) throw BridgeError("not an OpenDocument text: it has no content.xml");
     const auto add = [&](std::string_view name, size_t entry, PartKind kind) {
       try {
-        parts.push_back(
-            {std::string(name), entry, OdtPart(zip->Read(entry), kind, limits.part), 0});
+        parts.push_back({entry, OdtPart(zip->Read(entry), kind, limits.part), 0});
       } catch (const BridgeError& error) {
         throw BridgeError(std::string(name) + " " + error.what());
       }
@@ -169,13 +167,21 @@ void OdtBridge::Open(std::string bytes, const OdtLimits& limits) {
   std::vector<Item> items;
   for (const ParagraphGroup group : {ParagraphGroup::kBody, ParagraphGroup::kMasterPage}) {
     for (uint32_t p = 0; p < parts.size(); ++p) {
-      for (const uint32_t paragraph : parts[p].part.Items(group)) items.push_back({p, paragraph});
+      for (const uint32_t paragraph : parts[p].part.Items(group)) {
+        items.push_back({p, paragraph});
+        ++parts[p].items;
+      }
     }
   }
   std::vector<const OdtPart*> held;
   for (const Part& part : parts) held.push_back(&part.part);
   style_name_ = FreeStyleName(held);
-  zip_ = std::move(zip);
+  flat_ = zip == nullptr;
+  package_ = flat_ ? PackageParts() : PackageParts(std::move(zip), "document");
+  for (const Part& part : parts) {
+    if (!flat_) package_.Add(part.entry, part.items);
+  }
+  flat_written_version_ = 0;
   parts_ = std::move(parts);
   items_ = std::move(items);
   skipped_.clear();
@@ -233,50 +239,37 @@ NotatedLine OdtBridge::ItemRuby(int32_t item) const {
 size_t OdtBridge::PartOf(int32_t item) const { return ItemAt(item).part; }
 
 bool OdtBridge::changed() const {
-  return std::any_of(parts_.begin(), parts_.end(),
-                     [](const Part& part) { return part.part.version() != part.written_version; });
+  if (flat_) return open_ && parts_.front().part.version() != flat_written_version_;
+  return package_.changed(Versions());
 }
 
-std::string OdtBridge::Build(std::vector<size_t>* written) const {
+PackageParts::Version OdtBridge::Versions() const {
+  return [this](size_t part) { return parts_[part].part.version(); };
+}
+
+PackageParts::Render OdtBridge::Renderer() const {
+  return [this](size_t part, Deflater& deflater) {
+    parts_[part].part.Render(style_name_, [&](std::string_view piece) { deflater.Put(piece); });
+  };
+}
+
+// Parts repeat their markup: the fast level takes a third of the time of the default one.
+std::string OdtBridge::Package() const {
   if (!open_) return {};
-  if (!zip_) {
-    const Part& part = parts_.front();
-    if (part.part.version() == 0) return part.part.bytes();
-    if (written) written->push_back(0);
-    return part.part.Render(style_name_);
-  }
-  std::vector<std::pair<size_t, DeflatedEntry>> replaced;
-  for (size_t p = 0; p < parts_.size(); ++p) {
-    const Part& part = parts_[p];
-    if (part.part.version() == part.written_version) continue;
-    if (written) written->push_back(p);
-    // Each part is deflated as it is made, never held whole uncompressed; it repeats its
-    // markup, which the fast level takes in a third of the time.
-    Deflater deflater(Compression::kFast);
-    part.part.Render(style_name_, [&](std::string_view piece) { deflater.Put(piece); });
-    replaced.emplace_back(part.entry, deflater.Finish());
-  }
-  if (replaced.empty()) return zip_->bytes();
-  return zip_->Rewrite(std::move(replaced));
+  if (!flat_) return package_.Build(Versions(), Renderer(), Compression::kFast);
+  const OdtPart& part = parts_.front().part;
+  return part.version() == 0 ? part.bytes() : part.Render(style_name_);
 }
-
-std::string OdtBridge::Package() const { return Build(nullptr); }
 
 void OdtBridge::Save(const std::filesystem::path& path) {
-  std::vector<size_t> written;
-  std::string document = Build(&written);
-  if (const Result<void> saved = WriteFileAtomically(path, document); !saved) {
+  if (!flat_) {
+    package_.Save(path, Versions(), Renderer(), Compression::kFast);
+    return;
+  }
+  if (const Result<void> saved = WriteFileAtomically(path, Package()); !saved) {
     throw BridgeError(saved.description());
   }
-  if (written.empty()) return;
-  if (zip_) {
-    // The package's own bytes, just written: no bounds beyond what it already is.
-    ZipLimits unbounded;
-    unbounded.max_package_size = unbounded.max_entry_size = unbounded.max_read_size =
-        unbounded.max_entries = UINT64_MAX;
-    zip_ = std::make_unique<ZipPackage>(std::move(document), unbounded);
-  }
-  for (const size_t p : written) parts_[p].written_version = parts_[p].part.version();
+  if (open_) flat_written_version_ = parts_.front().part.version();
 }
 
 }  // namespace sorane

@@ -16,6 +16,7 @@
 #include "bridge/bridge.h"
 #include "bridge/odt_part.h"
 #include "bridge/package_bridge.h"
+#include "bridge/package_parts.h"
 #include "bridge/zip_package.h"
 
 namespace sorane {
@@ -72,7 +73,7 @@ class OdtBridge : public PackageBridge {
   void OpenFile(const std::filesystem::path& path, const OdtLimits& limits = {});
   bool is_open() const { return open_; }
   // True for a flat document, false for a package.
-  bool flat() const { return zip_ == nullptr; }
+  bool flat() const { return flat_; }
 
   // Always kToolName: the document has no application of its own.
   std::string frontAppli() override;
@@ -103,11 +104,13 @@ class OdtBridge : public PackageBridge {
   };
 
   const Item& ItemAt(int32_t item) const;
-  // The document with its ruby; `written` gets the parts written anew.
-  std::string Build(std::vector<size_t>* written) const;
+  PackageParts::Version Versions() const;
+  PackageParts::Render Renderer() const;
 
   bool open_ = false;
-  std::unique_ptr<ZipPackage> zip_;  // null for a flat document
+  bool flat_ = false;
+  PackageParts package_;               // a package's entries; none for a flat document
+  uint64_t flat_written_version_ = 0;  // a flat document's version last written
   std::vector<Part> parts_;
   std::vector<Item> items_;
   std::string style_name_;

@@ -240,6 +240,12 @@ class Walker {
   }
 
   void OutsideChild(OdfName name, Frame& frame) {
+    // content.xml holds the body, styles.xml the master pages, a flat document both.
+    if ((name == OdfName::kBody && kind_ == PartKind::kStyles) ||
+        (name == OdfName::kMasterStyles && kind_ == PartKind::kContent)) {
+      frame.role = Role::kSkip;
+      return;
+    }
     switch (name) {
       case OdfName::kBody:
         frame.role = Role::kBlocks;
