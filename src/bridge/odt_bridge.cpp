@@ -150,8 +150,9 @@ void OdtBridge::Open(std::string bytes, const OdtLimits& limits) {
     const std::optional<size_t> content = zip->Find(kContentEntry);
     if (!content) throw BridgeError("not an OpenDocument text: it has no content.xml");
     const auto add = [&](std::string_view name, size_t entry, PartKind kind) {
+      std::string bytes = zip->Read(entry);
       try {
-        parts.push_back({entry, OdtPart(zip->Read(entry), kind, limits.part), 0});
+        parts.push_back({entry, OdtPart(std::move(bytes), kind, limits.part), 0});
       } catch (const BridgeError& error) {
         throw BridgeError(std::string(name) + " " + error.what());
       }

@@ -150,7 +150,11 @@ class Placer {
   Placer(const PartModel& part, const Reading& chars, const std::vector<bool>& gone)
       : s_(part), chars_(chars), gone_(gone) {}
 
-  std::optional<std::string> Place(size_t begin, size_t end, NewRubyPlace& place) const {
+  // Fills in where the ruby goes; `cut_at_begin` and `cut_at_end` get the spans it cuts at each
+  // edge, outermost first.
+  std::optional<std::string> Place(size_t begin, size_t end, NewRubyPlace& place,
+                                   std::vector<uint32_t>& cut_at_begin,
+                                   std::vector<uint32_t>& cut_at_end) const {
     // Most bases lie in one element: the ruby goes right there, nothing cut.
     const uint32_t first = chars_[begin].container;
     if (first == chars_[end - 1].container && !Gone(first)) {
@@ -195,11 +199,10 @@ class Placer {
     };
     hoist(raw_begin, true, place.at_begin);
     hoist(raw_end, false, place.at_end);
-    if (std::optional<std::string> why =
-            Cuts(kept_begin, b, place.at_begin, true, place.cut_at_begin)) {
+    if (std::optional<std::string> why = Cuts(kept_begin, b, place.at_begin, true, cut_at_begin)) {
       return why;
     }
-    if (std::optional<std::string> why = Cuts(kept_end, e, place.at_end, false, place.cut_at_end)) {
+    if (std::optional<std::string> why = Cuts(kept_end, e, place.at_end, false, cut_at_end)) {
       return why;
     }
     if (std::optional<std::string> why = Edges(begin, end, level)) return why;
@@ -455,6 +458,7 @@ bool SetRubyOn(PartModel& part, uint32_t paragraph, const std::vector<NewRuby>& 
       reason = LockReason(places[next_place].second);
     }
     NewRubyPlace place;
+    std::vector<uint32_t> cut_at_begin, cut_at_end;
     if (reason.empty()) {
       // The old rubies it would replace are out of the way while its place is worked out.
       std::vector<std::pair<uint32_t, bool>> before;
@@ -464,7 +468,8 @@ bool SetRubyOn(PartModel& part, uint32_t paragraph, const std::vector<NewRuby>& 
         gone[it->old] = true;
       }
       if (std::optional<std::string> why =
-              Placer(part, chars, gone).Place(ruby->begin, ruby->end, place)) {
+              Placer(part, chars, gone)
+                  .Place(ruby->begin, ruby->end, place, cut_at_begin, cut_at_end)) {
         reason = std::move(*why);
       }
       for (const auto& [old, was] : before) gone[old] = was;
@@ -487,7 +492,12 @@ bool SetRubyOn(PartModel& part, uint32_t paragraph, const std::vector<NewRuby>& 
     place.reading_begin = static_cast<uint32_t>(part.readings.size());
     place.reading_size = static_cast<uint32_t>(ruby->reading.size());
     part.readings += ruby->reading;
-    added.push_back(std::move(place));
+    place.cuts = static_cast<uint32_t>(part.cuts.size());
+    place.cuts_at_begin = static_cast<uint32_t>(cut_at_begin.size());
+    place.cuts_at_end = static_cast<uint32_t>(cut_at_end.size());
+    part.cuts.insert(part.cuts.end(), cut_at_begin.begin(), cut_at_begin.end());
+    part.cuts.insert(part.cuts.end(), cut_at_end.begin(), cut_at_end.end());
+    added.push_back(place);
   }
 
   if (added.empty()) return false;

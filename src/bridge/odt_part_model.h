@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,8 +123,10 @@ struct NewRubyPlace {
   uint32_t begin = 0, end = 0;  // characters
   uint32_t at_begin = 0, at_end = 0;
   uint32_t level = 0;
-  std::vector<uint32_t> cut_at_begin;            // outermost first
-  std::vector<uint32_t> cut_at_end;              // outermost first
+  // The spans cut at either edge, outermost first: PartModel::cuts[cuts, +cuts_at_begin), then
+  // [+cuts_at_begin, +cuts_at_end).
+  uint32_t cuts = 0;
+  uint32_t cuts_at_begin = 0, cuts_at_end = 0;
   uint32_t reading_begin = 0, reading_size = 0;  // in PartModel::readings
 };
 
@@ -142,12 +145,20 @@ struct PartModel {
   std::vector<bool> removed;
   std::vector<std::vector<NewRubyPlace>> placed;  // by paragraph
   std::u32string readings;
+  std::vector<uint32_t> cuts;
 
   std::string_view View(uint32_t begin, uint32_t end) const {
     return std::string_view(bytes).substr(begin, end - begin);
   }
   std::u32string_view ReadingOf(const NewRubyPlace& place) const {
     return std::u32string_view(readings).substr(place.reading_begin, place.reading_size);
+  }
+  std::span<const uint32_t> CutsAtBegin(const NewRubyPlace& place) const {
+    return std::span<const uint32_t>(cuts).subspan(place.cuts, place.cuts_at_begin);
+  }
+  std::span<const uint32_t> CutsAtEnd(const NewRubyPlace& place) const {
+    return std::span<const uint32_t>(cuts).subspan(place.cuts + place.cuts_at_begin,
+                                                   place.cuts_at_end);
   }
 };
 

@@ -50,8 +50,8 @@ class Splicer {
         any = true;
         events.push_back({place.at_begin, EventKind::kRubyStart, 0, kNone, &place, paragraph});
         events.push_back({place.at_end, EventKind::kRubyEnd, 0, kNone, &place, paragraph});
-        cut.insert(cut.end(), place.cut_at_begin.begin(), place.cut_at_begin.end());
-        cut.insert(cut.end(), place.cut_at_end.begin(), place.cut_at_end.end());
+        for (const uint32_t c : s_.CutsAtBegin(place)) cut.push_back(c);
+        for (const uint32_t c : s_.CutsAtEnd(place)) cut.push_back(c);
       }
     }
     std::sort(cut.begin(), cut.end());
@@ -219,7 +219,8 @@ class Splicer {
 
   void RubyStart(const Event& event) {
     const NewRubyPlace& place = *event.place;
-    for (size_t k = place.cut_at_begin.size(); k-- > 0;) CloseCut(place.cut_at_begin[k]);
+    const std::span<const uint32_t> cuts = s_.CutsAtBegin(place);
+    for (size_t k = cuts.size(); k-- > 0;) CloseCut(cuts[k]);
     Flush();
     const Prefixes& prefixes = PrefixesAt(event.paragraph, place.level);
     out_ += '<';
@@ -238,12 +239,13 @@ class Splicer {
     out_ += "\"><";
     Qualified(prefixes.element, "ruby-base");
     out_ += '>';
-    pending_.insert(pending_.end(), place.cut_at_begin.begin(), place.cut_at_begin.end());
+    pending_.insert(pending_.end(), cuts.begin(), cuts.end());
   }
 
   void RubyEnd(const Event& event) {
     const NewRubyPlace& place = *event.place;
-    for (size_t k = place.cut_at_end.size(); k-- > 0;) CloseCut(place.cut_at_end[k]);
+    const std::span<const uint32_t> cuts = s_.CutsAtEnd(place);
+    for (size_t k = cuts.size(); k-- > 0;) CloseCut(cuts[k]);
     Flush();
     const Prefixes& prefixes = PrefixesAt(event.paragraph, place.level);
     out_ += "</";
@@ -257,7 +259,7 @@ class Splicer {
     out_ += "></";
     Qualified(prefixes.element, "ruby");
     out_ += '>';
-    pending_.insert(pending_.end(), place.cut_at_end.begin(), place.cut_at_end.end());
+    pending_.insert(pending_.end(), cuts.begin(), cuts.end());
   }
 
   // The ruby style: above the base, centred over it; in office:automatic-styles made for it
