@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/markup_escape.h"
 #include "bridge/odt_bridge.h"
 #include "bridge/odt_testing.h"
 #include "reading/kana.h"
@@ -53,17 +54,7 @@ constexpr const char* kSentences[] = {
 // `text` as XML character data.
 std::string EscapedText(const std::string& text) {
   std::string out;
-  for (const char c : text) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
-  }
+  AppendMarkupEscaped(out, std::string_view(text));
   return out;
 }
 
