@@ -35,10 +35,12 @@ struct OdtSkip {
 // </text:ruby-text></text:ruby> around the base's bytes, at the deepest element that holds the
 // whole base: a text:span the base begins or ends inside is cut there, each part keeping the
 // span's start tag (its text:style-name), one inside the ruby and one outside. A base that
-// crosses the edge of a hyperlink (text:a) or a text:meta, holds a text:s, text:tab or
-// text:line-break, lies in a field, or holds a note, a comment, a frame or drawing, a bookmark
-// or index mark, or where a tracked change begins, ends or deleted text, is not set: SetRuby
-// reports it instead and never bends the structure to force it.
+// crosses a hyperlink (text:a) or a text:meta or begins or ends where one does, lies over text
+// of different styles, holds a text:s, text:tab or text:line-break, lies in a field, or holds a
+// note, a comment, a frame or drawing, a bookmark or index mark, or where a tracked change
+// begins, ends or deleted text, is not set: SetRuby reports it instead and never bends the
+// structure to force it. A hand-over reads of its paragraph only the characters its bases and
+// their neighbours need.
 class OdtPart {
  public:
   // Reads a part (UTF-8 XML). Throws BridgeError, saying where, for what WalkPart refuses.

@@ -19,11 +19,12 @@ namespace sorane::odt {
 
 inline constexpr uint32_t kNone = UINT32_MAX;
 
-// An element inside a paragraph that holds its text, or the paragraph itself.
+// An element inside a paragraph that holds its text, or the paragraph itself. The walker makes
+// one only once something in the element needs one: an empty element costs nothing.
 enum class ContainerKind : uint8_t {
   kParagraph,  // text:p, text:h
   kSpan,       // text:span: split at a base's edges, each part keeping its start tag
-  kLink,       // text:a: a ruby may lie inside, never across its edge
+  kLink,       // text:a: a ruby may lie inside, never across its edge nor at it
   kMeta,       // text:meta: the same
   kRuby,       // text:ruby the document has; its text is its base's
   kRubyBase,   // text:ruby-base
@@ -52,7 +53,7 @@ enum class Lock : uint8_t {
   kFrame,    // a frame or a drawing shape
   kChange,   // where a tracked change begins or ends, or a deletion was
   kMark,     // a bookmark, a reference mark, an index mark
-  kUnknown,  // an empty element this tool does not know (a field with no text, ...)
+  kUnknown,  // an empty element of a vocabulary this tool does not know
 };
 
 enum class PieceKind : uint8_t {
