@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "cmdline/version.h"
 #include "engine/sentence.h"
 #include "local/engine_lookup.h"
 #include "protocol/answer_xml.h"
@@ -92,7 +93,7 @@ std::vector<FuriganaWord> ProtocolWordsOf(std::vector<AnswerWord> words) {
 
 }  // namespace
 
-const char* ServerVersion() { return SORANE_VERSION; }
+const char* ServerVersion() { return kSoraneVersion; }
 
 std::string LogTimestamp(std::chrono::system_clock::time_point time) {
   const auto millis =
