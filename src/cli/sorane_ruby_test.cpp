@@ -932,11 +932,10 @@ TEST_F(SoraneRubyTest, PackageRubyOnFirstOccurrence) {
       "<CharacterStyleRange><Content>へ行く</Content>";
   const fs::path in = Document(
       "book.idml",
-      MakeTestPackage(
-          {{"u1", TestStoryXml("u1", IdmlParagraph("<Content>東京</Content>" + had))},
-           {"u2", TestStoryXml("u2", IdmlParagraph("<Content>東京タワーへ行く</Content>"))}}));
-  const RunResult run =
-      Run({"--first", "--kana", "--format", "lists", "--service", service_.url(), in.string()});
+      MakeTestPackage({{"u1", TestStoryXml("u1", IdmlParagraph("<Content>東京</Content>" + had))},
+                       {"u2", TestStoryXml("u2", IdmlParagraph("<Content>東京タワーへ行く</Content>"))}}));
+  const RunResult run = Run({"--first", "--kana", "--format", "lists", "--service", service_.url(),
+                             in.string()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   // Item 1 is handed all of its ruby (its own タワー stays, as without --first); in item 2
   // every word had its ruby already, so nothing is handed over.
@@ -1093,8 +1092,7 @@ TEST_F(SoraneRubyTest, WordDocumentRefusals) {
   const Case cases[] = {
       {"standard output", {in.string()}, "a package is not written to standard output"},
       {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
-      {"a spreadsheet",
-       {book.string(), "-o", out.string()},
+      {"a spreadsheet", {book.string(), "-o", out.string()},
        "book.xlsx: not a Word document: its main part word/document.xml is of the type"},
   };
   for (const Case& c : cases) {
