@@ -1,0 +1,376 @@
+#include "bridge/epub_xhtml.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "bridge/bridge.h"
+#include "bridge/epub_xhtml_model.h"
+#include "bridge/markup_escape.h"
+#include "reading/text.h"
+
+namespace sorane {
+
+using epub::CharAt;
+using epub::Element;
+using epub::kNone;
+using epub::Model;
+using epub::Run;
+using epub::RunKind;
+
+// A new ruby set on an item: where its tags go in the bytes read.
+struct XhtmlDocument::SetRubyAt {
+  size_t begin = 0, end = 0;  // characters
+  std::u32string reading;
+  uint32_t open_at = 0, close_at = 0;
+  uint32_t parent = 0;  // the element the ruby goes in, whose prefix it takes
+};
+
+struct XhtmlDocument::State {
+  std::vector<bool> removed;  // per ruby the document has: replaced by new ruby
+  std::unordered_map<uint32_t, std::vector<SetRubyAt>> set;  // by item, in text order
+};
+
+namespace {
+
+// A ruby of an item as it stands: the document's (old) or set by this bridge (set).
+struct Current {
+  size_t begin = 0, end = 0;
+  const std::u32string* reading = nullptr;
+  uint32_t old = kNone;  // the ruby the document has
+  size_t set = SIZE_MAX;  // index into the item's set rubies
+};
+
+// What a walk over a new ruby's characters found.
+struct Base {
+  const NewRuby* ruby = nullptr;
+  std::string reason;  // why it cannot be set; empty while it can
+  CharAt first, last;
+  uint32_t before = kNone;  // the innermost element of the character before it, if any
+  uint32_t after = kNone;   // that of the character after it, if any
+  std::vector<size_t> hits;  // the current rubies it shares characters with
+  uint32_t open_at = 0, close_at = 0, parent = 0;
+};
+
+const char* LockReason(const Run& run) {
+  if (run.kind == RunKind::kBreak) return "holds a line break";
+  if (run.kind == RunKind::kGap) return "crosses a list, a table or a block";
+  if (run.kind == RunKind::kObject) return "holds an image, a drawing or a formula";
+  if (run.code) return "lies in code or preformatted text";
+  return nullptr;
+}
+
+std::string_view ElementName(const Model& model, uint32_t element) {
+  const Element& e = model.elements[element];
+  size_t end = e.begin + 1;
+  while (end < e.open_end && model.bytes[end] != '>' && model.bytes[end] != '/' &&
+         model.bytes[end] != ' ' && model.bytes[end] != '\t' && model.bytes[end] != '\n' &&
+         model.bytes[end] != '\r') {
+    ++end;
+  }
+  return model.View(e.begin + 1, static_cast<uint32_t>(end));
+}
+
+// True when element `x` is `e` or lies inside it.
+bool Inside(const Model& model, uint32_t x, uint32_t e) {
+  const uint16_t depth = model.elements[e].depth;
+  while (x != kNone && model.elements[x].depth > depth) x = model.elements[x].parent;
+  return x == e;
+}
+
+}  // namespace
+
+XhtmlDocument::XhtmlDocument(std::string bytes, const XhtmlLimits& limits)
+    : model_(std::make_unique<Model>(epub::WalkXhtml(std::move(bytes), limits))),
+      state_(std::make_unique<State>()) {
+  state_->removed.assign(model_->old_rubies.size(), false);
+}
+
+XhtmlDocument::~XhtmlDocument() = default;
+XhtmlDocument::XhtmlDocument(XhtmlDocument&&) noexcept = default;
+XhtmlDocument& XhtmlDocument::operator=(XhtmlDocument&&) noexcept = default;
+
+size_t XhtmlDocument::item_count() const { return model_->items.size(); }
+
+const std::string& XhtmlDocument::bytes() const { return model_->bytes; }
+
+std::string XhtmlDocument::Text(size_t item) const {
+  std::string text;
+  ForEachChar(*model_, model_->items[item], [&](const CharAt& at) { AppendUtf8(at.c, text); });
+  return text;
+}
+
+size_t XhtmlDocument::Length(size_t item) const {
+  size_t length = 0;
+  ForEachChar(*model_, model_->items[item], [&](const CharAt&) { ++length; });
+  return length;
+}
+
+namespace {
+
+// The item's rubies as they stand, in text order: those the document has that were not
+// replaced, and those set. `bases`, sorted by where they begin, get what their characters are.
+std::vector<Current> Walk(const Model& model, size_t item, const std::vector<bool>& removed,
+                          const std::vector<XhtmlRuby>* set_rubies, std::vector<Base>* bases) {
+  std::vector<Current> current;
+  uint32_t previous_old = kNone;
+  uint32_t previous_element = kNone;
+  size_t next_base = 0;
+  Base* open = nullptr;  // the base that the last character ended, waiting for what follows
+  ForEachChar(model, model.items[item], [&](const CharAt& at) {
+    const Run& run = model.runs[at.run];
+    const uint32_t old = run.old_ruby;
+    if (old != kNone && !removed[old]) {
+      if (old == previous_old) {
+        current.back().end = at.index + 1;
+      } else {
+        current.push_back({at.index, at.index + 1, &model.old_rubies[old].reading, old});
+      }
+    }
+    previous_old = old;
+
+    if (bases == nullptr) return;
+    if (open != nullptr) {
+      open->after = run.element;
+      open = nullptr;
+    }
+    while (next_base < bases->size() && (*bases)[next_base].ruby->end <= at.index) ++next_base;
+    if (next_base < bases->size() && (*bases)[next_base].ruby->begin <= at.index) {
+      Base& base = (*bases)[next_base];
+      if (at.index == base.ruby->begin) {
+        base.first = at;
+        base.before = at.index == 0 ? kNone : previous_element;
+      }
+      base.last = at;
+      if (base.reason.empty()) {
+        if (const char* reason = LockReason(run)) base.reason = reason;
+      }
+      if (at.index + 1 == base.ruby->end) open = &base;
+    }
+    previous_element = run.element;
+  });
+  if (set_rubies != nullptr) {
+    for (size_t k = 0; k < set_rubies->size(); ++k) {
+      const XhtmlRuby& ruby = (*set_rubies)[k];
+      current.push_back({ruby.begin, ruby.end, &ruby.reading, kNone, k});
+    }
+    std::sort(current.begin(), current.end(),
+              [](const Current& a, const Current& b) { return a.begin < b.begin; });
+  }
+  return current;
+}
+
+// The element `element` stands for when the rubies the document has in `gone` give way: the
+// ruby and rb elements of those go, and what they hold is their parent's.
+uint32_t Effective(const Model& model, uint32_t element, const std::vector<bool>& gone) {
+  while (element != kNone && model.elements[element].old_ruby != kNone &&
+         gone[model.elements[element].old_ruby]) {
+    element = model.elements[element].parent;
+  }
+  return element;
+}
+
+// Where the tags of a new ruby over `base` go, when the rubies in `gone` have given way; the
+// reason it cannot go anywhere otherwise (left in base.reason).
+void Place(const Model& model, const std::vector<bool>& gone, Base& base) {
+  const Run& first = model.runs[base.first.run];
+  const Run& last = model.runs[base.last.run];
+  uint32_t open_at = base.first.begin, close_at = base.last.end;
+  // A CDATA section is kept whole: the ruby goes around it, never into it.
+  if (first.kind == RunKind::kCdata) {
+    if (base.first.begin != first.begin) {
+      base.reason = "cuts a CDATA section";
+      return;
+    }
+    open_at = first.begin - 9;  // "<![CDATA["
+  }
+  if (last.kind == RunKind::kCdata) {
+    if (base.last.end != last.end) {
+      base.reason = "cuts a CDATA section";
+      return;
+    }
+    close_at = last.end + 3;  // "]]>"
+  }
+  uint32_t s = Effective(model, first.element, gone);
+  uint32_t t = Effective(model, last.element, gone);
+  // Climb out of the elements the base begins or ends in until both ends are in one element:
+  // an element is taken into the ruby whole, so it may hold no other character.
+  while (s != t) {
+    if (s == kNone || t == kNone) {
+      base.reason = "crosses the edge of its paragraph";
+      return;
+    }
+    const uint16_t ds = model.elements[s].depth, dt = model.elements[t].depth;
+    if (ds >= dt) {
+      if (base.before != kNone && Inside(model, base.before, s)) {
+        base.reason = "crosses the edge of <" + std::string(ElementName(model, s)) + ">";
+        return;
+      }
+      open_at = model.elements[s].begin;
+      s = Effective(model, model.elements[s].parent, gone);
+    }
+    if (dt >= ds) {
+      if (base.after != kNone && Inside(model, base.after, t)) {
+        base.reason = "crosses the edge of <" + std::string(ElementName(model, t)) + ">";
+        return;
+      }
+      close_at = model.elements[t].end;
+      t = Effective(model, model.elements[t].parent, gone);
+    }
+  }
+  base.open_at = open_at;
+  base.close_at = close_at;
+  base.parent = s;
+}
+
+}  // namespace
+
+std::vector<XhtmlRuby> XhtmlDocument::Rubies(size_t item) const {
+  std::vector<XhtmlRuby> set;
+  if (const auto found = state_->set.find(static_cast<uint32_t>(item));
+      found != state_->set.end()) {
+    for (const SetRubyAt& ruby : found->second) set.push_back({ruby.begin, ruby.end, ruby.reading});
+  }
+  std::vector<XhtmlRuby> out;
+  for (const Current& ruby : Walk(*model_, item, state_->removed, &set, nullptr)) {
+    out.push_back({ruby.begin, ruby.end, *ruby.reading});
+  }
+  return out;
+}
+
+std::vector<XhtmlSkip> XhtmlDocument::SetRuby(size_t item, const std::vector<NewRuby>& rubies,
+                                              bool overwrite) {
+  const Model& model = *model_;
+  std::vector<SetRubyAt>& set_here = state_->set[static_cast<uint32_t>(item)];
+  std::vector<XhtmlRuby> set;
+  for (const SetRubyAt& ruby : set_here) set.push_back({ruby.begin, ruby.end, ruby.reading});
+
+  std::vector<Base> bases;
+  for (const NewRuby& ruby : rubies) {
+    if (ruby.reading.empty()) continue;
+    Base base;
+    base.ruby = &ruby;
+    bases.push_back(std::move(base));
+  }
+  std::sort(bases.begin(), bases.end(),
+            [](const Base& a, const Base& b) { return a.ruby->begin < b.ruby->begin; });
+  const std::vector<Current> current = Walk(model, item, state_->removed, &set, &bases);
+
+  std::vector<XhtmlSkip> skipped;
+  std::vector<Base*> candidates;
+  for (Base& base : bases) {
+    if (!base.reason.empty()) {
+      skipped.push_back({base.ruby->begin, base.ruby->end, base.reason});
+      continue;
+    }
+    const NewRuby& ruby = *base.ruby;
+    // The current rubies are in text order and never overlap: those this one meets are a run.
+    const size_t first = static_cast<size_t>(
+        std::partition_point(current.begin(), current.end(),
+                             [&](const Current& c) { return c.end <= ruby.begin; }) -
+        current.begin());
+    size_t last = first;
+    while (last < current.size() && current[last].begin < ruby.end) ++last;
+    const bool same = last == first + 1 && current[first].begin == ruby.begin &&
+                      current[first].end == ruby.end && *current[first].reading == ruby.reading;
+    if (same || (last > first && !overwrite)) continue;
+    for (size_t k = first; k < last; ++k) base.hits.push_back(k);
+    candidates.push_back(&base);
+  }
+
+  // Which rubies give way decides where the new ones can go, and a new one that cannot go
+  // anywhere no longer takes its old ones away: settle both together.
+  std::vector<bool> gone;
+  std::vector<bool> replaced;
+  while (true) {
+    gone = state_->removed;
+    replaced.assign(current.size(), false);
+    for (const Base* base : candidates) {
+      for (const size_t k : base->hits) {
+        replaced[k] = true;
+        if (current[k].old != kNone) gone[current[k].old] = true;
+      }
+    }
+    bool settled = true;
+    for (auto it = candidates.begin(); it != candidates.end();) {
+      Place(model, gone, **it);
+      if ((*it)->reason.empty()) {
+        ++it;
+        continue;
+      }
+      skipped.push_back({(*it)->ruby->begin, (*it)->ruby->end, (*it)->reason});
+      it = candidates.erase(it);
+      settled = false;
+    }
+    if (settled) break;
+  }
+
+  if (!candidates.empty()) {
+    ++version_;
+    state_->removed = std::move(gone);
+    std::vector<SetRubyAt> kept;
+    for (size_t k = 0; k < current.size(); ++k) {
+      if (current[k].set != SIZE_MAX && !replaced[k]) kept.push_back(set_here[current[k].set]);
+    }
+    for (const Base* base : candidates) {
+      kept.push_back({base->ruby->begin, base->ruby->end, std::u32string(base->ruby->reading),
+                      base->open_at, base->close_at, base->parent});
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const SetRubyAt& a, const SetRubyAt& b) { return a.begin < b.begin; });
+    set_here = std::move(kept);
+  }
+  if (set_here.empty()) state_->set.erase(static_cast<uint32_t>(item));
+  std::sort(skipped.begin(), skipped.end(),
+            [](const XhtmlSkip& a, const XhtmlSkip& b) { return a.begin < b.begin; });
+  return skipped;
+}
+
+std::string XhtmlDocument::Render() const {
+  const Model& model = *model_;
+  // One edit: the bytes [begin, end) give way to `text`. At one place a ruby that ends comes
+  // before what goes, and that before a ruby that begins.
+  struct Edit {
+    uint32_t begin, end;
+    int order;
+    std::string text;
+  };
+  std::vector<Edit> edits;
+  for (size_t r = 0; r < model.old_rubies.size(); ++r) {
+    if (!state_->removed[r]) continue;
+    const epub::OldRuby& ruby = model.old_rubies[r];
+    for (uint32_t c = ruby.first_cut; c < ruby.first_cut + ruby.cut_count; ++c) {
+      edits.push_back({model.cuts[c].begin, model.cuts[c].end, 1, {}});
+    }
+  }
+  for (const auto& [item, rubies] : state_->set) {
+    for (const SetRubyAt& ruby : rubies) {
+      const Element& parent = model.elements[ruby.parent];
+      // The prefix with its ":", when the document writes its XHTML elements with one.
+      const std::string prefix(model.View(
+          parent.begin + 1, parent.begin + 1 + parent.prefix_size + (parent.prefix_size ? 1 : 0)));
+      edits.push_back({ruby.open_at, ruby.open_at, 2, "<" + prefix + "ruby>"});
+      std::string close = "<" + prefix + "rp>（</" + prefix + "rp><" + prefix + "rt>";
+      AppendMarkupEscaped(close, ruby.reading);
+      close += "</" + prefix + "rt><" + prefix + "rp>）</" + prefix + "rp></" + prefix + "ruby>";
+      edits.push_back({ruby.close_at, ruby.close_at, 0, std::move(close)});
+    }
+  }
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
+  });
+  std::string out;
+  size_t extra = 0;
+  for (const Edit& edit : edits) extra += edit.text.size();
+  out.reserve(model.bytes.size() + extra);
+  uint32_t at = 0;
+  for (const Edit& edit : edits) {
+    if (edit.begin < at) throw BridgeError("the new ruby overlaps itself (a bug)");
+    out.append(model.bytes, at, edit.begin - at);
+    out += edit.text;
+    at = edit.end;
+  }
+  out.append(model.bytes, at, std::string::npos);
+  return out;
+}
+
+}  // namespace sorane
