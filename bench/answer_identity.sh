@@ -46,11 +46,6 @@ make_corpus() {
     fi
   } >"$dir/found.txt"
   perl "$root/bench/answer_identity_lines.pl" "$dir/found.txt" "$dir"
-  # For --mono, the lines without a kana of one script right after one of the other that
-  # MeCab may take into one word (ねエ, こッぱずかしい): the mono split of such a word fails the
-  # lookup, and the run writes nothing.
-  grep -vP '[ぁ-ゖ][ァィゥェォッャュョヮ]|[ぁ-ゖ][アイウエオ](?![ァ-ヺー])' "$dir/lines.txt" \
-    >"$dir/mono-lines.txt"
   rm -rf "$dir/prose"
   echo "corpus: $(wc -l <"$dir/lines.txt") lines, $(wc -c <"$dir/lines.txt") bytes;" \
     "$(wc -l <"$dir/bytes.txt") lines of raw bytes; $(wc -l <"$dir/readings.tsv") dictionary lines ($dir)"
@@ -77,7 +72,7 @@ answers() {
   for tool in "$engine" "$ruby"; do
     [ -x "$tool" ] || { echo "answer_identity.sh: $tool is not built" >&2; exit 1; }
   done
-  for file in lines.txt mono-lines.txt bytes.txt readings.tsv; do
+  for file in lines.txt bytes.txt readings.tsv; do
     [ -r "$corpus/$file" ] || { echo "answer_identity.sh: no $corpus/$file (run: corpus DIR)" >&2; exit 1; }
   done
   mkdir -p "$out"
@@ -99,7 +94,6 @@ answers() {
     run_ruby() {
       local file=$1 lines=$corpus/lines.txt
       shift
-      case " $* " in *" --mono "*) lines=$corpus/mono-lines.txt ;; esac
       env $env SORANE_PREFS_DIR="$prefs" "$ruby" --service local --jobs 1 --format lists "$@" \
         "$lines" >"$dir/$file.txt" 2>"$dir/$file.err" || echo "exit $?" >>"$dir/$file.err"
     }

@@ -36,8 +36,8 @@ std::string InRange(const std::string& inside) {
 
 std::vector<ZipTestEntry> Attack(const std::string& kind, size_t n) {
   if (kind == "ascii") {
-    const std::string story = TestStoryXml("u1", InRange("<Content>" + std::string(n, 'a') +
-                                                         "</Content>"));
+    const std::string story =
+        TestStoryXml("u1", InRange("<Content>" + std::string(n, 'a') + "</Content>"));
     std::vector<ZipTestEntry> entries = TestPackageEntries({{"u1", story}, {"u2", story}});
     return entries;
   }
@@ -72,8 +72,9 @@ std::vector<ZipTestEntry> Attack(const std::string& kind, size_t n) {
     std::vector<TestStory> stories;
     for (size_t k = 0; k < n; ++k) {
       const std::string self = "u" + std::to_string(k);
-      stories.push_back({self, "<Story><CharacterStyleRange><Content>字</Content>"
-                               "</CharacterStyleRange></Story>"});
+      stories.push_back({self,
+                         "<Story><CharacterStyleRange><Content>字</Content>"
+                         "</CharacterStyleRange></Story>"});
     }
     std::vector<ZipTestEntry> entries = TestPackageEntries(stories);
     // Only the entries the package needs: mimetype, designmap.xml and the stories.

@@ -44,7 +44,7 @@ void BM_FillTableAndBuildLists(benchmark::State& state) {
     ReadingTable table;
     for (const Pair& k : keys) table.SetKanjiKeyAry(k.surface, k.reading);
     for (const Pair& w : words) {
-      if (!table.SetKanjiAry(w.surface, w.reading, /*mono=*/true)) break;
+      table.SetKanjiAry(w.surface, w.reading, /*mono=*/true);
     }
     RubySpans lists = BuildRubyLists(table, true, true, true);
     benchmark::DoNotOptimize(lists);

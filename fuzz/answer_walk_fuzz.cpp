@@ -66,10 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(table.tKanjiKey().size() == table.tFuriganaKey().size());
   for (const std::u32string& key : table.tKanjiKey()) Check(key != U"/");
   for (const sorane::ReadingPair& pair : walked.pairs) {
-    if (!table.SetKanjiAry(pair.surface, pair.reading, true)) break;
+    table.SetKanjiAry(pair.surface, pair.reading, true);
   }
   Check(table.tKanji().size() == table.tFurigana().size());
-  const std::u32string joined = Joined(table.tKanji());
-  Check(passed.compare(0, joined.size(), joined) == 0);
+  Check(Joined(table.tKanji()) == passed);
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "bridge/document_renderers.h"
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_lists_testing.h"
 #include "fuzz_support.h"
 #include "reading/text.h"
@@ -35,32 +37,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(sorane::IsWellFormedUtf8(body));
-  Check(bridge.Text() == document);
+  Check(bridge.document().Text() == document);
   const std::vector<std::string> items = Items(bridge);
 
   // Every ruby written with "｜" reads back as the same text.
   sorane::DocumentBridge aozora;
-  aozora.Open(bridge.Aozora());
+  aozora.Open(sorane::Aozora(bridge.document()));
   Check(Items(aozora) == items);
-  Check(aozora.Aozora() == bridge.Aozora());
-  (void)bridge.Html("fuzz");
+  Check(sorane::Aozora(aozora.document()) == sorane::Aozora(bridge.document()));
+  (void)sorane::Html(bridge.document(), "fuzz");
 
   const int32_t item = sorane::fuzz::ItemNumber(pieces[1]);
+  sorane::ListsRecorder recorded(bridge);
   try {
-    SetRubyFromLists(bridge, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
+    SetRubyFromLists(recorded, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
   } catch (const sorane::BridgeError&) {
-    Check(bridge.Text() == document);
-    Check(bridge.ListsRecord().empty());
+    Check(bridge.document().Text() == document);
+    Check(recorded.record().empty());
     return 0;
   }
-  Check(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n') == 1);
+  Check(std::count(recorded.record().begin(), recorded.record().end(), '\n') == 1);
   Check(Items(bridge) == items);
   // No new ruby: byte for byte what was opened.
-  if (pieces[4].find_first_not_of(',') == std::string::npos) Check(bridge.Text() == document);
+  const std::string text = bridge.document().Text();
+  if (pieces[4].find_first_not_of(',') == std::string::npos) Check(text == document);
   sorane::DocumentBridge reread;
-  reread.Open(bridge.Text());
+  reread.Open(text);
   Check(Items(reread) == items);
-  Check(reread.Text() == bridge.Text());
-  Check(reread.Aozora() == bridge.Aozora());
+  Check(reread.document().Text() == text);
+  Check(sorane::Aozora(reread.document()) == sorane::Aozora(bridge.document()));
   return 0;
 }

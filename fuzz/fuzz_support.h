@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -10,9 +11,11 @@
 
 namespace sorane::fuzz {
 
-// Stops the run (a finding) when `ok` is false.
-inline void Check(bool ok) {
-  if (!ok) std::abort();
+// Stops the run (a finding) when `ok` is false, saying which check of which file failed.
+inline void Check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed: %s:%d\n", file, line);
+  std::abort();
 }
 
 // The first `count` NUL-separated pieces of `input`; missing ones are empty, and the last takes

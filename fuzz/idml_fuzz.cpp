@@ -16,6 +16,7 @@
 
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_lists_testing.h"
 #include "fuzz_support.h"
 
@@ -64,14 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> items = Items(bridge);
 
   const int32_t item = sorane::fuzz::ItemNumber(pieces[1]);
+  sorane::ListsRecorder recorded(bridge);
   try {
-    SetRubyFromLists(bridge, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
+    SetRubyFromLists(recorded, item, pieces[2], pieces[3], pieces[4], pieces[5], pieces[6]);
   } catch (const sorane::BridgeError&) {
     Check(bridge.Package() == package);
-    Check(bridge.ListsRecord().empty());
+    Check(recorded.record().empty());
     return 0;
   }
-  Check(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n') == 1);
+  Check(std::count(recorded.record().begin(), recorded.record().end(), '\n') == 1);
   const std::string written = bridge.Package();
   if (pieces[4].find_first_not_of(',') == std::string::npos) Check(written == package);
   sorane::IdmlBridge reread;

@@ -21,7 +21,8 @@ class BridgeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// All texts are UTF-8. Positions in setruby's lists count characters from 1, ends inclusive.
+// All texts are UTF-8. Items are numbered from 1; positions in an item count characters from
+// 0, ends excluded (RubySpans), and only the script's lists count from 1 with ends included.
 class Bridge {
  public:
   virtual ~Bridge() = default;
@@ -37,8 +38,8 @@ class Bridge {
   // Text of selection item `item`, numbered from 1.
   virtual std::string getselectcontents(int32_t item) = 0;
 
-  // Sets ruby on item `item`: for each k, the k-th reading over the characters from the k-th
-  // start to the k-th end position, per character or as a group. `overwrite` replaces ruby
+  // Sets ruby on item `item`: for each k, the k-th reading over the characters [begin(k),
+  // end(k)), per character or as a group. `overwrite` replaces ruby
   // already there; without it that ruby stays. A bridge to a script that takes the four lists
   // makes them from the spans (FormatRubyLists); the others take the spans as they are.
   virtual void setruby(int32_t item, const RubySpans& rubies, bool overwrite) = 0;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge/document_renderers.h"
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
 #include "store/full_disk_testing.h"
@@ -32,11 +34,11 @@ TEST(DocumentBridgeTest, NonEmptyLinesAreTheItemsWithoutNotation) {
   EXPECT_THROW(bridge.getselectcontents(0), BridgeError);
   EXPECT_THROW(bridge.getselectcontents(4), BridgeError);
   // Where each item is, for messages: the lines 1, 3 and 5.
-  EXPECT_EQ(bridge.LineOfItem(1), 1);
-  EXPECT_EQ(bridge.LineOfItem(2), 3);
-  EXPECT_EQ(bridge.LineOfItem(3), 5);
-  EXPECT_EQ(bridge.LineOfItem(0), 0);
-  EXPECT_EQ(bridge.LineOfItem(4), 0);
+  EXPECT_EQ(bridge.document().LineOfItem(1), 1);
+  EXPECT_EQ(bridge.document().LineOfItem(2), 3);
+  EXPECT_EQ(bridge.document().LineOfItem(3), 5);
+  EXPECT_EQ(bridge.document().LineOfItem(0), 0);
+  EXPECT_EQ(bridge.document().LineOfItem(4), 0);
   EXPECT_EQ(bridge.frontAppli(), kToolName);
   EXPECT_TRUE(bridge.Activate());
 }
@@ -63,27 +65,28 @@ TEST(DocumentBridgeTest, WritesBackByteForByte) {
   for (const char* document : documents) {
     SCOPED_TRACE(document);
     DocumentBridge bridge = Opened(document);
-    EXPECT_EQ(bridge.Text(), document);
+    EXPECT_EQ(bridge.document().Text(), document);
     // A hand-over that changes nothing leaves the bytes alone too.
     if (bridge.getselectclass() != "0") {
       SetRubyFromLists(bridge, 1, "", "", "", "", "1");
-      EXPECT_EQ(bridge.Text(), document);
+      EXPECT_EQ(bridge.document().Text(), document);
     }
   }
 }
 
 TEST(DocumentBridgeTest, WorkedTableGoesIntoTheNotation) {
   DocumentBridge bridge = Opened("東京タワーへ行く\n");
-  SetRubyFromLists(bridge, 1, "1,3,4,5,7,", "2,3,4,5,7,", "とうきょう,た,わ,ー,い,", "g,m,m,m,g,",
+  ListsRecorder recorded(bridge);
+  SetRubyFromLists(recorded, 1, "1,3,4,5,7,", "2,3,4,5,7,", "とうきょう,た,わ,ー,い,", "g,m,m,m,g,",
                    "0");
-  EXPECT_EQ(bridge.Text(), "｜東京《とうきょう》｜タ《た》｜ワ《わ》｜ー《ー》へ｜行《い》く\n");
+  EXPECT_EQ(bridge.document().Text(), "｜東京《とうきょう》｜タ《た》｜ワ《わ》｜ー《ー》へ｜行《い》く\n");
   EXPECT_EQ(bridge.getselectcontents(1), "東京タワーへ行く");
-  EXPECT_EQ(bridge.ListsRecord(),
+  EXPECT_EQ(recorded.record(),
             "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
   // What was written reads back as the same text and ruby.
-  DocumentBridge reread = Opened(bridge.Text());
+  DocumentBridge reread = Opened(bridge.document().Text());
   EXPECT_EQ(reread.getselectcontents(1), "東京タワーへ行く");
-  EXPECT_EQ(reread.Aozora(), bridge.Aozora());
+  EXPECT_EQ(Aozora(reread.document()), Aozora(bridge.document()));
 }
 
 TEST(DocumentBridgeTest, BadHandOversAreRefusedAndChangeNothing) {
@@ -124,10 +127,12 @@ TEST(DocumentBridgeTest, BadHandOversAreRefusedAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocumentBridge bridge = Opened(document);
-    EXPECT_THROW(SetRubyFromLists(bridge, c.item, c.start, c.end, c.reading, c.kind, c.overwrite),
-                 BridgeError);
-    EXPECT_EQ(bridge.Text(), document);
-    EXPECT_TRUE(bridge.ListsRecord().empty());
+    ListsRecorder recorded(bridge);
+    EXPECT_THROW(
+        SetRubyFromLists(recorded, c.item, c.start, c.end, c.reading, c.kind, c.overwrite),
+        BridgeError);
+    EXPECT_EQ(bridge.document().Text(), document);
+    EXPECT_TRUE(recorded.record().empty());
   }
 }
 
@@ -158,8 +163,8 @@ TEST(DocumentBridgeTest, OverwriteFlag) {
     DocumentBridge bridge = Opened(c.document);
     const std::string kinds = c.start == "1,3," ? "m,m," : "g,";
     SetRubyFromLists(bridge, 1, c.start, c.end, c.reading, kinds, c.overwrite);
-    EXPECT_EQ(bridge.Text(), c.expected);
-    EXPECT_EQ(Opened(bridge.Text()).getselectcontents(1), bridge.getselectcontents(1));
+    EXPECT_EQ(bridge.document().Text(), c.expected);
+    EXPECT_EQ(Opened(bridge.document().Text()).getselectcontents(1), bridge.getselectcontents(1));
   }
 }
 
@@ -168,22 +173,23 @@ TEST(DocumentBridgeTest, CharactersAreCodePoints) {
   EXPECT_EQ(bridge.getselectcontents(1), "𠮟る");
   SetRubyFromLists(bridge, 1, "1,", "1,", "しか,", "m,", "0");
   SetRubyFromLists(bridge, 2, "2,", "2,", "しっ,", "m,", "0");
-  EXPECT_EQ(bridge.Text(), "｜𠮟《しか》る\r\n𠮟｜𠮟《しっ》");
+  EXPECT_EQ(bridge.document().Text(), "｜𠮟《しか》る\r\n𠮟｜𠮟《しっ》");
   EXPECT_THROW(SetRubyFromLists(bridge, 2, "3,", "3,", "x,", "m,", "0"), BridgeError);
 }
 
 TEST(DocumentBridgeTest, LineEndsAndMarkSurviveAChange) {
   DocumentBridge bridge = Opened("\xEF\xBB\xBF東京\r\n\nタワー\r\n最後");
   SetRubyFromLists(bridge, 2, "1,2,", "1,2,", "た,わ,", "m,m,", "0");
-  EXPECT_EQ(bridge.Text(), "\xEF\xBB\xBF東京\r\n\n｜タ《た》｜ワ《わ》ー\r\n最後");
-  EXPECT_EQ(bridge.Aozora(), bridge.Text());
+  EXPECT_EQ(bridge.document().Text(), "\xEF\xBB\xBF東京\r\n\n｜タ《た》｜ワ《わ》ー\r\n最後");
+  EXPECT_EQ(Aozora(bridge.document()), bridge.document().Text());
 }
 
 TEST(DocumentBridgeTest, EmptyReadingSetsNoRuby) {
   DocumentBridge bridge = Opened("タワー");
-  SetRubyFromLists(bridge, 1, "1,2,3,", "1,2,3,", "た,わ,,", "m,m,m,", "1");
-  EXPECT_EQ(bridge.Text(), "｜タ《た》｜ワ《わ》ー");
-  EXPECT_EQ(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n'), 1);
+  ListsRecorder recorded(bridge);
+  SetRubyFromLists(recorded, 1, "1,2,3,", "1,2,3,", "た,わ,,", "m,m,m,", "1");
+  EXPECT_EQ(bridge.document().Text(), "｜タ《た》｜ワ《わ》ー");
+  EXPECT_EQ(recorded.record(), "1\t1,2,3,\t1,2,3,\tた,わ,,\tm,m,m,\t1\n");
 }
 
 TEST(DocumentBridgeTest, InvalidUtf8IsRefusedAndTheOpenDocumentStays) {
@@ -191,7 +197,7 @@ TEST(DocumentBridgeTest, InvalidUtf8IsRefusedAndTheOpenDocumentStays) {
   for (const char* bad : {"abc\n\xff\n", "\xE6\x9D", "ok\r\n\xC0\xAF", "\xED\xA0\x80"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(bridge.Open(bad), BridgeError);
-    EXPECT_EQ(bridge.Text(), "東京\n");
+    EXPECT_EQ(bridge.document().Text(), "東京\n");
   }
   try {
     bridge.Open("abc\n\xff\n");
@@ -203,12 +209,13 @@ TEST(DocumentBridgeTest, InvalidUtf8IsRefusedAndTheOpenDocumentStays) {
 
 TEST(DocumentBridgeTest, AozoraHtmlAndLists) {
   DocumentBridge bridge = Opened("漢字《かんじ》<b>&\"'\n\n東京<タワー>&\n𠮟る'川'");
+  ListsRecorder recorded(bridge);
   // The empty line is no item: the third line is item 2.
-  SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
-  SetRubyFromLists(bridge, 3, "1,4,", "1,4,", "しか,かわ,", "m,m,", "0");
-  EXPECT_EQ(bridge.Aozora(),
+  SetRubyFromLists(recorded, 2, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(recorded, 3, "1,4,", "1,4,", "しか,かわ,", "m,m,", "0");
+  EXPECT_EQ(Aozora(bridge.document()),
             "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》<タワー>&\n｜𠮟《しか》る'｜川《かわ》'");
-  EXPECT_EQ(bridge.Html("a<b>"),
+  EXPECT_EQ(Html(bridge.document(), "a<b>"),
             "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<title>a&lt;b&gt;</title>\n</head>\n<body>\n"
             "<p><ruby>漢字<rt>かんじ</rt></ruby>&lt;b&gt;&amp;&quot;&#39;</p>\n"
@@ -216,7 +223,7 @@ TEST(DocumentBridgeTest, AozoraHtmlAndLists) {
             "<p><ruby>東京<rt>とうきょう</rt></ruby>&lt;タワー&gt;&amp;</p>\n"
             "<p><ruby>𠮟<rt>しか</rt></ruby>る&#39;<ruby>川<rt>かわ</rt></ruby>&#39;</p>\n"
             "</body>\n</html>\n");
-  EXPECT_EQ(bridge.ListsRecord(),
+  EXPECT_EQ(recorded.record(),
             "2\t1,\t2,\tとうきょう,\tg,\t0\n3\t1,4,\t1,4,\tしか,かわ,\tm,m,\t0\n");
 }
 
@@ -290,7 +297,7 @@ TEST(DocumentBridgeTest, SampleDocumentOpens) {
   bridge.OpenFile(fs::path(source) / "examples/sample.txt");
   EXPECT_EQ(bridge.getselectclass(), "4");
   EXPECT_EQ(bridge.getselectcontents(3).rfind("漢字とひらがな", 0), 0u);
-  EXPECT_NE(bridge.Aozora().find("｜漢字《かんじ》"), std::string::npos);
+  EXPECT_NE(Aozora(bridge.document()).find("｜漢字《かんじ》"), std::string::npos);
 }
 
 }  // namespace

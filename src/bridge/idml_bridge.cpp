@@ -69,7 +69,7 @@ struct IdmlBridge::Story {
   std::string name;  // the entry, "Stories/Story_u1.xml"
   size_t entry = 0;  // its index in the package
   IdmlStory story;
-  size_t first_item = 0;        // the item of its first paragraph, from 0
+  size_t first_item = 0;         // the item of its first paragraph, from 0
   uint64_t written_version = 0;  // the story's version that the package held holds
 };
 
@@ -107,7 +107,6 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
   package_ = std::move(package);
   stories_ = std::move(stories);
   item_count_ = items;
-  lists_record_.clear();
   skipped_.clear();
 }
 
@@ -134,9 +133,9 @@ IdmlBridge::Place IdmlBridge::PlaceOf(int32_t item) const {
   const size_t index = static_cast<size_t>(item) - 1;
   // The last story whose first item is at or before this one: a story without paragraphs
   // shares its first item with the story after it.
-  const auto after = std::upper_bound(
-      stories_.begin(), stories_.end(), index,
-      [](size_t at, const Story& story) { return at < story.first_item; });
+  const auto after =
+      std::upper_bound(stories_.begin(), stories_.end(), index,
+                       [](size_t at, const Story& story) { return at < story.first_item; });
   const auto story = after - 1;
   return {static_cast<size_t>(story - stories_.begin()), index - story->first_item};
 }
@@ -149,8 +148,7 @@ std::string IdmlBridge::getselectcontents(int32_t item) {
 void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
   const Place at = PlaceOf(item);
   IdmlStory& story = stories_[at.story].story;
-  const std::vector<NewRuby> checked =
-      CheckRubySpans(item, story.Length(at.paragraph), rubies);
+  const std::vector<NewRuby> checked = CheckRubySpans(item, story.Length(at.paragraph), rubies);
   const std::vector<IdmlSkip> skips = story.SetRuby(at.paragraph, checked, overwrite);
   if (!skips.empty()) {
     const std::u32string text = ToU32WellFormed(story.Text(at.paragraph));
@@ -161,7 +159,6 @@ void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) 
            skip.reason});
     }
   }
-  if (keep_lists_record_) AppendListsRecord(item, rubies, overwrite, lists_record_);
 }
 
 bool IdmlBridge::Activate() { return is_open(); }

@@ -79,11 +79,6 @@ class IdmlBridge : public Bridge {
   // the stories changed since.
   void Save(const std::filesystem::path& path);
 
-  // One line per accepted hand-over, in order, as DocumentBridge writes it (AppendListsRecord);
-  // empty when the record is not kept.
-  const std::string& ListsRecord() const { return lists_record_; }
-  // Whether hand-overs go into ListsRecord (they do unless told otherwise).
-  void set_keep_lists_record(bool keep) { keep_lists_record_ = keep; }
   // Every ruby that was handed over but could not be set, in order.
   const std::vector<IdmlSkippedRuby>& skipped() const { return skipped_; }
   // True when ruby was set since the package was opened or last saved.
@@ -106,8 +101,6 @@ class IdmlBridge : public Bridge {
   std::unique_ptr<IdmlPackage> package_;
   std::vector<Story> stories_;
   size_t item_count_ = 0;
-  std::string lists_record_;
-  bool keep_lists_record_ = true;
   std::vector<IdmlSkippedRuby> skipped_;
 };
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "bridge/idml_testing.h"
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_lists_testing.h"
 #include "reading/text.h"
 #include "store/atomic_file.h"
@@ -66,8 +67,9 @@ TEST(IdmlBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
   const std::string bytes = ThreeStories();
   IdmlBridge bridge = Opened(bytes);
   EXPECT_EQ(bridge.Package(), bytes);
-  SetRubyFromLists(bridge, 1, "1,", "2,", ",", "g,", "1");  // an empty reading sets nothing
-  SetRubyFromLists(bridge, 4, "6,", "7,", "とうきょう,", "g,", "1");  // inside a hyperlink: not set
+  ListsRecorder recorded(bridge);
+  SetRubyFromLists(recorded, 1, "1,", "2,", ",", "g,", "1");  // an empty reading sets nothing
+  SetRubyFromLists(recorded, 4, "6,", "7,", "とうきょう,", "g,", "1");  // in a hyperlink: not set
   EXPECT_EQ(bridge.Package(), bytes);
   ASSERT_EQ(bridge.skipped().size(), 1u);
   const IdmlSkippedRuby& skip = bridge.skipped()[0];
@@ -76,14 +78,16 @@ TEST(IdmlBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
   EXPECT_EQ(skip.end, 7u);
   EXPECT_EQ(skip.base, "京都");
   EXPECT_EQ(skip.reason, "crosses a hyperlink");
-  EXPECT_EQ(std::count(bridge.ListsRecord().begin(), bridge.ListsRecord().end(), '\n'), 2);
+  // A hand-over the package's structure kept from being set was still taken.
+  EXPECT_EQ(std::count(recorded.record().begin(), recorded.record().end(), '\n'), 2);
 }
 
 TEST(IdmlBridgeTest, SetsRubyInTheStoryAndNowhereElse) {
   const std::string bytes = ThreeStories();
   IdmlBridge bridge = Opened(bytes);
-  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
-  SetRubyFromLists(bridge, 2, "1,", "1,", "い,", "m,", "0");
+  ListsRecorder recorded(bridge);
+  SetRubyFromLists(recorded, 1, "1,", "2,", "とうきょう,", "g,", "0");
+  SetRubyFromLists(recorded, 2, "1,", "1,", "い,", "m,", "0");
   const std::string written = bridge.Package();
   IdmlBridge reread = Opened(written);
   EXPECT_EQ(Items(reread), Items(bridge));
@@ -107,7 +111,7 @@ TEST(IdmlBridgeTest, SetsRubyInTheStoryAndNowhereElse) {
       EXPECT_EQ(now, old);
     }
   }
-  EXPECT_EQ(bridge.ListsRecord(), "1\t1,\t2,\tとうきょう,\tg,\t0\n2\t1,\t1,\tい,\tm,\t0\n");
+  EXPECT_EQ(recorded.record(), "1\t1,\t2,\tとうきょう,\tg,\t0\n2\t1,\t1,\tい,\tm,\t0\n");
 }
 
 TEST(IdmlBridgeTest, RefusesBadHandOversWithoutChange) {
@@ -124,7 +128,6 @@ TEST(IdmlBridgeTest, RefusesBadHandOversWithoutChange) {
     SCOPED_TRACE(c[0] + std::string(" ") + c[1] + " " + c[3] + " " + c[4]);
     EXPECT_THROW(SetRubyFromLists(bridge, 1, c[0], c[1], c[2], c[3], c[4]), BridgeError);
   }
-  EXPECT_TRUE(bridge.ListsRecord().empty());
   EXPECT_EQ(bridge.Package(), bytes);
 }
 
@@ -185,14 +188,13 @@ TEST(IdmlBridgeTest, DesignmapNamesTheStories) {
       {"idPkg with no declaration in scope", "<Document><idPkg:Story" + src + "</Document>", "1"},
       {"idPkg bound to another namespace",
        "<Document xmlns:idPkg=\"urn:other\"><idPkg:Story" + src + "</Document>", "0"},
-      {"declared on the element itself",
-       "<Document><p:Story xmlns:p=" + ns + src + "</Document>", "1"},
+      {"declared on the element itself", "<Document><p:Story xmlns:p=" + ns + src + "</Document>",
+       "1"},
       {"a declaration gone out of scope",
        "<Document><a xmlns:p=" + ns + "/><p:Story" + src + "</Document>", "0"},
       {"no prefix", "<Document xmlns=" + ns + "><Story" + src + "</Document>", "0"},
       {"a story listed twice",
-       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "<idPkg:Story" + src +
-           "</Document>",
+       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "<idPkg:Story" + src + "</Document>",
        "1"},
       {"deep, within the bound",
        "<Document xmlns:idPkg=" + ns + ">" + deep + "<idPkg:Story" + src + undeep + "</Document>",
@@ -261,7 +263,9 @@ TEST(IdmlBridgeTest, FilesOnDisk) {
       {"over the bound", path, small,
        "cannot read " + path.string() + ": larger than " + ByteSize(bytes.size() - 1)},
       // The same bound as for a text document, the window's and sorane-ruby's alike.
-      {"over a document's bound", folder / "huge.idml", {},
+      {"over a document's bound",
+       folder / "huge.idml",
+       {},
        "cannot read " + (folder / "huge.idml").string() + ": larger than 256 MiB"},
   };
   {

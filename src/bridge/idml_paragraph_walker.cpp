@@ -9,9 +9,7 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool IsWhitespace(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsSpace);
-}
+bool IsWhitespace(std::string_view text) { return std::all_of(text.begin(), text.end(), IsSpace); }
 
 // RubyFlag is an int in the format; "true" is read too.
 bool IsRubyFlagOn(std::u32string_view value) {
@@ -323,8 +321,8 @@ class Walker {
 
   // A run read in the frame `place`: a Content (whose text, CDATA, processing instructions
   // and elements it is), or the element `self` that the run stands for.
-  void AddRun(uint32_t place, uint32_t self, RunKind kind, uint32_t begin, uint32_t end,
-              bool text, uint8_t flags = 0) {
+  void AddRun(uint32_t place, uint32_t self, RunKind kind, uint32_t begin, uint32_t end, bool text,
+              uint8_t flags = 0) {
     const Frame& at = frames_[place];
     const Context& context = at.context;
     Run run;
@@ -336,8 +334,8 @@ class Walker {
     if (context.range_frame != kNone) {
       run.range = RangeOf(context.range_frame);
       const bool in_content = at.role == Role::kContent;
-      run.child = !in_content && context.child_frame == self ? kSelf
-                                                             : ElementOf(context.child_frame);
+      run.child =
+          !in_content && context.child_frame == self ? kSelf : ElementOf(context.child_frame);
       if (in_content && context.range_child) run.content = ElementOf(place);
     }
     Append(run, context.range_frame, text);

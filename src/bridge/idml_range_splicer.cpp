@@ -25,8 +25,8 @@ struct Segment {
 
 bool IsNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-         (u >= '0' && u <= '9') || u == '_' || u == ':' || u == '-' || u == '.';
+  return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+         u == '_' || u == ':' || u == '-' || u == '.';
 }
 
 class Splicer {
@@ -60,9 +60,9 @@ class Splicer {
   // Bytes [from, to) with the changed ranges among them split.
   void AppendRaw(std::string& out, uint32_t from, uint32_t to) {
     uint32_t cursor = from;
-    auto it = std::lower_bound(changed_.begin(), changed_.end(), from, [&](uint32_t r, uint32_t at) {
-      return s_.ranges[r].element.begin < at;
-    });
+    auto it =
+        std::lower_bound(changed_.begin(), changed_.end(), from,
+                         [&](uint32_t r, uint32_t at) { return s_.ranges[r].element.begin < at; });
     for (; it != changed_.end(); ++it) {
       const Element& element = s_.ranges[*it].element;
       if (element.begin >= to) break;
@@ -223,7 +223,8 @@ void MarkRange(StoryModel& story, uint32_t range, uint32_t begin, uint32_t end, 
   while (last != marks.end() && last->begin < end) ++last;
   Mark replacement[3];
   size_t count = 0;
-  if (first != last && first->begin < begin) replacement[count++] = {first->begin, begin, first->mode};
+  if (first != last && first->begin < begin)
+    replacement[count++] = {first->begin, begin, first->mode};
   if (mode != 0) replacement[count++] = {begin, end, mode};
   if (first != last && (last - 1)->end > end) {
     replacement[count++] = {end, (last - 1)->end, (last - 1)->mode};

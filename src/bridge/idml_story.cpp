@@ -143,7 +143,6 @@ IdmlStory::~IdmlStory() = default;
 IdmlStory::IdmlStory(IdmlStory&&) noexcept = default;
 IdmlStory& IdmlStory::operator=(IdmlStory&&) noexcept = default;
 
-
 size_t IdmlStory::paragraph_count() const { return model_->paragraphs.size(); }
 
 std::string IdmlStory::Text(size_t paragraph) const {

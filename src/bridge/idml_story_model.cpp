@@ -7,8 +7,8 @@ namespace {
 
 bool IsNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-         (u >= '0' && u <= '9') || u == '_' || u == ':' || u == '-' || u == '.';
+  return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+         u == '_' || u == ':' || u == '-' || u == '.';
 }
 
 // What a cut through the element `child` would cross, for the user.

@@ -43,7 +43,7 @@ inline constexpr uint8_t kJoined = 4;
 
 // An element a run refers to: a Content, or a character range's child.
 struct Element {
-  uint32_t begin = 0, open_end = 0;  // its start tag
+  uint32_t begin = 0, open_end = 0;   // its start tag
   uint32_t close_begin = 0, end = 0;  // its end tag ("</"), or both `end` for "<x/>"
   uint32_t lead = 0;                  // bytes of whitespace-only text right before it
 };

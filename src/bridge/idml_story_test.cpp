@@ -161,10 +161,10 @@ TEST(IdmlStoryTest, Bounds) {
   }
   // Paragraphs without text are no items, and do not count.
   limits.max_paragraphs = 1;
-  EXPECT_EQ(IdmlStory(TestStoryXml("u1", Para(Plain("<Br/><Br/><Note/><Br/>" + Content("字")))),
-                      limits)
-                .paragraph_count(),
-            1u);
+  EXPECT_EQ(
+      IdmlStory(TestStoryXml("u1", Para(Plain("<Br/><Br/><Note/><Br/>" + Content("字")))), limits)
+          .paragraph_count(),
+      1u);
 
   limits = IdmlStoryLimits{};
   limits.max_elements = 9;  // the test story's own 4, and the body's 5
@@ -329,14 +329,18 @@ TEST(IdmlStoryTest, SplitsRanges) {
        {{0, 2, U"とうきょう", kGroup}, {2, 4, U"おおさか", kGroup}},
        false,
        Para(kBoldRange + Content("東京") + Plain(Content("大阪")) + "</CharacterStyleRange>"),
-       {"lies in character ranges inside each other", "lies in character ranges inside each other"}},
+       {"lies in character ranges inside each other",
+        "lies in character ranges inside each other"}},
       {"tracked changes, tabs, forced line breaks and XML elements are left alone",
        Para(Plain(Content("前") + "<Change ChangeType=\"InsertedText\">" + Content("挿入") +
                   "</Change>" + Content("一\t二&#x2028;三") +
                   "<XMLElement Self=\"x\" MarkupTag=\"XMLTag/em\">" + Content("強調") +
                   "</XMLElement>")),
        0,
-       {{1, 3, U"そうにゅう", kGroup}, {3, 6, U"x", kGroup}, {6, 8, U"y", kGroup}, {8, 9, U"きょう", kMono}},
+       {{1, 3, U"そうにゅう", kGroup},
+        {3, 6, U"x", kGroup},
+        {6, 8, U"y", kGroup},
+        {8, 9, U"きょう", kMono}},
        false,
        Para(Plain(Content("前") + "<Change ChangeType=\"InsertedText\">" + Content("挿入") +
                   "</Change>" + Content("一\t二&#x2028;三") +

@@ -22,11 +22,12 @@ std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const Ruby
   std::vector<NewRuby> rubies;
   rubies.reserve(spans.size());
   for (size_t k = 0; k < spans.size(); ++k) {
-    const size_t first = spans.start(k);
-    const size_t last = spans.end(k);
-    if (first < 1 || first > last || last > item_length) {
-      throw BridgeError("setruby: the range " + std::to_string(first) + "-" + std::to_string(last) +
-                        " is outside item " + std::to_string(item) + " (" +
+    const size_t begin = spans.begin(k);
+    const size_t end = spans.end(k);
+    if (begin >= end || end > item_length) {
+      // Said as the lists say it: from 1, the end included.
+      throw BridgeError("setruby: the range " + std::to_string(begin + 1) + "-" +
+                        std::to_string(end) + " is outside item " + std::to_string(item) + " (" +
                         std::to_string(item_length) + " characters)");
     }
     const std::u32string_view reading = spans.reading(k);
@@ -37,7 +38,7 @@ std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const Ruby
       }
       throw BridgeError("setruby: the reading \"" + shown + "\" holds a control character");
     }
-    rubies.push_back(NewRuby{first - 1, last, reading, spans.kind(k)});
+    rubies.push_back(NewRuby{begin, end, reading, spans.kind(k)});
   }
   std::vector<const NewRuby*> sorted;
   sorted.reserve(rubies.size());

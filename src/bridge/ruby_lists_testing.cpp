@@ -63,7 +63,7 @@ RubySpans ParseRubyLists(const std::string& start, const std::string& end,
                         "\" is not \"m\" or \"g\"");
     }
     if (!IsWellFormedUtf8(readings[k])) throw BridgeError("setruby: a reading is not UTF-8 text");
-    spans.Add(first, last, ToU32(readings[k]),
+    spans.Add(first - 1, last, ToU32(readings[k]),
               kinds[k] == "m" ? RubyKind::kMono : RubyKind::kGroup);
   }
   return spans;

@@ -4,6 +4,7 @@
 
 #include "reading/combining_marks.h"
 #include "reading/kana.h"
+#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -64,6 +65,13 @@ NotatedLine ParseNotatedLine(std::u32string_view line) {
     ++i;
   }
   return out;
+}
+
+NotatedLine ReadNotatedLine(std::string_view well_formed) {
+  if (well_formed.find(kRubyOpenUtf8) == std::string_view::npos) {
+    return NotatedLine{ToU32WellFormed(well_formed), {}};
+  }
+  return ParseNotatedLine(ToU32WellFormed(well_formed));
 }
 
 std::u32string RenderNotatedLine(const NotatedLine& line, bool all_bars) {

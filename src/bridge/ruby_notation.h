@@ -28,6 +28,10 @@ struct NotatedLine {
 inline constexpr char32_t kRubyBar = U'｜';
 inline constexpr char32_t kRubyOpen = U'《';
 inline constexpr char32_t kRubyClose = U'》';
+// The same in UTF-8, for what works on a line's bytes.
+inline constexpr std::string_view kRubyBarUtf8 = "\xEF\xBD\x9C";
+inline constexpr std::string_view kRubyOpenUtf8 = "\xE3\x80\x8A";
+inline constexpr std::string_view kRubyCloseUtf8 = "\xE3\x80\x8B";
 
 // True for "｜", "《" and "》", which cannot stand in a base or a reading.
 bool IsNotationChar(char32_t c);
@@ -37,6 +41,10 @@ bool IsNotationChar(char32_t c);
 // a "｜" followed by another "｜" before any "《", an empty base or reading, a reading
 // holding "《" or "｜", a "《" with no kanji right before it (when no "｜" opened a base).
 NotatedLine ParseNotatedLine(std::u32string_view line);
+
+// ParseNotatedLine of a line of well-formed UTF-8; a line without "《" holds no ruby and is its
+// own text, read without a parse.
+NotatedLine ReadNotatedLine(std::string_view well_formed);
 
 // Writes a line back. Rubies with `bar` off stay without "｜" where that still reads back as
 // the same ruby (their base is kanji only and follows no kanji); every other ruby gets "｜",

@@ -19,20 +19,20 @@ enum class RubyKind : uint8_t { kMono, kGroup };
 inline char RubyKindLetter(RubyKind kind) { return kind == RubyKind::kMono ? 'm' : 'g'; }
 
 // The rubies of one hand-over in the order they were added: the k-th over the characters
-// start(k) to end(k) of the item (counted from 1, the end inclusive), with its reading (empty:
-// it sets no ruby there) and its kind. The readings share one buffer, so a hand-over of a
+// [begin(k), end(k)) of the item (counted from 0, the end excluded; the lists' text counts
+// from 1 with the end included), with its reading (empty: it sets no ruby there) and its kind. The readings share one buffer, so a hand-over of a
 // thousand rubies is three allocations, not a thousand. Nothing is checked here: the bridge
 // that takes the spans checks them against its item.
 class RubySpans {
  public:
-  void Add(size_t start, size_t end, std::u32string_view reading, RubyKind kind);
+  void Add(size_t begin, size_t end, std::u32string_view reading, RubyKind kind);
   // Adds each ruby of `other`, in its order.
   void Append(const RubySpans& other);
   void clear();
 
   size_t size() const { return spans_.size(); }
   bool empty() const { return spans_.empty(); }
-  size_t start(size_t k) const { return spans_[k].start; }
+  size_t begin(size_t k) const { return spans_[k].begin; }
   size_t end(size_t k) const { return spans_[k].end; }
   RubyKind kind(size_t k) const { return spans_[k].kind; }
   std::u32string_view reading(size_t k) const {
@@ -43,7 +43,7 @@ class RubySpans {
 
  private:
   struct Span {
-    size_t start, end;
+    size_t begin, end;
     size_t reading_begin, reading_size;
     RubyKind kind;
   };
@@ -52,7 +52,8 @@ class RubySpans {
 };
 
 // The host application's four lists of a hand-over, UTF-8, every item followed by ",":
-// start "1,3,", end "2,3,", reading "とうきょう,た,", kind "g,m,".
+// start "1,3,", end "2,3,", reading "とうきょう,た,", kind "g,m," (positions from 1, the end
+// included).
 struct RubyListTexts {
   std::string start, end, reading, kind;
 };
@@ -60,9 +61,5 @@ struct RubyListTexts {
 // The four lists of `spans`, positions in decimal. Pitfall: the lists have no escape, so a
 // reading holding "," would shift the reading list against the others.
 RubyListTexts FormatRubyLists(const RubySpans& spans);
-
-// One line of the record of hand-overs ("--format lists"): the item, the four lists and the
-// overwrite flag ("1" or "0"), tab-separated, ending with a line feed.
-void AppendListsRecord(int32_t item, const RubySpans& spans, bool overwrite, std::string& out);
 
 }  // namespace sorane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_hand_over.h"
 #include "bridge/ruby_lists_testing.h"
 
@@ -10,10 +11,10 @@ namespace {
 
 RubySpans Worked() {
   RubySpans spans;
-  spans.Add(1, 2, U"とうきょう", RubyKind::kGroup);
-  spans.Add(3, 3, U"た", RubyKind::kMono);
-  spans.Add(4, 4, U"", RubyKind::kMono);
-  spans.Add(7, 7, U"𠮟", RubyKind::kGroup);
+  spans.Add(0, 2, U"とうきょう", RubyKind::kGroup);
+  spans.Add(2, 3, U"た", RubyKind::kMono);
+  spans.Add(3, 4, U"", RubyKind::kMono);
+  spans.Add(6, 7, U"𠮟", RubyKind::kGroup);
   return spans;
 }
 
@@ -44,25 +45,25 @@ TEST(RubySpansTest, ChecksAgainstTheItem) {
 
   struct Case {
     const char* name;
-    size_t start, end;
+    size_t begin, end;
     std::u32string reading;
     RubyKind kind;
   };
   const Case cases[] = {
-      {"position 0", 0, 1, U"と", RubyKind::kGroup},
-      {"start after end", 3, 2, U"と", RubyKind::kGroup},
-      {"past the item", 7, 8, U"と", RubyKind::kGroup},
-      {"overlapping the first", 2, 2, U"と", RubyKind::kGroup},
-      {"a tab", 5, 5, U"と\tう", RubyKind::kGroup},
-      {"a line separator", 5, 5, U"と\u2028う", RubyKind::kGroup},
-      {"a surrogate", 5, 5, std::u32string(1, char32_t{0xD800}), RubyKind::kGroup},
-      {"past U+10FFFF", 5, 5, std::u32string(1, char32_t{0x110000}), RubyKind::kGroup},
+      {"no character", 3, 3, U"と", RubyKind::kGroup},
+      {"begin after end", 3, 2, U"と", RubyKind::kGroup},
+      {"past the item", 6, 8, U"と", RubyKind::kGroup},
+      {"overlapping the first", 1, 2, U"と", RubyKind::kGroup},
+      {"a tab", 4, 5, U"と\tう", RubyKind::kGroup},
+      {"a line separator", 4, 5, U"と\u2028う", RubyKind::kGroup},
+      {"a surrogate", 4, 5, std::u32string(1, char32_t{0xD800}), RubyKind::kGroup},
+      {"past U+10FFFF", 4, 5, std::u32string(1, char32_t{0x110000}), RubyKind::kGroup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RubySpans spans;
-    spans.Add(1, 2, U"とうきょう", RubyKind::kGroup);
-    spans.Add(c.start, c.end, c.reading, c.kind);
+    spans.Add(0, 2, U"とうきょう", RubyKind::kGroup);
+    spans.Add(c.begin, c.end, c.reading, c.kind);
     EXPECT_THROW(CheckRubySpans(1, 7, spans), BridgeError);
   }
 }

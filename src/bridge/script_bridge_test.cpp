@@ -72,17 +72,17 @@ TEST(ScriptBridgeTest, RefusesWhatTheListsCannotCarryBeforeRunningTheScript) {
     std::string message;
   };
   const Case cases[] = {
-      {"a comma in a reading", 1, 2, U"とう,きょう", "\"とう,きょう\" holds a \",\""},
-      {"a line break in a reading", 1, 2, U"とう\nきょう", "holds a control character"},
+      {"a comma in a reading", 0, 2, U"とう,きょう", "\"とう,きょう\" holds a \",\""},
+      {"a line break in a reading", 0, 2, U"とう\nきょう", "holds a control character"},
       {"a start after its end", 2, 1, U"とうきょう", "outside item 1"},
-      {"position 0", 0, 1, U"とうきょう", "outside item 1"},
+      {"an empty range", 1, 1, U"とうきょう", "outside item 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeRunner runner;
     ScriptBridge bridge(runner, "/s", 1);
     RubySpans spans;
-    spans.Add(3, 3, U"い", RubyKind::kMono);
+    spans.Add(2, 3, U"い", RubyKind::kMono);
     spans.Add(c.start, c.end, c.reading, RubyKind::kGroup);
     try {
       bridge.setruby(1, spans, false);
@@ -96,8 +96,8 @@ TEST(ScriptBridgeTest, RefusesWhatTheListsCannotCarryBeforeRunningTheScript) {
   FakeRunner runner;
   ScriptBridge bridge(runner, "/s", 1);
   RubySpans spans;
-  spans.Add(1, 1, U"しか", RubyKind::kMono);
-  spans.Add(2, 2, U"る", RubyKind::kMono);
+  spans.Add(0, 1, U"しか", RubyKind::kMono);
+  spans.Add(1, 2, U"る", RubyKind::kMono);
   bridge.setruby(1, spans, true);
   ASSERT_EQ(runner.calls.size(), 1u);
   EXPECT_EQ(runner.calls[0].parameters,

@@ -67,8 +67,10 @@ size_t DecodeXmlReference(std::string_view text, char32_t& c) {
 
 std::u32string DecodeXmlAttribute(std::string_view value) {
   std::u32string out;
-  ForEachXmlTextChar(value, true, [&](char32_t c, size_t, size_t) {
-    out.push_back(c == U'\t' || c == U'\n' ? U' ' : c);
+  ForEachXmlTextChar(value, true, [&](char32_t c, size_t begin, size_t) {
+    // A tab or line end written as a reference stays what it is.
+    const bool literal = value[begin] != '&';
+    out.push_back(literal && (c == U'\t' || c == U'\n') ? U' ' : c);
   });
   return out;
 }
@@ -82,6 +84,13 @@ XmlScanner::XmlScanner(std::string_view document, const XmlScanLimits& limits)
     piece_ = XmlPiece::kError;
     error_ = {0, "is not UTF-8 text"};
   }
+}
+
+XmlPiece XmlScanner::Emit(XmlPiece piece, size_t begin, size_t end, std::string_view content) {
+  begin_ = begin;
+  end_ = pos_ = end;
+  content_ = content;
+  return piece_ = piece;
 }
 
 XmlPiece XmlScanner::Fail(const std::string& what, size_t at) {
@@ -156,7 +165,10 @@ XmlPiece XmlScanner::Outside() {
     if (Ahead("<?")) {
       const XmlPiece piece = ProcessingInstruction(pos_ == start_);
       // The XML declaration is no piece of the document.
-      if (piece == XmlPiece::kProcessingInstruction && name_ == "xml") continue;
+      if (piece == XmlPiece::kProcessingInstruction && name_ == "xml") {
+        name_ = content_ = {};
+        continue;
+      }
       return piece;
     }
     if (Ahead("<!--")) return Comment();
@@ -169,9 +181,9 @@ XmlPiece XmlScanner::Outside() {
       if (Ahead("</") || Ahead("<!")) return Fail("has no root element", pos_);
       return StartTag();
     }
-    return Fail(root_done_ ? "has content after its root element"
-                           : "has text before its root element",
-                pos_);
+    return Fail(
+        root_done_ ? "has content after its root element" : "has text before its root element",
+        pos_);
   }
 }
 
@@ -196,10 +208,7 @@ XmlPiece XmlScanner::Text() {
   if (const size_t bad = text.find("]]>"); bad != std::string_view::npos) {
     return Fail("has \"]]>\" in text", begin + bad);
   }
-  begin_ = begin;
-  end_ = pos_ = next;
-  content_ = text;
-  return piece_ = XmlPiece::kText;
+  return Emit(XmlPiece::kText, begin, next, text);
 }
 
 XmlPiece XmlScanner::Comment() {
@@ -209,10 +218,7 @@ XmlPiece XmlScanner::Comment() {
     return Fail("has a bad or unclosed comment", begin);
   }
   if (!CheckChars(begin + 4, close, false)) return piece_;
-  begin_ = begin;
-  end_ = pos_ = close + 3;
-  content_ = document_.substr(begin + 4, close - begin - 4);
-  return piece_ = XmlPiece::kComment;
+  return Emit(XmlPiece::kComment, begin, close + 3, document_.substr(begin + 4, close - begin - 4));
 }
 
 XmlPiece XmlScanner::Cdata() {
@@ -220,10 +226,7 @@ XmlPiece XmlScanner::Cdata() {
   const size_t close = document_.find("]]>", pos_ + 9);
   if (close == std::string_view::npos) return Fail("has an unclosed CDATA section", begin);
   if (!CheckChars(begin + 9, close, false)) return piece_;
-  begin_ = begin;
-  end_ = pos_ = close + 3;
-  content_ = document_.substr(begin + 9, close - begin - 9);
-  return piece_ = XmlPiece::kCdata;
+  return Emit(XmlPiece::kCdata, begin, close + 3, document_.substr(begin + 9, close - begin - 9));
 }
 
 XmlPiece XmlScanner::ProcessingInstruction(bool at_start) {
@@ -246,11 +249,9 @@ XmlPiece XmlScanner::ProcessingInstruction(bool at_start) {
   if (!CheckChars(name_end, close, false)) return piece_;
   size_t data = name_end;
   while (data < close && IsSpace(document_[data])) ++data;
-  begin_ = begin;
-  end_ = pos_ = close + 2;
   name_ = target;
-  content_ = document_.substr(data, close - data);
-  return piece_ = XmlPiece::kProcessingInstruction;
+  return Emit(XmlPiece::kProcessingInstruction, begin, close + 2,
+              document_.substr(data, close - data));
 }
 
 // "<!DOCTYPE name" and an optional external identifier of quoted literals, then ">".
@@ -272,10 +273,7 @@ XmlPiece XmlScanner::Doctype() {
   if (at >= document_.size() || document_[at] != '>') return Fail("has a bad document type", begin);
   if (!CheckChars(begin, at, false)) return piece_;
   doctype_seen_ = true;
-  begin_ = begin;
-  end_ = pos_ = at + 1;
-  content_ = document_.substr(begin + 9, at - begin - 9);
-  return piece_ = XmlPiece::kDoctype;
+  return Emit(XmlPiece::kDoctype, begin, at + 1, document_.substr(begin + 9, at - begin - 9));
 }
 
 XmlPiece XmlScanner::StartTag() {
@@ -330,10 +328,8 @@ XmlPiece XmlScanner::StartTag() {
   open_.push_back(name);
   close_empty_ = empty_element_;
   if (open_.size() == 1) root_done_ = true;
-  begin_ = begin;
-  end_ = pos_;
   name_ = name;
-  return piece_ = XmlPiece::kStartTag;
+  return Emit(XmlPiece::kStartTag, begin, pos_);
 }
 
 XmlPiece XmlScanner::EndTag() {
@@ -350,9 +346,7 @@ XmlPiece XmlScanner::EndTag() {
   name_ = open_.back();
   open_.pop_back();
   depth_ = open_.size();
-  begin_ = begin;
-  end_ = pos_;
-  return piece_ = XmlPiece::kEndTag;
+  return Emit(XmlPiece::kEndTag, begin, pos_);
 }
 
 // ---- XmlAttributeReader ----

@@ -49,9 +49,9 @@ enum class XmlPiece : uint8_t {
   kCdata,     // "<![CDATA[...]]>": content() is what lies between the brackets
   kComment,   // "<!--...-->": content() is what lies between the dashes
   kProcessingInstruction,  // "<?target data?>": name() is the target, content() the data
-  kDoctype,   // "<!DOCTYPE ...>", only with XmlScanLimits::allow_doctype
-  kEnd,       // the document is complete
-  kError,     // the document is not well-formed (error()); nothing follows
+  kDoctype,                // "<!DOCTYPE ...>", only with XmlScanLimits::allow_doctype
+  kEnd,                    // the document is complete
+  kError,                  // the document is not well-formed (error()); nothing follows
 };
 
 // Reads a document piece by piece. The XML declaration and whitespace outside the root element
@@ -88,6 +88,8 @@ class XmlScanner {
   std::string_view document() const { return document_; }
 
  private:
+  // The piece [begin, end) holding `content`; the scanner goes on at `end`.
+  XmlPiece Emit(XmlPiece piece, size_t begin, size_t end, std::string_view content = {});
   XmlPiece Fail(const std::string& what, size_t at);
   bool Ahead(std::string_view text) const;
   size_t NameEnd(size_t at) const;
@@ -105,12 +107,12 @@ class XmlScanner {
   std::string_view document_;
   XmlScanLimits limits_;
   size_t pos_ = 0;
-  size_t start_ = 0;  // past a byte-order mark
+  size_t start_ = 0;                    // past a byte-order mark
   std::vector<std::string_view> open_;  // names of the open elements
   size_t elements_ = 0;
   bool root_done_ = false;
   bool doctype_seen_ = false;
-  bool close_empty_ = false;  // the last piece was "<x/>": its end comes next
+  bool close_empty_ = false;                       // the last piece was "<x/>": its end comes next
   std::vector<std::string_view> attribute_names_;  // reused by StartTag
 
   XmlPiece piece_ = XmlPiece::kStartTag;
@@ -166,8 +168,8 @@ void ForEachXmlTextChar(std::string_view text, bool references, Fn&& fn) {
   }
 }
 
-// An attribute value as XML reads it: references decoded, and every tab and line end (CR LF
-// once) a space.
+// An attribute value as XML reads it: references decoded, and every tab and line end written
+// as such (CR LF once) a space.
 std::u32string DecodeXmlAttribute(std::string_view value);
 
 // The namespaces in scope while a document is scanned: give it each start tag and each end

@@ -46,8 +46,11 @@ std::vector<std::string> Pieces(std::string_view document, const XmlScanLimits& 
         out.push_back(scanner.error().message);
         return out;
     }
-    // Every piece is the bytes it says it is.
+    // Every piece is the bytes it says it is; a tag holds no content.
     EXPECT_EQ(scanner.span(), document.substr(scanner.begin(), scanner.end() - scanner.begin()));
+    if (piece == XmlPiece::kStartTag || piece == XmlPiece::kEndTag) {
+      EXPECT_TRUE(scanner.content().empty()) << line;
+    }
     out.push_back(line + " @" + std::to_string(scanner.begin()) + "-" +
                   std::to_string(scanner.end()) + " d" + std::to_string(scanner.depth()));
   }
@@ -72,7 +75,8 @@ TEST(XmlScannerTest, PiecesAreViewsOfTheBytes) {
        {"comment c @0-8 d0", "pi p d @8-15 d0", "start r @15-18 d0", "cdata <x> @18-33 d1",
         "comment  @33-40 d1", "pi ACE 4 @40-49 d1", "end r @49-54 d0", "pi q  @54-59 d0",
         "end of document"}},
-      {"names and text beyond ASCII", "<名前 属性=\"値\">𠮟る</名前>",
+      {"names and text beyond ASCII",
+       "<名前 属性=\"値\">𠮟る</名前>",
        {"start 名前 @0-21 d0", "text 𠮟る @21-28 d1", "end 名前 @28-37 d0", "end of document"}},
   };
   for (const Case& c : cases) {
@@ -173,7 +177,7 @@ TEST(XmlScannerTest, TextAndAttributesDecoded) {
   text.clear();
   ForEachXmlTextChar("&amp;", false, [&](char32_t c, size_t, size_t) { text.push_back(c); });
   EXPECT_EQ(text, U"&amp;");
-  EXPECT_EQ(DecodeXmlAttribute("a\tb\r\nc&quot;&apos;&#65;"), U"a b c\"'A");
+  EXPECT_EQ(DecodeXmlAttribute("a\tb\r\nc&quot;&apos;&#65;&#9;&#xA;"), U"a b c\"'A\t\n");
 
   XmlAttributeReader reader("<CharacterStyleRange a=\"1\" b = '2&amp;' c=\"\">");
   XmlAttribute attribute;
@@ -202,8 +206,7 @@ TEST(XmlScannerTest, NamespacesInScope) {
       const auto q = scope.Resolve("q");
       const auto none = scope.Resolve("");
       seen.push_back(std::string(scanner.name()) + " p=" + std::string(p.value_or("-")) +
-                     " q=" + std::string(q.value_or("-")) + " =" +
-                     std::string(none.value_or("-")));
+                     " q=" + std::string(q.value_or("-")) + " =" + std::string(none.value_or("-")));
     } else if (piece == XmlPiece::kEndTag) {
       scope.Leave(scanner);
     } else if (piece == XmlPiece::kEnd || piece == XmlPiece::kError) {

@@ -143,7 +143,8 @@ DeflatedEntry Deflate(std::string_view contents) {
   out.bytes.resize(stream.total_out);
   out.bytes.shrink_to_fit();
   deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw BridgeError("the package cannot be written (the compression failed)");
+  if (status != Z_STREAM_END)
+    throw BridgeError("the package cannot be written (the compression failed)");
   out.size = contents.size();
   out.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(contents.data()),
                                         static_cast<uInt>(contents.size())));
@@ -260,8 +261,7 @@ std::string ZipPackage::Read(size_t index) {
   };
   std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip_.get(), index, 0));
   if (!file) {
-    throw BridgeError("the entry " + quoted + " cannot be read (" + zip_strerror(zip_.get()) +
-                      ")");
+    throw BridgeError("the entry " + quoted + " cannot be read (" + zip_strerror(zip_.get()) + ")");
   }
   // One byte more than the header says, to catch an entry that inflates past its size.
   std::string out(static_cast<size_t>(stat.size) + 1, '\0');
@@ -269,8 +269,8 @@ std::string ZipPackage::Read(size_t index) {
   while (got < out.size()) {
     const zip_int64_t n = zip_fread(file.get(), out.data() + got, out.size() - got);
     if (n < 0) {
-      throw BridgeError("the entry " + quoted + " is damaged (" +
-                        zip_file_strerror(file.get()) + ")");
+      throw BridgeError("the entry " + quoted + " is damaged (" + zip_file_strerror(file.get()) +
+                        ")");
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);

@@ -29,7 +29,7 @@ struct Word {
 
 void FirstRubyBridge::CountExistingUpTo(int32_t item) {
   for (; counted_ < item; ++counted_) {
-    const NotatedLine line = document_.ItemRuby(counted_ + 1);
+    const NotatedLine line = document_.document().ItemRuby(counted_ + 1);
     for (const NotatedRuby& ruby : line.rubies) {
       seen_.insert(Key(std::u32string_view(line.text).substr(ruby.begin, ruby.end - ruby.begin),
                        ruby.reading));
@@ -43,7 +43,7 @@ void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwri
     next_.setruby(item, spans, overwrite);
   };
   CountExistingUpTo(item - 1);
-  const NotatedLine line = document_.ItemRuby(item);
+  const NotatedLine line = document_.document().ItemRuby(item);
   const std::u32string_view text = line.text;
   std::vector<NewRuby> rubies;
   try {
@@ -105,7 +105,7 @@ void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwri
   handed_over_.clear();
   for (size_t k = 0; k < spans.size(); ++k) {
     if (!dropped[k])
-      handed_over_.Add(spans.start(k), spans.end(k), spans.reading(k), spans.kind(k));
+      handed_over_.Add(spans.begin(k), spans.end(k), spans.reading(k), spans.kind(k));
   }
   if (handed_over_.empty()) return;
   next_.setruby(item, handed_over_, overwrite);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "bridge/document_renderers.h"
+#include "bridge/lists_recorder.h"
 #include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
@@ -83,17 +85,18 @@ TEST(FirstRubyBridgeTest, KeepsTheFirstRubyOfEachBaseAndReading) {
     for (const HandOver& h : c.hand_overs) {
       SetRubyFromLists(first, h.item, h.start, h.end, h.reading, h.kind, h.overwrite);
     }
-    EXPECT_EQ(document.Aozora(), c.expected) << c.name;
+    EXPECT_EQ(Aozora(document.document()), c.expected) << c.name;
   }
 }
 
 TEST(FirstRubyBridgeTest, NothingLeftMeansNoHandOver) {
   DocumentBridge document;
   document.Open("東京\n東京\n");
-  FirstRubyBridge first(document);
+  ListsRecorder recorded(document);
+  FirstRubyBridge first(document, recorded);
   SetRubyFromLists(first, 1, "1,", "2,", "とうきょう,", "g,", "0");
   SetRubyFromLists(first, 2, "1,", "2,", "とうきょう,", "g,", "0");
-  EXPECT_EQ(document.ListsRecord(), "1\t1,\t2,\tとうきょう,\tg,\t0\n");
+  EXPECT_EQ(recorded.record(), "1\t1,\t2,\tとうきょう,\tg,\t0\n");
 }
 
 TEST(FirstRubyBridgeTest, BadRubiesReachTheDocumentUnchanged) {
@@ -103,7 +106,7 @@ TEST(FirstRubyBridgeTest, BadRubiesReachTheDocumentUnchanged) {
   EXPECT_THROW(SetRubyFromLists(first, 1, "1,", "9,", "とうきょう,", "g,", "0"), BridgeError);
   EXPECT_THROW(SetRubyFromLists(first, 1, "1", "2,", "とうきょう,", "g,", "0"), BridgeError);
   EXPECT_THROW(SetRubyFromLists(first, 2, "1,", "2,", "とうきょう,", "g,", "0"), BridgeError);
-  EXPECT_EQ(document.Aozora(), "東京\n");
+  EXPECT_EQ(Aozora(document.document()), "東京\n");
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ std::string ReviewLines(int32_t item, std::u32string_view text, const RubySpans&
   if (notes.empty()) return lines;
   for (size_t k = 0; k < rubies.size(); ++k) {
     // The ruby's characters [begin, stop).
-    const size_t begin = rubies.start(k) - 1, stop = rubies.end(k);
-    if (rubies.start(k) == 0 || begin >= stop || stop > text.size()) continue;
+    const size_t begin = rubies.begin(k), stop = rubies.end(k);
+    if (begin >= stop || stop > text.size()) continue;
     const std::u32string_view ruby_reading = rubies.reading(k);
     std::optional<ReviewReason> why;
     std::vector<std::u32string> alternatives;

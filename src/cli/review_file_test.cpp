@@ -12,7 +12,7 @@ RubySpans Rubies(std::vector<std::string> items) {
   RubySpans rubies;
   for (const std::string& item : items) {
     const size_t dash = item.find('-'), colon = item.find(':');
-    rubies.Add(std::stoul(item.substr(0, dash)), std::stoul(item.substr(dash + 1, colon)),
+    rubies.Add(std::stoul(item.substr(0, dash)) - 1, std::stoul(item.substr(dash + 1, colon)),
                ToU32(item.substr(colon + 1)), RubyKind::kGroup);
   }
   return rubies;

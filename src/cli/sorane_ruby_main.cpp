@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "bridge/document_bridge.h"
+#include "bridge/document_renderers.h"
 #include "bridge/idml_bridge.h"
+#include "bridge/lists_recorder.h"
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
 #include "cli/review_file.h"
@@ -127,7 +129,7 @@ class FileQuota : public RequestQuota {
 class ProblemReport {
  public:
   // `document` gives each item's line; null for a document without lines (a package).
-  ProblemReport(const DocumentBridge* document, Progress& progress)
+  ProblemReport(const TextDocument* document, Progress& progress)
       : document_(document), progress_(progress) {}
   void operator()(const LookupProblem& problem) {
     progress_.Clear();
@@ -141,7 +143,7 @@ class ProblemReport {
   int count() const { return count_; }
 
  private:
-  const DocumentBridge* document_;
+  const TextDocument* document_;
   Progress& progress_;
   int count_ = 0;
 };
@@ -158,18 +160,6 @@ std::string HtmlTitle(const CliOptions& options) {
                               : std::filesystem::path(options.input).filename().string();
 }
 
-std::string Render(const DocumentBridge& document, const CliOptions& options) {
-  switch (options.format) {
-    case OutputFormat::kHtml:
-      return document.Html(HtmlTitle(options));
-    case OutputFormat::kLists:
-      return document.ListsRecord();
-    case OutputFormat::kAozora:
-      break;
-  }
-  return document.Aozora();
-}
-
 // Why the options cannot apply to a package, or empty when they can.
 std::string PackageRefusal(const CliOptions& options) {
   if (options.format == OutputFormat::kHtml) {
@@ -184,15 +174,16 @@ std::string PackageRefusal(const CliOptions& options) {
   return {};
 }
 
-// The package with its ruby, or the lists; each ruby the package's structure did not let the
-// bridge set is said on standard error first.
-Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options) {
+// The package with its ruby, or the lists (`lists`); each ruby the package's structure did not
+// let the bridge set is said on standard error first.
+Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options,
+                                  const std::string& lists) {
   for (const IdmlSkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
   if (!package.skipped().empty()) {
     Complain(std::to_string(package.skipped().size()) +
              " of the rubies handed over were not set; the rest were");
   }
-  if (options.format == OutputFormat::kLists) return package.ListsRecord();
+  if (options.format == OutputFormat::kLists) return lists;
   try {
     return package.Package();
   } catch (const BridgeError& error) {
@@ -334,15 +325,14 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
 
 // Writes a text document's output piece by piece as it is made, so that a book is never held
 // twice: to standard output, or into the temporary file that then replaces FILE at once.
-bool WriteDocument(const DocumentBridge& document, const CliOptions& options) {
-  if (options.format == OutputFormat::kLists) {
-    return WriteOutput(options.output, Render(document, options));
-  }
+bool WriteDocument(const TextDocument& document, const CliOptions& options,
+                   const std::string& lists) {
+  if (options.format == OutputFormat::kLists) return WriteOutput(options.output, lists);
   const FileProducer produce = [&](const PieceSink& put) {
     if (options.format == OutputFormat::kHtml) {
-      document.WriteHtml(HtmlTitle(options), put);
+      WriteHtml(document, HtmlTitle(options), put);
     } else {
-      document.WriteAozora(put);
+      WriteAozora(document, put);
     }
   };
   if (options.output != "-") {
@@ -399,6 +389,7 @@ class RubyRun {
   Progress progress_;
   StderrHelpLine help_line_{progress_};
   std::unique_ptr<ProblemReport> problems_;
+  std::unique_ptr<ListsRecorder> recorder_;  // the output of --format lists, only for it
   std::unique_ptr<FirstRubyBridge> first_only_;
   std::unique_ptr<RubyCommand> command_;
   std::string review_lines_;
@@ -436,9 +427,6 @@ std::optional<int> RubyRun::Check() {
     Complain(refusal);
     return kExitUsage;
   }
-  // The record of hand-overs is the output of --format lists, and only kept for it.
-  document_.set_keep_lists_record(options_.format == OutputFormat::kLists);
-  package_.set_keep_lists_record(options_.format == OutputFormat::kLists);
   try {
     if (is_package_) {
       package_.Open(std::move(bytes));
@@ -486,11 +474,17 @@ std::optional<int> RubyRun::Wire() {
   }
 
   // A package's items are paragraphs, not lines: they are named by number alone.
-  problems_ = std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_, progress_);
-  Bridge& host = is_package_ ? static_cast<Bridge&>(package_) : document_;
+  problems_ =
+      std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_.document(), progress_);
+  Bridge* host = is_package_ ? static_cast<Bridge*>(&package_) : &document_;
+  // The record of what the document takes is the output of --format lists.
+  if (options_.format == OutputFormat::kLists) {
+    recorder_ = std::make_unique<ListsRecorder>(*host);
+    host = recorder_.get();
+  }
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
-  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_);
-  Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : host;
+  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_, *host);
+  Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : *host;
   command_ = std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates);
   if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kLocalRunBytes : 0);
   command_->set_progress([this](int32_t item, int32_t count) { progress_.Show(item, count); });
@@ -528,7 +522,7 @@ std::optional<int> RubyRun::Go() {
 int RubyRun::Write() {
   std::string rendered_package;  // made whole before anything is written: it may still fail
   if (is_package_) {
-    Result<std::string> rendered = RenderPackage(package_, options_);
+    Result<std::string> rendered = RenderPackage(package_, options_, recorder_ ? recorder_->record() : "");
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;
@@ -542,7 +536,8 @@ int RubyRun::Write() {
     return kExitStopped;
   }
   if (is_package_) return WriteOutput(options_.output, rendered_package) ? kExitDone : kExitStopped;
-  return WriteDocument(document_, options_) ? kExitDone : kExitStopped;
+  const std::string lists = recorder_ ? recorder_->record() : "";
+  return WriteDocument(document_.document(), options_, lists) ? kExitDone : kExitStopped;
 }
 
 int Run(const std::vector<std::string>& args) {

@@ -44,7 +44,7 @@ constexpr size_t kRunsAheadPerWorker = 3;
 
 }  // namespace
 
-RubySpans RubyOfResult(LookupResult& result, const RubyOptions& options) {
+RubySpans RubyOfResult(const LookupResult& result, const RubyOptions& options) {
   ReadingTable table;
   for (const ReadingPair& key : result.keys) table.SetKanjiKeyAry(key.surface, key.reading);
   const bool rewrite = options.readings && !options.readings->empty();
@@ -54,12 +54,7 @@ RubySpans RubyOfResult(LookupResult& result, const RubyOptions& options) {
       rewrite ? ApplyUserReadings(result.words, *options.readings, options.mono)
               : std::vector<ReadingPair>();
   for (const ReadingPair& pair : rewrite ? rewritten : result.words) {
-    if (table.SetKanjiAry(pair.surface, pair.reading, options.mono)) continue;
-    if (result.status != RequestStatus::kUnfinished) {
-      result.status = RequestStatus::kUnfinished;
-      result.failures.push_back({false, RequestStatus::kUnfinished, kUnfinishedWordList});
-    }
-    break;
+    table.SetKanjiAry(pair.surface, pair.reading, options.mono);
   }
   return BuildRubyLists(table, options.kana, options.alpha, options.mono);
 }

@@ -177,10 +177,8 @@ class RubyCommand {
 
 // The ruby of one lookup's result: its per-kanji keys into the key table, its words, rewritten
 // by the user's dictionary (ApplyUserReadings), into the reading table through SetKanjiAry,
-// and the ruby lists of that table (BuildRubyLists). A word the split cannot take (it would
-// read past the key table) ends the table there: the result's status becomes kUnfinished, with
-// a failure saying so unless the readings request failed already.
-RubySpans RubyOfResult(LookupResult& result, const RubyOptions& options);
+// and the ruby lists of that table (BuildRubyLists).
+RubySpans RubyOfResult(const LookupResult& result, const RubyOptions& options);
 
 // The front ends' one error handler around ruby_Action: the outcome, or a failure whose
 // description is what stopped the run, for the window's message box or sorane-ruby's standard

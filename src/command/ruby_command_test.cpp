@@ -495,57 +495,50 @@ TEST(RubyOfResultTest, UsersWordsAndTheMonoSplit) {
     RequestStatus status;
     bool mono;
     const char* lists;  // start, end, reading and kind lists, " | " between
-    RequestStatus status_after;
   } cases[] = {
       {"a match on word boundaries becomes one word",
        {},
        pairs({{U"葉", U"は"}, {U"蔵", U"くら"}, {U"は", U"は"}}),
        RequestStatus::kOK,
        false,
-       "1, | 2, | ようぞう, | g,",
-       RequestStatus::kOK},
+       "1, | 2, | ようぞう, | g,"},
       {"a match cutting a word leaves it as the service read it",
        {},
        pairs({{U"日本人", U"にっぽんじん"}}),
        RequestStatus::kOK,
        false,
-       "1, | 3, | にっぽんじん, | g,",
-       RequestStatus::kOK},
+       "1, | 3, | にっぽんじん, | g,"},
       {"mono: the split column gives each kanji its piece",
        {},
        pairs({{U"日本", U"にっぽん"}}),
        RequestStatus::kOK,
        true,
-       "1,2, | 1,2, | に,ほん, | m,m,",
-       RequestStatus::kOK},
+       "1,2, | 1,2, | に,ほん, | m,m,"},
       {"a word the grade leaves bare stays bare",
        {},
        pairs({{U"日本", U"日本"}}),
        RequestStatus::kOK,
        false,
-       " |  |  | ",
-       RequestStatus::kOK},
+       " |  |  | "},
       {"an unfinished answer keeps what it got, rewritten",
        {},
        pairs({{U"葉", U"は"}, {U"蔵", U"くら"}}),
        RequestStatus::kUnfinished,
        false,
-       "1, | 2, | ようぞう, | g,",
-       RequestStatus::kUnfinished},
+       "1, | 2, | ようぞう, | g,"},
       {"a user's word without split goes to the split check",
        pairs({{U"葉", U"よう"}, {U"蔵", U"ぞう"}, {U"大", U"だい"}, {U"和", U"わ"}}),
        pairs({{U"葉", U"は"}, {U"蔵", U"くら"}, {U"と", U"と"}, {U"大和", U"だいわ"}}),
-       RequestStatus::kOK, true, "1,2,4, | 1,2,5, | よう,ぞう,やまと, | m,m,g,",
-       RequestStatus::kOK},
-      // With mono and no keys, a word of two kanji cannot be split and cannot be read: the
-      // table ends before it, and the lookup is unfinished.
-      {"a word the key table cannot take ends the table",
-       {},
-       pairs({{U"を", U"を"}, {U"漢字", U"かんじ"}, {U"に", U"に"}}),
+       RequestStatus::kOK, true, "1,2,4, | 1,2,5, | よう,ぞう,やまと, | m,m,g,"},
+      // With mono, a word the key table cannot cover stays whole, and the words after it are
+      // split as usual: a word that begins with kana finds no key of its own.
+      {"a word the key table cannot cover stays whole",
+       pairs({{U"ッ", U"っ"}, {U"話", U"はなし"}, {U"東", U"とう"}, {U"京", U"きょう"}}),
+       pairs({{U"こッぱずかしい", U"こっぱずかしい"}, {U"話", U"はなし"}, {U"の", U"の"},
+              {U"東京", U"とうきょう"}}),
        RequestStatus::kOK,
        true,
-       " |  |  | ",
-       RequestStatus::kUnfinished},
+       "1,8,10,11, | 7,8,10,11, | こっぱずかしい,はなし,とう,きょう, | g,m,m,m,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -559,12 +552,6 @@ TEST(RubyOfResultTest, UsersWordsAndTheMonoSplit) {
     const RubyListTexts lists = FormatRubyLists(RubyOfResult(result, options));
     EXPECT_EQ(lists.start + " | " + lists.end + " | " + lists.reading + " | " + lists.kind,
               c.lists);
-    EXPECT_EQ(result.status, c.status_after);
-    if (c.status == RequestStatus::kOK && c.status_after == RequestStatus::kUnfinished) {
-      EXPECT_EQ(
-          result.failures,
-          (std::vector<LookupFailure>{{false, RequestStatus::kUnfinished, kUnfinishedWordList}}));
-    }
   }
 }
 

@@ -13,13 +13,6 @@ namespace {
 // True for the sound marks a reading may hold for a bare one: ゛ ゜ ﾞ ﾟ.
 bool IsSoundMark(char32_t c) { return c == U'゛' || c == U'゜' || IsHalfWidthSoundMark(c); }
 
-// Adds the ruby over the characters [begin, end) of the item (0-based, the end excluded), in
-// the counting of RubySpans.
-void AddRuby(RubySpans& lists, size_t begin, size_t end, std::u32string_view reading,
-             RubyKind kind) {
-  lists.Add(begin + 1, end, reading, kind);
-}
-
 // The k-th character of `text` (from 0), or nothing when the text is shorter.
 std::u32string_view CharAt(const std::u32string& text, size_t k) {
   return k < text.size() ? std::u32string_view(text).substr(k, 1) : std::u32string_view{};
@@ -48,7 +41,7 @@ void AddKatakanaRuby(RubySpans& lists, size_t p, const std::u32string& s, const 
     while (reading_end < r.size() && IsCombiningMark(r[reading_end])) ++reading_end;
     const std::u32string_view reading =
         j < r.size() ? std::u32string_view(r).substr(j, reading_end - j) : std::u32string_view{};
-    AddRuby(lists, p + k, p + end, reading, end - k == 1 ? RubyKind::kMono : RubyKind::kGroup);
+    lists.Add(p + k, p + end, reading, end - k == 1 ? RubyKind::kMono : RubyKind::kGroup);
     j = reading_end;
     k = end;
   }
@@ -59,8 +52,8 @@ void AddKatakanaRuby(RubySpans& lists, size_t p, const std::u32string& s, const 
 void AddLetterRuby(RubySpans& lists, size_t p, const std::u32string& s, const std::u32string& r) {
   for (size_t k = 0; k < s.size();) {
     const size_t length = ClusterLength(s, k);
-    AddRuby(lists, p + k, p + k + length, Alpha2kana(CharAt(r, k)),
-            length == 1 ? RubyKind::kMono : RubyKind::kGroup);
+    lists.Add(p + k, p + k + length, Alpha2kana(CharAt(r, k)),
+              length == 1 ? RubyKind::kMono : RubyKind::kGroup);
     k += length;
   }
 }
@@ -83,8 +76,7 @@ RubySpans BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool 
     } else if (IsLetterSetChar(s[0])) {
       if (alpha) AddLetterRuby(lists, p, s, r);
     } else if (s != r) {
-      AddRuby(lists, p, p + n, r,
-              mono && ClusterCount(s) == 1 ? RubyKind::kMono : RubyKind::kGroup);
+      lists.Add(p, p + n, r, mono && ClusterCount(s) == 1 ? RubyKind::kMono : RubyKind::kGroup);
     }
     p += n;
   }

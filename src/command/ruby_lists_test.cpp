@@ -13,7 +13,7 @@ namespace {
 ReadingTable Table(const std::vector<std::pair<const char*, const char*>>& pairs) {
   ReadingTable table;
   for (const auto& [surface, reading] : pairs) {
-    EXPECT_TRUE(table.SetKanjiAry(ToU32(surface), ToU32(reading), /*mono=*/false));
+    table.SetKanjiAry(ToU32(surface), ToU32(reading), /*mono=*/false);
   }
   return table;
 }
@@ -206,8 +206,8 @@ TEST(BuildRubyListsTest, MonoSplitComesOutAsPerCharacterRuby) {
   ReadingTable table;
   table.SetKanjiKeyAry(U"東", U"とう");
   table.SetKanjiKeyAry(U"京", U"きょう");
-  EXPECT_TRUE(table.SetKanjiAry(U"東京", U"とうきょう", true));
-  EXPECT_TRUE(table.SetKanjiAry(U"へ", U"へ", true));
+  table.SetKanjiAry(U"東京", U"とうきょう", true);
+  table.SetKanjiAry(U"へ", U"へ", true);
   const RubyListTexts lists = FormatRubyLists(BuildRubyLists(table, false, false, true));
   EXPECT_EQ(lists.start, "1,2,");
   EXPECT_EQ(lists.end, "1,2,");

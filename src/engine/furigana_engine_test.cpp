@@ -533,7 +533,7 @@ std::string MonoEntries(const FuriganaEngine& engine, const std::string& text) {
   const WalkedAnswer words = WalkAnswer(engine.Answer(text, ""));
   EXPECT_EQ(words.status, RequestStatus::kOK);
   for (const ReadingPair& word : words.pairs) {
-    EXPECT_TRUE(table.SetKanjiAry(word.surface, word.reading, /*mono=*/true));
+    table.SetKanjiAry(word.surface, word.reading, /*mono=*/true);
   }
   std::string entries;
   for (size_t i = 0; i < table.tKanji().size(); ++i) {

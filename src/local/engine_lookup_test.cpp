@@ -99,7 +99,7 @@ std::string MonoRuby(const LookupResult& result) {
   for (const ReadingPair& key : result.keys) table.SetKanjiKeyAry(key.surface, key.reading);
   std::vector<ReadingPair> entries;
   for (const ReadingPair& word : result.words) {
-    if (!table.SetKanjiAry(word.surface, word.reading, /*mono=*/true)) break;
+    table.SetKanjiAry(word.surface, word.reading, /*mono=*/true);
   }
   for (size_t i = 0; i < table.tKanji().size(); ++i) {
     entries.push_back({table.tKanji()[i], table.tFurigana()[i]});

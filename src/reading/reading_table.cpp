@@ -36,30 +36,42 @@ char32_t ReadingTable::KanaBefore() const {
   return tFurigana_.back().back();
 }
 
-bool ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view reading,
+void ReadingTable::AddWhole(std::u32string_view surface, std::u32string_view reading) {
+  PlainAdd(surface, reading);
+  GetKanjiAry(surface);
+  ++tKeyNum_;
+}
+
+void ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view reading,
                                bool mono) {
   if (!mono || surface == reading) {
     PlainAdd(surface, reading);
-    return true;
+    return;
   }
   // An empty surface covers no character, so it consumes no key entry either.
   if (surface.empty() || IsKatakanaSetChar(surface[0]) || IsLetterSetChar(surface[0])) {
     PlainAdd(surface, reading);
-    return true;
+    return;
   }
   const int64_t n = static_cast<int64_t>(surface.size());
   if (n < 2) {
-    PlainAdd(surface, reading);
-    GetKanjiAry(surface);
-    ++tKeyNum_;
-    return true;
+    AddWhole(surface, reading);
+    return;
   }
 
   GetKanjiAry(surface.substr(0, 1));
   const int64_t c = tKeyNum_;
   size_t joined_length = 0;
+  // A word the rest of the key table cannot cover stays whole, as one whose lengths differ: the
+  // key table holds only what the per-kanji request left of the text, so a word that begins
+  // with kana and holds more than kanji (こッぱずかしい, お茶 at the end of a line) finds fewer
+  // keys than it has characters, and cutting it, or giving up on the rest of the text, would
+  // both be wrong.
   for (int64_t i = c; i < c + n; ++i) {
-    if (!HasKeyAt(i)) return false;
+    if (!HasKeyAt(i)) {
+      AddWhole(surface, reading);
+      return;
+    }
     joined_length += tFuriganaKey_[static_cast<size_t>(i)].size();
   }
 
@@ -75,8 +87,8 @@ bool ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
     for (size_t k = 0; k < surface.size(); ++k) {
       walk = FindKey(surface.substr(k, 1), walk);
       if (!HasKeyAt(walk)) {
-        tKeyNum_ = static_cast<int32_t>(walk);  // where the split stands when it runs off
-        return false;
+        AddWhole(surface, reading);  // the split runs off the key table: nothing to check it by
+        return;
       }
       const std::u32string& key = tFuriganaKey_[static_cast<size_t>(walk)];
       const size_t m = key.size();
@@ -90,14 +102,11 @@ bool ReadingTable::SetKanjiAry(std::u32string_view surface, std::u32string_view 
   // A cut whose lengths fit is still no split unless every piece is its kanji's key or a
   // regular sound change of it (二人 is not ふ + たり); otherwise the word stays whole.
   if (keys.empty() || !PiecesFitKeys(keys, pieces, {KanaBefore(), 0})) {
-    PlainAdd(surface, reading);
-    GetKanjiAry(surface);
-    ++tKeyNum_;
-    return true;
+    AddWhole(surface, reading);
+    return;
   }
   for (size_t k = 0; k < surface.size(); ++k) PlainAdd(surface.substr(k, 1), pieces[k]);
   tKeyNum_ = static_cast<int32_t>(walk);
-  return true;
 }
 
 void ReadingTable::SetKanjiKeyAry(std::u32string_view surface, std::u32string_view reading) {

@@ -35,11 +35,10 @@ class ReadingTable {
   // readings, gives each character its key or a regular sound change of it (PiecesFitKeys:
   // 学校 がっ + こう), its first piece voiced only where a word of kanji or kana stands right
   // before it (山 + 小屋 やま + ご + や); otherwise it stays whole, as do katakana and letter words
-  // and words equal to their reading. Moves tKeyNum forward as it consumes key entries. False,
-  // with none of the word added, where the split would read past the end of the key table: the
-  // read is never performed, and the caller stops filling the table there.
-  [[nodiscard]] bool SetKanjiAry(std::u32string_view surface, std::u32string_view reading,
-                                 bool mono);
+  // and words equal to their reading. Moves tKeyNum forward as it consumes key entries. A word
+  // whose split would read past the end of the key table stays whole too: the read is never
+  // performed, and the words after it are split as usual.
+  void SetKanjiAry(std::u32string_view surface, std::u32string_view reading, bool mono);
 
   // Adds the pair to the key table unless the surface is "/", the per-kanji separator.
   void SetKanjiKeyAry(std::u32string_view surface, std::u32string_view reading);
@@ -50,6 +49,9 @@ class ReadingTable {
 
  private:
   void PlainAdd(std::u32string_view surface, std::u32string_view reading);
+  // The word as one entry, tKeyNum moved past it: a plain add, a search for the whole word, and
+  // one step on.
+  void AddWhole(std::u32string_view surface, std::u32string_view reading);
   // The last kana of the entry right before the next word when that entry is a word of kanji
   // or kana (a second part of a compound may start voiced after it: 山 + 小屋 やま + ごや);
   // 0 at the start and after anything else.

@@ -38,59 +38,62 @@ struct SetCase {
   bool mono;
   const char* entries;
   int32_t key_num;
-  bool out_of_range;
 };
 
 TEST(SetKanjiAryTest, Cases) {
   const SetCase cases[] = {
       {"option off keeps the word whole", "東:とう 京:きょう", "", "東京", "とうきょう", false,
-       "東京:とうきょう", 0, false},
-      {"surface equal to reading", "は:は", "", "は", "は", true, "は:は", 0, false},
-      {"katakana word", "テ:て", "", "テスト", "てすと", true, "テスト:てすと", 0, false},
-      {"letter word", "P:ぴー", "", "PC", "ぴーしー", true, "PC:ぴーしー", 0, false},
+       "東京:とうきょう", 0},
+      {"surface equal to reading", "は:は", "", "は", "は", true, "は:は", 0},
+      {"katakana word", "テ:て", "", "テスト", "てすと", true, "テスト:てすと", 0},
+      {"letter word", "P:ぴー", "", "PC", "ぴーしー", true, "PC:ぴーしー", 0},
       {"split by key lengths", "東:とう 京:きょう", "", "東京", "とうきょう", true,
-       "東:とう 京:きょう", 2, false},
+       "東:とう 京:きょう", 2},
       {"split with a sound change", "学:がく 校:こう", "", "学校", "がっこう", true,
-       "学:がっ 校:こう", 2, false},
+       "学:がっ 校:こう", 2},
       // Lengths that fit are not enough: each piece must be its key or a sound change of it.
       // The word stays whole and tKeyNum moves as for lengths that differ.
       {"lengths fit, pieces are not the keys", "今:いま 日:ひ", "", "今日", "きょう", true,
-       "今日:きょう", 1, false},
+       "今日:きょう", 1},
       {"lengths fit, first piece is not its key", "二:に 人:じん", "", "二人", "ふたり", true,
-       "二人:ふたり", 1, false},
-      {"lengths differ", "大:だい 人:じん", "", "大人", "おとな", true, "大人:おとな", 1, false},
-      {"single kanji found", "本:ほん", "", "本", "ほん", true, "本:ほん", 1, false},
-      {"single kanji not found", "本:ほん 山:やま", "山", "川", "かわ", true, "川:かわ", 2, false},
+       "二人:ふたり", 1},
+      {"lengths differ", "大:だい 人:じん", "", "大人", "おとな", true, "大人:おとな", 1},
+      {"single kanji found", "本:ほん", "", "本", "ほん", true, "本:ほん", 1},
+      {"single kanji not found", "本:ほん 山:やま", "山", "川", "かわ", true, "川:かわ", 2},
       {"hiragana word differing from reading", "は:わ は:わ", "", "はは", "わわ", true,
-       "は:わ は:わ", 2, false},
-      {"long-vowel mark word follows the kanji road", "ー:ー", "", "ー", "から", true, "ー:から", 1,
-       false},
-      {"empty key table, two kanji", "", "", "東京", "とうきょう", true, "", 0, true},
-      {"empty key table, one kanji", "", "", "東", "ひがし", true, "東:ひがし", 1, false},
-      {"word longer than the rest of the key table", "東:とう 京:きょう", "京", "東京",
-       "とうきょう", true, "", 1, true},
+       "は:わ は:わ", 2},
+      {"long-vowel mark word follows the kanji road", "ー:ー", "", "ー", "から", true, "ー:から", 1},
+      {"empty key table, two kanji stay whole", "", "", "東京", "とうきょう", true, "東京:とうきょう", 1},
+      {"empty key table, one kanji", "", "", "東", "ひがし", true, "東:ひがし", 1},
+      {"word longer than the rest of the key table stays whole", "東:とう 京:きょう", "京", "東京",
+       "とうきょう", true, "東京:とうきょう", 2},
+      // The per-kanji request leaves out the kana, so a word that begins with kana and holds
+      // more than kanji finds fewer keys than it has characters.
+      {"word beginning with kana, keys run out", "ッ:っ 話:はなし", "", "こッぱずかしい",
+       "こっぱずかしい", true, "こッぱずかしい:こっぱずかしい", 1},
       {"last piece differs in its last character", "東:とう 京:きょう", "", "東京", "とうきょx",
-       true, "東京:とうきょx", 1, false},
+       true, "東京:とうきょx", 1},
       {"character outside the BMP counts once", "𠮟:しっ 責:せき", "", "𠮟責", "しっせき", true,
-       "𠮟:しっ 責:せき", 2, false},
-      {"empty surface moves nothing", "東:とう", "", "", "x", true, ":x", 0, false},
+       "𠮟:しっ 責:せき", 2},
+      {"empty surface moves nothing", "東:とう", "", "", "x", true, ":x", 0},
       // 京 is found at index 3, not at 1 where the joined lengths were taken: the cut and the
       // check both go by the entry found.
       {"piece checked against the key its search finds", "東:とう 西:きょう 南:なん 京:きょう", "",
-       "東京", "とうきょう", true, "東:とう 京:きょう", 4, false},
+       "東京", "とうきょう", true, "東:とう 京:きょう", 4},
       {"piece cut by the key its search finds", "東:とう 西:さい 南:なん 京:きょう", "", "東京",
-       "とうさい", true, "東京:とうさい", 1, false},
+       "とうさい", true, "東京:とうさい", 1},
       // The second 学 is found further on than the split stands, so 校 reads past the end. Its
-      // pieces cannot all be checked, so none is added.
-      {"split that runs off the key table adds none of the word",
-       "小:しょう 学:がく 校:こう 学:まな", "学", "学学校", "がくまなこう", true, "", 4, true},
+      // pieces cannot all be checked, so the word stays whole.
+      {"split that runs off the key table keeps the word whole",
+       "小:しょう 学:がく 校:こう 学:まな", "学", "学学校", "がくまなこう", true,
+       "学学校:がくまなこう", 2},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.name);
     ReadingTable table;
     FillKeys(table, c.keys);
     if (*c.seek) table.GetKanjiAry(ToU32(c.seek));
-    EXPECT_EQ(table.SetKanjiAry(ToU32(c.surface), ToU32(c.reading), c.mono), !c.out_of_range);
+    table.SetKanjiAry(ToU32(c.surface), ToU32(c.reading), c.mono);
     EXPECT_EQ(Entries(table), c.entries);
     EXPECT_EQ(table.tKeyNum(), c.key_num);
   }
@@ -116,10 +119,9 @@ TEST(SetKanjiAryTest, FirstPieceVoicedAfterAWordOnly) {
     const std::string before = c.before;
     if (!before.empty()) {
       const size_t colon = before.find(':');
-      EXPECT_TRUE(table.SetKanjiAry(ToU32(before.substr(0, colon)), ToU32(before.substr(colon + 1)),
-                                    false));
+      table.SetKanjiAry(ToU32(before.substr(0, colon)), ToU32(before.substr(colon + 1)), false);
     }
-    EXPECT_TRUE(table.SetKanjiAry(U"小屋", U"ごや", true));
+    table.SetKanjiAry(U"小屋", U"ごや", true);
     EXPECT_EQ(Entries(table), c.entries);
   }
 }
@@ -127,8 +129,8 @@ TEST(SetKanjiAryTest, FirstPieceVoicedAfterAWordOnly) {
 TEST(SetKanjiAryTest, SameWordTwiceUsesTheNextOccurrence) {
   ReadingTable table;
   FillKeys(table, "東:とう 京:きょう 東:ひがし");
-  EXPECT_TRUE(table.SetKanjiAry(U"東京", U"とうきょう", true));
-  EXPECT_TRUE(table.SetKanjiAry(U"東", U"ひがし", true));
+  table.SetKanjiAry(U"東京", U"とうきょう", true);
+  table.SetKanjiAry(U"東", U"ひがし", true);
   EXPECT_EQ(Entries(table), "東:とう 京:きょう 東:ひがし");
   EXPECT_EQ(table.tKeyNum(), 3);
 }
@@ -161,8 +163,8 @@ TEST(SetKanjiKeyAryTest, DropsOnlyTheSeparator) {
 TEST(ReadingTableTest, ClearKeysResetsTheKeyNumber) {
   ReadingTable table;
   FillKeys(table, "東:とう");
-  EXPECT_TRUE(table.SetKanjiAry(U"東", U"とう", true));
-  EXPECT_TRUE(table.SetKanjiAry(U"東", U"ひがし", true));
+  table.SetKanjiAry(U"東", U"とう", true);
+  table.SetKanjiAry(U"東", U"ひがし", true);
   ASSERT_EQ(table.tKeyNum(), 2);
   table.ClearKeys();
   EXPECT_EQ(table.tKeyNum(), 0);
