@@ -198,14 +198,14 @@ std::string MakeTestEpub(const std::vector<TestChapter>& chapters,
   return WriteInfoZipTestZip(TestEpubEntries(chapters, options));
 }
 
-std::vector<StoredZipName> StoredZipNames(std::string_view archive) {
+std::vector<StoredZipEntry> StoredZipEntries(std::string_view archive) {
   const size_t end = archive.rfind(std::string_view("PK\x05\x06", 4));
   if (end == std::string_view::npos || end + 22 > archive.size()) {
     throw std::runtime_error("no end of central directory");
   }
   const uint32_t count = Get16(archive, end + 10);
   size_t at = Get32(archive, end + 16);
-  std::vector<StoredZipName> out;
+  std::vector<StoredZipEntry> out;
   for (uint32_t k = 0; k < count; ++k) {
     if (at + 46 > archive.size() || Get32(archive, at) != 0x02014b50) {
       throw std::runtime_error("a damaged central directory");
@@ -213,9 +213,22 @@ std::vector<StoredZipName> StoredZipNames(std::string_view archive) {
     const uint32_t name_size = Get16(archive, at + 28);
     const uint32_t extra_size = Get16(archive, at + 30);
     const uint32_t comment_size = Get16(archive, at + 32);
-    out.push_back({std::string(archive.substr(at + 46, name_size)),
-                   static_cast<uint16_t>(Get16(archive, at + 8)),
-                   static_cast<uint16_t>(Get16(archive, at + 10))});
+    StoredZipEntry entry;
+    entry.name = std::string(archive.substr(at + 46, name_size));
+    entry.flags = static_cast<uint16_t>(Get16(archive, at + 8));
+    entry.method = static_cast<uint16_t>(Get16(archive, at + 10));
+    entry.crc = Get32(archive, at + 16);
+    const uint32_t compressed_size = Get32(archive, at + 20);
+    const size_t local = Get32(archive, at + 42);
+    if (local + 30 > archive.size() || Get32(archive, local) != 0x04034b50) {
+      throw std::runtime_error("a damaged local header");
+    }
+    const uint32_t local_name_size = Get16(archive, local + 26);
+    const uint32_t local_extra_size = Get16(archive, local + 28);
+    entry.local_name_matches = archive.substr(local + 30, local_name_size) == entry.name;
+    entry.compressed = std::string(
+        archive.substr(local + 30 + local_name_size + local_extra_size, compressed_size));
+    out.push_back(std::move(entry));
     at += 46 + name_size + extra_size + comment_size;
   }
   return out;

@@ -1,6 +1,7 @@
 // EPUB publications built from chapters' XHTML, for the tests, the fuzz target and the bench.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,14 +42,18 @@ std::string WriteInfoZipTestZip(const std::vector<ZipTestEntry>& entries);
 std::string MakeTestEpub(const std::vector<TestChapter>& chapters,
                          const TestEpubOptions& options = {});
 
-// A central directory's entries as stored, read without libzip: each name's bytes and its
-// general-purpose flags, in order; what a rewrite must keep.
-struct StoredZipName {
+// An archive's entries as stored, read without libzip, in the central directory's order: each
+// name's bytes, its general-purpose flags (bit 11 says the name is UTF-8), its method, checksum
+// and compressed bytes; and whether its local header names it the same.
+struct StoredZipEntry {
   std::string name;
   uint16_t flags = 0;
   uint16_t method = 0;
-  bool operator==(const StoredZipName&) const = default;
+  uint32_t crc = 0;
+  std::string compressed;
+  bool local_name_matches = false;
+  bool operator==(const StoredZipEntry&) const = default;
 };
-std::vector<StoredZipName> StoredZipNames(std::string_view archive);
+std::vector<StoredZipEntry> StoredZipEntries(std::string_view archive);
 
 }  // namespace sorane
