@@ -21,23 +21,7 @@ RubySpans Spans(std::initializer_list<std::tuple<size_t, size_t, const char32_t*
 
 constexpr RubyKind kGroup = RubyKind::kGroup;
 
-// A vertical publication with Japanese file names, existing ruby, nested inline elements, a
-// table and a list, as Info-ZIP writes it.
-std::vector<TestChapter> Chapters() {
-  return {
-      {"テキスト/第一章.xhtml",
-       TestXhtml("第一章",
-                 "<h1>第一章</h1>\n<p>東京へ<em>行く</em>。</p>\n"
-                 "<p><ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>を読む。</p>\n")},
-      {"テキスト/注.xhtml", TestXhtml("注", "<p>注の文。</p>"), false},
-      {"テキスト/第二章.xhtml",
-       TestXhtml("第二章",
-                 "<table><tr><th>項目</th><td>内容</td></tr></table>\n"
-                 "<ul><li>一つ目<a href=\"#x\">の<b>項目</b></a></li></ul>\n")},
-  };
-}
-
-std::string Book() { return MakeTestEpub(Chapters(), {.vertical = true}); }
+std::string Book() { return MakeTestEpub(TestBookChapters(), {.vertical = true}); }
 
 std::vector<std::string> Texts(EpubBridge& bridge) {
   std::vector<std::string> out;
@@ -52,20 +36,24 @@ TEST(EpubBridgeTest, ItemsAreTheSpinesBlocks) {
   bridge.Open(Book());
   EXPECT_TRUE(bridge.Activate());
   EXPECT_EQ(bridge.frontAppli(), kToolName);
-  EXPECT_EQ(Texts(bridge), (std::vector<std::string>{"第一章", "東京へ行く。", "漢字を読む。",
-                                                     "注の文。", "項目", "内容", "一つ目の項目"}));
+  EXPECT_EQ(Texts(bridge),
+            (std::vector<std::string>{"第一章", "東京へ行く。", "漢字を読む。", "日本の文字。",
+                                      "注の文。", "項目", "内容", "一つ目の項目", "入れ子の項目",
+                                      "生の文字を書く。"}));
   EXPECT_EQ(bridge.DocumentNames(),
             (std::vector<std::string>{"OEBPS/テキスト/第一章.xhtml", "OEBPS/テキスト/注.xhtml",
                                       "OEBPS/テキスト/第二章.xhtml"}));
-  EXPECT_EQ(bridge.PartOf(3), 0u);
-  EXPECT_EQ(bridge.PartOf(4), 1u);
-  EXPECT_EQ(bridge.PartOf(7), 2u);
+  EXPECT_EQ(bridge.PartOf(4), 0u);
+  EXPECT_EQ(bridge.PartOf(5), 1u);
+  EXPECT_EQ(bridge.PartOf(10), 2u);
   EXPECT_THROW(bridge.getselectcontents(0), BridgeError);
-  EXPECT_THROW(bridge.getselectcontents(8), BridgeError);
+  EXPECT_THROW(bridge.getselectcontents(11), BridgeError);
   const NotatedLine line = bridge.ItemRuby(3);
   EXPECT_EQ(line.text, U"漢字を読む。");
   ASSERT_EQ(line.rubies.size(), 1u);
   EXPECT_EQ(line.rubies[0], (NotatedRuby{0, 2, U"かんじ", false}));
+  EXPECT_EQ(bridge.ItemRuby(4).rubies,
+            (std::vector<NotatedRuby>{{0, 2, U"にほん", false}, {3, 5, U"もじ", false}}));
 }
 
 TEST(EpubBridgeTest, NoNewRubyGivesThePublicationByteForByte) {
@@ -148,20 +136,20 @@ TEST(EpubBridgeTest, SaveWritesThePublicationAndKeepsItOpen) {
   bridge.setruby(1, Spans({{1, 2, U"いち", kGroup}}), false);
   bridge.Save(path);
   EXPECT_FALSE(bridge.changed());
-  bridge.setruby(6, Spans({{0, 2, U"ないよう", kGroup}}), false);
+  bridge.setruby(7, Spans({{0, 2, U"ないよう", kGroup}}), false);
   EXPECT_TRUE(bridge.changed());
   bridge.Save(path);
   EpubBridge read;
   read.OpenFile(path);
   EXPECT_EQ(read.ItemRuby(1).rubies.size(), 1u);
-  EXPECT_EQ(read.ItemRuby(6).rubies.size(), 1u);
+  EXPECT_EQ(read.ItemRuby(7).rubies.size(), 1u);
   EXPECT_EQ(read.Package(), bridge.Package());
 
   // A publication that cannot be read leaves the one open as it was.
   const std::filesystem::path bad = folder.path() / "bad.epub";
   std::ofstream(bad, std::ios::binary) << "PK\x03\x04 not really";
   EXPECT_THROW(read.OpenFile(bad), BridgeError);
-  EXPECT_EQ(read.getselectclass(), "7");
+  EXPECT_EQ(read.getselectclass(), "10");
   try {
     read.OpenFile(folder.path() / "none.epub");
     ADD_FAILURE();
@@ -171,7 +159,7 @@ TEST(EpubBridgeTest, SaveWritesThePublicationAndKeepsItOpen) {
 }
 
 TEST(EpubBridgeTest, ADocumentThatIsNotXhtmlIsNamed) {
-  std::vector<TestChapter> chapters = Chapters();
+  std::vector<TestChapter> chapters = TestBookChapters();
   chapters[2].xhtml = TestXhtml("二", "<p>&nbsp;</p>");
   EpubBridge bridge;
   try {

@@ -102,14 +102,37 @@ std::string Nav(const std::vector<TestChapter>& chapters) {
 
 }  // namespace
 
-std::string TestXhtml(std::string_view title, std::string_view body) {
+std::string TestXhtml(std::string_view title, std::string_view body, std::string_view style) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
          "xml:lang=\"ja\" lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>" +
          std::string(title) +
-         "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>\n</head>\n"
+         "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"" +
+         std::string(style) + "\"/>\n</head>\n"
          "<body>" +
          std::string(body) + "</body>\n</html>\n";
+}
+
+std::vector<TestChapter> TestBookChapters() {
+  return {
+      {"テキスト/第一章.xhtml",
+       TestXhtml("第一章",
+                 "<h1>第一章</h1>\n<p>東京へ<em>行く</em>。</p>\n"
+                 "<p><ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>を読む。</p>\n"
+                 "<p><ruby>日<rt>に</rt>本<rt>ほん</rt></ruby>の<ruby><rb>文</rb><rb>字</rb>"
+                 "<rt>も</rt><rt>じ</rt></ruby>。</p>\n",
+                 "../style.css")},
+      {"テキスト/注.xhtml", TestXhtml("注", "<p id=\"n1\">注の&#x6587;。<!-- 校正済み --></p>",
+                                      "../style.css"),
+       false},
+      {"テキスト/第二章.xhtml",
+       TestXhtml("第二章",
+                 "<table><tr><th>項目</th><td>内容</td></tr></table>\n"
+                 "<ul><li>一つ目<a href=\"注.xhtml#n1\">の<b>項目</b></a>"
+                 "<ul><li>入れ子の項目</li></ul></li></ul>\n"
+                 "<p><![CDATA[生の文字]]>を書く。</p>\n",
+                 "../style.css")},
+  };
 }
 
 std::vector<ZipTestEntry> TestEpubEntries(const std::vector<TestChapter>& chapters,

@@ -11,8 +11,10 @@
 namespace sorane {
 
 // An XHTML content document as publications hold it, titled `title`, around `body` (the
-// body element's children), linking the publication's style sheet.
-std::string TestXhtml(std::string_view title, std::string_view body);
+// body element's children), linking the publication's style sheet by `style` (relative to the
+// document: "../style.css" from a folder below OEBPS/).
+std::string TestXhtml(std::string_view title, std::string_view body,
+                      std::string_view style = "style.css");
 
 // One chapter of a test publication: its entry's name below "OEBPS/" as stored (a Japanese
 // name is common), and its content document.
@@ -21,6 +23,12 @@ struct TestChapter {
   std::string xhtml;
   bool linear = true;
 };
+
+// The chapters of a small book that has what publications commonly have: Japanese file names
+// in a Japanese folder ("テキスト/"), headings, ruby it has already (group, per character, with
+// rb), nested inline elements and a link, a table, a list inside a list, a note read out of the
+// reading order (linear="no"), a character reference, a comment and a CDATA section.
+std::vector<TestChapter> TestBookChapters();
 
 struct TestEpubOptions {
   // Written top to bottom, right to left: "writing-mode: vertical-rl" in the style sheet and
