@@ -170,11 +170,14 @@ std::string WriteInfoZipTestZip(const std::vector<ZipTestEntry>& entries) {
     const auto crc = static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(entry.contents.data()),
               static_cast<uInt>(entry.contents.size())));
+    // "mimetype" is added first with "zip -X0", as publications are made: no extra field.
     std::string extra;
-    Put16(extra, 0x5455);  // "UT": modification time
-    Put16(extra, 5);
-    extra += '\x01';
-    Put32(extra, kUnixTime);
+    if (entry.name != "mimetype") {
+      Put16(extra, 0x5455);  // "UT": modification time
+      Put16(extra, 5);
+      extra += '\x01';
+      Put32(extra, kUnixTime);
+    }
     const uint32_t offset = static_cast<uint32_t>(out.size());
     const auto header = [&](std::string& to, bool central) {
       Put32(to, central ? 0x02014b50 : 0x04034b50);

@@ -43,7 +43,8 @@ std::vector<ZipTestEntry> TestEpubEntries(const std::vector<TestChapter>& chapte
                                           const TestEpubOptions& options = {});
 
 // A zip archive written as Info-ZIP's zip writes one on a UTF-8 system: names stored as
-// their UTF-8 bytes without the flag that says they are UTF-8, and a timestamp extra field.
+// their UTF-8 bytes without the flag that says they are UTF-8, and a timestamp extra field
+// (but on "mimetype", added with "zip -X0" as publications are made).
 std::string WriteInfoZipTestZip(const std::vector<ZipTestEntry>& entries);
 
 // The publication of those entries, written as Info-ZIP does.
