@@ -1,5 +1,5 @@
-// sorane: the tool window. Reads the command line, builds the bridge and the reading service
-// the options name, opens the window and runs the event loop.
+// sorane: the tool window. Reads the command line, builds the host's bridge and the reading
+// service the options name, opens the window and runs the event loop.
 
 #include <QPixmap>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "bridge/script_runner.h"
 #include "service/service_config.h"
 #include "store/prefs_folder.h"
+#include "window/document_chooser.h"
 #include "window/message_box.h"
 #include "window/window1.h"
 
@@ -23,11 +24,29 @@ namespace {
 
 using namespace sorane;
 
-// The message box of a --screenshot run: nobody is there to close a modal box, so its text
-// goes to standard error instead.
-class StderrMessageBox : public MessageBox {
+// The tool's message box: modal over the window while someone is there to close it; once
+// nobody is (a --screenshot run, an end by a signal, which no box may hold up), a line on
+// standard error, every question answered no.
+class ToolMessageBox : public MessageBox {
  public:
-  void Show(const std::string& text) override { std::cerr << "sorane: " << text << "\n"; }
+  void set_parent(QWidget* parent) { modal_.set_parent(parent); }
+  void set_unattended() { unattended_ = true; }
+  void Show(const std::string& text) override {
+    if (unattended_) {
+      std::cerr << "sorane: " << text << "\n";
+    } else {
+      modal_.Show(text);
+    }
+  }
+  bool Ask(const std::string& text) override {
+    if (!unattended_) return modal_.Ask(text);
+    std::cerr << "sorane: " << text << " (no)\n";
+    return false;
+  }
+
+ private:
+  QtMessageBox modal_;
+  bool unattended_ = false;
 };
 
 #ifdef Q_OS_MACOS
@@ -75,47 +94,60 @@ int main(int argc, char** argv) {
   char* app_argv[] = {argv[0], nullptr};
   App app(app_argc, app_argv);
 
+  // On macOS the host is the page-layout application through its scripts, unless a document
+  // stands in for it; elsewhere documents always do.
 #ifdef Q_OS_MACOS
   ProcessScriptRunner script_runner;
-  ScriptRunner* runner = &script_runner;
-  const std::filesystem::path scripts = ScriptsFolder();
+  const std::unique_ptr<Bridge> application =
+      options.document ? nullptr : MakeApplicationBridge(&script_runner, ScriptsFolder());
 #else
-  ScriptRunner* runner = nullptr;
-  const std::filesystem::path scripts;
+  const std::unique_ptr<Bridge> application;
 #endif
-  const std::unique_ptr<Bridge> bridge = MakeBridge(options.document, runner, scripts);
   ReadingService service = MakeReadingService(config);
-
+  // The files an earlier version kept straight in ~/.config move into the tool's own folder
+  // before any of them is read.
+  SystemClock clock;
+  const Result<std::vector<std::string>> moved = MoveOldPreferences(clock);
+  if (!moved) std::cerr << "sorane: " << moved.description() << "\n";
+  for (const std::string& note : moved ? *moved : std::vector<std::string>{}) {
+    std::cerr << "sorane: " << note << "\n";
+  }
   const std::filesystem::path prefs = PreferencesFolder();
   std::error_code ignored;
   std::filesystem::create_directories(prefs, ignored);
-
-  QtMessageBox modal_box;
-  StderrMessageBox stderr_box;
-  MessageBox& message_box = options.screenshot ? static_cast<MessageBox&>(stderr_box)
-                                               : static_cast<MessageBox&>(modal_box);
-  SystemClock clock;
+  ToolMessageBox message_box;
+  if (options.screenshot) message_box.set_unattended();
   WindowReading reading(service, config, prefs, clock);
   DesktopFileOpener file_opener;
-  Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, file_opener, prefs);
+  QtDocumentChooser chooser(kDocumentNameFilters);
+  Window1Deps deps = MakeWindowDeps(reading, service, message_box, file_opener, chooser, prefs,
+                                    StateFolder() / "undo");
+  deps.application = application.get();
+  deps.document = options.document;
+  const std::string encoding = options.encoding.value_or("utf-8");
+  deps.open_document = [encoding](const std::filesystem::path& path, BridgeReport report) {
+    return OpenHostDocument(path, std::move(report), encoding);
+  };
   // Created before the window, as the application's menu bar; on macOS it stays the
   // application's, elsewhere the window shows it.
   auto* menu_bar = new MenuBar1();
   deps.menu_bar = menu_bar;
   Window1 window(std::move(deps));
-  modal_box.set_parent(&window);
+  message_box.set_parent(&window);
+  chooser.set_parent(&window);
 #ifdef Q_OS_MACOS
   std::unique_ptr<MenuBar1> owned_menu_bar(menu_bar);
 #endif
 
-  // SIGTERM, SIGINT and SIGHUP end the tool as the close box does. A signal during the start
-  // (while the "not running" box waits) ends it there, before the main event loop.
+  // SIGTERM, SIGINT and SIGHUP end the tool as the close box does, at once, whatever runs:
+  // a modal box is left (the event loops all end), and the close shows none.
   bool ended_by_signal = false;
-  TerminationSignals termination([&window, &ended_by_signal] {
+  TerminationSignals termination([&window, &message_box, &ended_by_signal] {
     ended_by_signal = true;
+    message_box.set_unattended();
     window.Event_Close();
+    QCoreApplication::exit(0);
   });
-
   window.show();
   window.Event_Open();
   if (ended_by_signal) return 0;

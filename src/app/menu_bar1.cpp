@@ -29,6 +29,7 @@ MenuBar1::MenuBar1(QWidget* parent) : QMenuBar(parent) {
 
   QMenu* file = addMenu(QString::fromUtf8("ファイル"));
   file->setObjectName("FileMenu");
+  AddItem(file, "FileOpen", "開く…", "Ctrl+O");
   AddItem(file, kEditReadingsItemName, kEditReadingsItemText, nullptr);
   AddSeparator(file, "UntitledMenu2");
   QAction* quit = AddItem(file, "FileQuit", "終了", "Ctrl+Q");

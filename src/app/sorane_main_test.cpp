@@ -30,8 +30,8 @@ class SoraneMainTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  ProcessRun Sorane(const QStringList& args) {
-    QProcess process;
+  // Starts the tool on the offscreen platform with the test's preferences folder.
+  void Start(QProcess& process, const QStringList& args) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("SORANE_PREFS_DIR", QString::fromStdString((folder_ / "prefs").string()));
@@ -39,6 +39,10 @@ class SoraneMainTest : public ::testing::Test {
     env.remove("SORANE_APPID");
     process.setProcessEnvironment(env);
     process.start(SORANE_BINARY, args);
+  }
+  ProcessRun Sorane(const QStringList& args) {
+    QProcess process;
+    Start(process, args);
     ProcessRun run;
     if (!process.waitForFinished(30000)) {
       process.kill();
@@ -56,10 +60,11 @@ class SoraneMainTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(SoraneMainTest, ScreenshotWithoutAHostSaysSoAndSavesTheWindow) {
+TEST_F(SoraneMainTest, ScreenshotWithoutADocumentSavesTheWindow) {
   const ProcessRun run = Sorane({"--screenshot", Path("window.png")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_NE(run.err.find("InDesignを起動してください。"), std::string::npos) << run.err;
+  // No box about a host application that is not there: the window offers ファイル > 開く….
+  EXPECT_EQ(run.err.find("InDesign"), std::string::npos) << run.err;
   const QImage image(Path("window.png"));
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width(), 160);
@@ -69,21 +74,33 @@ TEST_F(SoraneMainTest, ScreenshotWithoutAHostSaysSoAndSavesTheWindow) {
   EXPECT_FALSE(fs::exists(folder_ / "prefs" / "devezazocounter.pref"));
 }
 
-TEST_F(SoraneMainTest, DocumentIsAHostThatIsRunning) {
+TEST_F(SoraneMainTest, DocumentOpensAsTheWindowOpens) {
   std::ofstream(folder_ / "doc.txt") << "漢字を読む。\n";
   std::ofstream(folder_ / "prefs" / "devezazo.pref") << "300\n25\n4\n1\n0\n1\n0\n";
   const ProcessRun run =
       Sorane({"--document", Path("doc.txt"), "--screenshot", Path("window.png")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err.find("InDesignを起動してください。"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("sorane: "), std::string::npos) << run.err;
   EXPECT_FALSE(QImage(Path("window.png")).isNull());
 }
 
-TEST_F(SoraneMainTest, MissingDocumentIsAHostThatIsNotRunning) {
-  const ProcessRun run =
-      Sorane({"--document", Path("missing.txt"), "--screenshot", Path("window.png")});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_NE(run.err.find("InDesignを起動してください。"), std::string::npos) << run.err;
+// A document that cannot be opened says why: missing, or not in the encoding it is read in.
+TEST_F(SoraneMainTest, DocumentThatCannotBeOpenedSaysWhy) {
+  std::ofstream(folder_ / "sjis.txt", std::ios::binary) << "\x8a\xbf\x8e\x9a\n";
+  const struct {
+    const char* name;
+    QStringList args;
+    const char* why;
+  } cases[] = {
+      {"missing", {"--document", Path("missing.txt")}, "No such file"},
+      {"Shift_JIS read as UTF-8", {"--document", Path("sjis.txt")}, "not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun run = Sorane(c.args + QStringList{"--screenshot", Path("window.png")});
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("InDesign"), std::string::npos) << run.err;
+  }
 }
 
 // True once process `pid` catches `signal`, read from Linux's /proc; false after a few seconds.
@@ -112,11 +129,7 @@ TEST_F(SoraneMainTest, TerminationSignalsSaveTheSettingsAndEnd) {
     const fs::path settings = folder_ / "prefs" / "devezazo.pref";
     std::ofstream(settings) << "300\n250\n4\n1\n0\n1\n0\n";
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SORANE_PREFS_DIR", QString::fromStdString((folder_ / "prefs").string()));
-    process.setProcessEnvironment(env);
-    process.start(SORANE_BINARY, {"--document", Path("doc.txt")});
+    Start(process, {"--document", Path("doc.txt")});
     ASSERT_TRUE(process.waitForStarted());
     EXPECT_TRUE(CatchesSignal(process.processId(), signal));
     ::kill(static_cast<pid_t>(process.processId()), signal);
@@ -137,6 +150,28 @@ TEST_F(SoraneMainTest, TerminationSignalsSaveTheSettingsAndEnd) {
   }
 }
 
+// One signal ends the tool even while a modal box waits for the user (here the box that says
+// the document given cannot be opened, shown as the window opens).
+TEST_F(SoraneMainTest, OneSignalEndsTheToolWhileABoxIsOpen) {
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc to tell when the tool is up";
+  QProcess process;
+  Start(process, {"--document", Path("missing.txt")});
+  ASSERT_TRUE(process.waitForStarted());
+  ASSERT_TRUE(CatchesSignal(process.processId(), SIGTERM));
+  // The box is up once the tool has said nothing for a moment after installing its handlers.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const bool ended = process.waitForFinished(10000);
+  if (!ended) {
+    process.kill();
+    process.waitForFinished();
+  }
+  ASSERT_TRUE(ended) << "one SIGTERM did not end the tool";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_TRUE(fs::exists(folder_ / "prefs" / "devezazo.pref"));
+}
+
 TEST_F(SoraneMainTest, HelpAndBadArguments) {
   const ProcessRun help = Sorane({"--help"});
   EXPECT_EQ(help.exit_code, 0);
@@ -147,6 +182,10 @@ TEST_F(SoraneMainTest, HelpAndBadArguments) {
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_NE(bad.err.find("unknown argument: --grade"), std::string::npos);
 
+  const ProcessRun bad_encoding = Sorane({"--encoding", "latin-1"});
+  EXPECT_EQ(bad_encoding.exit_code, 2);
+  EXPECT_NE(bad_encoding.err.find("--encoding must be utf-8, cp932 or euc-jp, not latin-1"),
+            std::string::npos);
   const ProcessRun bad_service = Sorane({"--service", "ftp://example.org"});
   EXPECT_EQ(bad_service.exit_code, 2);
   EXPECT_FALSE(bad_service.err.empty());

@@ -10,9 +10,9 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
     std::string_view name;
     std::optional<std::string>* value;
   } valued[] = {
-      {"--document", &options.document},     {"--service", &options.service},
-      {"--appid", &options.appid},           {"--time-limit", &options.time_limit},
-      {"--screenshot", &options.screenshot},
+      {"--document", &options.document},     {"--encoding", &options.encoding},
+      {"--service", &options.service},       {"--appid", &options.appid},
+      {"--time-limit", &options.time_limit}, {"--screenshot", &options.screenshot},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -41,11 +41,15 @@ Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args) {
     }
     if (!known) return Failure{"unknown argument: " + arg};
   }
+  if (options.encoding && *options.encoding != "utf-8" && *options.encoding != "cp932" &&
+      *options.encoding != "euc-jp") {
+    return Failure{"--encoding must be utf-8, cp932 or euc-jp, not " + *options.encoding};
+  }
   return options;
 }
 
 std::string SoraneUsage() {
-  return "usage: sorane [--document FILE] [--service URL|local] [--appid ID] "
+  return "usage: sorane [--document FILE] [--encoding E] [--service URL|local] [--appid ID] "
          "[--time-limit SECONDS] [--screenshot FILE.png]\n"
          "\n"
          "Opens the InDesignふりがなソラネ tool window.\n"
@@ -54,7 +58,10 @@ std::string SoraneUsage() {
          "                     non-empty line is one selection item, and the ruby is written\n"
          "                     back into the file as ｜base《reading》; or an IDML package\n"
          "                     (FILE.idml): each paragraph of its stories is one item, and the\n"
-         "                     ruby is written back as ruby ranges, story by story\n"
+         "                     ruby is written back as ruby ranges, story by story;\n"
+         "                     ファイル > 開く… opens another\n"
+         "  --encoding E       how text documents are encoded: utf-8 (the default), cp932 or\n"
+         "                     euc-jp\n"
          "  --service URL      the furigana service: \"local\" (the built-in engine, the\n"
          "                     default), a V1 host's base URL (http://HOST:PORT) or a V2\n"
          "                     endpoint's whole URL (.../FuriganaService/V2/furigana); else\n"
@@ -67,7 +74,8 @@ std::string SoraneUsage() {
          "  --help             this text\n"
          "\n"
          "Settings and the daily count are kept in the preferences folder ($SORANE_PREFS_DIR,\n"
-         "else ~/Library/Preferences on macOS, else $XDG_CONFIG_HOME or ~/.config). The built-in\n"
+         "else ~/Library/Preferences on macOS, else $XDG_CONFIG_HOME/sorane or ~/.config/sorane,\n"
+         "where the files an earlier version kept in ~/.config are moved once). The built-in\n"
          "engine reads MeCab's dictionary from $SORANE_MECAB_DICDIR (default: UniDic, else\n"
          "IPADIC) and compounds from $SORANE_MECAB_COMPOUND_DICDIR (default: IPADIC beside\n"
          "UniDic; \"none\" for none).\n";

@@ -12,6 +12,8 @@ namespace sorane {
 struct SoraneOptions {
   // A document on disk that stands in for the host application.
   std::optional<std::string> document;
+  // --encoding of text documents: "utf-8" (unset), "cp932" or "euc-jp".
+  std::optional<std::string> encoding;
   // The furigana service ("local" or a base URL) and the application ID; unset means the
   // environment, then the built-in engine.
   std::optional<std::string> service;

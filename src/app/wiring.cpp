@@ -2,14 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "bridge/document_file_bridge.h"
 #include "bridge/idml_file_bridge.h"
-#include "bridge/no_host_bridge.h"
 #include "bridge/script_bridge.h"
 #include "engine/furigana_engine.h"
 #include "local/engine_lookup.h"
@@ -19,33 +21,45 @@
 namespace sorane {
 namespace {
 
-// Opens the engine on first use, so that the window opens at once; a dictionary that cannot be
-// opened makes every lookup an error answer, and says why once on standard error.
+// Opens the engine on first use, so that the window opens at once. A dictionary that cannot
+// be opened makes every lookup an error whose problem says why, for the window to show. Serves
+// several threads at once, as the engine does: the first lookup opens it, the others wait.
 class LazyEngineLookup : public FuriganaLookup {
  public:
-  explicit LazyEngineLookup(std::function<void()> count_request)
-      : count_request_(std::move(count_request)) {}
-
   LookupResult Lookup(const LookupRequest& request) override {
-    if (!lookup_) {
+    std::call_once(opened_, [this] {
       auto opened = FuriganaEngine::OpenFromEnvironment();
-      if (!opened)
-        std::cerr << "sorane: the built-in reading engine: " << opened.description() << "\n";
-      std::shared_ptr<const FuriganaEngine> engine = opened ? std::move(*opened) : nullptr;
-      lookup_ = std::make_unique<EngineLookup>(std::move(engine), ReviewSettings{},
-                                               std::move(count_request_));
-    }
-    return lookup_->Lookup(request);
+      if (opened) {
+        // The built-in engine is local and is not rationed: its lookups count nothing.
+        lookup_ = std::make_unique<EngineLookup>(std::move(*opened));
+      } else {
+        cannot_open_ = "the built-in reading engine cannot start: " + opened.description();
+        std::cerr << "sorane: " << cannot_open_ << "\n";
+      }
+    });
+    if (lookup_) return lookup_->Lookup(request);
+    LookupResult result;
+    result.status = RequestStatus::kError;
+    result.failures.push_back({request.mono, RequestStatus::kError, cannot_open_});
+    return result;
   }
 
  private:
-  std::function<void()> count_request_;
+  std::once_flag opened_;
   std::unique_ptr<EngineLookup> lookup_;
+  std::string cannot_open_;
 };
+
+// The built-in engine's workers: one a core, up to a number past which a window's documents
+// gain nothing.
+size_t BuiltInWorkers() {
+  constexpr size_t kMostWorkers = 16;
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+}
 
 // True when the file begins as a zip archive does: an IDML package (or a damaged one, which
 // the package bridge then names).
-bool IsPackageFile(const std::string& path) {
+bool IsPackageFile(const std::filesystem::path& path) {
   char head[4] = {};
   std::ifstream in(path, std::ios::binary);
   in.read(head, sizeof head);
@@ -54,15 +68,8 @@ bool IsPackageFile(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, ScriptRunner* runner,
-                                   const std::filesystem::path& scripts_folder) {
-  // What a document bridge has to say (why its file cannot be opened, ruby it could not set)
-  // goes to standard error; the window shows only its own texts.
-  auto report = [](const std::string& line) { std::cerr << "sorane: " << line << "\n"; };
-  if (document && IsPackageFile(*document)) {
-    return std::make_unique<IdmlFileBridge>(*document, report);
-  }
-  if (document) return std::make_unique<DocumentFileBridge>(*document, report);
+std::unique_ptr<Bridge> MakeApplicationBridge(ScriptRunner* runner,
+                                              const std::filesystem::path& scripts_folder) {
 #ifdef __APPLE__
   if (runner) {
     return std::make_unique<ScriptBridge>(*runner, scripts_folder, static_cast<int>(::getpid()));
@@ -71,7 +78,46 @@ std::unique_ptr<Bridge> MakeBridge(const std::optional<std::string>& document, S
   (void)runner;
   (void)scripts_folder;
 #endif
-  return std::make_unique<NoHostBridge>();
+  return nullptr;
+}
+
+Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeReport report,
+                                      const std::string& encoding) {
+  // While the file is checked, what the bridge reports is why it cannot be opened, for the
+  // caller; after that, its reports go to `report`.
+  struct Opening {
+    bool checking = true;
+    std::string why;
+  };
+  auto opening = std::make_shared<Opening>();
+  BridgeReport forward = [opening, report = std::move(report)](const std::string& line) {
+    if (opening->checking) {
+      if (opening->why.empty()) opening->why = line;
+    } else if (report) {
+      report(line);
+    }
+  };
+  HostDocument document;
+  document.path = path;
+  if (IsPackageFile(path)) {
+    auto package = std::make_unique<IdmlFileBridge>(path, std::move(forward));
+    IdmlFileBridge* flushed = package.get();
+    document.flush = [flushed] { flushed->Flush(); };
+    document.bridge = std::move(package);
+  } else {
+    // Text documents are read and written as UTF-8 here; the layer for the other encodings
+    // comes in at this point.
+    if (encoding != "utf-8") {
+      return Failure{path.string() + ": text documents in " + encoding +
+                     " cannot be read by this build"};
+    }
+    document.bridge = std::make_unique<DocumentFileBridge>(path, std::move(forward));
+  }
+  if (!document.bridge->Activate()) {
+    return Failure{opening->why.empty() ? path.string() + ": cannot be opened" : opening->why};
+  }
+  opening->checking = false;
+  return document;
 }
 
 ReadingService MakeReadingService(const ServiceConfig& config) {
@@ -86,23 +132,43 @@ ReadingService MakeReadingService(const ServiceConfig& config) {
 WindowReading::WindowReading(ReadingService& service, ServiceConfig config,
                              const std::filesystem::path& prefs_folder, const Clock& clock)
     : quota(prefs_folder / DailyQuota::kFileName, clock) {
-  auto count_request = [this] { quota.CountRequest(); };
   if (service.http) {
-    lookup = std::make_unique<FuriganaClient>(*service.http, std::move(config), count_request);
+    lookup = std::make_unique<FuriganaClient>(*service.http, std::move(config),
+                                              [this] { quota.CountRequest(); });
   } else {
-    lookup = std::make_unique<LazyEngineLookup>(count_request);
+    lookup = std::make_unique<LazyEngineLookup>();
   }
 }
 
-Window1Deps MakeWindowDeps(Bridge& bridge, WindowReading& reading, MessageBox& message_box,
-                           FileOpener& file_opener, const std::filesystem::path& prefs_folder) {
+ServiceKind KindOf(const ReadingService& service) {
+  return service.http ? ServiceKind::kRemote : ServiceKind::kBuiltIn;
+}
+
+Window1Deps MakeWindowDeps(WindowReading& reading, const ReadingService& service,
+                           MessageBox& message_box, FileOpener& file_opener,
+                           DocumentChooser& chooser, const std::filesystem::path& prefs_folder,
+                           const std::filesystem::path& undo_folder) {
   return Window1Deps{
-      .bridge = bridge,
       .lookup = *reading.lookup,
       .quota = reading.quota,
       .message_box = message_box,
       .file_opener = file_opener,
+      .chooser = chooser,
       .prefs_folder = prefs_folder,
+      .undo_folder = undo_folder,
+      .application = nullptr,
+      .open_document =
+          [](const std::filesystem::path& path, BridgeReport report) {
+            return OpenHostDocument(path, std::move(report));
+          },
+      .document = std::nullopt,
+      .service = KindOf(service),
+      // The built-in engine looks items up side by side, one a core, as sorane-ruby does; a
+      // remote service one at a time, which its daily quota counts.
+      .workers = service.http
+                     ? std::vector<FuriganaLookup*>()
+                     : std::vector<FuriganaLookup*>(BuiltInWorkers(), reading.lookup.get()),
+      .run_bytes = kEngineRunBytes,
       .menu_bar = nullptr,
       .quit = {},
   };

@@ -16,13 +16,15 @@
 #include "bridge/document_file_bridge.h"
 #include "bridge/idml_file_bridge.h"
 #include "bridge/idml_testing.h"
-#include "bridge/no_host_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
 #include "store/atomic_file.h"
+#include "store/temp_folder_testing.h"
+#include "window/document_chooser_testing.h"
 #include "window/file_opener_testing.h"
 #include "window/message_box_testing.h"
 #include "window/window1.h"
+#include "window/window1_testing.h"
 
 namespace sorane {
 namespace {
@@ -31,19 +33,66 @@ namespace fs = std::filesystem;
 
 using sorane::testing::EnsureApp;
 
-TEST(WiringTest, BridgeAndTransferFollowTheOptions) {
-  EXPECT_NE(dynamic_cast<DocumentFileBridge*>(MakeBridge("doc.txt", nullptr, {}).get()), nullptr);
+TEST(WiringTest, TransferFollowsTheOptions) {
 #ifndef __APPLE__
-  const std::unique_ptr<Bridge> none = MakeBridge(std::nullopt, nullptr, {});
-  EXPECT_NE(dynamic_cast<NoHostBridge*>(none.get()), nullptr);
-  EXPECT_FALSE(none->Activate());
+  EXPECT_EQ(MakeApplicationBridge(nullptr, {}), nullptr);
 #endif
   const ReadingService remote = MakeReadingService(*ServiceConfig::Make("http://127.0.0.1:9", ""));
   EXPECT_NE(dynamic_cast<CurlHttpClient*>(remote.http.get()), nullptr);
+  EXPECT_EQ(KindOf(remote), ServiceKind::kRemote);
   const ReadingService local = MakeReadingService(ServiceConfig());
   EXPECT_EQ(local.http, nullptr);
+  EXPECT_EQ(KindOf(local), ServiceKind::kBuiltIn);
 }
 
+// The bridge of a document is chosen by what the file holds, whatever its name, and a file
+// that cannot be a document says why.
+TEST(WiringTest, DocumentsOpenByTheirContent) {
+  const testing::TempFolder folder("sorane-wiring-open");
+  const fs::path text = folder.path() / "book.idml";  // a text, whatever the name says
+  std::ofstream(text) << "漢字を読む。\n";
+  const fs::path package = folder.path() / "book.txt";  // a package, whatever the name says
+  std::ofstream(package, std::ios::binary) << MakeTestPackage({{"u1", TestStoryXml("u1", "")}});
+  const fs::path shift_jis = folder.path() / "sjis.txt";
+  std::ofstream(shift_jis, std::ios::binary) << "\x8a\xbf\x8e\x9a\n";  // 漢字 in Shift_JIS
+  const fs::path damaged = folder.path() / "damaged.idml";
+  std::ofstream(damaged, std::ios::binary) << "PK\x03\x04 not really";
+
+  std::vector<std::string> reports;
+  const BridgeReport report = [&reports](const std::string& line) { reports.push_back(line); };
+  Result<HostDocument> opened = OpenHostDocument(text, report);
+  ASSERT_TRUE(opened) << opened.description();
+  EXPECT_EQ(opened->path, text);
+  EXPECT_NE(dynamic_cast<DocumentFileBridge*>(opened->bridge.get()), nullptr);
+  EXPECT_FALSE(opened->flush);
+  opened = OpenHostDocument(package, report);
+  ASSERT_TRUE(opened) << opened.description();
+  EXPECT_NE(dynamic_cast<IdmlFileBridge*>(opened->bridge.get()), nullptr);
+  EXPECT_TRUE(opened->flush);
+
+  const struct {
+    const char* name;
+    fs::path path;
+    const char* encoding;
+    const char* why;
+  } refused[] = {
+      {"missing", folder.path() / "missing.txt", "utf-8", "No such file"},
+      {"not UTF-8", shift_jis, "utf-8", "not UTF-8"},
+      {"damaged package", damaged, "utf-8", "damaged.idml"},
+      {"an encoding not built", text, "cp932", "cp932"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const Result<HostDocument> failed = OpenHostDocument(c.path, report, c.encoding);
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.description().find(c.why), std::string::npos) << failed.description();
+  }
+  // Why a file cannot be opened goes to the caller, not to the reports.
+  EXPECT_TRUE(reports.empty());
+}
+
+using sorane::testing::Of;
+using sorane::testing::PickingChooser;
 using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
@@ -64,29 +113,33 @@ class WiringClickTest : public ::testing::Test {
   // Clicks the button once over `document`; `check` runs after the window has closed, while
   // the bridge it had is still there.
   // `before` sets the window's controls before the click.
-  void ClickOnce(const fs::path& document, int32_t requests,
-                 const std::function<void(Bridge&)>& check = {},
-                 const std::function<void(Window1&)>& before = {}) {
-    const std::unique_ptr<Bridge> bridge = MakeBridge(document.string(), nullptr, {});
+  void ClickOnce(const fs::path& document, const std::function<void(Window1&)>& before = {}) {
     const ServiceConfig config;
     ReadingService service = MakeReadingService(config);
     SystemClock clock;
     WindowReading reading(service, config, folder_, clock);
     RecordingMessageBox message_box;
     RecordingFileOpener file_opener;
+    PickingChooser chooser;
     {
-      Window1Deps deps = MakeWindowDeps(*bridge, reading, message_box, file_opener, folder_);
+      Window1Deps deps = MakeWindowDeps(reading, service, message_box, file_opener, chooser,
+                                        folder_, folder_ / "undo");
+      deps.document = document;
       deps.quit = [] {};
       Window1 window(std::move(deps));
       window.show();
       window.Event_Open();
       if (before) before(window);
-      QTest::mouseClick(window.ruby(), Qt::LeftButton);
-      EXPECT_EQ(window.ST1()->text().toStdString(), kStartText);
-      EXPECT_EQ(window.gMyCounter_num(), requests);
+      QTest::mouseClick(Of(window).ruby(), Qt::LeftButton);
+      ASSERT_TRUE(Of(window).WaitForCommand());
+      EXPECT_EQ(Of(window).ST1()->text().toStdString().rfind("ルビを", 0), 0u)
+          << Of(window).ST1()->text().toStdString();
+      // The built-in engine is not rationed: nothing is counted, nothing written.
+      EXPECT_EQ(reading.quota.gMyCounter_num(), 0);
+      EXPECT_EQ(Of(window).st_counter()->text().toStdString(), kNoDailyLimitText);
     }
+    EXPECT_FALSE(fs::exists(folder_ / DailyQuota::kFileName));
     EXPECT_TRUE(message_box.texts.empty());
-    if (check) check(*bridge);
   }
 
   fs::path folder_;
@@ -95,7 +148,7 @@ class WiringClickTest : public ::testing::Test {
 TEST_F(WiringClickTest, ClickPutsRubyIntoTheDocumentFile) {
   const fs::path document = folder_ / "doc.txt";
   std::ofstream(document) << "漢字を読む。\n";
-  ClickOnce(document, 1);
+  ClickOnce(document);
   EXPECT_EQ(ReadWholeFile(document).value(), "｜漢字《かんじ》を｜読《よ》む。\n");
 }
 
@@ -104,7 +157,7 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoTheDocumentFile) {
 TEST_F(WiringClickTest, MonoRubyIsTheCommandLines) {
   const fs::path document = folder_ / "doc.txt";
   std::ofstream(document) << "これを開く場合は上書きする。\n";
-  ClickOnce(document, 2, {}, [](Window1& window) { window.cbmono()->setChecked(true); });
+  ClickOnce(document, [](Window1& window) { Of(window).cbmono()->setChecked(true); });
   EXPECT_EQ(ReadWholeFile(document).value(),
             "これを｜開《ひら》く｜場《ば》｜合《あい》は｜上《うわ》｜書《が》きする。\n");
 }
@@ -118,8 +171,8 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoThePackage) {
                    "<ParagraphStyleRange><CharacterStyleRange><Content>漢字を読む。</Content><Br/>"
                    "<Content>かな</Content></CharacterStyleRange></ParagraphStyleRange>");
   std::ofstream(package, std::ios::binary) << MakeTestPackage({{"u1", story}});
-  ClickOnce(package, 2, [&](Bridge& bridge) {
-    EXPECT_NE(dynamic_cast<IdmlFileBridge*>(&bridge), nullptr);
+  ClickOnce(package);
+  {
     const Result<std::string> contents = ReadWholeFile(package);
     ASSERT_TRUE(contents) << contents.description();
     IdmlPackage written(*contents);
@@ -129,7 +182,7 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoThePackage) {
                        "RubyString=\"かんじ\"><Content>漢字</Content>"),
               std::string::npos)
         << now;
-  });
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace sorane::idml {
 // and each footnote is a text flow; the paragraphs of a cell or a footnote come after the one
 // holding the table or footnote (they are ordered by where each begins). A paragraph's text is
 // its `Content` text. A processing instruction inside `Content`, a table, footnote, note or
-// other element in the text counts as one kObjectChar; what lies inside a note or hidden text,
+// other element in the text counts as one kIdmlObjectChar; what lies inside a note or hidden text,
 // and XML that is not story text (`Properties`, `XMLAttribute`, ...), is left out. Paragraphs
 // without any `Content` text are not kept.
 StoryModel WalkStory(std::string bytes, const IdmlStoryLimits& limits);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/idml_story.h"
 #include "bridge/ruby_spans.h"
 #include "bridge/xml_scanner.h"
 
@@ -20,17 +21,14 @@ inline constexpr uint32_t kNone = UINT32_MAX;
 // Run::child of an object or break that is itself its range's child.
 inline constexpr uint32_t kSelf = UINT32_MAX - 1;
 
-// The character that stands in an item's text for an object or a processing instruction.
-inline constexpr char32_t kObjectChar = U'\uFFFC';
-
 // Why a character never carries ruby.
 enum class Lock : uint8_t { kNone, kSpecial, kObject, kChange, kNoRange };
 
 enum class RunKind : uint8_t {
   kText,    // Content text, as written: its characters decoded; controls and breaks are special
   kCdata,   // the inside of a CDATA section in Content: characters, all special
-  kPi,      // processing instructions in Content: one kObjectChar each, special
-  kObject,  // tables, footnotes, notes, anchored objects, other elements: one kObjectChar each
+  kPi,      // processing instructions in Content: one kIdmlObjectChar each, special
+  kObject,  // tables, footnotes, notes, anchored objects, other elements: one kIdmlObjectChar each
   kBreak,   // a <Br/>: no character; it ends its paragraph
 };
 
@@ -166,7 +164,7 @@ void ForEachChar(const StoryModel& story, const Paragraph& paragraph, Fn&& fn) {
         ++at.index;
       });
     } else if (run.kind != RunKind::kBreak) {
-      at.c = kObjectChar;
+      at.c = kIdmlObjectChar;
       at.begin = run.begin;
       at.end = run.end;
       at.lock = run.kind == RunKind::kPi ? Lock::kSpecial : Lock::kObject;

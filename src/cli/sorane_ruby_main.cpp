@@ -43,9 +43,6 @@ constexpr int kExitUsage = 2;
 // Items looked up side by side by default: with a remote service, a few requests at a time;
 // with the built-in engine, one a core.
 constexpr int kRemoteJobs = 4;
-// The built-in engine takes a few microseconds a character: a worker takes items in runs of
-// this much text, a few milliseconds of work, so that handing work over costs next to nothing.
-constexpr size_t kLocalRunBytes = 4096;
 int DefaultLocalJobs() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxJobs);
 }
@@ -439,6 +436,13 @@ std::optional<int> RubyRun::Check() {
              error.what());
     return kExitUsage;
   }
+
+  // The files an earlier version kept straight in ~/.config move into the tool's own folder
+  // before any of them is read; what could not be moved is said, and the run goes on.
+  const Result<std::vector<std::string>> moved = MoveOldPreferences(SystemClock());
+  if (!moved) Complain(moved.description());
+  for (const std::string& note : moved ? *moved : std::vector<std::string>{}) Complain(note);
+
   std::optional<UserReadings> readings = ReadReadings(options_);
   if (!readings) return kExitUsage;
   readings_ = std::move(*readings);
@@ -485,8 +489,9 @@ std::optional<int> RubyRun::Wire() {
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
   if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_, *host);
   Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : *host;
-  command_ = std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates);
-  if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kLocalRunBytes : 0);
+  command_ =
+      std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates, kHostApplicationTexts);
+  if (jobs > 1) command_->set_workers(lookups_, config_->IsLocal() ? kEngineRunBytes : 0);
   command_->set_progress([this](int32_t item, int32_t count) { progress_.Show(item, count); });
   command_->set_problem_report([this](const LookupProblem& problem) { (*problems_)(problem); });
   if (options_.review) {

@@ -83,10 +83,10 @@ std::optional<RubyOutcome> RubyCommand::HandOver(int32_t item, const ItemRuby& r
   }
   switch (ruby.result.status) {
     case RequestStatus::kError:
-      help_line_.SetST1(kDownloadErrorMessage, true);
+      help_line_.SetST1(texts_.download_error, true);
       return RubyOutcome::kError;
     case RequestStatus::kForbidden:
-      help_line_.SetST1(kForbiddenMessage, true);
+      help_line_.SetST1(texts_.forbidden, true);
       return RubyOutcome::kForbidden;
     case RequestStatus::kOK:
     case RequestStatus::kUnfinished:
@@ -113,13 +113,13 @@ std::optional<RubyOutcome> RubyCommand::StopAt(const std::string& text) const {
 }
 
 RubyOutcome RubyCommand::Stopped(RubyOutcome gate) {
-  help_line_.SetST1(gate == RubyOutcome::kQuotaGate ? kQuotaMessage : kTooLongMessage, true);
+  help_line_.SetST1(gate == RubyOutcome::kQuotaGate ? texts_.quota : texts_.too_long, true);
   return gate;
 }
 
 RubyOutcome RubyCommand::Finish(RequestStatus status) {
   if (status != RequestStatus::kOK) return RubyOutcome::kIncomplete;
-  help_line_.SetST1(kStartText, false);
+  help_line_.SetST1(texts_.done, false);
   if (gates_.quota) gates_.quota->Save_counter();
   return RubyOutcome::kDone;
 }
@@ -127,7 +127,7 @@ RubyOutcome RubyCommand::Finish(RequestStatus status) {
 RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
   const int32_t count = ParseItemCount(bridge_.getselectclass());
   if (count < 1) {
-    help_line_.SetST1(kSelectTextMessage, false);
+    help_line_.SetST1(texts_.select_text, false);
     return RubyOutcome::kNoSelection;
   }
   // The quota gate before the first item is the gate at the start.
@@ -139,6 +139,7 @@ RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
 RubyOutcome RubyCommand::RunInTurn(int32_t count, const RubyOptions& options) {
   RequestStatus status = RequestStatus::kOK;
   for (int32_t item = 1; item <= count; ++item) {
+    if (StopAsked()) return RubyOutcome::kStopped;
     if (const std::optional<RubyOutcome> gate = StopBefore(item, options)) return Stopped(*gate);
     if (progress_) progress_(item, count);
     std::string text = bridge_.getselectcontents(item);
@@ -218,12 +219,16 @@ RubyOutcome RubyCommand::RunSideBySide(int32_t count, const RubyOptions& options
 
   RequestStatus status = RequestStatus::kOK;
   for (int32_t item = 1; item <= count;) {
+    // A stop asked for takes effect in the next item's turn; what was looked up ahead is
+    // dropped.
+    if (StopAsked()) return RubyOutcome::kStopped;
     fetch_ahead();
     if (item == fetch_stop) {
       if (fetch_fault) std::rethrow_exception(fetch_fault);
       return Stopped(*fetch_gate);
     }
     for (const ItemRuby& ruby : work.Pop()) {
+      if (StopAsked()) return RubyOutcome::kStopped;
       if (ruby.fault) std::rethrow_exception(ruby.fault);
       if (const std::optional<RubyOutcome> end = HandOver(item, ruby, options)) return *end;
       status = ruby.result.status;

@@ -48,7 +48,8 @@ class RequestQuota {
   virtual void Save_counter() = 0;
 };
 
-// The texts the command shows in the help line.
+// The texts the command shows in the help line, as the tool has always had them, for the host
+// application and a remote service.
 inline constexpr const char* kStartText =
     "InDesignのテキストを選択してボタンをクリックYahoo APIを使用しています。";
 inline constexpr const char* kSelectTextMessage = "InDesignでテキストを選択して下さい。";
@@ -58,6 +59,33 @@ inline constexpr const char* kTooLongMessage = "YahooAPI負担軽減のため100
 inline constexpr const char* kDownloadErrorMessage = "ルビデータダウンロードエラーです。";
 inline constexpr const char* kForbiddenMessage =
     "YahooAPI制限にかかりました。明日以降お使い下さい。";
+
+// The texts the command shows in the help line, one set for the front end's configuration: the
+// front end chooses them once (the window by its host and its reading service) and hands them
+// to the command.
+struct RubyTexts {
+  const char* done;            // a run that went through: the help line's starting text
+  const char* select_text;     // nothing selected
+  const char* quota;           // today's requests over the limit
+  const char* too_long;        // an item text longer than kMaxItemLength
+  const char* download_error;  // a lookup answered "error"
+  const char* forbidden;       // a lookup answered "Forbidden"
+};
+
+// The texts above: the host application's selection, a remote service.
+inline constexpr RubyTexts kHostApplicationTexts = {
+    .done = kStartText,
+    .select_text = kSelectTextMessage,
+    .quota = kQuotaMessage,
+    .too_long = kTooLongMessage,
+    .download_error = kDownloadErrorMessage,
+    .forbidden = kForbiddenMessage,
+};
+
+// How much item text a worker takes at a time from the built-in engine (set_workers'
+// `run_bytes`): the engine takes a few microseconds a character, so this is a few milliseconds
+// of work, and handing work between threads costs next to nothing beside it.
+inline constexpr size_t kEngineRunBytes = 4096;
 
 // Longest item text, in characters, that the command sends to the service.
 inline constexpr size_t kMaxItemLength = 1000;
@@ -71,6 +99,7 @@ enum class RubyOutcome {
   kTooLong,      // an item text is longer than kMaxItemLength
   kError,        // a lookup answered "error"
   kForbidden,    // a lookup answered "Forbidden"
+  kStopped,      // stopped on request (set_stop) after the items handed over before
 };
 
 // A request of a lookup that did not answer "OK", as the command met it; sorane-ruby names
@@ -102,13 +131,19 @@ struct RubyGates {
 // Runs the flow against the bridge and a reading source.
 class RubyCommand {
  public:
-  RubyCommand(Bridge& bridge, FuriganaLookup& lookup, HelpLine& help_line, RubyGates gates)
-      : bridge_(bridge), lookup_(lookup), help_line_(help_line), gates_(gates) {}
+  RubyCommand(Bridge& bridge, FuriganaLookup& lookup, HelpLine& help_line, RubyGates gates,
+              const RubyTexts& texts)
+      : bridge_(bridge), lookup_(lookup), help_line_(help_line), gates_(gates), texts_(texts) {}
 
   // Called before each item is fetched, with its number and the item count; for progress.
   void set_progress(std::function<void(int32_t item, int32_t count)> progress) {
     progress_ = std::move(progress);
   }
+
+  // Asked before each item: true stops the run there (kStopped), the items before it handed
+  // over, the help line left as it is. Called on the command's thread; for a run that goes on
+  // while its front end stays free to ask for the stop.
+  void set_stop(std::function<bool()> stop) { stop_ = std::move(stop); }
 
   // Called for every request that does not answer "OK", before the command acts on its
   // status; the flow itself stays as it is.
@@ -166,7 +201,12 @@ class RubyCommand {
   Bridge& bridge_;
   FuriganaLookup& lookup_;
   HelpLine& help_line_;
+  // True when set_stop's question says to stop.
+  bool StopAsked() const { return stop_ && stop_(); }
+
   RubyGates gates_;
+  RubyTexts texts_;
+  std::function<bool()> stop_;
   std::function<void(int32_t, int32_t)> progress_;
   std::function<void(const LookupProblem&)> problem_report_;
   std::function<void(const HandedOver&)> hand_over_;

@@ -61,7 +61,7 @@ class RubyCommandTest : public ::testing::Test {
     bridge.select_class = std::move(count);
     bridge.contents = std::move(items);
     RubyGates ruby_gates{gates ? &quota : nullptr, gates};
-    RubyCommand command(bridge, lookup, help, ruby_gates);
+    RubyCommand command(bridge, lookup, help, ruby_gates, texts);
     command.set_problem_report([this](const LookupProblem& problem) {
       problems.push_back(
           std::to_string(problem.item) + (problem.failure.per_kanji ? " per-kanji" : "") + " [" +
@@ -75,6 +75,7 @@ class RubyCommandTest : public ::testing::Test {
     return command.ruby_Action(options);
   }
 
+  RubyTexts texts = kHostApplicationTexts;
   Log log;
   // The lookups that did not answer "OK", as the command reported them.
   std::vector<std::string> problems;
@@ -268,7 +269,7 @@ TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {
 TEST_F(RubyCommandTest, RunRubyActionReportsWhatStopsTheRun) {
   bridge.select_class = "2";
   bridge.contents = {"山", "川"};
-  RubyCommand command(bridge, lookup, help, RubyGates{&quota, true});
+  RubyCommand command(bridge, lookup, help, RubyGates{&quota, true}, kHostApplicationTexts);
   const Result<RubyOutcome> done = RunRubyAction(command, {});
   ASSERT_TRUE(done) << done.description();
   EXPECT_EQ(*done, RubyOutcome::kDone);
@@ -284,6 +285,61 @@ TEST_F(RubyCommandTest, RunRubyActionReportsWhatStopsTheRun) {
   const Result<RubyOutcome> faulted = RunRubyAction(command, {});
   EXPECT_FALSE(faulted);
   EXPECT_EQ(faulted.description(), "internal error: lookup fault");
+}
+
+// The front end chooses the texts: each gate and outcome shows the one handed in for it.
+TEST_F(RubyCommandTest, TextsComeFromTheCaller) {
+  texts = RubyTexts{.done = "done",
+                    .select_text = "select",
+                    .quota = "quota",
+                    .too_long = "too long",
+                    .download_error = "error",
+                    .forbidden = "forbidden"};
+  struct Case {
+    const char* name;
+    std::string count;
+    std::vector<std::string> items;
+    std::deque<RequestStatus> statuses;
+    int32_t requests_today;
+    RubyOutcome outcome;
+    std::pair<std::string, bool> shown;
+  };
+  const Case cases[] = {
+      {"done", "1", {"山"}, {}, 0, RubyOutcome::kDone, {"done", false}},
+      {"nothing selected", "0", {}, {}, 0, RubyOutcome::kNoSelection, {"select", false}},
+      {"over the quota", "1", {"山"}, {}, 101, RubyOutcome::kQuotaGate, {"quota", true}},
+      {"too long", "1", {std::string(1001, 'a')}, {}, 0, RubyOutcome::kTooLong, {"too long", true}},
+      {"error", "1", {"山"}, {RequestStatus::kError}, 0, RubyOutcome::kError, {"error", true}},
+      {"Forbidden",
+       "1",
+       {"山"},
+       {RequestStatus::kForbidden},
+       0,
+       RubyOutcome::kForbidden,
+       {"forbidden", true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    help.shown.clear();
+    requests = c.requests_today;
+    lookup.statuses = c.statuses;
+    EXPECT_EQ(Run(c.count, c.items), c.outcome);
+    EXPECT_THAT(help.shown, ElementsAre(c.shown));
+  }
+}
+
+// A stop asked for while the run goes on ends it before the next item: what was handed over
+// stays, nothing more is looked up or handed over, the help line and the count are left alone.
+TEST_F(RubyCommandTest, StopAskedEndsTheRunAfterTheCurrentItem) {
+  bridge.select_class = "4";
+  bridge.contents = {"一", "二", "三", "四"};
+  RubyCommand command(bridge, lookup, help, RubyGates{&quota, true}, texts);
+  command.set_stop([this] { return bridge.setruby_calls.size() == 2; });
+  EXPECT_EQ(command.ruby_Action({}), RubyOutcome::kStopped);
+  EXPECT_THAT(lookup.calls, ElementsAre("Lookup 一 []", "Lookup 二 []"));
+  EXPECT_EQ(bridge.setruby_calls.size(), 2u);
+  EXPECT_THAT(help.shown, IsEmpty());
+  for (const std::string& entry : log) EXPECT_NE(entry.rfind("Save_counter", 0), 0u);
 }
 
 TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
@@ -350,7 +406,7 @@ class TextLookup : public FuriganaLookup {
 // help line and the problems reported, in order.
 std::string RunRecord(const std::vector<std::string>& items, RubyOptions options, int jobs,
                       size_t run_bytes, int32_t fail_on_item, int& requests_made,
-                      int32_t requests_today = 0) {
+                      int32_t requests_today = 0, size_t stop_after = 0) {
   Log log;
   int32_t saved_requests = requests_today;
   FakeBridge bridge;
@@ -363,10 +419,14 @@ std::string RunRecord(const std::vector<std::string>& items, RubyOptions options
   std::atomic<int> requests{0};
   std::deque<TextLookup> lookups;
   for (int w = 0; w <= jobs; ++w) lookups.emplace_back(requests);
-  RubyCommand command(bridge, lookups[0], help, RubyGates{&quota, true});
+  RubyCommand command(bridge, lookups[0], help, RubyGates{&quota, true}, kHostApplicationTexts);
   std::vector<FuriganaLookup*> workers;
   for (int w = 1; w <= jobs && jobs > 1; ++w) workers.push_back(&lookups[w]);
   command.set_workers(std::move(workers), run_bytes);
+  // A stop asked for once `stop_after` items were handed over.
+  command.set_stop([&bridge, stop_after] {
+    return stop_after > 0 && bridge.setruby_calls.size() == stop_after;
+  });
   std::string record;
   command.set_problem_report([&record](const LookupProblem& problem) {
     record += "problem " + std::to_string(problem.item) +
@@ -409,11 +469,13 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
     RubyOutcome outcome;  // of the run one item at a time
     int handed_over;      // items handed over
     int32_t requests_today = 0;
+    size_t stop_after = 0;  // a stop asked for once this many items were handed over
   };
   RubyOptions reviewed;
   reviewed.review = true;
   const Case cases[] = {
       {"all answered", items(40, {}), plain, 0, RubyOutcome::kDone, 40},
+      {"stopped after item 5", items(40, {}), plain, 0, RubyOutcome::kStopped, 5, 0, 5},
       {"mono, all answered", items(40, {}), mono, 0, RubyOutcome::kDone, 40},
       {"error at item 7", items(40, {{7, "川error"}}), plain, 0, RubyOutcome::kError, 6},
       {"Forbidden at item 3", items(40, {{3, "川forbidden"}}), plain, 0, RubyOutcome::kForbidden,
@@ -441,8 +503,8 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int sequential_requests = 0;
-    const std::string expected =
-        RunRecord(c.items, c.options, 1, 0, c.fail_on_item, sequential_requests, c.requests_today);
+    const std::string expected = RunRecord(c.items, c.options, 1, 0, c.fail_on_item,
+                                           sequential_requests, c.requests_today, c.stop_after);
     // The run one item at a time is what the rows say it is.
     if (c.fail_on_item > 0 && c.handed_over == c.fail_on_item - 1) {
       EXPECT_NE(expected.find("failure the script cannot be run"), std::string::npos) << expected;
@@ -467,7 +529,7 @@ TEST(RubyCommandSideBySideTest, RunsAsOneItemAtATimeDoes) {
         SCOPED_TRACE(::testing::Message() << jobs << " jobs, runs of " << run_bytes << " bytes");
         int requests = 0;
         EXPECT_EQ(RunRecord(c.items, c.options, jobs, run_bytes, c.fail_on_item, requests,
-                            c.requests_today),
+                            c.requests_today, c.stop_after),
                   expected);
         EXPECT_GE(requests, sequential_requests);  // lookups ahead of a stop may have been made
         // but never past the quota gate

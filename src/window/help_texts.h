@@ -1,11 +1,14 @@
-// The fixed texts of the tool window: its title, the grade popup's items and the hover help.
+// The texts of the tool window: its title, the grade popup's items, the hover help and the
+// messages of its own, for each configuration of the tool.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "command/ruby_command.h"
 #include "reading/grade.h"
 #include "reading/user_readings.h"
 
@@ -20,33 +23,68 @@ inline constexpr std::array<const char*, Grade::kCount> kGradeItems = {
     "小５レベル", "小６レベル", "中学生以上", "一般",
 };
 
-// Hover help of the controls that have one.
-inline constexpr const char* kRubyHelp =
-    "InDesignの選択ボックスか選択範囲の文字にふりがなをつけます。";
-inline constexpr const char* kST2Help = "ふりがなをつけるレベルを指定します。";
-inline constexpr const char* kCbkanaHelp = "カタカナにルビをふります。モノルビになります";
-inline constexpr const char* kCbalphaHelp =
-    "アルファベットにルビをふります。「A」なら「エー」です。モノルビになります";
-inline constexpr const char* kCbrubyHelp =
-    "ルビを上書きします。チェックをはずすとすでにルビがある場合は上書きしません。";
-inline constexpr const char* kCbmonoHelp =
-    "YahooAPIのカウントを2回消費しますが、単漢字でも調べてできればモノルビにします。";
+// The ruby button's text.
+inline constexpr const char* kRubyButtonText = "ルビをふる";
 
-// Hover help of the grade popup, by the index selected when the pointer enters it.
-inline constexpr std::array<const char*, Grade::kCount> kGradeHelp = {
-    "すべての漢字にふりがなをつけます。",
-    "小学1年生向け。漢字（注2）にふりがなを付けます。注2：JIS X 0208が定める漢字",
-    "小学2年生向け。1年生で習う漢字にはふりがなを付けません。",
-    "小学3年生向け。1～2年生で習う漢字にはふりがを付けません。",
-    "小学4年生向け。1～3年生で習う漢字にはふりがなを付けません。",
-    "小学5年生向け。1～4年生で習う漢字にはふりがなを付けません。",
-    "小学6年生向け。1～5年生で習う漢字にはふりがなを付けません。",
-    "中学生以上向け。小学校で習う漢字にはふりがなを付けません。",
-    "一般向け。常用漢字にはふりがなを付けません。",
+// How the tool reaches the host application and the reading service. The texts of the
+// window follow both: texts of the host application's selection where it is one, of the
+// document where a file stands in for it; of the Yahoo API where a remote service answers,
+// of the built-in engine where it does.
+enum class HostKind { kApplication, kDocument };
+enum class ServiceKind { kRemote, kBuiltIn };
+
+// The texts of the window for one configuration.
+struct WindowTexts {
+  const char* title;
+  // The help line at creation.
+  const char* start;
+  // What the ruby command shows in the help line.
+  RubyTexts command;
+  // Hover help of the controls that have one; the grade popup's by the index selected when the
+  // pointer enters it.
+  const char* ruby_help;
+  const char* st2_help;
+  const char* cbkana_help;
+  const char* cbalpha_help;
+  const char* cbruby_help;
+  const char* cbmono_help;
+  std::array<const char*, Grade::kCount> grade_help;
 };
+
+// The texts for `host` and `service`. With the host application and a remote service, the
+// texts the tool has always had, exactly; in every other configuration, texts that say what
+// is there and fit in the help line's two lines whole.
+const WindowTexts& WindowTextsFor(HostKind host, ServiceKind service);
 
 // The message shown when the host application cannot be brought to the front at start-up.
 inline constexpr const char* kNoHostMessage = "InDesignを起動してください。";
+
+// With documents standing in for the host: the window's title (the open file's name before
+// it), what the help line says while none is open, and what it says of opening one.
+inline constexpr const char* kDocumentTitle = "ふりがなソラネ";
+inline constexpr const char* kNoDocumentMessage = "ファイル > 開く…で文書を開いてください。";
+inline constexpr const char* kOpenedPrefix = "開きました：";
+inline constexpr const char* kCannotOpenMessage = "この文書は開けません。";
+// What the help line says after a command that ran to its end over a document: how many rubies
+// were handed over, or that nothing changed.
+std::string RubyDoneText(size_t rubies, const std::string& undo_shortcut);
+inline constexpr const char* kUnchangedMessage = "文書は変わりませんでした。";
+// While the command runs, the ruby button stops it ("中止 3/12"); what the help line says when it
+// was stopped.
+inline constexpr const char* kStopText = "中止";
+inline constexpr const char* kStoppedMessage = "中止しました。それまでのルビは残っています。";
+// Undo over a document.
+inline constexpr const char* kUndoneMessage = "ルビの前に戻しました。";
+inline constexpr const char* kNothingToUndoMessage = "元に戻すルビがありません。";
+inline constexpr const char* kCannotUndoMessage = "元に戻せませんでした。";
+inline constexpr const char* kCannotKeepCopyMessage = "控えを保存できないため、ルビをふりません。";
+inline constexpr const char* kChangedSinceQuestion =
+    "この文書はルビをふったあとで変更されています。その変更も捨てて、ルビをふる前に戻しますか？";
+inline constexpr const char* kInterruptedQuestion =
+    "前回のルビは途中で終わっています。そのあとの変更があれば、それも捨てて、ルビをふる前に戻します"
+    "か？";
+// What st_counter says with the built-in engine, which is not rationed.
+inline constexpr const char* kNoDailyLimitText = "内蔵エンジン：1日の上限なし";
 
 // The File menu's item that opens the user's reading dictionary: its object name, by which the
 // window finds it in the menu bar, and its text.
@@ -63,7 +101,8 @@ inline constexpr const char* kReadingsCannotReadMessage = "読みの辞書のフ
 inline constexpr const char* kSettingsCannotSaveMessage = "設定のファイルに書き込めません。";
 inline constexpr const char* kCounterCannotSaveMessage = "使用回数のファイルに書き込めません。";
 
-// Why a line of the dictionary was skipped, short enough for the help line.
+// Why a line of the dictionary was skipped, short enough that the line number, the reason
+// and how many more fit the help line's two lines.
 inline const char* ReadingsFaultText(UserReadingFault fault) {
   switch (fault) {
     case UserReadingFault::kNotUtf8:
@@ -77,15 +116,15 @@ inline const char* ReadingsFaultText(UserReadingFault fault) {
     case UserReadingFault::kEmptySurface:
       return "表記がありません";
     case UserReadingFault::kNotationInSurface:
-      return "表記に｜《》か改行があります";
+      return "表記に｜《》か改行";
     case UserReadingFault::kNoKanji:
       return "表記に漢字がありません";
     case UserReadingFault::kReadingNotKana:
-      return "読みがかなではありません";
+      return "読みがかなでない";
     case UserReadingFault::kSplitMismatch:
-      return "区切りが読みと合いません";
+      return "区切りが読みと合わない";
     case UserReadingFault::kKanaMismatch:
-      return "読みが表記のかなと合いません";
+      return "表記のかなと合わない";
   }
   return "読めません";
 }

@@ -12,14 +12,17 @@ class MessageBox {
   virtual ~MessageBox() = default;
   // Shows `text` (UTF-8) and returns once the user has closed the box.
   virtual void Show(const std::string& text) = 0;
+  // Asks `text` as a yes-or-no question; true only for yes. No is the default answer.
+  virtual bool Ask(const std::string& text) = 0;
 };
 
-// A modal QMessageBox over `parent` with one text and an OK button.
+// A modal QMessageBox over `parent` with one text, and an OK button or the buttons yes and no.
 class QtMessageBox : public MessageBox {
  public:
   explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
   void set_parent(QWidget* parent) { parent_ = parent; }
   void Show(const std::string& text) override;
+  bool Ask(const std::string& text) override;
 
  private:
   QWidget* parent_;

@@ -26,9 +26,11 @@
 #include "store/clock_testing.h"
 #include "store/full_disk_testing.h"
 #include "window/application_testing.h"
+#include "window/document_chooser_testing.h"
 #include "window/file_opener_testing.h"
 #include "window/help_texts.h"
 #include "window/message_box_testing.h"
+#include "window/window1_testing.h"
 
 // The QApplication of a test binary lives until the process ends, and fontconfig's caches
 // with it; LeakSanitizer would report them as leaks of this binary.
@@ -49,6 +51,8 @@ using sorane::testing::FakeBridge;
 using sorane::testing::FakeLookup;
 using sorane::testing::FixedClock;
 using sorane::testing::LocalNoon;
+using sorane::testing::Of;
+using sorane::testing::PickingChooser;
 using sorane::testing::RecordingFileOpener;
 using sorane::testing::RecordingMessageBox;
 
@@ -81,13 +85,14 @@ class Window1Test : public ::testing::Test {
     lookup_.emplace([this] { quota_->CountRequest(); });
     lookup_->answers["漢字"] = {{"漢字", "かんじ"}};
     window_ = std::make_unique<Window1>(Window1Deps{
-        .bridge = bridge_,
         .lookup = *lookup_,
         .quota = *quota_,
         .message_box = message_box_,
         .file_opener = file_opener_,
+        .chooser = chooser_,
         .prefs_folder = prefs_,
-        .menu_bar = nullptr,
+        .undo_folder = prefs_ / "undo",
+        .application = &bridge_,
         .quit = [this] { ++quit_calls_; },
     });
     return *window_;
@@ -109,13 +114,14 @@ class Window1Test : public ::testing::Test {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(widget, &event);
   }
-  static QColor HelpColour(const Window1& window) {
-    return window.ST1()->palette().color(QPalette::WindowText);
+  static QColor HelpColour(Window1& window) {
+    return Of(window).ST1()->palette().color(QPalette::WindowText);
   }
 
   FakeBridge bridge_;
   RecordingMessageBox message_box_;
   RecordingFileOpener file_opener_;
+  PickingChooser chooser_;
   FixedClock clock_;
   fs::path prefs_;
   std::optional<DailyQuota> quota_;
@@ -129,9 +135,9 @@ class Window1Test : public ::testing::Test {
 TEST_F(Window1Test, WindowAttributes) {
   Window1& window = MakeWindow();
   EXPECT_EQ(S(window.windowTitle()), "InDesignふりがなソラネ");
-  EXPECT_EQ(window.content()->size(), QSize(160, 179));
-  EXPECT_EQ(window.content()->minimumSize(), QSize(64, 64));
-  EXPECT_EQ(window.content()->maximumSize(), QSize(32000, 32000));
+  EXPECT_EQ(Of(window).content()->size(), QSize(160, 179));
+  EXPECT_EQ(Of(window).content()->minimumSize(), QSize(64, 64));
+  EXPECT_EQ(Of(window).content()->maximumSize(), QSize(32000, 32000));
 
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
@@ -142,9 +148,9 @@ TEST_F(Window1Test, WindowAttributes) {
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-  EXPECT_EQ(window.Timer1()->interval(), 1000);
-  EXPECT_TRUE(window.Timer1()->isActive());
-  EXPECT_FALSE(window.Timer1()->isSingleShot());
+  EXPECT_EQ(Of(window).Timer1()->interval(), 1000);
+  EXPECT_TRUE(Of(window).Timer1()->isActive());
+  EXPECT_FALSE(Of(window).Timer1()->isSingleShot());
 }
 
 struct ControlCase {
@@ -177,7 +183,7 @@ std::string ControlText(QWidget* control) {
 TEST_F(Window1Test, ControlsInCreationOrderWithDesignValues) {
   Window1& window = MakeWindow();
   std::vector<QWidget*> children;
-  for (QObject* child : window.content()->children()) {
+  for (QObject* child : Of(window).content()->children()) {
     if (auto* widget = qobject_cast<QWidget*>(child)) children.push_back(widget);
   }
   ASSERT_EQ(children.size(), std::size(kControls));
@@ -203,9 +209,9 @@ TEST_F(Window1Test, ControlsInCreationOrderWithDesignValues) {
       EXPECT_FALSE(box->isChecked());
     }
   }
-  EXPECT_FALSE(window.ST2()->wordWrap());
-  EXPECT_TRUE(window.ST1()->wordWrap());
-  EXPECT_TRUE(window.st_counter()->wordWrap());
+  EXPECT_FALSE(Of(window).ST2()->wordWrap());
+  EXPECT_TRUE(Of(window).ST1()->wordWrap());
+  EXPECT_TRUE(Of(window).st_counter()->wordWrap());
 }
 
 TEST_F(Window1Test, GradePopupHasNineFullWidthItems) {
@@ -213,33 +219,33 @@ TEST_F(Window1Test, GradePopupHasNineFullWidthItems) {
   const std::vector<std::string> expected = {"全ルビ",     "小１レベル", "小２レベル",
                                              "小３レベル", "小４レベル", "小５レベル",
                                              "小６レベル", "中学生以上", "一般"};
-  ASSERT_EQ(window.POP1()->count(), 9);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(S(window.POP1()->itemText(i)), expected[size_t(i)]);
-  EXPECT_EQ(window.POP1()->currentIndex(), 0);
+  ASSERT_EQ(Of(window).POP1()->count(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(S(Of(window).POP1()->itemText(i)), expected[size_t(i)]);
+  EXPECT_EQ(Of(window).POP1()->currentIndex(), 0);
   // "１" is the full-width digit one, U+FF11.
-  EXPECT_EQ(window.POP1()->itemText(1).at(1).unicode(), 0xFF11);
+  EXPECT_EQ(Of(window).POP1()->itemText(1).at(1).unicode(), 0xFF11);
 }
 
 TEST_F(Window1Test, FocusTabOrderAndStacking) {
   Window1& window = MakeWindow();
-  EXPECT_EQ(window.ruby()->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(Of(window).ruby()->focusPolicy(), Qt::NoFocus);
   std::vector<std::string> order;
-  QWidget* widget = window.POP1();
+  QWidget* widget = Of(window).POP1();
   do {
-    if ((widget->focusPolicy() & Qt::TabFocus) && window.content()->isAncestorOf(widget)) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && Of(window).content()->isAncestorOf(widget)) {
       order.push_back(S(widget->objectName()));
     }
     widget = widget->nextInFocusChain();
-  } while (widget != window.POP1());
+  } while (widget != Of(window).POP1());
   EXPECT_EQ(order, (std::vector<std::string>{"POP1", "cbkana", "cbalpha", "cbruby", "cbmono"}));
 
   // st_counter lies over ST1's bottom strip and is drawn above it.
-  EXPECT_TRUE(window.ST1()->geometry().contains(window.st_counter()->geometry()));
-  const QObjectList& children = window.content()->children();
-  EXPECT_GT(children.indexOf(window.st_counter()), children.indexOf(window.ST1()));
+  EXPECT_TRUE(Of(window).ST1()->geometry().contains(Of(window).st_counter()->geometry()));
+  const QObjectList& children = Of(window).content()->children();
+  EXPECT_GT(children.indexOf(Of(window).st_counter()), children.indexOf(Of(window).ST1()));
   window.show();
-  EXPECT_EQ(window.content()->childAt(10, 165), window.st_counter());
-  EXPECT_EQ(window.content()->childAt(10, 140), window.ST1());
+  EXPECT_EQ(Of(window).content()->childAt(10, 165), Of(window).st_counter());
+  EXPECT_EQ(Of(window).content()->childAt(10, 140), Of(window).ST1());
 }
 
 TEST_F(Window1Test, HelpLinesThirdLineNeverShowsAroundTheCounter) {
@@ -249,7 +255,7 @@ TEST_F(Window1Test, HelpLinesThirdLineNeverShowsAroundTheCounter) {
   // The help line's area with st_counter over its bottom strip, as drawn for `text`.
   auto picture = [&](const char* text) {
     window.SetST1(text, false);
-    return window.content()->grab(window.ST1()->geometry()).toImage();
+    return Of(window).content()->grab(Of(window).ST1()->geometry()).toImage();
   };
   const QImage one = picture("あいうえおかきくけこ");
   const QImage two = picture("あいうえおかきくけこ\nさしすせそたちつてと");
@@ -266,13 +272,13 @@ TEST_F(Window1Test, ResizingMovesNoControl) {
     window.resize(size);
     window.layout()->activate();
     for (size_t i = 0; i < std::size(kControls); ++i) {
-      QWidget* control = window.content()->findChild<QWidget*>(kControls[i].name);
+      QWidget* control = Of(window).content()->findChild<QWidget*>(kControls[i].name);
       EXPECT_EQ(control->geometry(), kControls[i].geometry) << kControls[i].name;
     }
   }
   window.resize(10, 10);
   window.layout()->activate();
-  EXPECT_EQ(window.content()->size(), QSize(64, 64));
+  EXPECT_EQ(Of(window).content()->size(), QSize(64, 64));
 }
 
 // ---- hover help and the help line
@@ -283,15 +289,15 @@ TEST_F(Window1Test, HoverHelpPerControl) {
     QWidget* control;
     const char* text;
   } cases[] = {
-      {window.ruby(), "InDesignの選択ボックスか選択範囲の文字にふりがなをつけます。"},
-      {window.POP1(), "すべての漢字にふりがなをつけます。"},
-      {window.ST2(), "ふりがなをつけるレベルを指定します。"},
-      {window.cbkana(), "カタカナにルビをふります。モノルビになります"},
-      {window.cbalpha(),
+      {Of(window).ruby(), "InDesignの選択ボックスか選択範囲の文字にふりがなをつけます。"},
+      {Of(window).POP1(), "すべての漢字にふりがなをつけます。"},
+      {Of(window).ST2(), "ふりがなをつけるレベルを指定します。"},
+      {Of(window).cbkana(), "カタカナにルビをふります。モノルビになります"},
+      {Of(window).cbalpha(),
        "アルファベットにルビをふります。「A」なら「エー」です。モノルビになります"},
-      {window.cbruby(),
+      {Of(window).cbruby(),
        "ルビを上書きします。チェックをはずすとすでにルビがある場合は上書きしません。"},
-      {window.cbmono(),
+      {Of(window).cbmono(),
        "YahooAPIのカウントを2回消費しますが、単漢字でも調べてできればモノルビにします。"},
   };
   for (const auto& c : cases) {
@@ -299,51 +305,54 @@ TEST_F(Window1Test, HoverHelpPerControl) {
     // A red status first: the hover text replaces it and is black.
     window.SetST1("status", true);
     Enter(c.control);
-    EXPECT_EQ(S(window.ST1()->text()), c.text);
+    EXPECT_EQ(S(Of(window).ST1()->text()), c.text);
     EXPECT_EQ(HelpColour(window), QColor(0, 0, 0));
     // Leaving restores nothing.
     Leave(c.control);
-    EXPECT_EQ(S(window.ST1()->text()), c.text);
+    EXPECT_EQ(S(Of(window).ST1()->text()), c.text);
   }
-  EXPECT_EQ(S(window.st_counter()->text()), "");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "");
 
   // The help line and the counter line have no hover help of their own.
   window.SetST1("unchanged", false);
-  Enter(window.ST1());
-  Enter(window.st_counter());
-  EXPECT_EQ(S(window.ST1()->text()), "unchanged");
+  Enter(Of(window).ST1());
+  Enter(Of(window).st_counter());
+  EXPECT_EQ(S(Of(window).ST1()->text()), "unchanged");
 }
 
 TEST_F(Window1Test, GradeHoverFollowsTheSelectedIndex) {
   Window1& window = MakeWindow();
   for (int index = 0; index < 9; ++index) {
     SCOPED_TRACE(index);
-    window.POP1()->setCurrentIndex(index);
-    Enter(window.POP1());
-    EXPECT_EQ(S(window.ST1()->text()), kGradeHelp[size_t(index)]);
+    Of(window).POP1()->setCurrentIndex(index);
+    Enter(Of(window).POP1());
+    EXPECT_EQ(
+        S(Of(window).ST1()->text()),
+        WindowTextsFor(HostKind::kApplication, ServiceKind::kRemote).grade_help[size_t(index)]);
   }
   // The exact texts with the irregular ones spelt out: "ふりがを", the full-width tilde and the
   // full-width brackets and colon.
-  window.POP1()->setCurrentIndex(3);
-  Enter(window.POP1());
-  EXPECT_EQ(S(window.ST1()->text()), "小学3年生向け。1～2年生で習う漢字にはふりがを付けません。");
-  EXPECT_EQ(window.ST1()->text().at(9).unicode(), 0xFF5E);
-  window.POP1()->setCurrentIndex(1);
-  Enter(window.POP1());
-  EXPECT_EQ(S(window.ST1()->text()),
+  Of(window).POP1()->setCurrentIndex(3);
+  Enter(Of(window).POP1());
+  EXPECT_EQ(S(Of(window).ST1()->text()),
+            "小学3年生向け。1～2年生で習う漢字にはふりがを付けません。");
+  EXPECT_EQ(Of(window).ST1()->text().at(9).unicode(), 0xFF5E);
+  Of(window).POP1()->setCurrentIndex(1);
+  Enter(Of(window).POP1());
+  EXPECT_EQ(S(Of(window).ST1()->text()),
             "小学1年生向け。漢字（注2）にふりがなを付けます。注2：JIS X 0208が定める漢字");
 
   // Choosing another grade changes nothing until the pointer enters the popup again.
-  window.POP1()->setCurrentIndex(8);
-  EXPECT_EQ(S(window.ST1()->text()),
+  Of(window).POP1()->setCurrentIndex(8);
+  EXPECT_EQ(S(Of(window).ST1()->text()),
             "小学1年生向け。漢字（注2）にふりがなを付けます。注2：JIS X 0208が定める漢字");
-  Enter(window.POP1());
-  EXPECT_EQ(S(window.ST1()->text()), "一般向け。常用漢字にはふりがなを付けません。");
+  Enter(Of(window).POP1());
+  EXPECT_EQ(S(Of(window).ST1()->text()), "一般向け。常用漢字にはふりがなを付けません。");
 
   // No item selected: the help line stays.
-  window.POP1()->setCurrentIndex(-1);
-  Enter(window.POP1());
-  EXPECT_EQ(S(window.ST1()->text()), "一般向け。常用漢字にはふりがなを付けません。");
+  Of(window).POP1()->setCurrentIndex(-1);
+  Enter(Of(window).POP1());
+  EXPECT_EQ(S(Of(window).ST1()->text()), "一般向け。常用漢字にはふりがなを付けません。");
 }
 
 // Records what ST1 shows each time it is painted.
@@ -364,7 +373,7 @@ TEST_F(Window1Test, SetST1ColoursThenWritesThenRepaintsAtOnce) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   PaintProbe probe;
-  window.ST1()->installEventFilter(&probe);
+  Of(window).ST1()->installEventFilter(&probe);
 
   window.SetST1("ルビデータダウンロードエラーです。", true);
   // Painted inside the call, without the event loop, in red.
@@ -378,8 +387,22 @@ TEST_F(Window1Test, SetST1ColoursThenWritesThenRepaintsAtOnce) {
   EXPECT_EQ(probe.paints[1].second, QColor(0, 0, 0));
 
   window.SetST1("", false);
-  EXPECT_EQ(S(window.ST1()->text()), "");
-  window.ST1()->removeEventFilter(&probe);
+  EXPECT_EQ(S(Of(window).ST1()->text()), "");
+  Of(window).ST1()->removeEventFilter(&probe);
+}
+
+// The help line shows two whole lines; a longer text (some of the tool's first ones) is whole in
+// its tooltip.
+TEST_F(Window1Test, ALongerHelpTextIsWholeInTheTooltip) {
+  Window1& window = MakeWindow();
+  window.show();
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), kStartText);
+  window.SetST1("", false);
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), "");
+  window.SetST1(kStartText, false);
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), kStartText);
+  window.SetST1("ルビデータダウンロードエラーです。", true);
+  EXPECT_EQ(S(Of(window).ST1()->toolTip()), "");
 }
 
 // ---- the ruby button
@@ -387,11 +410,12 @@ TEST_F(Window1Test, SetST1ColoursThenWritesThenRepaintsAtOnce) {
 TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
   Window1& window = MakeWindow();
   window.Event_Open();
-  window.POP1()->setCurrentIndex(4);
-  window.cbruby()->setChecked(true);
-  window.cbmono()->setChecked(true);
+  Of(window).POP1()->setCurrentIndex(4);
+  Of(window).cbruby()->setChecked(true);
+  Of(window).cbmono()->setChecked(true);
   window.show();
-  QTest::mouseClick(window.ruby(), Qt::LeftButton);
+  QTest::mouseClick(Of(window).ruby(), Qt::LeftButton);
+  ASSERT_TRUE(Of(window).WaitForCommand());
 
   EXPECT_EQ(lookup_->calls, (std::vector<std::string>{"Lookup 漢字 [4] mono"}));
   ASSERT_EQ(bridge_.setruby_calls.size(), 1u);
@@ -400,19 +424,19 @@ TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
   EXPECT_EQ(bridge_.setruby_calls[0].end, "2,");
   EXPECT_EQ(bridge_.setruby_calls[0].reading, "かんじ,");
   EXPECT_EQ(bridge_.setruby_calls[0].overwrite, "1");
-  EXPECT_EQ(S(window.ST1()->text()), kStartText);
+  EXPECT_EQ(S(Of(window).ST1()->text()), kStartText);
   // Two requests, saved at the end of a command that ended "OK".
   EXPECT_EQ(window.gMyCounter_num(), 2);
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "2\n");
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと98回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと98回使用できます。");
   EXPECT_TRUE(message_box_.texts.empty());
 }
 
 TEST_F(Window1Test, NothingSelectedAsksForASelection) {
   Window1& window = MakeWindow();
   bridge_.select_class = "0";
-  window.ruby_Action();
-  EXPECT_EQ(S(window.ST1()->text()), "InDesignでテキストを選択して下さい。");
+  Of(window).Click();
+  EXPECT_EQ(S(Of(window).ST1()->text()), "InDesignでテキストを選択して下さい。");
   EXPECT_EQ(HelpColour(window), QColor(0, 0, 0));
   EXPECT_TRUE(lookup_->calls.empty());
 }
@@ -420,7 +444,7 @@ TEST_F(Window1Test, NothingSelectedAsksForASelection) {
 TEST_F(Window1Test, BridgeFailureDuringTheCommandIsShownNotFatal) {
   Window1& window = MakeWindow();
   bridge_.select_class_fails = true;
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"the document cannot be read"}));
   EXPECT_TRUE(bridge_.setruby_calls.empty());
 }
@@ -430,35 +454,35 @@ TEST_F(Window1Test, BridgeFailureDuringTheCommandIsShownNotFatal) {
 TEST_F(Window1Test, EachClickReadsTheDictionaryAfreshAndNamesItsBadLines) {
   Window1& window = MakeWindow();
   window.Event_Open();
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 []");  // no dictionary yet
 
-  std::ofstream(window.readings_file()) << "葉蔵\tようぞう\nそら\tそら\n日本 にほん\n";
-  window.ruby_Action();
+  std::ofstream(Of(window).readings_file()) << "葉蔵\tようぞう\nそら\tそら\n日本 にほん\n";
+  Of(window).Click();
   EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 [] readings");
-  EXPECT_EQ(S(window.ST1()->text()), "読みの辞書2行目：表記に漢字がありません（ほか1行）");
+  EXPECT_EQ(S(Of(window).ST1()->text()), "読みの辞書2行目：表記に漢字がありません（ほか1行）");
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 
   // Mended, it applies at the next click without a word.
-  std::ofstream(window.readings_file()) << "葉蔵\tようぞう\n";
-  window.ruby_Action();
-  EXPECT_EQ(S(window.ST1()->text()), kStartText);
+  std::ofstream(Of(window).readings_file()) << "葉蔵\tようぞう\n";
+  Of(window).Click();
+  EXPECT_EQ(S(Of(window).ST1()->text()), kStartText);
 
   // The command's own messages stay.
-  std::ofstream(window.readings_file()) << "そら\tそら\n";
+  std::ofstream(Of(window).readings_file()) << "そら\tそら\n";
   bridge_.select_class = "0";
-  window.ruby_Action();
-  EXPECT_EQ(S(window.ST1()->text()), kSelectTextMessage);
+  Of(window).Click();
+  EXPECT_EQ(S(Of(window).ST1()->text()), kSelectTextMessage);
 }
 
 TEST_F(Window1Test, AFifoInTheDictionarysPlaceNeverHoldsTheWindow) {
   Window1& window = MakeWindow();
-  ASSERT_EQ(::mkfifo(window.readings_file().c_str(), 0600), 0);
-  window.ruby_Action();  // would wait for a writer for ever
+  ASSERT_EQ(::mkfifo(Of(window).readings_file().c_str(), 0600), 0);
+  Of(window).Click();  // would wait for a writer for ever
   EXPECT_EQ(lookup_->calls.back(), "Lookup 漢字 []");
-  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotReadMessage);
+  EXPECT_EQ(S(Of(window).ST1()->text()), kReadingsCannotReadMessage);
   window.EditReadings();
-  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotReadMessage);
+  EXPECT_EQ(S(Of(window).ST1()->text()), kReadingsCannotReadMessage);
 }
 
 TEST_F(Window1Test, EditReadingsCreatesTheFileThenAsksTheSystemToOpenIt) {
@@ -467,14 +491,14 @@ TEST_F(Window1Test, EditReadingsCreatesTheFileThenAsksTheSystemToOpenIt) {
   window.EditReadings();
   EXPECT_EQ(file_opener_.opened, (std::vector<fs::path>{prefs_ / "sorane-readings.tsv"}));
   EXPECT_EQ(ReadFile(prefs_ / "sorane-readings.tsv"), UserReadingsFileHeader());
-  EXPECT_EQ(S(window.ST1()->text()), "before");
+  EXPECT_EQ(S(Of(window).ST1()->text()), "before");
 
   // An existing file is opened as it is, and its bad lines are named.
-  std::ofstream(window.readings_file()) << "# mine\n日本\tにほん\tに+っぽん\n";
+  std::ofstream(Of(window).readings_file()) << "# mine\n日本\tにほん\tに+っぽん\n";
   window.EditReadings();
   EXPECT_EQ(file_opener_.opened.size(), 2u);
   EXPECT_EQ(ReadFile(prefs_ / "sorane-readings.tsv"), "# mine\n日本\tにほん\tに+っぽん\n");
-  EXPECT_EQ(S(window.ST1()->text()), "読みの辞書2行目：区切りが読みと合いません");
+  EXPECT_EQ(S(Of(window).ST1()->text()), "読みの辞書2行目：区切りが読みと合わない");
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 }
 
@@ -482,18 +506,18 @@ TEST_F(Window1Test, EditReadingsSaysWhatWentWrong) {
   Window1& window = MakeWindow();
   file_opener_.result = false;
   window.EditReadings();
-  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotOpenMessage);
+  EXPECT_EQ(S(Of(window).ST1()->text()), kReadingsCannotOpenMessage);
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 
-  fs::remove(window.readings_file());
+  fs::remove(Of(window).readings_file());
   file_opener_.opened.clear();
   {
     const testing::FullDisk full;
     window.EditReadings();
   }
-  EXPECT_EQ(S(window.ST1()->text()), kReadingsCannotCreateMessage);
+  EXPECT_EQ(S(Of(window).ST1()->text()), kReadingsCannotCreateMessage);
   EXPECT_TRUE(file_opener_.opened.empty());
-  EXPECT_FALSE(fs::exists(window.readings_file()));
+  EXPECT_FALSE(fs::exists(Of(window).readings_file()));
 }
 
 // ---- the front-application watcher
@@ -534,7 +558,7 @@ TEST_F(Window1Test, TimerHidesAndShowsAtTheSamePlaceWithStateKept) {
   window.show();
   window.move(200, 150);
   const QPoint place = window.pos();
-  window.cbkana()->setChecked(true);
+  Of(window).cbkana()->setChecked(true);
   window.SetST1("kept", true);
 
   bridge_.front = "Finder";
@@ -545,8 +569,8 @@ TEST_F(Window1Test, TimerHidesAndShowsAtTheSamePlaceWithStateKept) {
   for (int i = 0; i < 40 && !window.isVisible(); ++i) QTest::qWait(100);
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.pos(), place);
-  EXPECT_TRUE(window.cbkana()->isChecked());
-  EXPECT_EQ(S(window.ST1()->text()), "kept");
+  EXPECT_TRUE(Of(window).cbkana()->isChecked());
+  EXPECT_EQ(S(Of(window).ST1()->text()), "kept");
 }
 
 // ---- opening: counter, settings, activate, remaining uses
@@ -557,20 +581,20 @@ TEST_F(Window1Test, OpenAppliesTheSettingsFile) {
   window.show();
   window.Event_Open();
   EXPECT_EQ(window.pos(), QPoint(300, 40));
-  EXPECT_EQ(S(window.POP1()->currentText()), "小４レベル");
-  EXPECT_TRUE(window.cbkana()->isChecked());
-  EXPECT_FALSE(window.cbalpha()->isChecked());
-  EXPECT_TRUE(window.cbruby()->isChecked());
-  EXPECT_FALSE(window.cbmono()->isChecked());
+  EXPECT_EQ(S(Of(window).POP1()->currentText()), "小４レベル");
+  EXPECT_TRUE(Of(window).cbkana()->isChecked());
+  EXPECT_FALSE(Of(window).cbalpha()->isChecked());
+  EXPECT_TRUE(Of(window).cbruby()->isChecked());
+  EXPECT_FALSE(Of(window).cbmono()->isChecked());
 }
 
 TEST_F(Window1Test, OptionsOnlyEverSwitchOn) {
   Window1& window = MakeWindow();
-  window.cbalpha()->setChecked(true);
-  window.ApplySettings(WindowSettings{.left = 50, .top = 60, .grade = 2, .kana = true});
-  EXPECT_TRUE(window.cbkana()->isChecked());
-  EXPECT_TRUE(window.cbalpha()->isChecked());
-  EXPECT_EQ(window.POP1()->currentIndex(), 2);
+  Of(window).cbalpha()->setChecked(true);
+  Of(window).ApplySettings(WindowSettings{.left = 50, .top = 60, .grade = 2, .kana = true});
+  EXPECT_TRUE(Of(window).cbkana()->isChecked());
+  EXPECT_TRUE(Of(window).cbalpha()->isChecked());
+  EXPECT_EQ(Of(window).POP1()->currentIndex(), 2);
 }
 
 TEST_F(Window1Test, OpenWithoutFilesKeepsTheDefaults) {
@@ -579,11 +603,12 @@ TEST_F(Window1Test, OpenWithoutFilesKeepsTheDefaults) {
   const QPoint place = window.pos();
   window.Event_Open();
   EXPECT_EQ(window.pos(), place);
-  EXPECT_EQ(window.POP1()->currentIndex(), 0);
-  for (QCheckBox* box : {window.cbkana(), window.cbalpha(), window.cbruby(), window.cbmono()}) {
+  EXPECT_EQ(Of(window).POP1()->currentIndex(), 0);
+  for (QCheckBox* box :
+       {Of(window).cbkana(), Of(window).cbalpha(), Of(window).cbruby(), Of(window).cbmono()}) {
     EXPECT_FALSE(box->isChecked());
   }
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと100回使用できます。");
   EXPECT_EQ(bridge_.activate_calls, 1);
   EXPECT_TRUE(message_box_.texts.empty());
 }
@@ -596,9 +621,9 @@ TEST_F(Window1Test, FifosInPlaceOfTheFilesNeverHoldTheWindow) {
   Window1& window = MakeWindow();
   window.show();
   window.Event_Open();
-  EXPECT_EQ(window.POP1()->currentIndex(), 0);
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
-  window.ruby_Action();
+  EXPECT_EQ(Of(window).POP1()->currentIndex(), 0);
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと100回使用できます。");
+  Of(window).Click();
   window.close();
   EXPECT_EQ(quit_calls_, 1);
   EXPECT_TRUE(fs::is_fifo(prefs_ / "devezazo.pref"));
@@ -622,7 +647,7 @@ TEST_F(Window1Test, CounterFileOfTodayAndOfAnotherDay) {
     WriteCounter(c.contents, c.written);
     Window1& window = MakeWindow();
     window.Event_Open();
-    EXPECT_EQ(S(window.st_counter()->text()), c.shown);
+    EXPECT_EQ(S(Of(window).st_counter()->text()), c.shown);
     // Another day's file stays as it is until the next save.
     EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), c.contents);
   }
@@ -636,18 +661,18 @@ TEST_F(Window1Test, CountAtTheLimitStopsTheRunAtTheQuota) {
   bridge_.contents = {"漢字", "漢字", "漢字"};
   Window1& window = MakeWindow();
   window.Event_Open();
-  window.cbmono()->setChecked(true);
-  window.ruby_Action();
+  Of(window).cbmono()->setChecked(true);
+  Of(window).Click();
   EXPECT_EQ(window.gMyCounter_num(), 102);
   EXPECT_EQ(bridge_.setruby_calls.size(), 1u);
-  EXPECT_EQ(S(window.ST1()->text()),
+  EXPECT_EQ(S(Of(window).ST1()->text()),
             "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと0回使用できます。");
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "100\n");
 
   lookup_->calls.clear();
-  window.ruby_Action();
-  EXPECT_EQ(S(window.ST1()->text()),
+  Of(window).Click();
+  EXPECT_EQ(S(Of(window).ST1()->text()),
             "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
   EXPECT_TRUE(lookup_->calls.empty());
@@ -658,10 +683,10 @@ TEST_F(Window1Test, FailedLookupGrowsTheCountButSavesNothing) {
   Window1& window = MakeWindow();
   window.Event_Open();
   lookup_->statuses = {RequestStatus::kError};
-  window.ruby_Action();
-  EXPECT_EQ(S(window.ST1()->text()), "ルビデータダウンロードエラーです。");
+  Of(window).Click();
+  EXPECT_EQ(S(Of(window).ST1()->text()), "ルビデータダウンロードエラーです。");
   EXPECT_EQ(window.gMyCounter_num(), 38);
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと63回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと63回使用できます。");
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "37\n");
 }
 
@@ -669,12 +694,12 @@ TEST_F(Window1Test, FailedCounterSaveKeepsTheToolAndTheCount) {
   prefs_ /= "missing";  // a folder that does not exist: every write fails
   Window1& window = MakeWindow();
   window.Event_Open();
-  window.ruby_Action();
+  Of(window).Click();
   EXPECT_EQ(window.gMyCounter_num(), 1);
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと99回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと99回使用できます。");
   EXPECT_EQ(ReadFile(prefs_ / "devezazocounter.pref"), "<missing>");
   // Said in the help line, in red, in place of the starting text.
-  EXPECT_EQ(S(window.ST1()->text()), kCounterCannotSaveMessage);
+  EXPECT_EQ(S(Of(window).ST1()->text()), kCounterCannotSaveMessage);
   EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 }
 
@@ -687,18 +712,18 @@ TEST_F(Window1Test, OpenRunsItsStepsInOrder) {
   std::vector<std::string> seen;
   bridge_.on_activate = [&] {
     seen.push_back("activate: count=" + std::to_string(window.gMyCounter_num()) +
-                   " grade=" + std::to_string(window.POP1()->currentIndex()) +
+                   " grade=" + std::to_string(Of(window).POP1()->currentIndex()) +
                    " x=" + std::to_string(window.pos().x()) + " counter='" +
-                   S(window.st_counter()->text()) + "'");
+                   S(Of(window).st_counter()->text()) + "'");
   };
   message_box_.on_show = [&] {
-    seen.push_back("message: counter='" + S(window.st_counter()->text()) + "'");
+    seen.push_back("message: counter='" + S(Of(window).st_counter()->text()) + "'");
   };
   window.Event_Open();
   EXPECT_EQ(seen, (std::vector<std::string>{"activate: count=37 grade=6 x=300 counter=''",
                                             "message: counter=''"}));
   EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"InDesignを起動してください。"}));
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと63回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと63回使用できます。");
 }
 
 TEST_F(Window1Test, ActivateThatThrowsIsANotRunningHost) {
@@ -706,7 +731,7 @@ TEST_F(Window1Test, ActivateThatThrowsIsANotRunningHost) {
   Window1& window = MakeWindow();
   window.Event_Open();
   EXPECT_EQ(message_box_.texts, (std::vector<std::string>{"InDesignを起動してください。"}));
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと100回使用できます。");
 }
 
 // ---- closing
@@ -716,15 +741,15 @@ TEST_F(Window1Test, CloseWritesSevenLinesAndQuits) {
   window.show();
   window.Event_Open();
   window.move(123, 77);
-  window.POP1()->setCurrentIndex(8);
-  window.cbalpha()->setChecked(true);
-  window.cbmono()->setChecked(true);
+  Of(window).POP1()->setCurrentIndex(8);
+  Of(window).cbalpha()->setChecked(true);
+  Of(window).cbmono()->setChecked(true);
   EXPECT_TRUE(window.close());
   EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), "123\n77\n8\n0\n1\n0\n1\n");
   EXPECT_EQ(quit_calls_, 1);
 
   // The close handler runs once: a later quit writes nothing more.
-  window.cbkana()->setChecked(true);
+  Of(window).cbkana()->setChecked(true);
   window.Event_Close();
   EXPECT_EQ(quit_calls_, 1);
   EXPECT_EQ(ReadFile(prefs_ / "devezazo.pref"), "123\n77\n8\n0\n1\n0\n1\n");
@@ -745,16 +770,16 @@ TEST_F(Window1Test, SettingsRoundTripThroughCloseAndOpen) {
     Window1& window = MakeWindow();
     window.show();
     window.move(412, 233);
-    window.POP1()->setCurrentIndex(5);
-    window.cbkana()->setChecked(true);
+    Of(window).POP1()->setCurrentIndex(5);
+    Of(window).cbkana()->setChecked(true);
     window.close();
   }
   Window1& window = MakeWindow();
   window.show();
   window.Event_Open();
   EXPECT_EQ(window.pos(), QPoint(412, 233));
-  EXPECT_EQ(window.POP1()->currentIndex(), 5);
-  EXPECT_TRUE(window.cbkana()->isChecked());
+  EXPECT_EQ(Of(window).POP1()->currentIndex(), 5);
+  EXPECT_TRUE(Of(window).cbkana()->isChecked());
 }
 
 TEST_F(Window1Test, FailedSettingsWriteStillQuits) {
@@ -784,19 +809,19 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
   window.show();
   window.Event_Open();
   EXPECT_EQ(window.pos(), QPoint(300, 250));
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと0回使用できます。");
 
   std::string first_help, second_help;
   std::vector<std::string> calls;
   {
     testing::FullDisk full_disk;
     // At the limit a command still runs; its count cannot be saved.
-    window.ruby_Action();
-    first_help = S(window.ST1()->text());
+    Of(window).Click();
+    first_help = S(Of(window).ST1()->text());
     calls = lookup_->calls;
     // The count in memory is over the limit now, so the next command is refused.
-    window.ruby_Action();
-    second_help = S(window.ST1()->text());
+    Of(window).Click();
+    second_help = S(Of(window).ST1()->text());
     window.move(111, 99);
     window.close();
   }
@@ -808,7 +833,7 @@ TEST_F(Window1Test, FullDiskKeepsTheOldFilesAndTheCountInMemory) {
             "ルビ作成のテキストフレーム数が1日の規定に達しました。また明日ご利用下さい。");
   EXPECT_EQ(lookup_->calls.size(), 1u);
   EXPECT_EQ(window.gMyCounter_num(), 101);
-  EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
+  EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと0回使用できます。");
   EXPECT_EQ(message_box_.texts,
             std::vector<std::string>{std::string(kSettingsCannotSaveMessage) + "\ncannot write " +
                                      (prefs_ / "devezazo.pref").string() + ": File too large"});
@@ -851,16 +876,16 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
     const QPoint place = window.pos();
     window.Event_Open();
     EXPECT_EQ(window.pos(), place);
-    EXPECT_EQ(window.POP1()->currentIndex(), 0);
-    EXPECT_EQ(S(window.st_counter()->text()), "本日はあと100回使用できます。");
+    EXPECT_EQ(Of(window).POP1()->currentIndex(), 0);
+    EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと100回使用できます。");
 
     // 101 requests in one command: counted though not saved, and the next is refused.
-    window.ruby_Action();
+    Of(window).Click();
     EXPECT_EQ(window.gMyCounter_num(), 101);
-    EXPECT_EQ(S(window.st_counter()->text()), "本日はあと0回使用できます。");
-    EXPECT_EQ(S(window.ST1()->text()), kCounterCannotSaveMessage);
+    EXPECT_EQ(S(Of(window).st_counter()->text()), "本日はあと0回使用できます。");
+    EXPECT_EQ(S(Of(window).ST1()->text()), kCounterCannotSaveMessage);
     lookup_->calls.clear();
-    window.ruby_Action();
+    Of(window).Click();
     EXPECT_TRUE(lookup_->calls.empty());
     EXPECT_EQ(HelpColour(window), QColor(255, 0, 0));
 
