@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "book_prose.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/ruby_lists_testing.h"
@@ -27,21 +28,6 @@
 namespace sorane {
 namespace {
 
-// Sentences of everyday prose, cycled through to fill the stories.
-constexpr const char* kSentences[] = {
-    "朝の電車はいつも混んでいるので、少し早く家を出ることにしている。",
-    "図書館で借りた本を返す前に、気になった言葉を手帳に書き写した。",
-    "雨上がりの空に大きな虹が出て、子どもたちは窓に駆け寄った。",
-    "祖母は毎年、庭で育てた梅を漬けて親戚に配っている。",
-    "新しい駅ができてから、商店街には若い人の姿が増えた。",
-    "夏休みの宿題として、川に住む生き物の観察日記をつけた。",
-    "会議の資料は前日までに印刷して、机の上に並べておくこと。",
-    "山の頂上に着いたとき、遠くの海まで見渡すことができた。",
-    "彼女は古い写真を整理しながら、学生時代の思い出を語った。",
-    "冬の夜は温かい鍋を囲んで、家族で一日の出来事を話す。",
-    "港町の市場では、朝早くから新鮮な魚が競りにかけられる。",
-    "先生は黒板に大きな字で、今日の目標を三つ書き出した。",
-};
 
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -68,7 +54,7 @@ std::string BookStory(const std::string& self, size_t chars, size_t& sentence) {
   for (size_t paragraph = 0; length < chars; ++paragraph) {
     std::string text;
     for (int k = 0; k < 2 + static_cast<int>(paragraph % 2) && length < chars; ++k) {
-      const std::string next = kSentences[sentence++ % std::size(kSentences)];
+      const std::string next = kBookSentences[sentence++ % kBookSentenceCount];
       text += next;
       length += ToU32(next).size();
     }
