@@ -51,8 +51,9 @@ std::vector<sorane::NotatedLine> Rubies(const sorane::EpubBridge& bridge, size_t
   return out;
 }
 
-// The text pugixml finds in each content document outside rt and rp, or nothing when it cannot
-// parse one: what a reader shows apart from the readings.
+// The text pugixml finds in each content document outside rt, rtc and rp (an rtc's own text is
+// an annotation too), or nothing when it cannot parse one: what a reader shows apart from the
+// readings.
 std::vector<std::string> ShownTexts(const sorane::EpubBridge& bridge, const std::string& package) {
   sorane::EpubPackage archive(package);
   std::vector<std::string> texts;
@@ -69,7 +70,7 @@ std::vector<std::string> ShownTexts(const sorane::EpubBridge& bridge, const std:
         for (pugi::xml_node up = node.parent(); up; up = up.parent()) {
           const std::string_view name = up.name();
           const std::string_view local = name.substr(name.find(':') + 1);
-          if (local == "rt" || local == "rp") return true;
+          if (local == "rt" || local == "rp" || local == "rtc") return true;
         }
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
           text += node.value();

@@ -54,7 +54,7 @@ std::string ShownText(const std::string& xhtml) {
       for (pugi::xml_node up = node.parent(); up; up = up.parent()) {
         const std::string name = up.name();
         const std::string local = name.substr(name.find(':') + 1);
-        if (local == "rt" || local == "rp" || local == "head") return true;
+        if (local == "rt" || local == "rp" || local == "rtc" || local == "head") return true;
       }
       if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
         *out += node.value();
