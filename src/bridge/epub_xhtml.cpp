@@ -159,11 +159,21 @@ std::vector<Current> Walk(const Model& model, size_t item, const std::vector<boo
   return current;
 }
 
-// The element `element` stands for when the rubies the document has in `gone` give way: the
-// ruby and rb elements of those go, and what they hold is their parent's.
-uint32_t Effective(const Model& model, uint32_t element, const std::vector<bool>& gone) {
+// The rubies the document has that give way to a new ruby: those replaced before, and those the
+// new one replaces itself.
+struct GivingWay {
+  const std::vector<bool>& removed;
+  std::vector<uint32_t> replaced;  // by the new ruby, few
+  bool operator()(uint32_t old) const {
+    return removed[old] || std::find(replaced.begin(), replaced.end(), old) != replaced.end();
+  }
+};
+
+// The element `element` stands for when the rubies in `gone` give way: the ruby and rb elements
+// of those go, and what they hold is their parent's.
+uint32_t Effective(const Model& model, uint32_t element, const GivingWay& gone) {
   while (element != kNone && model.elements[element].old_ruby != kNone &&
-         gone[model.elements[element].old_ruby]) {
+         gone(model.elements[element].old_ruby)) {
     element = model.elements[element].parent;
   }
   return element;
@@ -171,7 +181,7 @@ uint32_t Effective(const Model& model, uint32_t element, const std::vector<bool>
 
 // Where the tags of a new ruby over `base` go, when the rubies in `gone` have given way; the
 // reason it cannot go anywhere otherwise (left in base.reason).
-void Place(const Model& model, const std::vector<bool>& gone, Base& base) {
+void Place(const Model& model, const GivingWay& gone, Base& base) {
   const Run& first = model.runs[base.first.run];
   const Run& last = model.runs[base.last.run];
   uint32_t open_at = base.first.begin, close_at = base.last.end;
@@ -277,36 +287,34 @@ std::vector<XhtmlSkip> XhtmlDocument::SetRuby(size_t item, const std::vector<New
     candidates.push_back(&base);
   }
 
-  // Which rubies give way decides where the new ones can go, and a new one that cannot go
-  // anywhere no longer takes its old ones away: settle both together.
-  std::vector<bool> gone;
-  std::vector<bool> replaced;
-  while (true) {
-    gone = state_->removed;
-    replaced.assign(current.size(), false);
-    for (const Base* base : candidates) {
-      for (const size_t k : base->hits) {
-        replaced[k] = true;
-        if (current[k].old != kNone) gone[current[k].old] = true;
-      }
+  // Where a new ruby can go depends on which rubies give way, but only on those it replaces
+  // itself: its characters and the elements around them lie in no other ruby. So each new ruby
+  // is placed on its own, and one that cannot go anywhere is dropped without changing where the
+  // others go.
+  std::vector<Base*> placed;
+  for (Base* base : candidates) {
+    GivingWay gone{state_->removed, {}};
+    for (const size_t k : base->hits) {
+      if (current[k].old != kNone) gone.replaced.push_back(current[k].old);
     }
-    bool settled = true;
-    for (auto it = candidates.begin(); it != candidates.end();) {
-      Place(model, gone, **it);
-      if ((*it)->reason.empty()) {
-        ++it;
-        continue;
-      }
-      skipped.push_back({(*it)->ruby->begin, (*it)->ruby->end, (*it)->reason});
-      it = candidates.erase(it);
-      settled = false;
+    Place(model, gone, *base);
+    if (base->reason.empty()) {
+      placed.push_back(base);
+    } else {
+      skipped.push_back({base->ruby->begin, base->ruby->end, base->reason});
     }
-    if (settled) break;
+  }
+  candidates = std::move(placed);
+  std::vector<bool> replaced(current.size(), false);
+  for (const Base* base : candidates) {
+    for (const size_t k : base->hits) {
+      replaced[k] = true;
+      if (current[k].old != kNone) state_->removed[current[k].old] = true;
+    }
   }
 
   if (!candidates.empty()) {
     ++version_;
-    state_->removed = std::move(gone);
     std::vector<SetRubyAt> kept;
     for (size_t k = 0; k < current.size(); ++k) {
       if (current[k].set != SIZE_MAX && !replaced[k]) kept.push_back(set_here[current[k].set]);
