@@ -1,7 +1,6 @@
 #include "bridge/epub_xhtml.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "bridge/bridge.h"
 #include "bridge/epub_xhtml_model.h"
@@ -19,26 +18,42 @@ using epub::RunKind;
 
 // A new ruby set on an item: where its tags go in the bytes read.
 struct XhtmlDocument::SetRubyAt {
-  size_t begin = 0, end = 0;  // characters
-  std::u32string reading;
+  uint32_t item = 0;
+  uint32_t begin = 0, end = 0;  // characters
+  uint32_t reading_begin = 0, reading_size = 0;  // into State::readings
   uint32_t open_at = 0, close_at = 0;
   uint32_t parent = 0;  // the element the ruby goes in, whose prefix it takes
 };
 
+// A ruby of an item as it stands: the document's (old) or set by this bridge (set).
+struct XhtmlDocument::Current {
+  size_t begin = 0, end = 0;
+  std::u32string_view reading;
+  uint32_t old = kNone;  // the ruby the document has
+  size_t set = SIZE_MAX;  // index into the item's set rubies
+};
+
 struct XhtmlDocument::State {
   std::vector<bool> removed;  // per ruby the document has: replaced by new ruby
-  std::unordered_map<uint32_t, std::vector<SetRubyAt>> set;  // by item, in text order
+  std::vector<SetRubyAt> set;  // by item, each item's in text order
+
+  // The rubies set on `item`: [first, second) of `set`.
+  std::pair<size_t, size_t> Range(size_t item) const {
+    const auto [from, to] = std::equal_range(
+        set.begin(), set.end(), SetRubyAt{static_cast<uint32_t>(item)},
+        [](const SetRubyAt& a, const SetRubyAt& b) { return a.item < b.item; });
+    return {static_cast<size_t>(from - set.begin()), static_cast<size_t>(to - set.begin())};
+  }
+  std::u32string readings;  // of the rubies set, one after another
+
+  std::u32string_view Reading(const SetRubyAt& ruby) const {
+    return std::u32string_view(readings).substr(ruby.reading_begin, ruby.reading_size);
+  }
 };
 
 namespace {
 
-// A ruby of an item as it stands: the document's (old) or set by this bridge (set).
-struct Current {
-  size_t begin = 0, end = 0;
-  const std::u32string* reading = nullptr;
-  uint32_t old = kNone;  // the ruby the document has
-  size_t set = SIZE_MAX;  // index into the item's set rubies
-};
+using Current = XhtmlDocument::Current;
 
 // What a walk over a new ruby's characters found.
 struct Base {
@@ -108,9 +123,10 @@ size_t XhtmlDocument::Length(size_t item) const {
 namespace {
 
 // The item's rubies as they stand, in text order: those the document has that were not
-// replaced, and those set. `bases`, sorted by where they begin, get what their characters are.
+// replaced, and `set` (those set, in text order). `bases`, sorted by where they begin, get what
+// their characters are.
 std::vector<Current> Walk(const Model& model, size_t item, const std::vector<bool>& removed,
-                          const std::vector<XhtmlRuby>* set_rubies, std::vector<Base>* bases) {
+                          std::vector<Current> set, std::vector<Base>* bases) {
   std::vector<Current> current;
   uint32_t previous_old = kNone;
   uint32_t previous_element = kNone;
@@ -123,7 +139,7 @@ std::vector<Current> Walk(const Model& model, size_t item, const std::vector<boo
       if (old == previous_old) {
         current.back().end = at.index + 1;
       } else {
-        current.push_back({at.index, at.index + 1, &model.old_rubies[old].reading, old});
+        current.push_back({at.index, at.index + 1, model.Reading(model.old_rubies[old]), old});
       }
     }
     previous_old = old;
@@ -148,15 +164,11 @@ std::vector<Current> Walk(const Model& model, size_t item, const std::vector<boo
     }
     previous_element = run.element;
   });
-  if (set_rubies != nullptr) {
-    for (size_t k = 0; k < set_rubies->size(); ++k) {
-      const XhtmlRuby& ruby = (*set_rubies)[k];
-      current.push_back({ruby.begin, ruby.end, &ruby.reading, kNone, k});
-    }
-    std::sort(current.begin(), current.end(),
-              [](const Current& a, const Current& b) { return a.begin < b.begin; });
-  }
-  return current;
+  if (set.empty()) return current;
+  std::vector<Current> merged(current.size() + set.size());
+  std::merge(current.begin(), current.end(), set.begin(), set.end(), merged.begin(),
+             [](const Current& a, const Current& b) { return a.begin < b.begin; });
+  return merged;
 }
 
 // The rubies the document has that give way to a new ruby: those replaced before, and those the
@@ -234,15 +246,20 @@ void Place(const Model& model, const GivingWay& gone, Base& base) {
 
 }  // namespace
 
-std::vector<XhtmlRuby> XhtmlDocument::Rubies(size_t item) const {
-  std::vector<XhtmlRuby> set;
-  if (const auto found = state_->set.find(static_cast<uint32_t>(item));
-      found != state_->set.end()) {
-    for (const SetRubyAt& ruby : found->second) set.push_back({ruby.begin, ruby.end, ruby.reading});
+std::vector<XhtmlDocument::Current> XhtmlDocument::SetHere(size_t item) const {
+  std::vector<Current> set;
+  const auto [from, to] = state_->Range(item);
+  for (size_t k = from; k < to; ++k) {
+    const SetRubyAt& ruby = state_->set[k];
+    set.push_back({ruby.begin, ruby.end, state_->Reading(ruby), kNone, k});
   }
+  return set;
+}
+
+std::vector<XhtmlRuby> XhtmlDocument::Rubies(size_t item) const {
   std::vector<XhtmlRuby> out;
-  for (const Current& ruby : Walk(*model_, item, state_->removed, &set, nullptr)) {
-    out.push_back({ruby.begin, ruby.end, *ruby.reading});
+  for (const Current& ruby : Walk(*model_, item, state_->removed, SetHere(item), nullptr)) {
+    out.push_back({ruby.begin, ruby.end, std::u32string(ruby.reading)});
   }
   return out;
 }
@@ -250,9 +267,6 @@ std::vector<XhtmlRuby> XhtmlDocument::Rubies(size_t item) const {
 std::vector<XhtmlSkip> XhtmlDocument::SetRuby(size_t item, const std::vector<NewRuby>& rubies,
                                               bool overwrite) {
   const Model& model = *model_;
-  std::vector<SetRubyAt>& set_here = state_->set[static_cast<uint32_t>(item)];
-  std::vector<XhtmlRuby> set;
-  for (const SetRubyAt& ruby : set_here) set.push_back({ruby.begin, ruby.end, ruby.reading});
 
   std::vector<Base> bases;
   for (const NewRuby& ruby : rubies) {
@@ -263,7 +277,7 @@ std::vector<XhtmlSkip> XhtmlDocument::SetRuby(size_t item, const std::vector<New
   }
   std::sort(bases.begin(), bases.end(),
             [](const Base& a, const Base& b) { return a.ruby->begin < b.ruby->begin; });
-  const std::vector<Current> current = Walk(model, item, state_->removed, &set, &bases);
+  const std::vector<Current> current = Walk(model, item, state_->removed, SetHere(item), &bases);
 
   std::vector<XhtmlSkip> skipped;
   std::vector<Base*> candidates;
@@ -281,7 +295,7 @@ std::vector<XhtmlSkip> XhtmlDocument::SetRuby(size_t item, const std::vector<New
     size_t last = first;
     while (last < current.size() && current[last].begin < ruby.end) ++last;
     const bool same = last == first + 1 && current[first].begin == ruby.begin &&
-                      current[first].end == ruby.end && *current[first].reading == ruby.reading;
+                      current[first].end == ruby.end && current[first].reading == ruby.reading;
     if (same || (last > first && !overwrite)) continue;
     for (size_t k = first; k < last; ++k) base.hits.push_back(k);
     candidates.push_back(&base);
@@ -317,17 +331,25 @@ std::vector<XhtmlSkip> XhtmlDocument::SetRuby(size_t item, const std::vector<New
     ++version_;
     std::vector<SetRubyAt> kept;
     for (size_t k = 0; k < current.size(); ++k) {
-      if (current[k].set != SIZE_MAX && !replaced[k]) kept.push_back(set_here[current[k].set]);
+      if (current[k].set != SIZE_MAX && !replaced[k]) kept.push_back(state_->set[current[k].set]);
     }
     for (const Base* base : candidates) {
-      kept.push_back({base->ruby->begin, base->ruby->end, std::u32string(base->ruby->reading),
-                      base->open_at, base->close_at, base->parent});
+      kept.push_back({static_cast<uint32_t>(item), static_cast<uint32_t>(base->ruby->begin),
+                      static_cast<uint32_t>(base->ruby->end),
+                      static_cast<uint32_t>(state_->readings.size()),
+                      static_cast<uint32_t>(base->ruby->reading.size()), base->open_at,
+                      base->close_at, base->parent});
+      state_->readings += base->ruby->reading;
     }
     std::sort(kept.begin(), kept.end(),
               [](const SetRubyAt& a, const SetRubyAt& b) { return a.begin < b.begin; });
-    set_here = std::move(kept);
+    // Hand-overs come in item order, so this is as a rule the end of `set`.
+    const auto [from, to] = state_->Range(item);
+    state_->set.erase(state_->set.begin() + static_cast<std::ptrdiff_t>(from),
+                      state_->set.begin() + static_cast<std::ptrdiff_t>(to));
+    state_->set.insert(state_->set.begin() + static_cast<std::ptrdiff_t>(from), kept.begin(),
+                       kept.end());
   }
-  if (set_here.empty()) state_->set.erase(static_cast<uint32_t>(item));
   std::sort(skipped.begin(), skipped.end(),
             [](const XhtmlSkip& a, const XhtmlSkip& b) { return a.begin < b.begin; });
   return skipped;
@@ -335,47 +357,72 @@ std::vector<XhtmlSkip> XhtmlDocument::SetRuby(size_t item, const std::vector<New
 
 std::string XhtmlDocument::Render() const {
   const Model& model = *model_;
-  // One edit: the bytes [begin, end) give way to `text`. At one place a ruby that ends comes
-  // before what goes, and that before a ruby that begins.
-  struct Edit {
-    uint32_t begin, end;
-    int order;
-    std::string text;
-  };
-  std::vector<Edit> edits;
-  for (size_t r = 0; r < model.old_rubies.size(); ++r) {
-    if (!state_->removed[r]) continue;
-    const epub::OldRuby& ruby = model.old_rubies[r];
-    for (uint32_t c = ruby.first_cut; c < ruby.first_cut + ruby.cut_count; ++c) {
-      edits.push_back({model.cuts[c].begin, model.cuts[c].end, 1, {}});
-    }
-  }
-  for (const auto& [item, rubies] : state_->set) {
-    for (const SetRubyAt& ruby : rubies) {
-      const Element& parent = model.elements[ruby.parent];
-      // The prefix with its ":", when the document writes its XHTML elements with one.
-      const std::string prefix(model.View(
-          parent.begin + 1, parent.begin + 1 + parent.prefix_size + (parent.prefix_size ? 1 : 0)));
-      edits.push_back({ruby.open_at, ruby.open_at, 2, "<" + prefix + "ruby>"});
-      std::string close = "<" + prefix + "rp>（</" + prefix + "rp><" + prefix + "rt>";
-      AppendMarkupEscaped(close, ruby.reading);
-      close += "</" + prefix + "rt><" + prefix + "rp>）</" + prefix + "rp></" + prefix + "ruby>";
-      edits.push_back({ruby.close_at, ruby.close_at, 0, std::move(close)});
-    }
-  }
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
-  });
+  const std::vector<SetRubyAt>& set = state_->set;
+  // The rubies set, in the order of the bytes: they never overlap, so their ends come in that
+  // order too. An item's text may go on after a list inside it, so item order is not enough.
+  std::vector<uint32_t> by_place(set.size());
+  for (size_t k = 0; k < set.size(); ++k) by_place[k] = static_cast<uint32_t>(k);
+  std::sort(by_place.begin(), by_place.end(),
+            [&](uint32_t a, uint32_t b) { return set[a].open_at < set[b].open_at; });
   std::string out;
-  size_t extra = 0;
-  for (const Edit& edit : edits) extra += edit.text.size();
-  out.reserve(model.bytes.size() + extra);
+  out.reserve(model.bytes.size() + set.size() * 64);
   uint32_t at = 0;
-  for (const Edit& edit : edits) {
-    if (edit.begin < at) throw BridgeError("the new ruby overlaps itself (a bug)");
-    out.append(model.bytes, at, edit.begin - at);
-    out += edit.text;
-    at = edit.end;
+  const auto copy_to = [&](uint32_t to) {
+    if (to < at) throw BridgeError("the new ruby overlaps itself (a bug)");
+    out.append(model.bytes, at, to - at);
+    at = to;
+  };
+  const auto tag = [&](const SetRubyAt& ruby, std::string_view open, std::string_view name) {
+    // The prefix with its ":", when the document writes its XHTML elements with one.
+    const Element& parent = model.elements[ruby.parent];
+    out += open;
+    out += model.View(parent.begin + 1,
+                      parent.begin + 1 + parent.prefix_size + (parent.prefix_size ? 1 : 0));
+    out += name;
+    out += '>';
+  };
+  // Three streams in the order of the bytes: the rubies' ends, the bytes that go (the tags and
+  // readings of rubies replaced), the rubies' starts; at one place in that order.
+  size_t next_open = 0, next_close = 0, old = 0;
+  uint32_t cut = 0, cut_end = 0;  // the cuts of the replaced ruby `old - 1` left to make
+  const auto next_cut = [&]() -> const epub::Cut* {
+    while (cut == cut_end) {
+      while (old < model.old_rubies.size() && !state_->removed[old]) ++old;
+      if (old == model.old_rubies.size()) return nullptr;
+      cut = model.old_rubies[old].first_cut;
+      cut_end = cut + model.old_rubies[old].cut_count;
+      ++old;
+    }
+    return &model.cuts[cut];
+  };
+  constexpr uint32_t kEnd = UINT32_MAX;
+  while (true) {
+    const epub::Cut* c = next_cut();
+    const uint32_t close_at = next_close < set.size() ? set[by_place[next_close]].close_at : kEnd;
+    const uint32_t cut_at = c != nullptr ? c->begin : kEnd;
+    const uint32_t open_at = next_open < set.size() ? set[by_place[next_open]].open_at : kEnd;
+    if (close_at == kEnd && cut_at == kEnd && open_at == kEnd) break;
+    if (close_at <= cut_at && close_at <= open_at) {
+      const SetRubyAt& ruby = set[by_place[next_close++]];
+      copy_to(close_at);
+      tag(ruby, "<", "rp");
+      out += "（";
+      tag(ruby, "</", "rp");
+      tag(ruby, "<", "rt");
+      AppendMarkupEscaped(out, state_->Reading(ruby));
+      tag(ruby, "</", "rt");
+      tag(ruby, "<", "rp");
+      out += "）";
+      tag(ruby, "</", "rp");
+      tag(ruby, "</", "ruby");
+    } else if (cut_at <= open_at) {
+      copy_to(cut_at);
+      at = c->end;
+      ++cut;
+    } else {
+      copy_to(open_at);
+      tag(set[by_place[next_open++]], "<", "ruby");
+    }
   }
   out.append(model.bytes, at, std::string::npos);
   return out;

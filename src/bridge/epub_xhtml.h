@@ -87,9 +87,15 @@ class XhtmlDocument {
   // The bytes read.
   const std::string& bytes() const;
 
+  // A ruby of an item as it stands (for the implementation).
+  struct Current;
+
  private:
   struct SetRubyAt;
   struct State;
+
+  // The rubies set on `item`, in text order.
+  std::vector<Current> SetHere(size_t item) const;
 
   std::unique_ptr<epub::Model> model_;
   std::unique_ptr<State> state_;

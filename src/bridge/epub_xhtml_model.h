@@ -37,7 +37,7 @@ enum class RunKind : uint8_t {
 // so that an element's descendants come after it.
 struct Element {
   uint32_t begin = 0, open_end = 0;   // its start tag
-  uint32_t close_begin = 0, end = 0;  // its end tag, or both `end` for "<x/>"
+  uint32_t end = 0;                   // past its end tag
   uint32_t parent = kNone;            // kNone for an item's block
   uint32_t old_ruby = kNone;          // a ruby or rb element of that ruby the document has
   uint16_t depth = 0;                 // among the recorded elements of its item
@@ -59,8 +59,8 @@ struct Run {
 struct OldRuby {
   uint32_t element = 0;
   uint32_t item = 0;
-  uint32_t first_cut = 0, cut_count = 0;  // into Model::cuts
-  std::u32string reading;
+  uint32_t first_cut = 0, cut_count = 0;          // into Model::cuts
+  uint32_t reading_begin = 0, reading_size = 0;  // into Model::readings
 };
 
 // Bytes that go when a ruby the document has gives way to new ruby: the ruby and rb tags, and
@@ -83,6 +83,11 @@ struct Model {
   std::vector<Item> items;
   std::vector<OldRuby> old_rubies;
   std::vector<Cut> cuts;
+  std::u32string readings;  // the old rubies', one after another
+
+  std::u32string_view Reading(const OldRuby& ruby) const {
+    return std::u32string_view(readings).substr(ruby.reading_begin, ruby.reading_size);
+  }
 
   std::string_view View(uint32_t begin, uint32_t end) const {
     return std::string_view(bytes).substr(begin, end - begin);

@@ -275,7 +275,7 @@ class Walker {
         frame.object_run = frame.cut = kNone;
         frame.ruby = static_cast<uint32_t>(model_.old_rubies.size());
         model_.old_rubies.push_back(
-            {0, parent.item, static_cast<uint32_t>(model_.cuts.size()), 0, {}});
+            {0, parent.item, static_cast<uint32_t>(model_.cuts.size()), 0, 0, 0});
         frame.element = Record(scanner, parent, false, frame.ruby);
         model_.old_rubies.back().element = frame.element;
         AddCut(frame.ruby, at, tag_end);
@@ -300,7 +300,8 @@ class Walker {
         frame = parent;
         frame.object_run = frame.cut = kNone;
         frame.cut_tags = false;
-        frame.element = Record(scanner, parent, false);
+        // An element written "<x/>" holds no character, so nothing is ever placed against it.
+        if (!scanner.empty_element()) frame.element = Record(scanner, parent, false);
         if (role == Role::kCode) frame.code = true;
         break;
       case Role::kRt:
@@ -333,13 +334,16 @@ class Walker {
     const Frame& parent = Top();
     if (frame.element != kNone && frame.element != parent.element) {
       Element& element = model_.elements[frame.element];
-      element.close_begin = begin;
       element.end = end;
     }
     if (frame.cut_tags && begin < end) AddCut(frame.ruby, begin, end);
     if (frame.ruby != kNone && frame.ruby != parent.ruby) {
       OldRuby& ruby = model_.old_rubies[frame.ruby];
-      ruby.reading = Collapsed(ruby.reading.empty() ? rtc_reading_ : ruby.reading);
+      const std::u32string reading = Collapsed(reading_.empty() ? rtc_reading_ : reading_);
+      ruby.reading_begin = static_cast<uint32_t>(model_.readings.size());
+      ruby.reading_size = static_cast<uint32_t>(reading.size());
+      model_.readings += reading;
+      reading_.clear();
       rtc_reading_.clear();
     }
     if (frame.item != kNone && frame.item != parent.item && !has_text_[frame.item]) {
@@ -351,8 +355,7 @@ class Walker {
     const Frame& frame = Top();
     const std::string_view content = scanner.content();
     if (frame.mode == Mode::kReading) {
-      std::u32string& reading =
-          frame.rtc ? rtc_reading_ : model_.old_rubies[frame.ruby].reading;
+      std::u32string& reading = frame.rtc ? rtc_reading_ : reading_;
       ForEachXmlTextChar(content, kind == RunKind::kText,
                          [&](char32_t c, size_t, size_t) { reading.push_back(c); });
       return;
@@ -384,7 +387,7 @@ class Walker {
   std::vector<Frame> stack_;
   Frame outside_;
   std::vector<bool> has_text_;  // per item, dropped ones too
-  std::u32string rtc_reading_;
+  std::u32string reading_, rtc_reading_;  // of the ruby being read: its rt, its rtc
   size_t dropped_ = 0;
 };
 
@@ -395,6 +398,13 @@ Model WalkXhtml(std::string bytes, const XhtmlLimits& limits) {
   model.bytes = std::move(bytes);
   if (model.bytes.size() >= kNone) throw BridgeError("is larger than 4 GB");
   Walker(model, limits).Walk();
+  // What the walk grew by doubling is kept at its size: a book holds many documents.
+  model.elements.shrink_to_fit();
+  model.runs.shrink_to_fit();
+  model.items.shrink_to_fit();
+  model.old_rubies.shrink_to_fit();
+  model.cuts.shrink_to_fit();
+  model.readings.shrink_to_fit();
   return model;
 }
 
