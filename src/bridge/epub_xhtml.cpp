@@ -257,9 +257,15 @@ std::vector<XhtmlDocument::Current> XhtmlDocument::SetHere(size_t item) const {
 }
 
 std::vector<XhtmlRuby> XhtmlDocument::Rubies(size_t item) const {
+  std::u32string text;
+  ForEachChar(*model_, model_->items[item], [&](const CharAt& at) { text.push_back(at.c); });
   std::vector<XhtmlRuby> out;
   for (const Current& ruby : Walk(*model_, item, state_->removed, SetHere(item), nullptr)) {
-    out.push_back({ruby.begin, ruby.end, std::u32string(ruby.reading)});
+    // White space at the edges of a ruby element is the text around it, as a reader sees it.
+    size_t begin = ruby.begin, end = ruby.end;
+    while (begin < end && text[begin] == U' ') ++begin;
+    while (end > begin && text[end - 1] == U' ') --end;
+    if (begin < end) out.push_back({begin, end, std::u32string(ruby.reading)});
   }
   return out;
 }

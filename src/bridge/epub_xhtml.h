@@ -43,7 +43,8 @@ struct XhtmlSkip {
 // items. Every call takes time linear in the item it reads.
 //
 // Items are the blocks that hold text: p, h1-h6, li, td, th, dt, dd, figcaption, caption, and a
-// div with text of its own (outside the blocks in it), in document order. An item's text is
+// div, a section, a blockquote, the body or another container of flow content with text of its
+// own (outside the blocks in it), in document order (of their start tags). An item's text is
 // that of its text-level elements, white space collapsed as a browser shows it; a list, table or
 // block inside it is its own item and stands in its text as U+FFFC, as does an image, an SVG
 // drawing or a formula, and a <br/> is U+2028. Nothing in script, style, rt, rp or rtc is text.
@@ -69,7 +70,8 @@ class XhtmlDocument {
   std::string Text(size_t item) const;
   // Its length in characters.
   size_t Length(size_t item) const;
-  // The rubies of an item as it stands now (set ones included), in text order.
+  // The rubies of an item as it stands now (set ones included), in text order; white space at
+  // the edges of a ruby element is not part of its base.
   std::vector<XhtmlRuby> Rubies(size_t item) const;
 
   // Sets new rubies on an item. `rubies` are checked hand-over rubies (inside the item, not

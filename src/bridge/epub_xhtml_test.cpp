@@ -117,8 +117,11 @@ TEST(XhtmlDocumentTest, ItemsAndText) {
        {"漢字を読む"}},
       {"items without text are none", "<p> </p><p><img src=\"a.png\" alt=\"\"/></p><p>字</p>",
        {"字"}},
-      {"text outside any block is no item's", "<section>地の文<p>段落</p></section>",
-       {"段落"}},
+      {"a section, a blockquote or the body with text of its own is an item, as a div is",
+       "<section>地の文<p>段落</p></section><blockquote>引用<p>文</p>続き</blockquote>後",
+       {"後", "地の文", "段落", "引用\uFFFC続き", "文"}},
+      {"text in a list or a table outside its items is no item's",
+       "<ul>x<li>項</li></ul><table>y<tr><td>欄</td></tr></table>", {"項", "欄"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,8 +157,8 @@ TEST(XhtmlDocumentTest, RubyTheDocumentHas) {
        {{0, 2, U"とうきょう"}}},
       {"an rtc's reading when there is no rt of its own",
        "<p><ruby>字<rtc><rt>じ</rt></rtc></ruby></p>", {{0, 1, U"じ"}}},
-      {"the reading's white space collapses", "<p><ruby>字<rt>\n  じ  </rt></ruby></p>",
-       {{0, 1, U"じ"}}},
+      {"white space collapses in the reading and is no part of the base",
+       "<p>前<ruby>\n  字\n  <rt>\n  じ  </rt></ruby>後</p>", {{2, 3, U"じ"}}},
       {"two rubies side by side", "<p><ruby>日<rt>に</rt></ruby><ruby>本<rt>ほん</rt></ruby></p>",
        {{0, 1, U"に"}, {1, 2, U"ほん"}}},
   };

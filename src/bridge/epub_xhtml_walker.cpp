@@ -15,8 +15,9 @@ namespace {
 enum class Role : uint8_t {
   kPhrasing,   // text-level: its text is its item's (span, em, a, and any name not below)
   kBlock,      // an item of its own
-  kDiv,        // an item of its own when it has text of its own
-  kContainer,  // a list, a table, a section: its text is no item's, its blocks are items
+  kDiv,        // an item of its own when it has text of its own: div, and the sections and
+               // other containers of flow content (body, section, blockquote, figure...)
+  kContainer,  // a list or a table: its text is no item's, its blocks are items
   kIgnored,    // no text a reader shows: script, style, head
   kObject,     // an image or embedded content: one kObjectChar, its content no text
   kBreak,      // <br/>
@@ -42,20 +43,20 @@ constexpr std::array kRoles = {
     NamedRole{"dt", Role::kBlock},       NamedRole{"dd", Role::kBlock},
     NamedRole{"figcaption", Role::kBlock}, NamedRole{"caption", Role::kBlock},
     NamedRole{"div", Role::kDiv},
-    NamedRole{"address", Role::kContainer}, NamedRole{"article", Role::kContainer},
-    NamedRole{"aside", Role::kContainer},   NamedRole{"blockquote", Role::kContainer},
-    NamedRole{"body", Role::kContainer},    NamedRole{"center", Role::kContainer},
+    NamedRole{"address", Role::kDiv}, NamedRole{"article", Role::kDiv},
+    NamedRole{"aside", Role::kDiv},   NamedRole{"blockquote", Role::kDiv},
+    NamedRole{"body", Role::kDiv},    NamedRole{"center", Role::kDiv},
     NamedRole{"col", Role::kContainer},     NamedRole{"colgroup", Role::kContainer},
-    NamedRole{"details", Role::kContainer}, NamedRole{"dialog", Role::kContainer},
-    NamedRole{"dl", Role::kContainer},      NamedRole{"fieldset", Role::kContainer},
-    NamedRole{"figure", Role::kContainer},  NamedRole{"footer", Role::kContainer},
-    NamedRole{"form", Role::kContainer},    NamedRole{"header", Role::kContainer},
-    NamedRole{"hgroup", Role::kContainer},  NamedRole{"hr", Role::kContainer},
-    NamedRole{"html", Role::kContainer},    NamedRole{"legend", Role::kContainer},
-    NamedRole{"main", Role::kContainer},    NamedRole{"menu", Role::kContainer},
-    NamedRole{"nav", Role::kContainer},     NamedRole{"ol", Role::kContainer},
-    NamedRole{"search", Role::kContainer},  NamedRole{"section", Role::kContainer},
-    NamedRole{"summary", Role::kContainer}, NamedRole{"table", Role::kContainer},
+    NamedRole{"details", Role::kDiv}, NamedRole{"dialog", Role::kDiv},
+    NamedRole{"dl", Role::kContainer},      NamedRole{"fieldset", Role::kDiv},
+    NamedRole{"figure", Role::kDiv},  NamedRole{"footer", Role::kDiv},
+    NamedRole{"form", Role::kDiv},    NamedRole{"header", Role::kDiv},
+    NamedRole{"hgroup", Role::kDiv},  NamedRole{"hr", Role::kContainer},
+    NamedRole{"html", Role::kContainer},    NamedRole{"legend", Role::kDiv},
+    NamedRole{"main", Role::kDiv},    NamedRole{"menu", Role::kContainer},
+    NamedRole{"nav", Role::kDiv},     NamedRole{"ol", Role::kContainer},
+    NamedRole{"search", Role::kDiv},  NamedRole{"section", Role::kDiv},
+    NamedRole{"summary", Role::kDiv}, NamedRole{"table", Role::kContainer},
     NamedRole{"tbody", Role::kContainer},   NamedRole{"tfoot", Role::kContainer},
     NamedRole{"thead", Role::kContainer},   NamedRole{"tr", Role::kContainer},
     NamedRole{"ul", Role::kContainer},
@@ -251,10 +252,6 @@ class Walker {
       case Role::kBlock:
       case Role::kDiv: {
         if (inline_text) AddRun(parent, RunKind::kGap, at, tag_end);
-        if (model_.items.size() - dropped_ >= limits_.max_items) {
-          throw BridgeError("has more than " + std::to_string(limits_.max_items) +
-                            " paragraphs");
-        }
         frame.mode = Mode::kInline;
         frame.element = Record(scanner, parent, true);
         frame.item = static_cast<uint32_t>(model_.items.size());
@@ -346,8 +343,10 @@ class Walker {
       reading_.clear();
       rtc_reading_.clear();
     }
-    if (frame.item != kNone && frame.item != parent.item && !has_text_[frame.item]) {
-      ++dropped_;
+    // A block is an item once it is known to hold text.
+    if (frame.item != kNone && frame.item != parent.item && has_text_[frame.item] &&
+        ++items_ > limits_.max_items) {
+      throw BridgeError("has more than " + std::to_string(limits_.max_items) + " paragraphs");
     }
   }
 
@@ -388,7 +387,7 @@ class Walker {
   Frame outside_;
   std::vector<bool> has_text_;  // per item, dropped ones too
   std::u32string reading_, rtc_reading_;  // of the ruby being read: its rt, its rtc
-  size_t dropped_ = 0;
+  size_t items_ = 0;  // blocks closed that hold text
 };
 
 }  // namespace
