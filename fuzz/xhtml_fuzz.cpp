@@ -10,11 +10,10 @@
 // into a publication of its own.
 #include <algorithm>
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "bridge/epub_bridge.h"
 #include "bridge/epub_testing.h"

@@ -87,10 +87,9 @@ void EpubBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) 
   if (skips.empty()) return;
   const std::u32string text = ToU32WellFormed(xhtml.Text(at.item));
   for (const XhtmlSkip& skip : skips) {
-    skipped_.push_back(
-        {item, skip.begin, skip.end,
-         ToUtf8(std::u32string_view(text).substr(skip.begin, skip.end - skip.begin)),
-         skip.reason});
+    skipped_.push_back({item, skip.begin, skip.end,
+                        ToUtf8(std::u32string_view(text).substr(skip.begin, skip.end - skip.begin)),
+                        skip.reason});
   }
 }
 

@@ -159,7 +159,8 @@ std::set<std::string> EpubcheckMessages(const fs::path& java, const fs::path& ja
                               epub.string() + "' > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_NE(status, -1);
-  static const std::regex kMessage(R"(^(FATAL|ERROR|WARNING|USAGE|INFO)\(([A-Z]+-[0-9]+)\): (.*)$)");
+  static const std::regex kMessage(
+      R"(^(FATAL|ERROR|WARNING|USAGE|INFO)\(([A-Z]+-[0-9]+)\): (.*)$)");
   static const std::regex kPlace(R"(\(-?[0-9]+,-?[0-9]+\))");
   std::set<std::string> out;
   std::istringstream lines(ReadFile(log));
@@ -268,9 +269,9 @@ TEST_F(EpubConsumersTest, ChromiumDrawsTheReadingAboveInHorizontalAndRightInVert
     // Every ruby of the chapter, new and kept, in document order.
     const std::string place = vertical ? " right rp-hidden" : " above rp-hidden";
     const std::vector<std::string> expected = {
-        "一 いち" + place,    "章 しょう" + place, "東京 とうきょう" + place, "行 い" + place,
-        "漢字 かんじ" + place, "読 よ" + place,    "日 にっ" + place,        "本 ぽん" + place,
-        "文字 も" + place};
+        "一 いち" + place, "章 しょう" + place,   "東京 とうきょう" + place,
+        "行 い" + place,   "漢字 かんじ" + place, "読 よ" + place,
+        "日 にっ" + place, "本 ぽん" + place,     "文字 も" + place};
     EXPECT_EQ(seen, expected);
   }
 }

@@ -83,8 +83,8 @@ void ForEachStartTag(std::string_view document, const std::string& what, std::st
 bool HasToken(std::string_view list, std::string_view token) {
   size_t from = 0;
   while (from < list.size()) {
-    while (from < list.size() && (list[from] == ' ' || list[from] == '\t' || list[from] == '\n' ||
-                                  list[from] == '\r')) {
+    while (from < list.size() &&
+           (list[from] == ' ' || list[from] == '\t' || list[from] == '\n' || list[from] == '\r')) {
       ++from;
     }
     size_t end = from;

@@ -23,7 +23,9 @@ uint32_t Get16(std::string_view bytes, size_t at) {
          static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
 }
 
-uint32_t Get32(std::string_view bytes, size_t at) { return Get16(bytes, at) | Get16(bytes, at + 2) << 16; }
+uint32_t Get32(std::string_view bytes, size_t at) {
+  return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
+}
 
 std::string RawDeflate(std::string_view contents) {
   z_stream stream{};
@@ -64,8 +66,8 @@ std::string Opf(const std::vector<TestChapter>& chapters, const TestEpubOptions&
     const std::string id = "c" + std::to_string(k + 1);
     manifest += "    <item id=\"" + id + "\" href=\"" + Href(chapters[k].name) +
                 "\" media-type=\"application/xhtml+xml\"/>\n";
-    spine += "    <itemref idref=\"" + id + "\"" + (chapters[k].linear ? "" : " linear=\"no\"") +
-             "/>\n";
+    spine +=
+        "    <itemref idref=\"" + id + "\"" + (chapters[k].linear ? "" : " linear=\"no\"") + "/>\n";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
@@ -91,7 +93,8 @@ std::string Opf(const std::vector<TestChapter>& chapters, const TestEpubOptions&
 std::string Nav(const std::vector<TestChapter>& chapters) {
   std::string list;
   for (size_t k = 0; k < chapters.size(); ++k) {
-    list += "<li><a href=\"" + Href(chapters[k].name) + "\">第" + std::to_string(k + 1) + "章</a></li>";
+    list +=
+        "<li><a href=\"" + Href(chapters[k].name) + "\">第" + std::to_string(k + 1) + "章</a></li>";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
@@ -106,9 +109,9 @@ std::string TestXhtml(std::string_view title, std::string_view body, std::string
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
          "xml:lang=\"ja\" lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>" +
-         std::string(title) +
-         "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"" +
-         std::string(style) + "\"/>\n</head>\n"
+         std::string(title) + "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"" +
+         std::string(style) +
+         "\"/>\n</head>\n"
          "<body>" +
          std::string(body) + "</body>\n</html>\n";
 }
@@ -122,33 +125,31 @@ std::vector<TestChapter> TestBookChapters() {
                  "<p><ruby>日<rt>に</rt>本<rt>ほん</rt></ruby>の<ruby><rb>文</rb><rb>字</rb>"
                  "<rt>も</rt><rt>じ</rt></ruby>。</p>\n",
                  "../style.css")},
-      {"テキスト/注.xhtml", TestXhtml("注", "<p id=\"n1\">注の&#x6587;。<!-- 校正済み --></p>",
-                                      "../style.css"),
-       false},
-      {"テキスト/第二章.xhtml",
-       TestXhtml("第二章",
-                 "<table><tr><th>項目</th><td>内容</td></tr></table>\n"
-                 "<ul><li>一つ目<a href=\"注.xhtml#n1\">の<b>項目</b></a>"
-                 "<ul><li>入れ子の項目</li></ul></li></ul>\n"
-                 "<p><![CDATA[生の文字]]>を書く。</p>\n",
-                 "../style.css")},
+      {"テキスト/注.xhtml",
+       TestXhtml("注", "<p id=\"n1\">注の&#x6587;。<!-- 校正済み --></p>", "../style.css"), false},
+      {"テキスト/第二章.xhtml", TestXhtml("第二章",
+                                          "<table><tr><th>項目</th><td>内容</td></tr></table>\n"
+                                          "<ul><li>一つ目<a href=\"注.xhtml#n1\">の<b>項目</b></a>"
+                                          "<ul><li>入れ子の項目</li></ul></li></ul>\n"
+                                          "<p><![CDATA[生の文字]]>を書く。</p>\n",
+                                          "../style.css")},
   };
 }
 
 std::vector<ZipTestEntry> TestEpubEntries(const std::vector<TestChapter>& chapters,
                                           const TestEpubOptions& options) {
   const std::string css =
-      options.vertical
-          ? "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }\n"
-            "body { font-size: 20px; line-height: 2; }\n"
-          : "body { font-size: 20px; line-height: 2; }\n";
+      options.vertical ? "html { writing-mode: vertical-rl; -epub-writing-mode: vertical-rl; }\n"
+                         "body { font-size: 20px; line-height: 2; }\n"
+                       : "body { font-size: 20px; line-height: 2; }\n";
   std::vector<ZipTestEntry> entries{
       {"mimetype", "application/epub+zip", true},
       {"META-INF/container.xml",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
        "  <rootfiles>\n"
-       "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+       "    <rootfile full-path=\"OEBPS/content.opf\" "
+       "media-type=\"application/oebps-package+xml\"/>\n"
        "  </rootfiles>\n</container>\n"},
       {"OEBPS/content.opf", Opf(chapters, options)},
       {"OEBPS/nav.xhtml", Nav(chapters)},
@@ -167,9 +168,9 @@ std::string WriteInfoZipTestZip(const std::vector<ZipTestEntry>& entries) {
   constexpr uint32_t kUnixTime = 1767225600;
   for (const ZipTestEntry& entry : entries) {
     const std::string data = entry.stored ? entry.contents : RawDeflate(entry.contents);
-    const auto crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(entry.contents.data()),
-              static_cast<uInt>(entry.contents.size())));
+    const auto crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.contents.data()),
+                                    static_cast<uInt>(entry.contents.size())));
     // "mimetype" is added first with "zip -X0", as publications are made: no extra field.
     std::string extra;
     if (entry.name != "mimetype") {
@@ -219,8 +220,7 @@ std::string WriteInfoZipTestZip(const std::vector<ZipTestEntry>& entries) {
   return out;
 }
 
-std::string MakeTestEpub(const std::vector<TestChapter>& chapters,
-                         const TestEpubOptions& options) {
+std::string MakeTestEpub(const std::vector<TestChapter>& chapters, const TestEpubOptions& options) {
   return WriteInfoZipTestZip(TestEpubEntries(chapters, options));
 }
 

@@ -19,7 +19,7 @@ using epub::RunKind;
 // A new ruby set on an item: where its tags go in the bytes read.
 struct XhtmlDocument::SetRubyAt {
   uint32_t item = 0;
-  uint32_t begin = 0, end = 0;  // characters
+  uint32_t begin = 0, end = 0;                   // characters
   uint32_t reading_begin = 0, reading_size = 0;  // into State::readings
   uint32_t open_at = 0, close_at = 0;
   uint32_t parent = 0;  // the element the ruby goes in, whose prefix it takes
@@ -29,19 +29,19 @@ struct XhtmlDocument::SetRubyAt {
 struct XhtmlDocument::Current {
   size_t begin = 0, end = 0;
   std::u32string_view reading;
-  uint32_t old = kNone;  // the ruby the document has
+  uint32_t old = kNone;   // the ruby the document has
   size_t set = SIZE_MAX;  // index into the item's set rubies
 };
 
 struct XhtmlDocument::State {
-  std::vector<bool> removed;  // per ruby the document has: replaced by new ruby
+  std::vector<bool> removed;   // per ruby the document has: replaced by new ruby
   std::vector<SetRubyAt> set;  // by item, each item's in text order
 
   // The rubies set on `item`: [first, second) of `set`.
   std::pair<size_t, size_t> Range(size_t item) const {
-    const auto [from, to] = std::equal_range(
-        set.begin(), set.end(), SetRubyAt{static_cast<uint32_t>(item)},
-        [](const SetRubyAt& a, const SetRubyAt& b) { return a.item < b.item; });
+    const auto [from, to] =
+        std::equal_range(set.begin(), set.end(), SetRubyAt{static_cast<uint32_t>(item)},
+                         [](const SetRubyAt& a, const SetRubyAt& b) { return a.item < b.item; });
     return {static_cast<size_t>(from - set.begin()), static_cast<size_t>(to - set.begin())};
   }
   std::u32string readings;  // of the rubies set, one after another
@@ -60,8 +60,8 @@ struct Base {
   const NewRuby* ruby = nullptr;
   std::string reason;  // why it cannot be set; empty while it can
   CharAt first, last;
-  uint32_t before = kNone;  // the innermost element of the character before it, if any
-  uint32_t after = kNone;   // that of the character after it, if any
+  uint32_t before = kNone;   // the innermost element of the character before it, if any
+  uint32_t after = kNone;    // that of the character after it, if any
   std::vector<size_t> hits;  // the current rubies it shares characters with
   uint32_t open_at = 0, close_at = 0, parent = 0;
 };

@@ -36,12 +36,12 @@ enum class RunKind : uint8_t {
 // An element that holds characters of an item, or is an item's block; in the order of the bytes,
 // so that an element's descendants come after it.
 struct Element {
-  uint32_t begin = 0, open_end = 0;   // its start tag
-  uint32_t end = 0;                   // past its end tag
-  uint32_t parent = kNone;            // kNone for an item's block
-  uint32_t old_ruby = kNone;          // a ruby or rb element of that ruby the document has
-  uint16_t depth = 0;                 // among the recorded elements of its item
-  uint16_t prefix_size = 0;           // bytes of its name before ":", 0 when it has no prefix
+  uint32_t begin = 0, open_end = 0;  // its start tag
+  uint32_t end = 0;                  // past its end tag
+  uint32_t parent = kNone;           // kNone for an item's block
+  uint32_t old_ruby = kNone;         // a ruby or rb element of that ruby the document has
+  uint16_t depth = 0;                // among the recorded elements of its item
+  uint16_t prefix_size = 0;          // bytes of its name before ":", 0 when it has no prefix
 };
 
 // A stretch of an item's characters from one place, in the order of the bytes.
@@ -51,7 +51,7 @@ struct Run {
   uint32_t next = kNone;        // the item's next run
   uint32_t old_ruby = kNone;    // the ruby the document has whose base it lies in
   RunKind kind = RunKind::kText;
-  bool code = false;            // inside code or pre: never ruby
+  bool code = false;  // inside code or pre: never ruby
 };
 
 // A ruby the document has: a ruby element inside an item (not inside another ruby), whose base
@@ -59,7 +59,7 @@ struct Run {
 struct OldRuby {
   uint32_t element = 0;
   uint32_t item = 0;
-  uint32_t first_cut = 0, cut_count = 0;          // into Model::cuts
+  uint32_t first_cut = 0, cut_count = 0;         // into Model::cuts
   uint32_t reading_begin = 0, reading_size = 0;  // into Model::readings
 };
 
@@ -120,12 +120,12 @@ template <class Fn>
 void ForEachChar(const Model& model, const Item& item, Fn&& fn) {
   CharAt at;
   bool started = false;
-  CharAt space;           // a pending collapsed space
+  CharAt space;  // a pending collapsed space
   bool has_space = false;
-  CharAt brk;             // the first pending break or gap
+  CharAt brk;  // the first pending break or gap
   bool has_break = false;
-  uint32_t breaks = 0;    // pending <br/>s
-  bool gap = false;       // a pending gap
+  uint32_t breaks = 0;  // pending <br/>s
+  bool gap = false;     // a pending gap
   const auto flush = [&] {
     if (has_break) {
       for (uint32_t k = 0; k < breaks; ++k) {
@@ -153,24 +153,24 @@ void ForEachChar(const Model& model, const Item& item, Fn&& fn) {
       case RunKind::kText:
       case RunKind::kCdata: {
         const std::string_view text = model.View(run.begin, run.end);
-        ForEachXmlTextChar(text, run.kind == RunKind::kText, [&](char32_t c, size_t from,
-                                                                  size_t to) {
-          at.begin = run.begin + static_cast<uint32_t>(from);
-          at.end = run.begin + static_cast<uint32_t>(to);
-          // A reference to a space (&#32;) collapses as the space does.
-          if (IsXmlSpace(c)) {
-            if (started && !has_space) {
-              space = at;
-              has_space = true;
-            }
-            return;
-          }
-          flush();
-          at.c = c;
-          fn(static_cast<const CharAt&>(at));
-          ++at.index;
-          started = true;
-        });
+        ForEachXmlTextChar(text, run.kind == RunKind::kText,
+                           [&](char32_t c, size_t from, size_t to) {
+                             at.begin = run.begin + static_cast<uint32_t>(from);
+                             at.end = run.begin + static_cast<uint32_t>(to);
+                             // A reference to a space (&#32;) collapses as the space does.
+                             if (IsXmlSpace(c)) {
+                               if (started && !has_space) {
+                                 space = at;
+                                 has_space = true;
+                               }
+                               return;
+                             }
+                             flush();
+                             at.c = c;
+                             fn(static_cast<const CharAt&>(at));
+                             ++at.index;
+                             started = true;
+                           });
         break;
       }
       case RunKind::kObject:

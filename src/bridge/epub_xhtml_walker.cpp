@@ -1,8 +1,8 @@
 // The walk over a content document's bytes that finds its items, their runs and the ruby they
 // carry. One pass with the byte-span scanner; a stack of what each open element's content is.
 #include <algorithm>
-#include <array>
 #include <string_view>
+#include <unordered_map>
 
 #include "bridge/bridge.h"
 #include "bridge/epub_xhtml_model.h"
@@ -29,57 +29,44 @@ enum class Role : uint8_t {
   kRp,
 };
 
-struct NamedRole {
-  std::string_view name;
-  Role role;
-};
-
-constexpr std::array kRoles = {
-    NamedRole{"p", Role::kBlock},        NamedRole{"h1", Role::kBlock},
-    NamedRole{"h2", Role::kBlock},       NamedRole{"h3", Role::kBlock},
-    NamedRole{"h4", Role::kBlock},       NamedRole{"h5", Role::kBlock},
-    NamedRole{"h6", Role::kBlock},       NamedRole{"li", Role::kBlock},
-    NamedRole{"td", Role::kBlock},       NamedRole{"th", Role::kBlock},
-    NamedRole{"dt", Role::kBlock},       NamedRole{"dd", Role::kBlock},
-    NamedRole{"figcaption", Role::kBlock}, NamedRole{"caption", Role::kBlock},
-    NamedRole{"div", Role::kDiv},
-    NamedRole{"address", Role::kDiv}, NamedRole{"article", Role::kDiv},
-    NamedRole{"aside", Role::kDiv},   NamedRole{"blockquote", Role::kDiv},
-    NamedRole{"body", Role::kDiv},    NamedRole{"center", Role::kDiv},
-    NamedRole{"col", Role::kContainer},     NamedRole{"colgroup", Role::kContainer},
-    NamedRole{"details", Role::kDiv}, NamedRole{"dialog", Role::kDiv},
-    NamedRole{"dl", Role::kContainer},      NamedRole{"fieldset", Role::kDiv},
-    NamedRole{"figure", Role::kDiv},  NamedRole{"footer", Role::kDiv},
-    NamedRole{"form", Role::kDiv},    NamedRole{"header", Role::kDiv},
-    NamedRole{"hgroup", Role::kDiv},  NamedRole{"hr", Role::kContainer},
-    NamedRole{"html", Role::kContainer},    NamedRole{"legend", Role::kDiv},
-    NamedRole{"main", Role::kDiv},    NamedRole{"menu", Role::kContainer},
-    NamedRole{"nav", Role::kDiv},     NamedRole{"ol", Role::kContainer},
-    NamedRole{"search", Role::kDiv},  NamedRole{"section", Role::kDiv},
-    NamedRole{"summary", Role::kDiv}, NamedRole{"table", Role::kContainer},
-    NamedRole{"tbody", Role::kContainer},   NamedRole{"tfoot", Role::kContainer},
-    NamedRole{"thead", Role::kContainer},   NamedRole{"tr", Role::kContainer},
-    NamedRole{"ul", Role::kContainer},
-    NamedRole{"head", Role::kIgnored},      NamedRole{"script", Role::kIgnored},
-    NamedRole{"style", Role::kIgnored},     NamedRole{"template", Role::kIgnored},
-    NamedRole{"title", Role::kIgnored},     NamedRole{"datalist", Role::kIgnored},
-    NamedRole{"img", Role::kObject},        NamedRole{"audio", Role::kObject},
-    NamedRole{"canvas", Role::kObject},     NamedRole{"embed", Role::kObject},
-    NamedRole{"iframe", Role::kObject},     NamedRole{"input", Role::kObject},
-    NamedRole{"object", Role::kObject},     NamedRole{"select", Role::kObject},
-    NamedRole{"textarea", Role::kObject},   NamedRole{"video", Role::kObject},
-    NamedRole{"br", Role::kBreak},
-    NamedRole{"code", Role::kCode},         NamedRole{"pre", Role::kCode},
-    NamedRole{"ruby", Role::kRuby},         NamedRole{"rb", Role::kRb},
-    NamedRole{"rt", Role::kRt},             NamedRole{"rtc", Role::kRtc},
-    NamedRole{"rp", Role::kRp},
-};
+// The XHTML elements of each role but kPhrasing, by their local names.
+constexpr std::string_view kBlocks[] = {"p",  "h1", "h2", "h3", "h4", "h5",         "h6",
+                                        "li", "td", "th", "dt", "dd", "figcaption", "caption"};
+constexpr std::string_view kDivs[] = {
+    "div",     "address", "article",  "aside",  "blockquote", "body",    "center",
+    "details", "dialog",  "fieldset", "figure", "footer",     "form",    "header",
+    "hgroup",  "legend",  "main",     "nav",    "search",     "section", "summary"};
+constexpr std::string_view kContainers[] = {"col",   "colgroup", "dl",    "hr",    "html",
+                                            "menu",  "ol",       "table", "tbody", "tfoot",
+                                            "thead", "tr",       "ul"};
+constexpr std::string_view kIgnored[] = {"head",     "script", "style",
+                                         "template", "title",  "datalist"};
+constexpr std::string_view kObjects[] = {"img",   "audio",  "canvas", "embed",    "iframe",
+                                         "input", "object", "select", "textarea", "video"};
 
 Role RoleOf(std::string_view local) {
-  for (const NamedRole& named : kRoles) {
-    if (named.name == local) return named.role;
-  }
-  return Role::kPhrasing;
+  static const std::unordered_map<std::string_view, Role> roles = [] {
+    std::unordered_map<std::string_view, Role> map;
+    const auto add = [&](const auto& names, Role role) {
+      for (const std::string_view name : names) map.emplace(name, role);
+    };
+    add(kBlocks, Role::kBlock);
+    add(kDivs, Role::kDiv);
+    add(kContainers, Role::kContainer);
+    add(kIgnored, Role::kIgnored);
+    add(kObjects, Role::kObject);
+    map.insert({{"br", Role::kBreak},
+                {"code", Role::kCode},
+                {"pre", Role::kCode},
+                {"ruby", Role::kRuby},
+                {"rb", Role::kRb},
+                {"rt", Role::kRt},
+                {"rtc", Role::kRtc},
+                {"rp", Role::kRp}});
+    return map;
+  }();
+  const auto found = roles.find(local);
+  return found == roles.end() ? Role::kPhrasing : found->second;
 }
 
 // What an open element's content is.
@@ -92,20 +79,19 @@ enum class Mode : uint8_t {
 
 struct Frame {
   Mode mode = Mode::kOutside;
-  uint32_t element = kNone;  // the recorded element, or kNone
-  uint32_t item = kNone;     // the item its text goes to (kInline)
-  uint32_t ruby = kNone;     // the ruby the document has that it lies in
+  uint32_t element = kNone;     // the recorded element, or kNone
+  uint32_t item = kNone;        // the item its text goes to (kInline)
+  uint32_t ruby = kNone;        // the ruby the document has that it lies in
   uint32_t object_run = kNone;  // an object run that ends with the element
-  uint32_t cut = kNone;      // a cut that ends with the element (rt, rtc, rp)
+  uint32_t cut = kNone;         // a cut that ends with the element (rt, rtc, rp)
   bool code = false;
   bool rtc = false;
-  bool cut_tags = false;     // a ruby or rb tag of a ruby that may give way: its end tag goes too
+  bool cut_tags = false;  // a ruby or rb tag of a ruby that may give way: its end tag goes too
 };
 
 bool HasNonSpace(std::string_view bytes) {
-  return std::any_of(bytes.begin(), bytes.end(), [](char c) {
-    return c != ' ' && c != '\t' && c != '\n' && c != '\r';
-  });
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
 }
 
 // `text` with white space collapsed to single spaces and none at its ends.
@@ -385,9 +371,9 @@ class Walker {
   XmlNamespaceScope namespaces_;
   std::vector<Frame> stack_;
   Frame outside_;
-  std::vector<bool> has_text_;  // per item, dropped ones too
+  std::vector<bool> has_text_;            // per item, dropped ones too
   std::u32string reading_, rtc_reading_;  // of the ruby being read: its rt, its rtc
-  size_t items_ = 0;  // blocks closed that hold text
+  size_t items_ = 0;                      // blocks closed that hold text
 };
 
 }  // namespace
