@@ -70,6 +70,46 @@ TEST(EpubBridgeTest, NoNewRubyGivesThePublicationByteForByte) {
             "item 2, characters 3-4 (へ行): ruby not set: the base crosses the edge of <em>");
 }
 
+// `out` holds the entries of `in` under the same names, byte for byte, with the same flags (the
+// one that says a name is UTF-8 set or not, as it was), "mimetype" first and stored, and the
+// same compressed bytes for every entry but `changed`.
+void ExpectOneEntryChanged(const std::string& in, const std::string& out,
+                           const std::string& changed) {
+  const std::vector<StoredZipEntry> before = StoredZipEntries(in);
+  const std::vector<StoredZipEntry> after = StoredZipEntries(out);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0].name, "mimetype");
+  EXPECT_EQ(after[0].method, 0) << "mimetype stays stored";
+  for (size_t k = 0; k < before.size(); ++k) {
+    SCOPED_TRACE(before[k].name);
+    EXPECT_EQ(after[k].name, before[k].name);
+    EXPECT_TRUE(after[k].local_name_matches);
+    EXPECT_EQ(after[k].flags & 0x0800, before[k].flags & 0x0800);
+    if (before[k].name == changed) {
+      EXPECT_NE(after[k].compressed, before[k].compressed);
+    } else {
+      EXPECT_EQ(after[k].compressed, before[k].compressed);
+      EXPECT_EQ(after[k].crc, before[k].crc);
+      EXPECT_EQ(after[k].flags, before[k].flags);
+    }
+  }
+}
+
+TEST(EpubBridgeTest, NamesAreKeptWhateverWroteThem) {
+  // Info-ZIP's zip writes UTF-8 names without the flag that says so; libzip (as other tools)
+  // with it.
+  const std::vector<ZipTestEntry> entries = TestEpubEntries(TestBookChapters());
+  for (const std::string& book : {WriteInfoZipTestZip(entries), WriteTestZip(entries)}) {
+    EpubBridge bridge;
+    bridge.Open(book);
+    bridge.setruby(7, Spans({{0, 2, U"ないよう", kGroup}}), false);
+    const std::string out = bridge.Package();
+    ExpectOneEntryChanged(book, out, "OEBPS/テキスト/第二章.xhtml");
+  }
+  const std::vector<StoredZipEntry> flagged = StoredZipEntries(WriteTestZip(entries));
+  EXPECT_NE(flagged.back().flags & 0x0800, 0) << "the case shows nothing: no name was flagged";
+}
+
 TEST(EpubBridgeTest, NewRubyChangesOneEntryAndKeepsEveryOtherAsStored) {
   const std::string book = Book();
   EpubBridge bridge;
@@ -78,24 +118,7 @@ TEST(EpubBridgeTest, NewRubyChangesOneEntryAndKeepsEveryOtherAsStored) {
   EXPECT_TRUE(bridge.changed());
   const std::string out = bridge.Package();
 
-  const std::vector<StoredZipEntry> before = StoredZipEntries(book);
-  const std::vector<StoredZipEntry> after = StoredZipEntries(out);
-  ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(after[0].name, "mimetype");
-  EXPECT_EQ(after[0].method, 0) << "mimetype stays stored";
-  for (size_t k = 0; k < before.size(); ++k) {
-    SCOPED_TRACE(before[k].name);
-    // Names byte for byte, still without the flag that says they are UTF-8.
-    EXPECT_EQ(after[k].name, before[k].name);
-    EXPECT_TRUE(after[k].local_name_matches);
-    EXPECT_EQ(after[k].flags & 0x0800, 0);
-    if (before[k].name == "OEBPS/テキスト/第一章.xhtml") {
-      EXPECT_NE(after[k].compressed, before[k].compressed);
-    } else {
-      EXPECT_EQ(after[k].compressed, before[k].compressed);
-      EXPECT_EQ(after[k].crc, before[k].crc);
-    }
-  }
+  ExpectOneEntryChanged(book, out, "OEBPS/テキスト/第一章.xhtml");
   EpubPackage package(out);  // "mimetype" first in the bytes, stored, as a reader wants it
   const std::string chapter = package.Read("OEBPS/テキスト/第一章.xhtml");
   EXPECT_NE(chapter.find("<p><ruby>東京<rp>（</rp><rt>とうきょう</rt><rp>）</rp></ruby>へ<em>"
