@@ -89,9 +89,19 @@ struct Frame {
   bool cut_tags = false;  // a ruby or rb tag of a ruby that may give way: its end tag goes too
 };
 
-bool HasNonSpace(std::string_view bytes) {
-  return std::any_of(bytes.begin(), bytes.end(),
-                     [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
+// True when text (references decoded unless it is CDATA) holds a character that is no white
+// space, which a reader shows.
+bool HasNonSpace(std::string_view bytes, bool references) {
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    char32_t decoded;
+    const size_t length =
+        references && c == '&' ? DecodeXmlReference(bytes.substr(at), decoded) : 0;
+    if (length == 0 || !IsXmlSpace(decoded)) return true;
+    at += length - 1;
+  }
+  return false;
 }
 
 // `text` with white space collapsed to single spaces and none at its ends.
@@ -348,7 +358,9 @@ class Walker {
     if (frame.mode != Mode::kInline) return;
     const auto begin = static_cast<uint32_t>(content.data() - model_.bytes.data());
     AddRun(frame, kind, begin, begin + static_cast<uint32_t>(content.size()));
-    if (!has_text_[frame.item] && HasNonSpace(content)) has_text_[frame.item] = true;
+    if (!has_text_[frame.item] && HasNonSpace(content, kind == RunKind::kText)) {
+      has_text_[frame.item] = true;
+    }
   }
 
   // Items without text are no items: they are dropped, the others keep their order.
