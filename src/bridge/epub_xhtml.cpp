@@ -1,6 +1,7 @@
 #include "bridge/epub_xhtml.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "bridge/bridge.h"
 #include "bridge/epub_xhtml_model.h"
@@ -34,8 +35,9 @@ struct XhtmlDocument::Current {
 };
 
 struct XhtmlDocument::State {
-  std::vector<bool> removed;   // per ruby the document has: replaced by new ruby
-  std::vector<SetRubyAt> set;  // by item, each item's in text order
+  std::vector<uint32_t> lengths;  // per item, in characters, once counted (kNone before)
+  std::vector<bool> removed;      // per ruby the document has: replaced by new ruby
+  std::vector<SetRubyAt> set;     // by item, each item's in text order
 
   // The rubies set on `item`: [first, second) of `set`.
   std::pair<size_t, size_t> Range(size_t item) const {
@@ -98,6 +100,7 @@ XhtmlDocument::XhtmlDocument(std::string bytes, const XhtmlLimits& limits)
     : model_(std::make_unique<Model>(epub::WalkXhtml(std::move(bytes), limits))),
       state_(std::make_unique<State>()) {
   state_->removed.assign(model_->old_rubies.size(), false);
+  state_->lengths.assign(model_->items.size(), kNone);
 }
 
 XhtmlDocument::~XhtmlDocument() = default;
@@ -110,14 +113,30 @@ const std::string& XhtmlDocument::bytes() const { return model_->bytes; }
 
 std::string XhtmlDocument::Text(size_t item) const {
   std::string text;
-  ForEachChar(*model_, model_->items[item], [&](const CharAt& at) { AppendUtf8(at.c, text); });
+  size_t length = 0;
+  ForEachChar(
+      *model_, model_->items[item],
+      [&](const CharAt& at) {
+        AppendUtf8(at.c, text);
+        ++length;
+      },
+      [&](std::string_view bytes, size_t, size_t count) {
+        text += bytes;
+        length += count;
+      });
+  state_->lengths[item] = static_cast<uint32_t>(length);
   return text;
 }
 
 size_t XhtmlDocument::Length(size_t item) const {
-  size_t length = 0;
-  ForEachChar(*model_, model_->items[item], [&](const CharAt&) { ++length; });
-  return length;
+  uint32_t& length = state_->lengths[item];
+  if (length != kNone) return length;
+  size_t count = 0;
+  ForEachChar(
+      *model_, model_->items[item], [&](const CharAt&) { ++count; },
+      [&](std::string_view, size_t, size_t n) { count += n; });
+  length = static_cast<uint32_t>(count);
+  return count;
 }
 
 namespace {
@@ -259,6 +278,8 @@ std::vector<XhtmlDocument::Current> XhtmlDocument::SetHere(size_t item) const {
 std::vector<XhtmlRuby> XhtmlDocument::Rubies(size_t item) const {
   std::u32string text;
   ForEachChar(*model_, model_->items[item], [&](const CharAt& at) { text.push_back(at.c); });
+  // Text() reads stretches whole, the rest character by character: both must count alike.
+  if (text.size() != Length(item)) throw std::logic_error("an item's length is counted two ways");
   std::vector<XhtmlRuby> out;
   for (const Current& ruby : Walk(*model_, item, state_->removed, SetHere(item), nullptr)) {
     // White space at the edges of a ruby element is the text around it, as a reader sees it.
@@ -371,21 +392,27 @@ std::string XhtmlDocument::Render() const {
   std::sort(by_place.begin(), by_place.end(),
             [&](uint32_t a, uint32_t b) { return set[a].open_at < set[b].open_at; });
   std::string out;
-  out.reserve(model.bytes.size() + set.size() * 64);
+  out.reserve(model.bytes.size() + set.size() * 96 + state_->readings.size() * 3);
   uint32_t at = 0;
   const auto copy_to = [&](uint32_t to) {
     if (to < at) throw BridgeError("the new ruby overlaps itself (a bug)");
     out.append(model.bytes, at, to - at);
     at = to;
   };
-  const auto tag = [&](const SetRubyAt& ruby, std::string_view open, std::string_view name) {
-    // The prefix with its ":", when the document writes its XHTML elements with one.
+  // The tags of a new ruby, with the prefix the document writes its XHTML elements with there
+  // (with its ":"); made again only when the prefix changes, which it seldom does.
+  std::string_view prefix = "-";  // no prefix is this
+  std::string open_tag, reading_tags, end_tags;
+  const auto tags_for = [&](const SetRubyAt& ruby) {
     const Element& parent = model.elements[ruby.parent];
-    out += open;
-    out += model.View(parent.begin + 1,
-                      parent.begin + 1 + parent.prefix_size + (parent.prefix_size ? 1 : 0));
-    out += name;
-    out += '>';
+    const std::string_view here = model.View(
+        parent.begin + 1, parent.begin + 1 + parent.prefix_size + (parent.prefix_size ? 1 : 0));
+    if (here == prefix) return;
+    prefix = here;
+    const std::string p(here);
+    open_tag = "<" + p + "ruby>";
+    reading_tags = "<" + p + "rp>（</" + p + "rp><" + p + "rt>";
+    end_tags = "</" + p + "rt><" + p + "rp>）</" + p + "rp></" + p + "ruby>";
   };
   // Three streams in the order of the bytes: the rubies' ends, the bytes that go (the tags and
   // readings of rubies replaced), the rubies' starts; at one place in that order.
@@ -411,23 +438,18 @@ std::string XhtmlDocument::Render() const {
     if (close_at <= cut_at && close_at <= open_at) {
       const SetRubyAt& ruby = set[by_place[next_close++]];
       copy_to(close_at);
-      tag(ruby, "<", "rp");
-      out += "（";
-      tag(ruby, "</", "rp");
-      tag(ruby, "<", "rt");
+      tags_for(ruby);
+      out += reading_tags;
       AppendMarkupEscaped(out, state_->Reading(ruby));
-      tag(ruby, "</", "rt");
-      tag(ruby, "<", "rp");
-      out += "）";
-      tag(ruby, "</", "rp");
-      tag(ruby, "</", "ruby");
+      out += end_tags;
     } else if (cut_at <= open_at) {
       copy_to(cut_at);
       at = c->end;
       ++cut;
     } else {
       copy_to(open_at);
-      tag(set[by_place[next_open++]], "<", "ruby");
+      tags_for(set[by_place[next_open++]]);
+      out += open_tag;
     }
   }
   out.append(model.bytes, at, std::string::npos);

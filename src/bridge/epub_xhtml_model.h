@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "bridge/epub_xhtml.h"
 #include "bridge/xml_scanner.h"
+#include "reading/text.h"
 
 namespace sorane::epub {
 
@@ -114,10 +116,31 @@ inline bool IsXmlSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n
 template <class Fn>
 void ForEachChar(const Model& model, const Item& item, Fn&& fn);
 
+// The same, but a stretch of text that is read as written (no white space, no reference, no
+// line end: its characters are its bytes' UTF-8) goes to `stretch(bytes, index, count)` whole,
+// its first character at `index`, instead of to `fn` character by character.
+template <class Fn, class Stretch>
+void ForEachChar(const Model& model, const Item& item, Fn&& fn, Stretch&& stretch);
+
 // ---- Inline definitions ----
+
+// True when the bytes of a text run read as written: no white space to collapse, no reference
+// to decode (`references`), no CR to read as a line end.
+inline bool ReadsAsWritten(std::string_view text, bool references) {
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || (c == '&' && references)) return false;
+  }
+  return true;
+}
 
 template <class Fn>
 void ForEachChar(const Model& model, const Item& item, Fn&& fn) {
+  ForEachChar(model, item, fn, nullptr);
+}
+
+template <class Fn, class Stretch>
+void ForEachChar(const Model& model, const Item& item, Fn&& fn, Stretch&& stretch) {
+  constexpr bool kStretches = !std::is_null_pointer_v<std::decay_t<Stretch>>;
   CharAt at;
   bool started = false;
   CharAt space;  // a pending collapsed space
@@ -153,6 +176,17 @@ void ForEachChar(const Model& model, const Item& item, Fn&& fn) {
       case RunKind::kText:
       case RunKind::kCdata: {
         const std::string_view text = model.View(run.begin, run.end);
+        if constexpr (kStretches) {
+          if (ReadsAsWritten(text, run.kind == RunKind::kText)) {
+            if (text.empty()) break;
+            flush();
+            const size_t count = CodePointCount(text);
+            stretch(text, at.index, count);
+            at.index += count;
+            started = true;
+            break;
+          }
+        }
         ForEachXmlTextChar(text, run.kind == RunKind::kText,
                            [&](char32_t c, size_t from, size_t to) {
                              at.begin = run.begin + static_cast<uint32_t>(from);
