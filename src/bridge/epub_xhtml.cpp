@@ -38,6 +38,7 @@ struct XhtmlDocument::State {
   std::vector<uint32_t> lengths;  // per item, in characters, once counted (kNone before)
   std::vector<bool> removed;      // per ruby the document has: replaced by new ruby
   std::vector<SetRubyAt> set;     // by item, each item's in text order
+  std::u32string readings;        // of the rubies set, one after another
 
   // The rubies set on `item`: [first, second) of `set`.
   std::pair<size_t, size_t> Range(size_t item) const {
@@ -46,7 +47,6 @@ struct XhtmlDocument::State {
                          [](const SetRubyAt& a, const SetRubyAt& b) { return a.item < b.item; });
     return {static_cast<size_t>(from - set.begin()), static_cast<size_t>(to - set.begin())};
   }
-  std::u32string readings;  // of the rubies set, one after another
 
   std::u32string_view Reading(const SetRubyAt& ruby) const {
     return std::u32string_view(readings).substr(ruby.reading_begin, ruby.reading_size);
