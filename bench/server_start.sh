@@ -17,7 +17,7 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -f "$out"; eval "$extra_cleanup"' EXIT
 port=
 for _ in $(seq 200); do
-  port=$(sed -n 's|^sorane-server: listening on http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$out")
+  port=$(sed -n 's|^.*sorane-server: listening on http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$out")
   [ -n "$port" ] && break
   sleep 0.1
 done

@@ -14,6 +14,7 @@
 #include "app/termination_signals.h"
 #include "app/wiring.h"
 #include "bridge/script_runner.h"
+#include "cmdline/command_line.h"
 #include "service/service_config.h"
 #include "store/prefs_folder.h"
 #include "window/document_chooser.h"
@@ -66,22 +67,16 @@ std::filesystem::path ScriptsFolder() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const Result<SoraneOptions> parsed = ParseSoraneOptions(args);
-  if (!parsed) {
-    std::cerr << "sorane: " << parsed.description() << "\n\n" << SoraneUsage();
-    return 2;
-  }
+  if (!parsed) return ReportUsageError(kSoraneProgram, parsed.description(), std::cerr);
   const SoraneOptions& options = *parsed;
-  if (options.help) {
-    std::cout << SoraneUsage();
+  if (options.help || options.version) {
+    std::cout << (options.help ? SoraneUsage() : SoraneVersion() + "\n");
     return 0;
   }
 
   const Result<ServiceConfig> resolved =
       ResolveServiceConfig(ServiceOptions{options.service, options.appid, options.time_limit});
-  if (!resolved) {
-    std::cerr << "sorane: " << resolved.description() << "\n";
-    return 2;
-  }
+  if (!resolved) return ReportUsageError(kSoraneProgram, resolved.description(), std::cerr);
   const ServiceConfig& config = *resolved;
 
   // A screenshot needs no screen: without a display it is drawn offscreen.

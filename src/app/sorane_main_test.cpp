@@ -178,13 +178,18 @@ TEST_F(SoraneMainTest, HelpAndBadArguments) {
   EXPECT_NE(help.out.find("--document FILE"), std::string::npos);
   EXPECT_NE(help.out.find("/FuriganaService/V2/furigana"), std::string::npos);
 
+  const ProcessRun version = Sorane({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("sorane ", 0), 0u) << version.out;
+
   const ProcessRun bad = Sorane({"--grade", "3"});
   EXPECT_EQ(bad.exit_code, 2);
-  EXPECT_NE(bad.err.find("unknown argument: --grade"), std::string::npos);
+  EXPECT_EQ(bad.err,
+            "sorane: unknown option \"--grade\"\nTry 'sorane --help' for more information.\n");
 
   const ProcessRun bad_encoding = Sorane({"--encoding", "latin-1"});
   EXPECT_EQ(bad_encoding.exit_code, 2);
-  EXPECT_NE(bad_encoding.err.find("--encoding must be utf-8, cp932 or euc-jp, not latin-1"),
+  EXPECT_NE(bad_encoding.err.find("--encoding takes utf-8, cp932 or euc-jp, not \"latin-1\""),
             std::string::npos);
   const ProcessRun bad_service = Sorane({"--service", "ftp://example.org"});
   EXPECT_EQ(bad_service.exit_code, 2);

@@ -23,15 +23,21 @@ struct SoraneOptions {
   std::optional<std::string> time_limit;
   // Save a PNG of the window once it has opened, then quit.
   std::optional<std::string> screenshot;
-  bool help = false;
+  bool help = false;     // -h, --help: print SoraneUsage() and nothing else
+  bool version = false;  // --version: print SoraneVersion() and nothing else
 };
 
-// Reads the arguments after the program name: the options, or a message naming what is wrong.
-// Each option with a value takes it as the next argument or after "=" (--document=FILE); an
-// option given twice keeps the last value.
+// The program's name, as its messages begin.
+inline constexpr const char* kSoraneProgram = "sorane";
+
+// Reads the arguments after the program name with the conventions of cmdline/command_line.h:
+// the options, or one line naming what is wrong. The window takes no operands, and none of the
+// toolkit's own options (-platform): the toolkit never sees the command line.
 Result<SoraneOptions> ParseSoraneOptions(const std::vector<std::string>& args);
 
 // The text --help prints.
 std::string SoraneUsage();
+// The line --version prints.
+std::string SoraneVersion();
 
 }  // namespace sorane

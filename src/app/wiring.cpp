@@ -13,6 +13,7 @@
 #include "bridge/document_file_bridge.h"
 #include "bridge/idml_file_bridge.h"
 #include "bridge/script_bridge.h"
+#include "bridge/text_encoding.h"
 #include "engine/furigana_engine.h"
 #include "local/engine_lookup.h"
 #include "service/curl_http_client.h"
@@ -105,13 +106,13 @@ Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeR
     document.flush = [flushed] { flushed->Flush(); };
     document.bridge = std::move(package);
   } else {
-    // Text documents are read and written as UTF-8 here; the layer for the other encodings
-    // comes in at this point.
-    if (encoding != "utf-8") {
-      return Failure{path.string() + ": text documents in " + encoding +
-                     " cannot be read by this build"};
+    // Read and written back in the document's encoding.
+    const std::optional<TextEncoding> text_encoding = ParseTextEncoding(encoding);
+    if (!text_encoding) {
+      return Failure{path.string() + ": text documents in " + encoding + " cannot be read"};
     }
-    document.bridge = std::make_unique<DocumentFileBridge>(path, std::move(forward));
+    document.bridge =
+        std::make_unique<DocumentFileBridge>(path, std::move(forward), *text_encoding);
   }
   if (!document.bridge->Activate()) {
     return Failure{opening->why.empty() ? path.string() + ": cannot be opened" : opening->why};

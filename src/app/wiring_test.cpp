@@ -69,6 +69,10 @@ TEST(WiringTest, DocumentsOpenByTheirContent) {
   ASSERT_TRUE(opened) << opened.description();
   EXPECT_NE(dynamic_cast<IdmlFileBridge*>(opened->bridge.get()), nullptr);
   EXPECT_TRUE(opened->flush);
+  // The same Shift_JIS file opens in its encoding.
+  opened = OpenHostDocument(shift_jis, report, "cp932");
+  ASSERT_TRUE(opened) << opened.description();
+  EXPECT_EQ(opened->bridge->getselectcontents(1), "漢字");
 
   const struct {
     const char* name;
@@ -79,7 +83,8 @@ TEST(WiringTest, DocumentsOpenByTheirContent) {
       {"missing", folder.path() / "missing.txt", "utf-8", "No such file"},
       {"not UTF-8", shift_jis, "utf-8", "not UTF-8"},
       {"damaged package", damaged, "utf-8", "damaged.idml"},
-      {"an encoding not built", text, "cp932", "cp932"},
+      {"not in the encoding named", shift_jis, "euc-jp", "not euc-jp text (line 1)"},
+      {"an encoding there is no reading of", text, "latin-1", "latin-1"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);

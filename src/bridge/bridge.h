@@ -10,6 +10,8 @@
 
 namespace sorane {
 
+class HostUndo;
+
 // The tool's own name, which frontAppli answers while the tool itself is in front.
 inline constexpr const char* kToolName = "InDesignふりがなソラネ";
 
@@ -46,6 +48,10 @@ class Bridge {
 
   // Brings the host application to the front; false when it cannot be reached.
   virtual bool Activate() = 0;
+
+  // The host's own undo of the last ruby command (host_undo.h), when the bridge offers one;
+  // null when it does not, as over a document file, which the window keeps a copy of instead.
+  virtual HostUndo* host_undo() { return nullptr; }
 };
 
 }  // namespace sorane

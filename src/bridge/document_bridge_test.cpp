@@ -79,7 +79,8 @@ TEST(DocumentBridgeTest, WorkedTableGoesIntoTheNotation) {
   ListsRecorder recorded(bridge);
   SetRubyFromLists(recorded, 1, "1,3,4,5,7,", "2,3,4,5,7,", "とうきょう,た,わ,ー,い,", "g,m,m,m,g,",
                    "0");
-  EXPECT_EQ(bridge.document().Text(), "｜東京《とうきょう》｜タ《た》｜ワ《わ》｜ー《ー》へ｜行《い》く\n");
+  EXPECT_EQ(bridge.document().Text(),
+            "｜東京《とうきょう》｜タ《た》｜ワ《わ》｜ー《ー》へ｜行《い》く\n");
   EXPECT_EQ(bridge.getselectcontents(1), "東京タワーへ行く");
   EXPECT_EQ(recorded.record(),
             "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
@@ -128,9 +129,8 @@ TEST(DocumentBridgeTest, BadHandOversAreRefusedAndChangeNothing) {
     SCOPED_TRACE(c.name);
     DocumentBridge bridge = Opened(document);
     ListsRecorder recorded(bridge);
-    EXPECT_THROW(
-        SetRubyFromLists(recorded, c.item, c.start, c.end, c.reading, c.kind, c.overwrite),
-        BridgeError);
+    EXPECT_THROW(SetRubyFromLists(recorded, c.item, c.start, c.end, c.reading, c.kind, c.overwrite),
+                 BridgeError);
     EXPECT_EQ(bridge.document().Text(), document);
     EXPECT_TRUE(recorded.record().empty());
   }
@@ -213,16 +213,25 @@ TEST(DocumentBridgeTest, AozoraHtmlAndLists) {
   // The empty line is no item: the third line is item 2.
   SetRubyFromLists(recorded, 2, "1,", "2,", "とうきょう,", "g,", "0");
   SetRubyFromLists(recorded, 3, "1,4,", "1,4,", "しか,かわ,", "m,m,", "0");
-  EXPECT_EQ(Aozora(bridge.document()),
-            "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》<タワー>&\n｜𠮟《しか》る'｜川《かわ》'");
-  EXPECT_EQ(Html(bridge.document(), "a<b>"),
-            "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<title>a&lt;b&gt;</title>\n</head>\n<body>\n"
-            "<p><ruby>漢字<rt>かんじ</rt></ruby>&lt;b&gt;&amp;&quot;&#39;</p>\n"
-            "<p></p>\n"
-            "<p><ruby>東京<rt>とうきょう</rt></ruby>&lt;タワー&gt;&amp;</p>\n"
-            "<p><ruby>𠮟<rt>しか</rt></ruby>る&#39;<ruby>川<rt>かわ</rt></ruby>&#39;</p>\n"
-            "</body>\n</html>\n");
+  EXPECT_EQ(
+      Aozora(bridge.document()),
+      "｜漢字《かんじ》<b>&\"'\n\n｜東京《とうきょう》<タワー>&\n｜𠮟《しか》る'｜川《かわ》'");
+  const std::string head =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>a&lt;b&gt;</title>\n<style>\n" +
+      std::string(kHtmlStyle);
+  // Lines with ruby read from the document (漢字) and with ruby set into a plain line (the
+  // others) give the same markup.
+  const std::string body =
+      "</style>\n</head>\n<body>\n"
+      "<p><ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby>&lt;b&gt;&amp;&quot;&#39;</p>\n"
+      "<p></p>\n"
+      "<p><ruby>東京<rp>（</rp><rt>とうきょう</rt><rp>）</rp></ruby>&lt;タワー&gt;&amp;</p>\n"
+      "<p><ruby>𠮟<rp>（</rp><rt>しか</rt><rp>）</rp></ruby>る&#39;"
+      "<ruby>川<rp>（</rp><rt>かわ</rt><rp>）</rp></ruby>&#39;</p>\n"
+      "</body>\n</html>\n";
+  EXPECT_EQ(Html(bridge.document(), "a<b>"), head + body);
+  EXPECT_EQ(Html(bridge.document(), "a<b>", /*vertical=*/true), head + kHtmlVerticalStyle + body);
   EXPECT_EQ(recorded.record(),
             "2\t1,\t2,\tとうきょう,\tg,\t0\n3\t1,4,\t1,4,\tしか,かわ,\tm,m,\t0\n");
 }

@@ -64,6 +64,41 @@ TEST_F(DocumentFileBridgeTest, ReadsAfreshAndWritesEveryHandOver) {
   EXPECT_EQ(Contents(), "漢字\n｜東京《とうきょう》\n");
 }
 
+// A document in cp932 is read in it and written back in it after every hand-over, the rest byte
+// for byte (髙 in its NEC-selected form stays so); a reading cp932 cannot hold is refused with
+// its line, the file unchanged. Read as UTF-8, the same file says what it reads as.
+TEST_F(DocumentFileBridgeTest, DocumentInCp932) {
+  // 漢字 CRLF 髙い (NEC-selected 髙) CRLF ヴ
+  const std::string cp932 = "\x8a\xbf\x8e\x9a\r\n\xee\xe0\x82\xa2\r\n\x83\x94";
+  ASSERT_TRUE(WriteFileAtomically(file_, cp932));
+  DocumentFileBridge bridge(file_, {}, TextEncoding::kCp932);
+  ASSERT_TRUE(bridge.Activate());
+  EXPECT_EQ(bridge.getselectclass(), "3");
+  EXPECT_EQ(bridge.getselectcontents(2), "髙い");
+  SetRubyFromLists(bridge, 2, "1,", "1,", "たか,", "g,", "0");
+  EXPECT_EQ(Contents(),
+            "\x8a\xbf\x8e\x9a\r\n\x81\x62\xee\xe0\x81\x73\x82\xbd\x82\xa9\x81\x74\x82\xa2\r\n"
+            "\x83\x94");
+  try {
+    SetRubyFromLists(bridge, 3, "1,", "1,", "ゔ,", "m,", "0");
+    ADD_FAILURE() << "passed";
+  } catch (const BridgeError& error) {
+    EXPECT_EQ(
+        std::string(error.what()).rfind("line 3: the reading \"ゔ\" cannot be written in cp932", 0),
+        0u)
+        << error.what();
+  }
+  EXPECT_EQ(Contents().substr(Contents().size() - 2), "\x83\x94");
+
+  std::vector<std::string> reported;
+  DocumentFileBridge as_utf8(file_, [&](const std::string& line) { reported.push_back(line); });
+  EXPECT_FALSE(as_utf8.Activate());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], file_.string() +
+                             ": the document is not UTF-8 text (line 1); it reads as Shift_JIS "
+                             "text: try --encoding cp932");
+}
+
 TEST(DocumentFileBridgeFaultTest, FileThatCannotBeWrittenBackStaysAsItWas) {
   char pattern[] = "/tmp/sorane-document-file-XXXXXX";
   const fs::path folder = ::mkdtemp(pattern);

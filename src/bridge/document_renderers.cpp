@@ -37,6 +37,11 @@ TextSink Into(std::string& whole) {
   return [&whole](std::string_view piece) { whole += piece; };
 }
 
+// What stands around a ruby's reading in the HTML page: brackets for a browser that does not
+// lay out ruby, which one that does hides.
+constexpr const char* kRtOpen = "<rp>（</rp><rt>";
+constexpr const char* kRtClose = "</rt><rp>）</rp></ruby>";
+
 // The HTML of a line whose only notation is "｜base《reading》" rubies: each mark becomes its tag
 // and everything between is escaped.
 void AppendPlainRubyHtml(std::string_view raw, std::string& out) {
@@ -44,8 +49,8 @@ void AppendPlainRubyHtml(std::string_view raw, std::string& out) {
   for (size_t i = 0; i + 3 <= raw.size();) {
     const std::string_view here = raw.substr(i, 3);
     const char* tag = here == kRubyBarUtf8     ? "<ruby>"
-                      : here == kRubyOpenUtf8  ? "<rt>"
-                      : here == kRubyCloseUtf8 ? "</rt></ruby>"
+                      : here == kRubyOpenUtf8  ? kRtOpen
+                      : here == kRubyCloseUtf8 ? kRtClose
                                                : nullptr;
     if (!tag) {
       ++i;
@@ -85,12 +90,16 @@ std::string Aozora(const TextDocument& document) {
   return whole;
 }
 
-void WriteHtml(const TextDocument& document, std::string_view title, const TextSink& sink) {
+void WriteHtml(const TextDocument& document, std::string_view title, const TextSink& sink,
+               bool vertical) {
   PieceWriter writer(sink);
   std::string& out = writer.out();
   out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   AppendMarkupEscaped(out, ToU32(title));
-  out += "</title>\n</head>\n<body>\n";
+  out += "</title>\n<style>\n";
+  out += kHtmlStyle;
+  if (vertical) out += kHtmlVerticalStyle;
+  out += "</style>\n</head>\n<body>\n";
   for (const TextDocument::Line& line : document.lines()) {
     out += "<p>";
     if (line.plain_ruby) {
@@ -105,9 +114,9 @@ void WriteHtml(const TextDocument& document, std::string_view title, const TextS
         AppendMarkupEscaped(out, text.substr(pos, ruby.begin - pos));
         out += "<ruby>";
         AppendMarkupEscaped(out, text.substr(ruby.begin, ruby.end - ruby.begin));
-        out += "<rt>";
+        out += kRtOpen;
         AppendMarkupEscaped(out, ruby.reading);
-        out += "</rt></ruby>";
+        out += kRtClose;
         pos = ruby.end;
       }
       AppendMarkupEscaped(out, text.substr(pos));
@@ -118,11 +127,11 @@ void WriteHtml(const TextDocument& document, std::string_view title, const TextS
   out += "</body>\n</html>\n";
 }
 
-std::string Html(const TextDocument& document, std::string_view title) {
+std::string Html(const TextDocument& document, std::string_view title, bool vertical) {
   std::string whole;
-  whole.reserve(256 + title.size() * 6 + document.LineBytes() * 3 / 2 +
+  whole.reserve(512 + title.size() * 6 + document.LineBytes() * 3 / 2 +
                 8 * document.lines().size());
-  WriteHtml(document, title, Into(whole));
+  WriteHtml(document, title, Into(whole), vertical);
   return whole;
 }
 

@@ -18,9 +18,23 @@ using TextSink = std::function<void(std::string_view piece)>;
 void WriteAozora(const TextDocument& document, const TextSink& sink);
 std::string Aozora(const TextDocument& document);
 
-// A UTF-8 HTML page, one <p> per line, ruby as <ruby>base<rt>reading</rt></ruby>, every text
-// escaped, `title` too.
-void WriteHtml(const TextDocument& document, std::string_view title, const TextSink& sink);
-std::string Html(const TextDocument& document, std::string_view title);
+// The stylesheet of the HTML page: a Japanese font stack (the fonts of macOS, Windows and Linux
+// in turn), a line height that leaves room for the ruby, and the ruby over its base, which is
+// to its right in vertical writing. kHtmlVerticalStyle is added for vertical writing.
+inline constexpr const char* kHtmlStyle =
+    "html { font-family: \"Hiragino Kaku Gothic ProN\", \"Hiragino Sans\", \"Yu Gothic\", "
+    "YuGothic, Meiryo, \"Noto Sans CJK JP\", \"Noto Sans JP\", \"IPAexGothic\", "
+    "\"IPAGothic\", sans-serif; line-height: 2; }\n"
+    "ruby { ruby-position: over; }\n"
+    "rt { font-size: 0.5em; }\n";
+inline constexpr const char* kHtmlVerticalStyle = "html { writing-mode: vertical-rl; }\n";
+
+// A UTF-8 HTML page in Japanese, one <p> per line, ruby as
+// <ruby>base<rp>（</rp><rt>reading</rt><rp>）</rp></ruby> (a browser without ruby shows the
+// reading in brackets), every text escaped, `title` too; with the stylesheet kHtmlStyle, and
+// written top to bottom in columns from the right when `vertical` (the ruby to the right).
+void WriteHtml(const TextDocument& document, std::string_view title, const TextSink& sink,
+               bool vertical = false);
+std::string Html(const TextDocument& document, std::string_view title, bool vertical = false);
 
 }  // namespace sorane

@@ -133,16 +133,22 @@ TEST(ProcessScriptRunnerTest, MissingProgramIsABridgeError) {
 
 // The bridge over the real runner: each operation runs its script file with its parameters.
 TEST(ProcessScriptRunnerTest, ScriptBridgeRunsItsScriptsThroughTheProgram) {
-  StandIn stand_in("printf '2\\n'");
+  StandIn stand_in(
+      "case \"$1\" in *172-setruby*) printf '1\\t7\\tstory.indd\\n' ;; *) printf '2\\n' ;; esac");
   ProcessScriptRunner runner(stand_in.program());
   ScriptBridge bridge(runner, "/app/scripts", 4242);
   EXPECT_EQ(bridge.getselectclass(), "2");
   EXPECT_EQ(stand_in.RecordedArguments(),
             std::vector<std::string>{"/app/scripts/169-getselectclass.applescript"});
   SetRubyFromLists(bridge, 2, "1,3,", "2,3,", "とうきょう,た,", "g,m,", "0");
-  EXPECT_EQ(stand_in.RecordedArguments(),
-            (std::vector<std::string>{"/app/scripts/172-setruby.applescript", "2", "1,3,", "2,3,",
-                                      "とうきょう,た,", "g,m,", "0"}));
+  std::vector<std::string> handed = stand_in.RecordedArguments();
+  ASSERT_EQ(handed.size(), 9u);
+  EXPECT_EQ(handed.at(7).rfind("ルビ ", 0), 0u) << handed.at(7);
+  handed.erase(handed.begin() + 7);
+  EXPECT_EQ(handed, (std::vector<std::string>{"/app/scripts/172-setruby.applescript", "2", "1,3,",
+                                              "2,3,", "とうきょう,た,", "g,m,", "0", ""}));
+  // The answer went back through the program's standard output.
+  EXPECT_EQ(bridge.StepsLeft(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "bridge/text_encoding.h"
 #include "command/ruby_command.h"
 
 namespace sorane {
@@ -31,23 +32,32 @@ struct CliOptions {
   // --jobs N: items looked up side by side, 1..kMaxJobs; unset: as many as the service suits.
   std::optional<int> jobs;
   OutputFormat format = OutputFormat::kAozora;
+  bool vertical = false;  // --vertical: the HTML page in vertical writing
+  // --encoding: how a text document is read and written back (an IDML package is UTF-8).
+  TextEncoding encoding = TextEncoding::kUtf8;
   std::string input = "-";   // "-" is standard input
   std::string output = "-";  // "-" is standard output
   // --review FILE: the readings worth a second look are written there (built-in engine only).
   std::optional<std::string> review;
   std::optional<long> review_margin;  // --review-margin COST; unset: the engine's default
-  bool help = false;
+  bool help = false;                  // -h, --help: print UsageText() and nothing else
+  bool version = false;               // --version: print VersionText() and nothing else
 };
 
 // The most items --jobs may look up side by side.
 inline constexpr int kMaxJobs = 256;
 
-// Reads the arguments after the program name: the options, or one line for the user that says
-// why they cannot be read. Options and the one FILE may come in any order; "--" ends the
-// options. An option given twice takes its last value. Pure: no environment, no files.
+// The program's name, as its messages begin.
+inline constexpr const char* kCliProgram = "sorane-ruby";
+
+// Reads the arguments after the program name with the conventions of cmdline/command_line.h:
+// the options, or one line for the user that says why they cannot be read. Options and the one
+// FILE may come in any order; "--" ends the options. Pure: no environment, no files.
 Result<CliOptions> ParseCliArguments(const std::vector<std::string>& args);
 
-// The usage text that --help prints and a usage error follows with.
+// The text --help prints.
 std::string UsageText();
+// The line --version prints.
+std::string VersionText();
 
 }  // namespace sorane

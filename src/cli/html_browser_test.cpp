@@ -1,6 +1,7 @@
-// The HTML output as a reader sees it: sorane-ruby's page of the sample document, opened in
-// headless Chromium, read back through the browser's DOM. Runs where a Chromium is installed
-// ($SORANE_CHROMIUM, else chromium or google-chrome on PATH); skipped elsewhere.
+// The HTML output as a reader sees it: sorane-ruby's page of the sample document, horizontal
+// and vertical, opened in headless Chromium, read back through the browser's DOM, whatever
+// Japanese fonts are installed. Runs where a Chromium is installed ($SORANE_CHROMIUM, else
+// chromium or google-chrome on PATH); skipped elsewhere.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,13 +23,43 @@ namespace {
 namespace fs = std::filesystem;
 
 // Run inside the page once it is parsed: for each paragraph its text without the readings,
-// and for each <ruby> its base, its number of <rt>, the first one's text, and whether the
-// browser laid that reading out above its base. Fields are percent-encoded, one record a
-// line, in a <pre> that --dump-dom prints with the page.
+// and for each <ruby> its base, its number of <rt>, the first one's text, and where the browser
+// laid that reading out against its base: "above" (horizontal writing), "right" (vertical), or
+// "misplaced". Fields are percent-encoded, one record a line, in a <pre> that --dump-dom prints
+// with the page; a first record "F" gives the fonts the page asks for.
+//
+// Where a text's glyphs are does not depend on the font's line metrics, which differ a lot
+// between fonts (Noto CJK's boxes are half an em taller than IPA's, so box against box the
+// reading overlaps its base): each box is narrowed to the ink of its glyphs, measured with the
+// same fonts on a canvas, and the reading's ink must clear the base's to within two pixels.
 constexpr const char* kCheckScript = R"js(
 (function () {
   const enc = encodeURIComponent;
-  const lines = [];
+  const vertical = getComputedStyle(document.documentElement).writingMode.startsWith('vertical');
+  const canvas = document.createElement('canvas').getContext('2d');
+  // The ink of `text` laid out in `box` with the font of `element`, across the line: from the
+  // top to the bottom in horizontal writing, from the left to the right in vertical writing,
+  // where each upright glyph stands centred in the column.
+  function ink(box, element, text) {
+    const style = getComputedStyle(element);
+    canvas.font = style.fontSize + ' ' + style.fontFamily;
+    if (!vertical) {
+      const m = canvas.measureText(text);
+      const font = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+      const baseline = box.top + (box.height - font) / 2 + m.fontBoundingBoxAscent;
+      return {from: baseline - m.actualBoundingBoxAscent, to: baseline + m.actualBoundingBoxDescent};
+    }
+    const centre = box.left + box.width / 2;
+    let from = Infinity, to = -Infinity;
+    for (const c of text) {
+      const m = canvas.measureText(c);
+      from = Math.min(from, centre - m.width / 2 - m.actualBoundingBoxLeft);
+      to = Math.max(to, centre - m.width / 2 + m.actualBoundingBoxRight);
+    }
+    return {from, to};
+  }
+  const tolerance = 2;
+  const lines = ['F ' + enc(getComputedStyle(document.body).fontFamily)];
   for (const p of document.querySelectorAll('body > p')) {
     const bare = p.cloneNode(true);
     bare.querySelectorAll('rt, rp').forEach((e) => e.remove());
@@ -39,17 +70,22 @@ constexpr const char* kCheckScript = R"js(
       for (const n of ruby.childNodes) {
         if (n.nodeName !== 'RT' && n.nodeName !== 'RP') base += n.textContent;
       }
-      let above = false;
+      let place = 'misplaced';
       if (rts.length > 0) {
         const range = document.createRange();
         range.setStart(ruby, 0);
-        range.setEndBefore(rts[0]);
+        range.setEndBefore(ruby.querySelector('rp, rt'));
         const baseBox = range.getBoundingClientRect();
         const rtBox = rts[0].getBoundingClientRect();
-        above = rtBox.height > 0 && baseBox.height > 0 && rtBox.bottom <= baseBox.top + 1;
+        if (rtBox.width > 0 && rtBox.height > 0 && baseBox.width > 0 && baseBox.height > 0) {
+          const baseInk = ink(baseBox, ruby, base);
+          const rtInk = ink(rtBox, rts[0], rts[0].textContent);
+          if (!vertical && rtInk.to <= baseInk.from + tolerance) place = 'above';
+          if (vertical && rtInk.from >= baseInk.to - tolerance) place = 'right';
+        }
       }
       lines.push(['R', enc(base), rts.length, rts.length ? enc(rts[0].textContent) : '-',
-                  above ? 'above' : 'not-above'].join(' '));
+                  place].join(' '));
     }
   }
   const out = document.createElement('pre');
@@ -121,12 +157,16 @@ class HtmlBrowserTest : public ::testing::Test {
   }
 
   // Runs sorane-ruby with the built-in engine on `document` and returns its output file.
-  std::string SoraneRuby(const fs::path& document, const std::string& format) {
+  std::string SoraneRuby(const fs::path& document, const std::string& format, bool vertical) {
     const fs::path out = folder_ / ("out." + format);
-    ProcessScriptRunner(SORANE_RUBY_BINARY)
-        .Run("--service", {"local", "--format", format, "-o", out.string(), document.string()});
+    std::vector<std::string> args = {"local", "--format",   format,
+                                     "-o",    out.string(), document.string()};
+    if (vertical) args.insert(args.begin() + 1, "--vertical");
+    ProcessScriptRunner(SORANE_RUBY_BINARY).Run("--service", args);
     return ReadFile(out);
   }
+
+  void CheckSample(bool vertical);
 
   // The page's DOM after it was loaded in Chromium, with a script run in it.
   std::string DumpDom(const fs::path& page) {
@@ -148,13 +188,16 @@ class HtmlBrowserTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(HtmlBrowserTest, EveryRubyHasItsReadingAboveItAndThePageReadsAsTheDocument) {
+// For the sample document in either direction: every ruby has one reading, the one the aozora
+// output of the same run gives, laid out over its base (above it, or to its right in vertical
+// writing); the page's text is the document's; the page names its fonts.
+void HtmlBrowserTest::CheckSample(bool vertical) {
   const char* source = std::getenv("SORANE_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const fs::path sample = fs::path(source) / "examples" / "sample.txt";
   const std::vector<std::string> document = Lines(ReadFile(sample));
-  const std::vector<std::string> aozora = Lines(SoraneRuby(sample, "aozora"));
-  std::string html = SoraneRuby(sample, "html");
+  const std::vector<std::string> aozora = Lines(SoraneRuby(sample, "aozora", false));
+  std::string html = SoraneRuby(sample, "html", vertical);
   ASSERT_EQ(aozora.size(), document.size());
 
   const size_t body_end = html.rfind("</body>");
@@ -170,6 +213,7 @@ TEST_F(HtmlBrowserTest, EveryRubyHasItsReadingAboveItAndThePageReadsAsTheDocumen
 
   // What the page must say: each line's text without notation, and each ruby the aozora
   // output of the same run gives that line, in order.
+  const std::string place = vertical ? " right" : " above";
   std::vector<std::string> expected;
   size_t rubies = 0;
   for (size_t i = 0; i < document.size(); ++i) {
@@ -177,28 +221,45 @@ TEST_F(HtmlBrowserTest, EveryRubyHasItsReadingAboveItAndThePageReadsAsTheDocumen
     const NotatedLine line = ParseNotatedLine(ToU32(aozora[i]));
     for (const NotatedRuby& ruby : line.rubies) {
       const std::u32string base = line.text.substr(ruby.begin, ruby.end - ruby.begin);
-      expected.push_back("R " + ToUtf8(base) + " 1 " + ToUtf8(ruby.reading) + " above");
+      expected.push_back("R " + ToUtf8(base) + " 1 " + ToUtf8(ruby.reading) + place);
       ++rubies;
     }
   }
   std::vector<std::string> seen;
+  std::string fonts;
   for (const std::string& record : records) {
     if (record.empty()) continue;
     std::istringstream fields(record);
     std::string kind, first, rest;
     fields >> kind >> first;
     std::getline(fields, rest);
+    if (kind == "F") {
+      fonts = PercentDecoded(first);
+      continue;
+    }
     std::string line = kind + " " + PercentDecoded(first);
     if (kind == "R") {
       std::istringstream more(rest);
-      std::string count, reading, above;
-      more >> count >> reading >> above;
-      line += " " + count + " " + PercentDecoded(reading) + " " + above;
+      std::string count, reading, where;
+      more >> count >> reading >> where;
+      line += " " + count + " " + PercentDecoded(reading) + " " + where;
     }
     seen.push_back(line);
   }
+  SCOPED_TRACE("fonts the page asks for: " + fonts);
+  // The page's own fonts, not the browser's default.
+  EXPECT_NE(fonts.find("\"Noto Sans CJK JP\""), std::string::npos);
+  EXPECT_NE(fonts.find("IPAGothic"), std::string::npos);
   EXPECT_GT(rubies, 10u);
   EXPECT_EQ(seen, expected);
+}
+
+TEST_F(HtmlBrowserTest, HorizontalPageReadsAsTheDocumentWithEveryReadingAboveItsBase) {
+  CheckSample(/*vertical=*/false);
+}
+
+TEST_F(HtmlBrowserTest, VerticalPageReadsAsTheDocumentWithEveryReadingRightOfItsBase) {
+  CheckSample(/*vertical=*/true);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::string ReviewLines(int32_t item, std::u32string_view text, const RubySpans&
           alternatives.push_back(std::move(shown));
       }
     }
-    if (!why || (*why == ReviewReason::kAmbiguous && alternatives.empty())) continue;
+    if (!why || (*why >= ReviewReason::kAmbiguous && alternatives.empty())) continue;
     // The file counts characters from 1, ends inclusive, as the ruby lists do.
     lines += std::to_string(item) + '\t' + std::to_string(begin + 1) + '\t' + std::to_string(stop) +
              '\t' + ToUtf8(text.substr(begin, stop - begin)) + '\t' + ToUtf8(ruby_reading) + '\t' +

@@ -48,9 +48,14 @@ TEST(ReviewFile, OneLinePerNotedRuby) {
   for (const Case& c : cases)
     EXPECT_EQ(ReviewLines(3, text, Rubies(c.rubies), notes), c.want) << c.name;
   EXPECT_EQ(ReviewLines(3, text, Rubies({"7-7:い"}), {}), "") << "no notes";
-  const std::vector<ReviewNote> same = {{6, 9, ReviewReason::kAmbiguous, {{6, 7, U"い"}}}};
-  EXPECT_EQ(ReviewLines(3, text, Rubies({"7-7:い"}), same), "")
-      << "the only alternative reads as the ruby";
+  for (ReviewReason why : {ReviewReason::kAmbiguous, ReviewReason::kHomograph}) {
+    const std::vector<ReviewNote> same = {{6, 9, why, {{6, 7, U"い"}}}};
+    EXPECT_EQ(ReviewLines(3, text, Rubies({"7-7:い"}), same), "")
+        << ReviewReasonName(why) << ": the only alternative reads as the ruby";
+  }
+  const std::vector<ReviewNote> homograph = {{6, 9, ReviewReason::kHomograph, {{6, 7, U"おこな"}}}};
+  EXPECT_EQ(ReviewLines(3, text, Rubies({"7-7:い"}), homograph),
+            "3\t7\t7\t行\tい\thomograph\tおこな\n");
 }
 
 }  // namespace

@@ -16,11 +16,15 @@
 
 #include "bridge/document_bridge.h"
 #include "bridge/document_renderers.h"
+#include "bridge/encoding_check_bridge.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/lists_recorder.h"
+#include "bridge/text_encoding.h"
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
 #include "cli/review_file.h"
+#include "cli/run_messages.h"
+#include "cmdline/command_line.h"
 #include "command/ruby_command.h"
 #include "engine/furigana_engine.h"
 #include "local/engine_lookup.h"
@@ -38,7 +42,6 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitStopped = 1;
-constexpr int kExitUsage = 2;
 
 // Items looked up side by side by default: with a remote service, a few requests at a time;
 // with the built-in engine, one a core.
@@ -68,23 +71,18 @@ class Progress {
   bool shown_ = false;
 };
 
-// The help line: each text on its own line of standard error, as the window shows it.
-class StderrHelpLine : public HelpLine {
+// The help line's texts are the window's: sorane-ruby says in its own words why a run stopped
+// (StopMessage), and nothing when it went through.
+class SilentHelpLine : public HelpLine {
  public:
-  explicit StderrHelpLine(Progress& progress) : progress_(progress) {}
-  void SetST1(const std::string& text, bool /*emphasis*/) override {
-    progress_.Clear();
-    std::cerr << text << "\n" << std::flush;
-  }
-
- private:
-  Progress& progress_;
+  void SetST1(const std::string& /*text*/, bool /*emphasis*/) override {}
 };
 
 // The day's request count in the preferences folder, for a remote service. Each request is
 // saved as it is counted, so that a run that fails, is stopped or is killed keeps its count;
-// Save_counter, at the end of a run that ends with "OK", shows what is left. A count that
-// cannot be saved is said once and changes nothing else: the ruby is the user's all the same.
+// Save_counter, at the end of a run that ends with "OK", saves what is left to save. A count
+// that cannot be saved is said once and changes nothing else: the ruby is the user's all the
+// same.
 class FileQuota : public RequestQuota {
  public:
   explicit FileQuota(DailyQuota& quota) : quota_(quota) {}
@@ -105,7 +103,6 @@ class FileQuota : public RequestQuota {
   int32_t gMyCounter_limit() const override { return quota_.gMyCounter_limit(); }
   void Save_counter() override {
     if (quota_.unsaved() > 0) Save();
-    std::cerr << quota_.LimitText() << "\n";
   }
 
  private:
@@ -136,13 +133,17 @@ class ProblemReport {
     Complain(where + ": " + (failure.per_kanji ? "no per-kanji readings: " : "no ruby: ") +
              (failure.problem.empty() ? "the lookup did not answer OK" : failure.problem));
     ++count_;
+    last_item_ = problem.item;
   }
   int count() const { return count_; }
+  // The item of the last problem named; 0 before any.
+  int32_t last_item() const { return last_item_; }
 
  private:
   const TextDocument* document_;
   Progress& progress_;
   int count_ = 0;
+  int32_t last_item_ = 0;
 };
 
 // The document's bytes, up to kMaxDocumentBytes, from a file or from standard input ("-").
@@ -164,6 +165,9 @@ std::string PackageRefusal(const CliOptions& options) {
            "(-o FILE) or as --format lists";
   }
   if (options.first) return "--first is for text documents, not for an IDML package";
+  if (options.encoding != TextEncoding::kUtf8) {
+    return "--encoding is for text documents; an IDML package is read as the UTF-8 XML it is";
+  }
   if (options.format == OutputFormat::kAozora && options.output == "-") {
     return "an IDML package is not written to standard output: give -o FILE (it may be the "
            "package itself)";
@@ -322,26 +326,38 @@ bool WriteOutput(const std::string& output, const std::string& contents) {
 
 // Writes a text document's output piece by piece as it is made, so that a book is never held
 // twice: to standard output, or into the temporary file that then replaces FILE at once.
-bool WriteDocument(const TextDocument& document, const CliOptions& options,
-                   const std::string& lists) {
+// The document itself is written back in its own encoding (`encoder`); an HTML page and the
+// lists are UTF-8.
+bool WriteDocument(const TextDocument& document, const TextEncoder& encoder,
+                   const CliOptions& options, const std::string& lists) {
   if (options.format == OutputFormat::kLists) return WriteOutput(options.output, lists);
   const FileProducer produce = [&](const PieceSink& put) {
     if (options.format == OutputFormat::kHtml) {
-      WriteHtml(document, HtmlTitle(options), put);
-    } else {
+      WriteHtml(document, HtmlTitle(options), put, options.vertical);
+    } else if (encoder.encoding() == TextEncoding::kUtf8) {
       WriteAozora(document, put);
+    } else {
+      EncodingSink encoded(encoder, put);
+      WriteAozora(document, [&encoded](std::string_view piece) { encoded.Put(piece); });
+      // The readings were checked as they were handed over, so this is not expected.
+      if (!encoded.Finish()) throw BridgeError(encoded.error());
     }
   };
-  if (options.output != "-") {
-    if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
-      Complain(written.description());
-      return false;
+  try {
+    if (options.output != "-") {
+      if (const Result<void> written = WriteFileAtomically(options.output, produce); !written) {
+        Complain(written.description());
+        return false;
+      }
+      return true;
     }
-    return true;
+    produce([](std::string_view piece) {
+      if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+  } catch (const BridgeError& error) {
+    Complain(error.what() + std::string("; nothing was written"));
+    return false;
   }
-  produce([](std::string_view piece) {
-    if (std::cout) std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  });
   std::cout.flush();
   if (!std::cout) Complain("cannot write to standard output");
   return static_cast<bool>(std::cout);
@@ -364,10 +380,17 @@ class RubyRun {
   int Write();
 
  private:
+  // What StopMessage needs to say why the run ended with `outcome`.
+  RunStop StopOf(RubyOutcome outcome);
+
   CliOptions options_;
   std::optional<ServiceConfig> config_;
   bool is_package_ = false;
   DocumentBridge document_;
+  // Writes a text document back in the encoding it was read in.
+  TextEncoder encoder_;
+  // In front of a document in cp932 or EUC-JP: refuses readings it could not write back.
+  std::unique_ptr<EncodingCheckBridge> encoding_check_;
   IdmlBridge package_;
   UserReadings readings_;
 
@@ -384,7 +407,7 @@ class RubyRun {
   FileQuota file_quota_{quota_};
 
   Progress progress_;
-  StderrHelpLine help_line_{progress_};
+  SilentHelpLine help_line_;
   std::unique_ptr<ProblemReport> problems_;
   std::unique_ptr<ListsRecorder> recorder_;  // the output of --format lists, only for it
   std::unique_ptr<FirstRubyBridge> first_only_;
@@ -395,16 +418,13 @@ class RubyRun {
 std::optional<int> RubyRun::Check() {
   Result<ServiceConfig> resolved =
       ResolveServiceConfig({options_.service, options_.appid, options_.time_limit});
-  if (!resolved) {
-    Complain(resolved.description());
-    return kExitUsage;
-  }
+  if (!resolved) return ReportUsageError(kCliProgram, resolved.description(), std::cerr);
   config_ = std::move(*resolved);
   if (options_.review && !config_->IsLocal()) {
-    Complain(
-        "--review needs the built-in engine (--service local): a remote service has no "
-        "review of its readings");
-    return kExitUsage;
+    return ReportUsageError(kCliProgram,
+                            "--review needs the built-in engine (--service local): a remote "
+                            "service has no review of its readings",
+                            std::cerr);
   }
   std::string refusal = options_.review ? ReviewRefusal(options_) : "";
   if (refusal.empty()) refusal = OverwriteRefusal("-o", options_.output, options_);
@@ -421,8 +441,18 @@ std::optional<int> RubyRun::Check() {
   // A zip archive is read as an IDML package, anything else as a text document.
   is_package_ = LooksLikePackage(bytes);
   if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {
-    Complain(refusal);
-    return kExitUsage;
+    return ReportUsageError(kCliProgram, refusal, std::cerr);
+  }
+  const std::string input_name =
+      options_.input == "-" ? std::string("standard input") : options_.input;
+  if (!is_package_ && options_.encoding != TextEncoding::kUtf8) {
+    Result<DecodedText> decoded = DecodeText(bytes, options_.encoding);
+    if (!decoded) {
+      Complain(input_name + ": " + decoded.description());
+      return kExitUsage;
+    }
+    bytes = std::move(decoded->utf8);
+    encoder_ = std::move(decoded->encoder);
   }
   try {
     if (is_package_) {
@@ -432,8 +462,8 @@ std::optional<int> RubyRun::Check() {
       std::string().swap(bytes);  // the document holds the text now; one copy is enough
     }
   } catch (const BridgeError& error) {
-    Complain((options_.input == "-" ? std::string("standard input") : options_.input) + ": " +
-             error.what());
+    const std::string hint = EncodingHint(bytes);
+    Complain(input_name + ": " + error.what() + (hint.empty() ? "" : "; " + hint));
     return kExitUsage;
   }
 
@@ -486,6 +516,11 @@ std::optional<int> RubyRun::Wire() {
     recorder_ = std::make_unique<ListsRecorder>(*host);
     host = recorder_.get();
   }
+  if (!is_package_ && encoder_.encoding() != TextEncoding::kUtf8) {
+    encoding_check_ = std::make_unique<EncodingCheckBridge>(
+        *host, encoder_, [this](int32_t item) { return document_.document().LineOfItem(item); });
+    host = encoding_check_.get();
+  }
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
   if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_, *host);
   Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : *host;
@@ -514,20 +549,46 @@ std::optional<int> RubyRun::Go() {
     Complain(run.description());
     return kExitStopped;
   }
-  // Items left without an answer fail the run as a whole, whichever lookup decided the help
-  // line: what is written is always the ruby of every item.
-  if ((*run == RubyOutcome::kDone || *run == RubyOutcome::kIncomplete) && problems_->count() > 0) {
-    Complain("not every lookup answered OK; nothing was written");
-    return kExitStopped;
+  // Items left without an answer fail the run as a whole, whichever lookup decided its outcome:
+  // what is written is always the ruby of every item.
+  const RubyOutcome outcome =
+      *run == RubyOutcome::kDone && problems_->count() > 0 ? RubyOutcome::kIncomplete : *run;
+  if (outcome == RubyOutcome::kDone) return std::nullopt;
+  Complain(StopMessage(StopOf(outcome)));
+  return kExitStopped;
+}
+
+RunStop RubyRun::StopOf(RubyOutcome outcome) {
+  RunStop stop;
+  stop.outcome = outcome;
+  stop.document = options_.input == "-" ? std::string("standard input") : options_.input;
+  stop.package = is_package_;
+  stop.remote = !config_->IsLocal();
+  stop.count = quota_.gMyCounter_num();
+  stop.limit = quota_.gMyCounter_limit();
+  Bridge& host = is_package_ ? static_cast<Bridge&>(package_) : document_;
+  if (outcome == RubyOutcome::kTooLong) {
+    // The length gate stops at the first item over the limit.
+    const int32_t count = ParseItemCount(host.getselectclass());
+    for (int32_t item = 1; item <= count && stop.item == 0; ++item) {
+      const size_t length = ToU32(host.getselectcontents(item)).size();
+      if (length > kMaxItemLength) {
+        stop.item = item;
+        stop.length = length;
+      }
+    }
+  } else {
+    stop.item = problems_->last_item();
   }
-  if (*run != RubyOutcome::kDone) return kExitStopped;
-  return std::nullopt;
+  if (!is_package_ && stop.item > 0) stop.line = document_.document().LineOfItem(stop.item);
+  return stop;
 }
 
 int RubyRun::Write() {
   std::string rendered_package;  // made whole before anything is written: it may still fail
   if (is_package_) {
-    Result<std::string> rendered = RenderPackage(package_, options_, recorder_ ? recorder_->record() : "");
+    Result<std::string> rendered =
+        RenderPackage(package_, options_, recorder_ ? recorder_->record() : "");
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;
@@ -542,18 +603,14 @@ int RubyRun::Write() {
   }
   if (is_package_) return WriteOutput(options_.output, rendered_package) ? kExitDone : kExitStopped;
   const std::string lists = recorder_ ? recorder_->record() : "";
-  return WriteDocument(document_.document(), options_, lists) ? kExitDone : kExitStopped;
+  return WriteDocument(document_.document(), encoder_, options_, lists) ? kExitDone : kExitStopped;
 }
 
 int Run(const std::vector<std::string>& args) {
   const Result<CliOptions> parse = ParseCliArguments(args);
-  if (!parse) {
-    Complain(parse.description());
-    std::cerr << UsageText();
-    return kExitUsage;
-  }
-  if (parse->help) {
-    std::cout << UsageText();
+  if (!parse) return ReportUsageError(kCliProgram, parse.description(), std::cerr);
+  if (parse->help || parse->version) {
+    std::cout << (parse->help ? UsageText() : VersionText() + "\n");
     return kExitDone;
   }
   RubyRun run(*parse);

@@ -18,8 +18,10 @@
 #include <sstream>
 #include <thread>
 
+#include "bridge/document_renderers.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "cmdline/version.h"
 #include "command/ruby_command.h"
 #include "protocol/furigana_v1.h"
 #include "store/full_disk_testing.h"
@@ -61,6 +63,12 @@ constexpr const char* kArtAnswer =
 constexpr const char* kKanaAnswer =
     "<ResultSet><Result><WordList><Word><Surface>かな</Surface></Word></WordList></Result>"
     "</ResultSet>";
+
+// What sorane-ruby says when the day's requests are used up.
+constexpr const char* kQuotaStop =
+    "sorane-ruby: today's 100 requests to the reading service are used up (101 counted); the "
+    "count starts again at midnight, and the built-in engine (--service local) has no daily "
+    "limit; nothing was written\n";
 
 // What sorane-ruby says of a lookup that got nothing.
 constexpr const char* kNoAnswer =
@@ -274,7 +282,8 @@ TEST_F(SoraneRubyTest, WorkedTableComesOutAsTheListsLine) {
       Run({"--kana", "--format", "lists", "--service", service_.url(), doc.string()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
-  EXPECT_EQ(run.err, std::string(kStartText) + "\n本日はあと99回使用できます。\n");
+  // A run that goes through says nothing.
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadFile(doc), "東京タワーへ行く\n");
   EXPECT_EQ(service_.sentences(), std::vector<std::string>{"東京タワーへ行く"});
   EXPECT_EQ(CounterFile(), "1\n");
@@ -290,13 +299,24 @@ TEST_F(SoraneRubyTest, AozoraAndHtml) {
   const RunResult html =
       Run({"--format", "html", "--kana", doc.string()}, "", /*with_service_env=*/true);
   EXPECT_EQ(html.exit_code, 0) << html.err;
-  EXPECT_EQ(html.out,
-            "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<title>page &amp; more.txt</title>\n</head>\n<body>\n"
-            "<p><ruby>東京<rt>とうきょう</rt></ruby><ruby>タ<rt>た</rt></ruby>"
-            "<ruby>ワ<rt>わ</rt></ruby><ruby>ー<rt>ー</rt></ruby>へ<ruby>行<rt>い</rt></ruby>"
-            "く</p>\n<p></p>\n<p>かな</p>\n</body>\n</html>\n");
-  EXPECT_EQ(CounterFile(), "4\n");
+  const std::string head =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>page &amp; more.txt</title>\n<style>\n" +
+      std::string(kHtmlStyle);
+  const std::string body =
+      "</style>\n</head>\n<body>\n"
+      "<p><ruby>東京<rp>（</rp><rt>とうきょう</rt><rp>）</rp></ruby>"
+      "<ruby>タ<rp>（</rp><rt>た</rt><rp>）</rp></ruby><ruby>ワ<rp>（</rp><rt>わ</rt><rp>）</rp></"
+      "ruby>"
+      "<ruby>ー<rp>（</rp><rt>ー</rt><rp>）</rp></ruby>へ<ruby>行<rp>（</rp><rt>い</rt><rp>）</"
+      "rp></ruby>"
+      "く</p>\n<p></p>\n<p>かな</p>\n</body>\n</html>\n";
+  EXPECT_EQ(html.out, head + body);
+  const RunResult vertical = Run({"--format", "html", "--kana", "--vertical", doc.string()}, "",
+                                 /*with_service_env=*/true);
+  EXPECT_EQ(vertical.exit_code, 0) << vertical.err;
+  EXPECT_EQ(vertical.out, head + kHtmlVerticalStyle + body);
+  EXPECT_EQ(CounterFile(), "6\n");  // two items a run
 }
 
 TEST_F(SoraneRubyTest, OverwriteKeepsOrReplacesExistingRuby) {
@@ -326,7 +346,7 @@ TEST_F(SoraneRubyTest, QuotaGateLeavesTheInputUntouched) {
   const RunResult run = Run({"--service", service_.url(), "-o", doc.string(), doc.string()});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, std::string(kQuotaMessage) + "\n");
+  EXPECT_EQ(run.err, kQuotaStop);
   EXPECT_EQ(ReadFile(doc), "東京タワーへ行く\n");
   EXPECT_TRUE(service_.sentences().empty());
   EXPECT_EQ(CounterFile(), "101\n");
@@ -354,7 +374,7 @@ TEST_F(SoraneRubyTest, QuotaHoldsWithinOneRun) {
     const RunResult run =
         Run({"--service", service_.url(), "--jobs", jobs, "-o", out.string(), doc.string()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, std::string(kQuotaMessage) + "\n");
+    EXPECT_EQ(run.err, kQuotaStop);
     EXPECT_FALSE(fs::exists(out));
     // Lines 1 to 11 were asked for (90 to 100 before each); line 12 would begin at 101.
     EXPECT_EQ(CounterFile(), "101\n");
@@ -373,11 +393,15 @@ TEST_F(SoraneRubyTest, FailuresWriteNothing) {
   };
   const Case cases[] = {
       {"error answer", "東京タワーへ行く\n知らない文\n",
-       "sorane-ruby: item 2 (line 2): no ruby: error answer: bad sentence\n" +
-           std::string(kDownloadErrorMessage) + "\n"},
+       "sorane-ruby: item 2 (line 2): no ruby: error answer: bad sentence\n"
+       "sorane-ruby: stopped at item 2 (line 2): its lookup failed, as said above; check "
+       "that the service (--service) answers, and run again; nothing was written\n"},
       {"too long", "東京タワーへ行く\n" + std::string(1001, 'a') + "\n",
-       std::string(kTooLongMessage) + "\n"},
-      {"nothing to handle", "\n\n", std::string(kSelectTextMessage) + "\n"},
+       "sorane-ruby: item 2 (line 2) has 1001 characters, more than the 1000 a remote reading "
+       "service is sent at once: break it up, or use the built-in engine (--service local), "
+       "which takes any length; nothing was written\n"},
+      {"nothing to handle", "\n\n",
+       "sorane-ruby: DOC has no text to ruby: every line is empty; nothing was written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,7 +409,10 @@ TEST_F(SoraneRubyTest, FailuresWriteNothing) {
     const fs::path out = folder_ / "out.txt";
     const RunResult run = Run({"--service", service_.url(), "-o", out.string(), doc.string()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, c.err);
+    std::string err = c.err;
+    if (const size_t at = err.find("DOC"); at != std::string::npos)
+      err.replace(at, 3, doc.string());
+    EXPECT_EQ(run.err, err);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(ReadFile(doc), c.input);
   }
@@ -409,13 +436,11 @@ TEST_F(SoraneRubyTest, ItemsWithoutAnAnswerAreNamedAndFailTheRun) {
       {"an HTML error page",
        {},
        "東京タワーへ行く\n\n壊れた文\nかな\n",
-       "sorane-ruby: item 2 (line 3): no ruby: the answer is not a word list\n" +
-           std::string(kStartText) + "\n本日はあと97回使用できます。\n" + not_written},
+       "sorane-ruby: item 2 (line 3): no ruby: the answer is not a word list\n" + not_written},
       {"an answer cut short",
        {},
        "途切れた文\n東京タワーへ行く\n",
-       "sorane-ruby: item 1 (line 1): no ruby: the answer is not a word list\n" +
-           std::string(kStartText) + "\n本日はあと95回使用できます。\n" + not_written},
+       "sorane-ruby: item 1 (line 1): no ruby: the answer is not a word list\n" + not_written},
       {"the per-kanji lookup of an item, then its own lookup",
        {"--mono"},
        "東京タワーへ行く\n壊れた文\n",
@@ -448,8 +473,9 @@ TEST_F(SoraneRubyTest, LineOverTheEngineLimitIsNamed) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "sorane-ruby: item 2 (line 3): no ruby: error answer: the sentence is longer than "
-            "1048576 bytes\n" +
-                std::string(kDownloadErrorMessage) + "\n");
+            "1048576 bytes\n"
+            "sorane-ruby: stopped at item 2 (line 3): its lookup failed, as said above; nothing "
+            "was written\n");
 }
 
 TEST_F(SoraneRubyTest, InputIsReadUpToItsBound) {
@@ -509,8 +535,7 @@ TEST_F(SoraneRubyTest, CountThatCannotBeSavedIsSaidAndTheOutputWritten) {
   EXPECT_EQ(run.err, "sorane-ruby: cannot read " + counter +
                          ": not a regular file\n"
                          "sorane-ruby: cannot save the request count: cannot write " +
-                         counter + ": Is a directory\n" + kStartText +
-                         "\n本日はあと98回使用できます。\n");
+                         counter + ": Is a directory\n");
   EXPECT_EQ(ReadFile(out), "｜東京《とうきょう》タワーへ｜行《い》く\nかな\n");
 }
 
@@ -535,8 +560,10 @@ TEST_F(SoraneRubyTest, TimeLimitEndsATricklingService) {
     const RunResult run = Run(args);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "sorane-ruby: item 1 (line 1): no ruby: " + std::string(kNoAnswer) + "\n" +
-                           kDownloadErrorMessage + "\n");
+    EXPECT_EQ(run.err, "sorane-ruby: item 1 (line 1): no ruby: " + std::string(kNoAnswer) +
+                           "\nsorane-ruby: stopped at item 1 (line 1): its lookup failed, as "
+                           "said above; check that the service (--service) answers, and run "
+                           "again; nothing was written\n");
   }
   extra_env_ = {};
   for (const char* bad : {"0", "abc", "-3", "1.5"}) {
@@ -619,6 +646,48 @@ TEST_F(SoraneRubyTest, UsageErrorsAndUnreadableInput) {
   EXPECT_TRUE(service_.sentences().empty());
 }
 
+// The conventions of the three programs, as a user meets them: -h and --help on standard
+// output, --version, "--opt=value", and a usage error in one line and a pointer to --help.
+TEST_F(SoraneRubyTest, CommandLineConventions) {
+  for (const char* help : {"-h", "--help"}) {
+    const RunResult run = Run({help}, "");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out.rfind("Usage: sorane-ruby [options] [FILE]\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  const RunResult version = Run({"--version"}, "");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("sorane-ruby ") + kSoraneVersion + "\n");
+  EXPECT_EQ(version.err, "");
+
+  const std::string url = service_.url();
+  const RunResult glued =
+      Run({"--service=" + url, "--format=lists", "--grade=3"}, "東京タワーへ行く\n");
+  EXPECT_EQ(glued.exit_code, 0) << glued.err;
+  EXPECT_EQ(glued.out.rfind("1\t", 0), 0u) << glued.out;
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--jobs", "4x"}, "--jobs takes a whole number 1..256, not \"4x\""},
+      {{"--grade"}, "--grade needs a value"},
+      {{"--kanji"}, "unknown option \"--kanji\""},
+      {{"--time-limit", "30s"},
+       "--time-limit: the time limit is a whole number of seconds from 1 to 86400, not \"30s\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const RunResult run = Run(c.args, "東京\n");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("sorane-ruby: ") + c.line +
+                           "\nTry 'sorane-ruby --help' for more information.\n");
+  }
+  EXPECT_TRUE(service_.sentences().size() == 1);
+}
+
 // Without --service or SORANE_SERVICE_URL the built-in engine answers, and nothing rations it:
 // a count over the limit does not stop it and no count is saved.
 TEST_F(SoraneRubyTest, BuiltInEngineIsTheDefaultAndIsNotRationed) {
@@ -627,9 +696,100 @@ TEST_F(SoraneRubyTest, BuiltInEngineIsTheDefaultAndIsNotRationed) {
   if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
-  EXPECT_EQ(run.err, std::string(kStartText) + "\n");
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(CounterFile(), "101\n");
   EXPECT_TRUE(service_.sentences().empty());
+}
+
+// Text documents in cp932 and EUC-JP: read in their encoding, written back in it byte for byte
+// where no ruby was added (line ends, a character in the second of its two cp932 forms); the
+// HTML page is UTF-8. A document that is not UTF-8 says what it reads as; a reading the
+// encoding cannot hold stops the run naming its line, nothing written.
+TEST_F(SoraneRubyTest, TextDocumentsInCp932AndEucJp) {
+  // 東京タワーへ行く CRLF 髙い (髙 in its NEC-selected form) CRLF CRLF と∵ (∵ in its NEC form).
+  const std::string cp932 =
+      "\x93\x8c\x8b\x9e\x83\x5e\x83\x8f\x81\x5b\x82\xd6\x8d\x73\x82\xad\r\n"
+      "\xee\xe0\x82\xa2\r\n\r\n\x82\xc6\x87\x9a";
+  const fs::path doc = Document("shift_jis.txt", cp932);
+  const fs::path out = folder_ / "out.txt";
+  const RunResult run = Run({"--encoding", "cp932", "-o", out.string(), doc.string()});
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(out),
+            "\x81\x62\x93\x8c\x8b\x9e\x81\x73\x82\xc6\x82\xa4\x82\xab\x82\xe5\x82\xa4\x81\x74"
+            "\x83\x5e\x83\x8f\x81\x5b\x82\xd6\x81\x62\x8d\x73\x81\x73\x82\xa2\x81\x74\x82\xad\r\n"
+            "\x81\x62\xee\xe0\x81\x73\x82\xbd\x82\xa9\x81\x74\x82\xa2\r\n\r\n\x82\xc6\x87\x9a");
+
+  const RunResult html = Run({"--encoding=cp932", "--format", "html", doc.string()});
+  EXPECT_EQ(html.exit_code, 0) << html.err;
+  EXPECT_NE(html.out.find("<ruby>髙<rp>（</rp><rt>たか</rt>"), std::string::npos) << html.out;
+
+  const RunResult euc = Run({"--encoding", "euc-jp"}, "\xb4\xc1\xbb\xfa\n");
+  EXPECT_EQ(euc.exit_code, 0) << euc.err;
+  EXPECT_EQ(euc.out, "\xa1\xc3\xb4\xc1\xbb\xfa\xa1\xd4\xa4\xab\xa4\xf3\xa4\xb8\xa1\xd5\n");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"Shift_JIS read as UTF-8",
+       {},
+       cp932,
+       2,
+       "sorane-ruby: standard input: the document is not UTF-8 text (line 1); it reads as "
+       "Shift_JIS text: try --encoding cp932\n"},
+      {"EUC-JP read as UTF-8",
+       {},
+       "\xb4\xc1\xbb\xfa\n",
+       2,
+       "sorane-ruby: standard input: the document is not UTF-8 text (line 1); it reads as "
+       "EUC-JP text: try --encoding euc-jp\n"},
+      {"Shift_JIS read as EUC-JP",
+       {"--encoding", "euc-jp"},
+       cp932,
+       2,
+       "sorane-ruby: standard input: not euc-jp text (line 1)\n"},
+      {"a reading cp932 cannot hold",
+       {"--encoding", "cp932", "--kana", "-o", out.string()},
+       "\x82\xa0\n\x83\x94\x83\x40\x83\x43\x83\x49\x83\x8a\x83\x93\n",
+       1,
+       "sorane-ruby: line 2: the reading \"ゔ\" cannot be written in cp932: it holds \"ゔ\" "
+       "(U+3094), which a document in UTF-8 would take\n"},
+      {"an unknown encoding",
+       {"--encoding", "latin1"},
+       "",
+       2,
+       "sorane-ruby: --encoding takes utf-8, cp932 or euc-jp, not \"latin1\"\n"
+       "Try 'sorane-ruby --help' for more information.\n"},
+  };
+  fs::remove(out);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult bad = Run(c.args, c.input);
+    EXPECT_EQ(bad.exit_code, c.exit_code);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, c.err);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// Full-width letters take their names with --alpha as the ASCII ones do; a long-vowel mark of
+// its own takes no ruby, with or without --kana.
+TEST_F(SoraneRubyTest, FullWidthLettersAndLoneLongVowelMarksWithTheBuiltInEngine) {
+  const std::string text = "Ｘ線とWeb\nｰ\n";
+  const RunResult alpha = Run({"--alpha", "--kana"}, text);
+  if (alpha.err.find("cannot start") != std::string::npos) GTEST_SKIP() << alpha.err;
+  EXPECT_EQ(alpha.exit_code, 0) << alpha.err;
+  EXPECT_EQ(alpha.out,
+            "｜Ｘ《エックス》｜線《せん》と｜W《ダブリュー》｜e《イー》｜b《ビー》\nｰ\n");
+  const RunResult plain = Run({}, text);
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(plain.out, "Ｘ｜線《せん》とWeb\nｰ\n");
 }
 
 // Half-width katakana through the built-in engine: ﾊﾟ takes one ruby, and no reading after it
@@ -1005,8 +1165,7 @@ TEST_F(SoraneRubyTest, ReadingDictionaryRewritesTheServicesAnswer) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "｜葉蔵《ようぞう》は｜日本人《にっぽんじん》\n");
   EXPECT_EQ(run.err, "sorane-ruby: " + readings.string() +
-                         ":4: the surface has no kanji; the line is skipped\n" + kStartText +
-                         "\n本日はあと99回使用できます。\n");
+                         ":4: the surface has no kanji; the line is skipped\n");
 }
 
 TEST_F(SoraneRubyTest, BuiltInEngineCutsTheWordsAroundAUserWordAgain) {

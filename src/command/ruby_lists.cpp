@@ -47,15 +47,24 @@ void AddKatakanaRuby(RubySpans& lists, size_t p, const std::u32string& s, const 
   }
 }
 
-// A letter entry, one ruby per letter with the letter's name; an accent or other combining mark
-// after a letter stands inside its base, as group ruby, and takes no ruby of its own.
+// A letter entry, one ruby per letter with the name of the reading's letter at its place; an
+// accent or other combining mark after a letter stands inside its base, as group ruby, and takes
+// no ruby of its own. Where the reading holds no letter at that place (a service that reads
+// full-width letters in kana), the surface's own letter is named.
 void AddLetterRuby(RubySpans& lists, size_t p, const std::u32string& s, const std::u32string& r) {
   for (size_t k = 0; k < s.size();) {
     const size_t length = ClusterLength(s, k);
-    lists.Add(p + k, p + k + length, Alpha2kana(CharAt(r, k)),
-              length == 1 ? RubyKind::kMono : RubyKind::kGroup);
+    const std::u32string_view read = CharAt(r, k);
+    const std::u32string name =
+        read.empty() || !IsLetterSetChar(read[0]) ? Alpha2kana(CharAt(s, k)) : Alpha2kana(read);
+    lists.Add(p + k, p + k + length, name, length == 1 ? RubyKind::kMono : RubyKind::kGroup);
     k += length;
   }
+}
+
+// True for a surface of long-vowel marks alone (ー, ｰ, ーー), which takes no ruby.
+bool OnlyLongVowelMarks(const std::u32string& s) {
+  return std::all_of(s.begin(), s.end(), IsLongVowelMark);
 }
 
 }  // namespace
@@ -75,7 +84,7 @@ RubySpans BuildRubyLists(const ReadingTable& table, bool kana, bool alpha, bool 
       if (kana) AddKatakanaRuby(lists, p, s, r);
     } else if (IsLetterSetChar(s[0])) {
       if (alpha) AddLetterRuby(lists, p, s, r);
-    } else if (s != r) {
+    } else if (s != r && !OnlyLongVowelMarks(s)) {
       lists.Add(p, p + n, r, mono && ClusterCount(s) == 1 ? RubyKind::kMono : RubyKind::kGroup);
     }
     p += n;

@@ -86,15 +86,24 @@ TEST(BuildRubyListsTest, Cases) {
        "2,",
        "あ,",
        "g,"},
-      {"full-width letter is a plain entry",
+      {"full-width letter read in kana, letter option on",
        {{"Ａ", "えー"}},
        false,
        true,
        false,
        "1,",
        "1,",
-       "えー,",
-       "g,"},
+       "エー,",
+       "m,"},
+      {"full-width letter read in kana, letter option off",
+       {{"Ａ", "えー"}},
+       true,
+       false,
+       true,
+       "",
+       "",
+       "",
+       ""},
       {"character outside the BMP is one position",
        {{"𠮟", "しか"}, {"る", "る"}, {"人", "ひと"}},
        false,
@@ -198,6 +207,80 @@ TEST(BuildRubyListsTest, HalfWidthKatakana) {
        "1,3,",
        "は,い,",
        "m,m,"},
+  };
+  for (const ListsCase& c : cases) ExpectLists(c);
+}
+
+// Full-width letters are letter entries like the ASCII ones: with the letter option each takes
+// its katakana name, whatever the reading gives at its place but a letter.
+TEST(BuildRubyListsTest, FullWidthLetters) {
+  const ListsCase cases[] = {
+      {"full-width letters",
+       {{"ＡＢＣ", "ＡＢＣ"}},
+       false,
+       true,
+       false,
+       "1,2,3,",
+       "1,2,3,",
+       "エー,ビー,シー,",
+       "m,m,m,"},
+      {"letter option off", {{"ＡＢＣ", "ＡＢＣ"}}, true, false, true, "", "", "", ""},
+      {"mixed with a word and ASCII letters",
+       {{"Ｘ", "Ｘ"}, {"線", "せん"}, {"と", "と"}, {"Web", "Web"}},
+       false,
+       true,
+       false,
+       "1,2,4,5,6,",
+       "1,2,4,5,6,",
+       "エックス,せん,ダブリュー,イー,ビー,",
+       "m,g,m,m,m,"},
+      {"a reading in kana: the surface's letters are named",
+       {{"ＤＮＡ", "でぃーえぬえー"}},
+       false,
+       true,
+       false,
+       "1,2,3,",
+       "1,2,3,",
+       "ディー,エヌ,エー,",
+       "m,m,m,"},
+      {"a reading shorter than the surface",
+       {{"ＯＫ", ""}},
+       false,
+       true,
+       false,
+       "1,2,",
+       "1,2,",
+       "オー,ケー,",
+       "m,m,"},
+  };
+  for (const ListsCase& c : cases) ExpectLists(c);
+}
+
+// Long-vowel marks alone, or a run of them, take no ruby whatever their reading; inside a
+// katakana word each takes the reading at its place, as the other letters do.
+TEST(BuildRubyListsTest, LongVowelMarks) {
+  const ListsCase cases[] = {
+      {"a half-width mark alone", {{"ｰ", "ー"}}, true, false, false, "", "", "", ""},
+      {"alone, the kana option off", {{"ｰ", "ー"}}, false, false, true, "", "", "", ""},
+      {"a run read otherwise", {{"ーー", "ああ"}}, true, true, true, "", "", "", ""},
+      {"after a katakana word, a mark of its own",
+       {{"カー", "かー"}, {"ｰ", "ー"}, {"行", "い"}},
+       true,
+       false,
+       false,
+       "1,2,4,",
+       "1,2,4,",
+       "か,ー,い,",
+       "m,m,g,"},
+      {"inside katakana words as before",
+       {{"ﾗｰﾒﾝ", "らーめん"}, {"コーヒー", "こーひー"}},
+       true,
+       false,
+       false,
+       "1,2,3,4,5,6,7,8,",
+       "1,2,3,4,5,6,7,8,",
+       "ら,ー,め,ん,こ,ー,ひ,ー,",
+       "m,m,m,m,m,m,m,m,"},
   };
   for (const ListsCase& c : cases) ExpectLists(c);
 }

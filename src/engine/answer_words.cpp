@@ -135,15 +135,12 @@ void EmitWords(std::string_view text, std::span<TextWord> words, int grade,
       continue;
     }
     flush(entry);
-    // Rendaku after a common noun, and the voiced form unvoiced where nothing comes before it.
+    // Rendaku after a common noun, and the voiced form unvoiced at the start of a phrase.
     std::optional<std::u32string> respelled;
-    if (entry->rendaku != Rendaku::kNever && previous &&
-        (entry->rendaku == Rendaku::kAfterNoun ||
-         (previous->entry && previous->entry->sino && !previous->settled)) &&
-        reader.JoinsCompound(previous->feature, scratch.word.fields)) {
+    if (previous && reader.VoicesAfter(*previous, *entry, scratch.word.fields)) {
       respelled = VoicedReading(entry->reading);
     } else if (entry->voiced_form &&
-               (!previous || reader.IsFunctionWord(previous->feature, scratch.word.fields))) {
+               (!previous || !reader.TakesSecondPart(*previous, word, scratch.word.fields))) {
       respelled = UnvoicedReading(entry->reading);
     }
     if (respelled) {

@@ -69,8 +69,10 @@ struct EmitScratch {
 // starts voiceless, where the two are one word as spoken (SokuonJoins: 学会 がっかい, but
 // 核開発 かくかいはつ); a native noun that voices as a second part does so right after a
 // common noun (予定通り よていどおり), one of the mixed kind after a Sino-Japanese one
-// (誕生日 たんじょうび); an entry in its voiced form with nothing before it that it could be
-// the second part of (the start, a function word) starts voiceless. Settled words keep their
+// (誕生日 たんじょうび) (WordReader::VoicesAfter); an entry in its voiced form with nothing
+// before it that it could be the second part of (WordReader::TakesSecondPart: the start of a
+// line, a particle, punctuation, an adnominal: 小さな|鰹 かつお) starts voiceless, as a word
+// at the start of a phrase is read. Settled words keep their
 // reading and change no neighbour's. A word with kanji the dictionaries give no reading gets
 // one built from its kanji (ReadingFromKanji). Words whose entry is stale for their surface
 // (entries that share a feature string may differ in surface: ABC, ＡＢＣ) are worked out again

@@ -146,11 +146,17 @@ std::vector<CompoundWord>& CompoundFinder::CompoundsOfRun(std::string_view text,
     // engine reads them, and, but for a name, than the dictionary does: where the engine has
     // chosen the other of two good readings (日本 にほん), a common compound that only has
     // the dictionary's (日本人 にっぽんじん) brings nothing; a name keeps its own (日本銀行).
+    // Both with the voicing the short words would take between them, so that a compound the
+    // dictionary reads whole without it (味噌汁 みそしる, not みそ + じる) vetoes it.
     std::u32string parts_reading, dictionary_parts;
     for (size_t k = match.first; k < match.end; ++k) {
       std::u32string part = reader_.ReadingOf(words[k].feature, buffer);
-      const std::u32string& engine_part = words[k].entry->reading;
-      parts_reading += engine_part.empty() ? part : engine_part;
+      std::u32string engine_part = words[k].entry->reading.empty() ? part : words[k].entry->reading;
+      if (k > match.first && reader_.VoicesAfter(words[k - 1], *words[k].entry, buffer)) {
+        part = VoicedReading(part).value_or(part);
+        engine_part = VoicedReading(engine_part).value_or(engine_part);
+      }
+      parts_reading += engine_part;
       dictionary_parts += part;
     }
     if (parts_reading == reading || (!name && dictionary_parts == reading)) return false;

@@ -50,6 +50,14 @@ std::optional<DictionaryLayout> ReadDictionaryLayout(std::string_view dicrc_text
     static const std::regex kLemma(R"(^;\s*f\[(\d+)\]:\s*lemma\s*$)", std::regex::multiline);
     if (std::regex_search(text, m, kOrthBase)) layout.base_form_field = std::stoul(m[1]);
     if (std::regex_search(text, m, kLemma)) layout.lemma_field = std::stoul(m[1]);
+    static const std::regex kCType(R"(^;\s*f\[(\d+)\]:\s*cType\s*$)", std::regex::multiline);
+    static const std::regex kLForm(R"(^;\s*f\[(\d+)\]:\s*lForm\s*$)", std::regex::multiline);
+    static const std::regex kFForm(R"(^;\s*f\[(\d+)\]:\s*fForm\s*$)", std::regex::multiline);
+    static const std::regex kCForm(R"(^;\s*f\[(\d+)\]:\s*cForm\s*$)", std::regex::multiline);
+    if (std::regex_search(text, m, kCType)) layout.conjugation_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kCForm)) layout.conjugation_form_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kLForm)) layout.lemma_reading_field = std::stoul(m[1]);
+    if (std::regex_search(text, m, kFForm)) layout.final_form_field = std::stoul(m[1]);
     return layout;
   }
   static const std::regex kIpadicYomi(R"(^node-format-yomi\s*=\s*%pS%f\[(\d+)\]\s*$)",

@@ -50,6 +50,13 @@ struct DictionaryLayout {
   // IPADIC's base form) and, UniDic only, its lemma (掛かる whatever the text).
   std::optional<size_t> base_form_field;
   std::optional<size_t> lemma_field;
+  // UniDic only: the conjugation type (cType, "*" for a word that does not inflect) and form
+  // (cForm, 連用形-一般 for the stem of 書き in 書き初め), the lemma's reading (lForm, in
+  // katakana) and the final-form field (fForm, 促音添加形 for 三 read ミッ before a counter).
+  std::optional<size_t> conjugation_field;
+  std::optional<size_t> conjugation_form_field;
+  std::optional<size_t> lemma_reading_field;
+  std::optional<size_t> final_form_field;
 };
 
 // Reads the layout from the dictionary's dicrc: UniDic lists its fields ("; f[20]: kana"), and

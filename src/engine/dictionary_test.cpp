@@ -10,7 +10,8 @@ namespace {
 TEST(DictionaryTest, LayoutFromDicrc) {
   auto unidic = ReadDictionaryLayout(
       "; f[0]:  pos1\n; f[9]:  pron\n; f[12]: goshu\n; f[13]: iType\n; f[14]: iForm\n"
-      "; f[15]: fType\n; f[19]: type\n; f[20]: kana\n; f[7]:  lemma\n; f[10]: orthBase\n;\n");
+      "; f[15]: fType\n; f[19]: type\n; f[20]: kana\n; f[7]:  lemma\n; f[10]: orthBase\n"
+      "; f[4]:  cType\n; f[5]:  cForm\n; f[6]:  lForm\n; f[16]: fForm\n;\n");
   ASSERT_TRUE(unidic.has_value());
   EXPECT_EQ(unidic->name, "unidic");
   EXPECT_EQ(unidic->reading_field, 20u);
@@ -21,6 +22,10 @@ TEST(DictionaryTest, LayoutFromDicrc) {
   EXPECT_EQ(unidic->initial_form_field, 14u);
   EXPECT_EQ(unidic->base_form_field, 10u);
   EXPECT_EQ(unidic->lemma_field, 7u);
+  EXPECT_EQ(unidic->conjugation_field, 4u);
+  EXPECT_EQ(unidic->conjugation_form_field, 5u);
+  EXPECT_EQ(unidic->lemma_reading_field, 6u);
+  EXPECT_EQ(unidic->final_form_field, 16u);
 
   auto ipadic = ReadDictionaryLayout("cost-factor = 800\nnode-format-yomi = %pS%f[7]\n");
   ASSERT_TRUE(ipadic.has_value());

@@ -14,13 +14,17 @@
 #include "engine/fixed_readings.h"
 #include "engine/grade_rules.h"
 #include "engine/kanji_forms.h"
+#include "engine/kanji_words.h"
 #include "engine/mecab_session.h"
 #include "engine/numeral_words.h"
+#include "engine/numerals.h"
+#include "engine/okurigana_words.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/reanalysis.h"
 #include "engine/review_notes.h"
 #include "engine/sentence.h"
 #include "engine/sentence_pieces.h"
+#include "engine/variant_reading.h"
 #include "engine/word_cache.h"
 #include "engine/word_reader.h"
 #include "engine/worker_pool.h"
@@ -72,6 +76,18 @@ class SessionLookup : public DictionaryLookup {
   std::map<std::pair<const char*, const char*>, std::vector<DictionaryToken>> kept_;
 };
 
+// A worker's own session of the main dictionary, as the review looks words up.
+class WorkerLookup : public DictionaryLookup {
+ public:
+  explicit WorkerLookup(MecabSession& session) : session_(session) {}
+  void LookUp(const char* begin, const char* end, std::vector<DictionaryToken>& tokens) override {
+    session_.LookUp(begin, end, tokens);
+  }
+
+ private:
+  MecabSession& session_;
+};
+
 // The main dictionary's session, as the re-analysis parses under constraints.
 class SessionParser : public ConstrainedParser {
  public:
@@ -92,7 +108,11 @@ class SessionParser : public ConstrainedParser {
 struct EngineWorker {
   EngineWorker(const MecabDictionary& dictionary, const MecabDictionary* compounds,
                const WordReader& reader)
-      : session(dictionary), parser(session), numerals(reader) {
+      : session(dictionary),
+        parser(session),
+        numerals(reader),
+        okurigana(reader),
+        kanji_words(reader) {
     if (compounds) {
       compound_lookup = std::make_unique<SessionLookup>(*compounds);
       finder = std::make_unique<CompoundFinder>(reader, compounds->layout().reading_field);
@@ -111,6 +131,8 @@ struct EngineWorker {
   std::vector<std::pair<size_t, CompoundWord*>> compounds_here;
   std::vector<SettledWord> settled;
   NumeralFinder numerals;
+  OkuriganaFinder okurigana;
+  KanjiWordFinder kanji_words;
   // Entries of words that the context reads otherwise than their kept entry, for one chunk.
   std::deque<WordEntry> context_entries;
   std::string before_pos, after_pos;
@@ -231,8 +253,9 @@ namespace {
 
 // True when the compound `word` may stand where it overlaps pieces of numbers (settled
 // [numbers_begin, numbers_end)): only where it covers each of them whole and reaches further
-// (百分率 over 百|分), not where it is the same word (一日中) or cuts into one; the pieces it
-// takes over are left out (their entry pointers nulled, for the caller to drop).
+// (百分率 over 百|分), not where it is the same word (一日中), cuts into one or takes a counter
+// without its number; the pieces it takes over are left out (their entry pointers nulled, for
+// the caller to drop).
 bool TakesOverNumbers(const SettledWord& word, std::vector<SettledWord>& settled,
                       size_t numbers_begin, size_t numbers_end) {
   size_t first = numbers_end, last = numbers_begin;
@@ -245,6 +268,12 @@ bool TakesOverNumbers(const SettledWord& word, std::vector<SettledWord>& settled
   }
   if (first == numbers_end) return true;
   if (settled[first].begin == word.begin && settled[last].end == word.end) return false;
+  // Nor where it begins at a counter, taking it from its number (三日|付 stays みっか + づけ,
+  // not 三 + 日付 ひづけ): a piece that is no numeral right after another is a counter.
+  if (first > numbers_begin && settled[first - 1].entry &&
+      settled[first - 1].end == settled[first].begin &&
+      NumeralLength(ToU32WellFormed(settled[first].entry->surface)) == 0)
+    return false;
   for (size_t k = first; k <= last; ++k) settled[k].entry = nullptr;
   return true;
 }
@@ -351,16 +380,24 @@ void FuriganaEngine::Impl::AnswerPath(std::string_view chunk, size_t chunk_begin
       settled.push_back({word.begin - chunk_begin, word.end - chunk_begin, &word.entry});
   }
   const size_t fixed_count = settled.size();
-  auto overlaps_fixed = [&](const SettledWord& word) {
-    for (size_t k = 0; k < fixed_count; ++k) {
+  auto overlaps = [&](const SettledWord& word, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
       if (word.begin < settled[k].end && settled[k].begin < word.end) return true;
     }
     return false;
   };
+  auto overlaps_fixed = [&](const SettledWord& word) { return overlaps(word, 0, fixed_count); };
   worker.numerals.Find(chunk, words, settled);
   settled.erase(std::remove_if(settled.begin() + fixed_count, settled.end(), overlaps_fixed),
                 settled.end());
   size_t numbers_end = settled.size();
+  // Words written without some of their okurigana, where no fixed word or number is.
+  worker.okurigana.Find(chunk, words, settled);
+  settled.erase(
+      std::remove_if(settled.begin() + numbers_end, settled.end(),
+                     [&](const SettledWord& word) { return overlaps(word, 0, numbers_end); }),
+      settled.end());
+  const size_t okurigana_end = settled.size();
   if (worker.finder) {
     worker.finder->Find(worker.session.text(), words, *worker.compound_lookup,
                         worker.compounds_here);
@@ -376,10 +413,18 @@ void FuriganaEngine::Impl::AnswerPath(std::string_view chunk, size_t chunk_begin
                    (end < words.size() && Adjacent(last, words[end]) &&
                     reader.IsSuffix(words[end].feature, buffer));
       SettledWord word{words[first].start, last.start + last.length, &compound->entry, recut};
-      if (!overlaps_fixed(word) && TakesOverNumbers(word, settled, fixed_count, numbers_end))
+      if (!overlaps_fixed(word) && !overlaps(word, numbers_end, okurigana_end) &&
+          TakesOverNumbers(word, settled, fixed_count, numbers_end))
         settled.push_back(word);
     }
   }
+  // Sino-Japanese pairs that MeCab cuts, where nothing else was settled.
+  const size_t pairs_begin = settled.size();
+  worker.kanji_words.FindPairs(chunk, words, settled);
+  settled.erase(
+      std::remove_if(settled.begin() + pairs_begin, settled.end(),
+                     [&](const SettledWord& word) { return overlaps(word, 0, pairs_begin); }),
+      settled.end());
   settled.erase(std::remove_if(settled.begin(), settled.end(),
                                [](const SettledWord& word) { return !word.entry; }),
                 settled.end());
@@ -394,6 +439,7 @@ void FuriganaEngine::Impl::AnswerPath(std::string_view chunk, size_t chunk_begin
     KeepEntries(chunk, reader, worker);
   }
   ReadByContext(chunk, reader, worker);
+  worker.kanji_words.ReadSingleKanji(chunk, words);
   EmitWords(chunk, words, grade, reader, worker.emit, sink);
 }
 
@@ -433,25 +479,15 @@ std::vector<AnswerWord> FuriganaEngine::Impl::PerKanjiWords(const Sentence& sent
 }
 
 std::vector<bool> FuriganaEngine::Impl::VariantsToRead(const Sentence& sentence) const {
-  // The words of the sentence as written (marks left out), at the grade that reads every word:
-  // a variant is read as its standard form inside a word whose reading the dictionaries do not
-  // give, so that a variant spelling they know (德川 とくがわ, 吃驚 びっくり) keeps its reading.
+  // The words of the sentence as written (marks left out) and with every variant in its
+  // standard form, at the grade that reads every word (variant_reading.h decides).
   const AnalysisText as_written(sentence);
-  std::vector<AnswerWord> words;
-  WordListSink list(words, as_written.text().chars());
-  Analyse(as_written.text(), 1, {}, list);
-  std::vector<bool> as_variant(sentence.size());
-  size_t at = 0;
-  for (const AnswerWord& word : words) {
-    const size_t end = std::min(at + word.surface.size(), as_written.size());
-    const bool read = !word.reading.empty() && word.origin == ReadingOrigin::kDictionary;
-    if (!read && NeedsReadingAtGrade(word.surface, 1)) {
-      for (size_t i = as_written.SentenceBegin(at); i < as_written.SentenceBegin(end); ++i)
-        as_variant[i] = StandardFormOf(sentence.chars()[i]).kind == FormKind::kVariant;
-    }
-    at = end;
-  }
-  return as_variant;
+  const AnalysisText as_standard(sentence, std::vector<bool>(sentence.size(), true));
+  std::vector<VariantWord> written, standard;
+  VariantWordSink written_list(written), standard_list(standard);
+  Analyse(as_written.text(), 1, {}, written_list);
+  Analyse(as_standard.text(), 1, {}, standard_list);
+  return VariantsReadAsStandard(written, standard, as_written);
 }
 
 void FuriganaEngine::Impl::AnalyseAsWritten(const Sentence& sentence, int grade,
@@ -502,6 +538,9 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
   std::vector<std::vector<AnswerWord>> answers;
+  std::vector<std::vector<Homograph>> homographs;
+  std::vector<DictionaryToken> tokens;
+  WorkerLookup lookup(worker.session);
   const Sentence& text = analysis.text();
   std::string_view rest = text.utf8();
   size_t offset = 0;  // characters of the analysis text before the chunk
@@ -536,7 +575,20 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
         impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
       }
     }
-    AddReviewNotes(answers, offset, analysis, notes);
+    // The dictionary's other readings of each word of the answer reviewed.
+    homographs.assign(answers.empty() ? 0 : answers[0].size(), {});
+    const std::string& parsed = worker.session.text();
+    for (size_t w = 0, byte = 0; w < homographs.size(); ++w) {
+      const AnswerWord& word = answers[0][w];
+      const size_t bytes = ToUtf8(word.surface).size();
+      if (!word.reading.empty() && word.origin == ReadingOrigin::kDictionary &&
+          byte + bytes <= parsed.size())
+        homographs[w] =
+            HomographsOf(parsed.data() + byte, parsed.data() + byte + bytes, word.reading, lookup,
+                         impl_->reader, tokens, worker.scratch.fields);
+      byte += bytes;
+    }
+    AddReviewNotes(answers, homographs, settings.homograph_margin, offset, analysis, notes);
     at += chunk.size();
     offset = text.IndexOfByte(at);
   }

@@ -4,6 +4,7 @@
 //   sentence           the sentence decoded once: its UTF-8, characters and their offsets,
 //                      taken by every step below
 //   analysis_text      the text MeCab sees: marks left out, variants as their standard form
+//                      where variant_reading says so (old forms: 國 as 国)
 //   sentence_pieces    the sentence cut for MeCab: long runs without readings pass on as they
 //                      are, the rest in chunks of bounded size
 //   mecab_session      MeCab: the dictionaries, the best path of a text (under constraints),
@@ -12,7 +13,11 @@
 //                      word_cache keeps them per worker
 //   fixed_readings     words the caller settles for a request
 //   numeral_words      numbers in kanji with their counters, read by numerals (pure rules)
+//   okurigana_words    words written without some of their okurigana (呼止る), by an index of
+//                      UniDic's words built at build time
 //   compounds          compound words of the second dictionary over runs of short words
+//   kanji_words        Sino-Japanese pairs MeCab cuts, kanji it reads as names before
+//                      okurigana
 //   reanalysis         settled words fixed in the lattice, their neighbours cut again
 //   context_rules      words read by their neighbours, and house readings (pure table)
 //   answer_words       analysed words into answer words: sound changes (sound_changes, pure),

@@ -128,6 +128,15 @@ TEST(FuriganaEngineTest, RendakuInsideCompounds) {
       // voiceless; after a noun it keeps its voiced form.
       {"川沿い", "かわぞい"},
       {"線路沿い", "せんろぞい"},
+      {"山小屋に泊まる", "やまごやにとまる"},
+      // A phrase starts after an adnominal, an adjective, a particle or the prefix of respect:
+      // a voiced form there is read as the word stands alone (MeCab's best path took 川 がわ,
+      // 鰹 がつお, 合戦 がっせん, 係 がかり in their voiced forms).
+      {"大きな川が流れる", "おおきなかわがながれる"},
+      {"その川へ行く", "そのかわへいく"},
+      {"大きな鰹を釣った", "おおきなかつおをつった"},
+      {"古い合戦の話", "ふるいかっせんのはなし"},
+      {"お係の人", "おかかりのひと"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -182,6 +191,11 @@ TEST(FuriganaEngineTest, CompoundDictionaryReadsCompoundsWhole) {
   // A name stands for short words only where they begin with one: 名内 is a place, but in
   // シンボル名内 it is 名 + 内, めい + ない.
   EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "シンボル名内に"), "しんぼるめいないに");
+  // A compound read whole without the voicing its short words would take vetoes it (味噌 +
+  // 汁 would be みそ + じる); one that reads as they would, voiced, keeps them.
+  EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "味噌汁と明太子と絵手紙"),
+            "みそしるとめんたいことえてがみ");
+  EXPECT_EQ(pairs("予定通り"), (P{{"予定", "よてい"}, {"通", "どお"}, {"り", "り"}}));
   // Met again, from the words the engine keeps, and between other words.
   EXPECT_EQ(JoinedReadingOf(UnidicWithCompounds(), "金曜日と金曜日、富士山。"),
             "きんようびときんようび、ふじさん。");
@@ -315,6 +329,19 @@ TEST(FuriganaEngineTest, NumbersWithTheirCounters) {
       {"三時十分に始める。", "十分", "じゅっぷん"},
       {"バスを十分待った。", "十分", "じゅっぷん"},
       {"十分に気をつける。", "十分", "じゅうぶん"},
+      // Dates beat names and wrong cuts: a month and a day that UniDic also has as a surname,
+      // a day dated by 付 that the compound 日付 would cut, a day before a word that dates it.
+      {"四月一日から新しい学期だ。", "四月一日", "しがつついたち"},
+      {"三日付の手紙を読んだ。", "三日付", "みっかづけ"},
+      {"一日以降に届く。", "一日", "ついたち"},
+      {"一日限りの公演", "一日", "いちにち"},
+      // Minutes where the words around make a span of time; じゅうぶん where it means enough.
+      {"あと十分で終わる。", "十分", "じゅっぷん"},
+      {"一時間十分かかった。", "十分", "じゅっぷん"},
+      {"駅までは十分で着きます。", "十分", "じゅっぷん"},
+      {"残り十分を切った。", "十分", "じゅっぷん"},
+      {"準備は十分である。", "十分", "じゅうぶん"},
+      {"もう十分だ。", "十分", "じゅうぶん"},
       {"百分の一の縮尺", "百分", "ひゃくぶん"},
       {"何本ありますか。", "何本", "なんぼん"},
   };
@@ -445,6 +472,35 @@ TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
        "德川",
        "",
        {{"德川", "とくがわ"}}},
+      {"old forms cut apart as written are one word in the modern form",
+       "戰場の體操",
+       "",
+       {{"戰場", "せんじょう"}, {"の", "の"}, {"體操", "たいそう"}}},
+      {"old forms UniDic takes for names (廣 ひろし, 實 みのる, 團 a surname)",
+       "廣告の實驗と團體",
+       "",
+       {{"廣告", "こうこく"},
+        {"の", "の"},
+        {"實驗", "じっけん"},
+        {"と", "と"},
+        {"團體", "だんたい"}}},
+      {"an old form before okurigana",
+       "舊い寫眞",
+       "",
+       {{"舊", "ふる"}, {"い", "い"}, {"寫眞", "しゃしん"}}},
+      {"an old spelling read as a surname where the modern form is a common word",
+       "澤山ある",
+       "",
+       {{"澤山", "たくさん"}, {"ある", "ある"}}},
+      {"a given name against a common word of the same span",
+       "實に",
+       "",
+       {{"實", "じつ"}, {"に", "に"}}},
+      {"an old spelling UniDic knows keeps its reading", "學校", "", {{"學校", "がっこう"}}},
+      {"an old-form name keeps the name's reading",
+       "廣田さん",
+       "",
+       {{"廣田", "ひろた"}, {"さん", "さん"}}},
       {"unknown kanji: the first on reading", "懼", "", {{"懼", "く"}}},
       {"unknown kanji before a particle", "懼は", "", {{"懼", "く"}, {"は", "は"}}},
       {"unknown kanji with okurigana: the kun reading",
@@ -462,6 +518,56 @@ TEST(FuriganaEngineTest, MarksVariantsAndUnknownWords) {
   EXPECT_EQ(WordOf("懼", U"懼").origin, ReadingOrigin::kKanjiReadings);
   EXPECT_EQ(WordOf("\uF9DC起", U"\uF9DC起").origin, ReadingOrigin::kDictionary);
   EXPECT_EQ(WordOf("德川", U"德川").origin, ReadingOrigin::kDictionary);
+  EXPECT_EQ(WordOf("廣告", U"廣告").origin, ReadingOrigin::kVariantForm);
+  EXPECT_EQ(WordOf("學校", U"學校").origin, ReadingOrigin::kDictionary);
+}
+
+// Compound verbs and nouns written without some of their okurigana keep their spelling and are
+// read by the word they write, inflected as the text has it: MeCab takes the kanji for a name,
+// an unknown word, or cuts them apart.
+TEST(FuriganaEngineTest, WordsWrittenWithoutTheirOkurigana) {
+  struct Case {
+    const char* sentence;
+    const char* span;
+    const char* reading;
+  } cases[] = {
+      {"駅で友人を呼止た。", "呼止た", "よびとめた"},
+      {"秘密を打明た夜", "打明た", "うちあけた"},
+      {"橋の上で立止った。", "立止った", "たちどまった"},
+      {"荷物の取扱に注意する。", "取扱", "とりあつかい"},
+      {"答を書入れる。", "書入れる", "かきいれる"},
+      // Words MeCab reads as it should stay: a count and its suffix, a word it knows.
+      {"一番目の箱", "番目", "ばんめ"},
+      {"大学の先生", "大学", "だいがく"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(SpanReading(Unidic(), c.sentence, c.span), c.reading);
+  }
+  // The spelling stays, the ruby over the kanji holds what was left out.
+  EXPECT_EQ(Pairs("呼止た"), (testing::ReadPairs{{"呼止", "よびとめ"}, {"た", "た"}}));
+}
+
+// Words read from their kanji where MeCab's reading cannot be right: a pair of kanji it cuts
+// into two native words right before する is one Sino-Japanese word; a kanji it reads as a name
+// right before okurigana takes the kun reading they belong to.
+TEST(FuriganaEngineTest, WordsReadFromTheirKanji) {
+  struct Case {
+    const char* sentence;
+    const char* span;
+    const char* reading;
+  } cases[] = {
+      {"しばらく睡臥する。", "睡臥", "すいが"},
+      {"遠くを凝望する。", "凝望", "ぎょうぼう"},
+      {"道が亨る。", "亨", "とお"},
+      // Two nouns side by side before の stay as MeCab reads them.
+      {"犬猫の世話", "犬猫", "いぬねこ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    EXPECT_EQ(SpanReading(Unidic(), c.sentence, c.span), c.reading);
+  }
+  EXPECT_EQ(WordOf("しばらく睡臥する。", U"睡臥").origin, ReadingOrigin::kKanjiReadings);
 }
 
 // The review lists words read from their kanji, words read through a variant, and words that
@@ -491,8 +597,15 @@ TEST(FuriganaEngineTest, ReviewNotesEachReason) {
   const std::vector<ReviewNote> doubtful = Unidic().Review(sentence, wide);
   const ReviewNote* ambiguous = note_at(doubtful, 6);
   ASSERT_NE(ambiguous, nullptr);
-  EXPECT_EQ(ambiguous->why, ReviewReason::kAmbiguous);
+  EXPECT_EQ(ambiguous->why, ReviewReason::kHomograph) << "another analysis reads the same word";
   ASSERT_FALSE(ambiguous->alternatives.empty());
+  EXPECT_EQ(ambiguous->alternatives[0], (ReviewAlternative{6, 7, U"い"}))
+      << "the kanji's part of the other reading";
+  // Alternatives are readings of the word itself, never a name of a single kanji.
+  for (const ReviewNote& note : Unidic().Review("廣い庭の隅", wide)) {
+    for (const ReviewAlternative& alternative : note.alternatives)
+      EXPECT_NE(alternative.reading, U"ひろし");
+  }
   const std::string longer = "会議は本社で行った。彼は何人ですか。";
   EXPECT_LT(Unidic().Review(longer, {0, 8}).size(), Unidic().Review(longer, wide).size())
       << "a narrower margin lists fewer";

@@ -1,9 +1,9 @@
 // The forms a kanji is written in, as the engine reads them: the standard form a variant
-// ideograph is analysed as (髙 as 高, 﨑 as 崎, 𠮟 as 叱, a compatibility ideograph as its
-// canonical equivalent), the kana a combining voicing mark makes with the kana before it (か +
-// U+3099 as が), and a kanji's kun readings with their okurigana, which an unknown word's
-// reading is built from. Generated at build time (kanji_forms_gen.cpp) from the Unicode
-// Character Database and KANJIDIC2.
+// ideograph is analysed as (髙 as 高, 﨑 as 崎, 𠮟 as 叱, an old form as its modern form: 國 as
+// 国, 體 as 体; a compatibility ideograph as its canonical equivalent), the kana a combining
+// voicing mark makes with the kana before it (か + U+3099 as が), and a kanji's kun readings with
+// their okurigana, which an unknown word's reading is built from. Generated at build time
+// (kanji_forms_gen.cpp) from the Unicode Character Database and KANJIDIC2.
 #pragma once
 
 #include <string_view>
@@ -14,7 +14,8 @@ namespace sorane {
 enum class FormKind : unsigned char {
   kNone,       // as itself
   kCanonical,  // a compatibility ideograph, canonically the same character as its standard form
-  kVariant,    // a variant shape (Unihan, KANJIDIC2) of a character the dictionaries know
+  kVariant,    // a variant shape (Unihan, KANJIDIC2) or an old form of a character the
+               // dictionaries know better
 };
 
 // The standard form of `c` and how it relates to it; {c, kNone} for a character that has none.

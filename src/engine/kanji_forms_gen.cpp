@@ -10,14 +10,27 @@
 //   Commons Attribution-ShareAlike 4.0 licence: which kanji are in JIS X 0208, their grades,
 //   their variant fields, and their on and kun readings.
 //
-// Which variants are kept: a character outside JIS X 0208 (the character set the MeCab
-// dictionaries were made in, so the one whose forms they know) is read as a variant of it
-// inside JIS X 0208 that is a jouyou or jinmeiyou kanji or a first-level JIS kanji. Candidates
-// rank kZVariant (the same character in another shape) first, then KANJIDIC2's variants, then
-// kSemanticVariant marked as a shape variant by its source (":Z"), then other semantic
-// variants; within a rank a jouyou kanji wins over a jinmeiyou one, then the first-level JIS
-// kanji, then the lower code point. A semantic variant must share an on reading with the
-// character where both have on readings in KANJIDIC2.
+// Which variants are kept:
+// - A character outside JIS X 0208 (the character set the MeCab dictionaries were made in, so
+//   the one whose forms they know) is read as a variant of it inside JIS X 0208 that is a
+//   jouyou or jinmeiyou kanji or a first-level JIS kanji. Candidates rank kZVariant (the same
+//   character in another shape) first, then KANJIDIC2's variants, then kSemanticVariant marked
+//   as a shape variant by its source (":Z"), then other semantic variants; within a rank a
+//   jouyou kanji wins over a jinmeiyou one, then the first-level JIS kanji, then the lower code
+//   point. A semantic variant must share an on reading with the character where both have on
+//   readings in KANJIDIC2.
+// - An old form inside JIS X 0208 (體, 國, 廣, 圖, 邊: the shapes of before the 1946 and 1949
+//   reforms, which older text and many names keep) is read as its modern form, the jouyou kanji
+//   that the reforms made of it. An old form is a kanji of JIS X 0208 that is neither jouyou nor
+//   a jinmeiyou kanji in its own right (KANJIDIC2 grade 9); its modern form is a jouyou kanji
+//   inside JIS X 0208 that KANJIDIC2 gives among its variants (by JIS or UCS code) and that
+//   shares an on reading with it, voicing aside (號 ごう and 号 ごう, which KANJIDIC2 gives as
+//   こう), where both have on readings. The jinmeiyou old forms (KANJIDIC2 grade 10: 國, 廣,
+//   櫻) are the reforms' own pairs and need no shared reading. Among several candidates (體:
+//   体, 躰, 軆; 辯: 弁, 辨, 瓣), the one Unihan also relates it to (any of its variant fields)
+//   first, then the commoner (KANJIDIC2's frequency rank), then the lower code point. A modern
+//   form outside JIS X 0208 (塡 of 填, 剝 of 剥) is never taken: the dictionaries know the old
+//   one better.
 //
 // Usage: sorane_kanji_forms_gen UnicodeData.txt Unihan_Variants.txt.bz2 kanjidic2.xml.gz OUT.cpp
 
@@ -30,6 +43,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reading/generator_support.h"
@@ -44,12 +58,34 @@ bool IsCompatibilityIdeograph(char32_t c) {
 
 struct Kanji {
   int grade = 0;
+  int frequency = 0;  // KANJIDIC2's rank among the 2,500 commonest; 0 for others
   bool jis208 = false;
   bool first_level = false;  // JIS X 0208 rows 16 to 47
   std::vector<std::u32string> on;
   std::vector<std::u32string> kun_okurigana;  // "stem.okurigana" in hiragana
   std::vector<std::string> variant_codes;     // "jis208:1-38-33", "ucs:60EA"
 };
+
+// `reading` with its first kana unvoiced (ご → こ, ぱ → は), for comparing on readings voicing
+// aside.
+std::u32string FirstUnvoiced(std::u32string reading) {
+  static constexpr std::u32string_view kVoiced = U"がぎぐげござじずぜぞだぢづでどばびぶべぼ";
+  static constexpr std::u32string_view kHalfVoiced = U"ぱぴぷぺぽ";
+  if (!reading.empty() && kVoiced.find(reading[0]) != std::u32string_view::npos) reading[0] -= 1;
+  if (!reading.empty() && kHalfVoiced.find(reading[0]) != std::u32string_view::npos)
+    reading[0] -= 2;
+  return reading;
+}
+
+// True when the two kanji share an on reading, voicing aside.
+bool ShareOnReading(const std::vector<std::u32string>& a, const std::vector<std::u32string>& b) {
+  for (const std::u32string& x : a) {
+    for (const std::u32string& y : b) {
+      if (FirstUnvoiced(x) == FirstUnvoiced(y)) return true;
+    }
+  }
+  return false;
+}
 
 struct Candidate {
   char32_t code;
@@ -113,6 +149,7 @@ int main(int argc, char** argv) {
       }
     }
     k.grade = std::atoi(ch.child("misc").child_value("grade"));
+    k.frequency = std::atoi(ch.child("misc").child_value("freq"));
     for (pugi::xml_node v : ch.child("misc").children("variant")) {
       std::string value = v.child_value();
       const std::string type = v.attribute("var_type").value();
@@ -139,8 +176,9 @@ int main(int argc, char** argv) {
     return it == kanji.end() ? nullptr : &it->second;
   };
 
-  // Candidates of each character outside JIS X 0208.
+  // Candidates of each character outside JIS X 0208, and every pair Unihan relates.
   std::map<char32_t, std::vector<Candidate>> candidates;
+  std::set<std::pair<char32_t, char32_t>> unihan_related;
   auto add = [&](char32_t from, char32_t to, int rank) {
     const Kanji* source = known(from);
     if (source && source->jis208) return;
@@ -164,6 +202,15 @@ int main(int argc, char** argv) {
       std::stringstream fields(line);
       std::string code, field;
       fields >> code >> field;
+      const char32_t from = std::stoul(code.substr(2), nullptr, 16);
+      if (field.rfind("k", 0) == 0 && field.ends_with("Variant")) {
+        std::stringstream values(line.substr(line.find(field) + field.size()));
+        for (std::string value; values >> value;) {
+          if (value.rfind("U+", 0) != 0) continue;
+          const char32_t to = std::stoul(value.substr(2, value.find('<') - 2), nullptr, 16);
+          unihan_related.insert({std::min(from, to), std::max(from, to)});
+        }
+      }
       int rank;
       if (field == "kZVariant") {
         rank = 0;
@@ -172,7 +219,6 @@ int main(int argc, char** argv) {
       } else {
         continue;
       }
-      const char32_t from = std::stoul(code.substr(2), nullptr, 16);
       for (std::string value; fields >> value;) {
         if (value.rfind("U+", 0) != 0) continue;
         const size_t source = value.find('<');
@@ -190,6 +236,32 @@ int main(int argc, char** argv) {
     }
   }
   std::map<char32_t, char32_t> variants;
+  // Old forms inside JIS X 0208 and their modern forms.
+  size_t old_forms = 0;
+  for (const auto& [code, k] : kanji) {
+    if (!k.jis208 || (k.grade >= 1 && k.grade <= 9)) continue;
+    std::vector<char32_t> modern;
+    for (const std::string& variant : k.variant_codes) {
+      auto it = by_code.find(variant);
+      if (it == by_code.end() || it->second == code) continue;
+      const Kanji* target = known(it->second);
+      if (!target || !target->jis208 || target->grade < 1 || target->grade > 8) continue;
+      if (k.grade != 10 && !k.on.empty() && !target->on.empty() &&
+          !ShareOnReading(k.on, target->on))
+        continue;
+      modern.push_back(it->second);
+    }
+    if (modern.empty()) continue;
+    auto key = [&](char32_t to) {
+      const bool related = unihan_related.count({std::min(code, to), std::max(code, to)}) > 0;
+      const int frequency = known(to)->frequency;
+      return std::tuple(!related, frequency == 0 ? 9999 : frequency, to);
+    };
+    std::sort(modern.begin(), modern.end(),
+              [&](char32_t a, char32_t b) { return key(a) < key(b); });
+    variants[code] = modern.front();
+    ++old_forms;
+  }
   for (auto& [from, list] : candidates) {
     if (canonical.count(from)) continue;
     auto key = [&](const Candidate& c) {
@@ -248,7 +320,9 @@ int main(int argc, char** argv) {
     std::fputs("};\n\n}  // namespace sorane::kanji_forms_data\n", f);
   });
   if (!written) return 1;
-  std::fprintf(stderr, "%s: %zu variants, %zu compatibility ideographs, %zu kanji with kun\n",
-               program, variants.size(), canonical.size(), kun.size());
+  std::fprintf(stderr,
+               "%s: %zu variants (%zu old forms inside JIS X 0208), %zu compatibility ideographs, "
+               "%zu kanji with kun\n",
+               program, variants.size(), old_forms, canonical.size(), kun.size());
   return 0;
 }

@@ -20,10 +20,16 @@ bool EndsWithCount(std::u32string_view before, char32_t mark, bool month) {
   return month && std::u32string_view(U"毎今先来翌同").find(c) != std::u32string_view::npos;
 }
 
-// The last two characters of well-formed UTF-8 (fewer where it is shorter).
-std::u32string LastTwoCharacters(std::string_view text) {
+// True when the text before ends with a count of hours: a numeral, then 時間 (一時間|十分).
+bool EndsWithHours(std::u32string_view before) {
+  return before.size() >= 3 && before.ends_with(U"時間") &&
+         IsNumeralChar(before[before.size() - 3]);
+}
+
+// The last three characters of well-formed UTF-8 (fewer where it is shorter).
+std::u32string LastCharacters(std::string_view text) {
   size_t start = text.size();
-  for (int chars = 0; chars < 2 && start > 0; ++chars) {
+  for (int chars = 0; chars < 3 && start > 0; ++chars) {
     --start;
     while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
   }
@@ -35,6 +41,48 @@ std::u32string LastTwoCharacters(std::string_view text) {
 WordEntry& NumeralFinder::NewEntry() {
   if (used_ == entries_.size()) entries_.emplace_back();
   return entries_[used_++];
+}
+
+void NumeralFinder::Settle(std::string_view group, size_t at, const CountedReading& counted,
+                           std::vector<SettledWord>& settled) {
+  size_t byte = 0, reading_at = 0;
+  for (const CountedPiece& piece : counted.Pieces()) {
+    size_t piece_begin = byte;
+    for (size_t c = 0; c < piece.surface_length && byte < group.size(); ++c)
+      NextCodePoint(group, byte);
+    WordEntry& entry = NewEntry();
+    DescribeSettledWord(
+        group.substr(piece_begin, byte - piece_begin),
+        std::u32string_view(counted.reading).substr(reading_at, piece.reading_length), entry);
+    reading_at += piece.reading_length;
+    settled.push_back({at + piece_begin, at + byte, &entry, false});
+  }
+}
+
+bool NumeralFinder::SettleDateWord(std::string_view text, const TextWord& word,
+                                   std::u32string_view surface, std::vector<SettledWord>& settled) {
+  // A month and a day the dictionary keeps as one word (四月一日, also the surname わたぬき)
+  // is read as the date, a date being far the likelier in running text: 四月 しがつ + 一日
+  // ついたち.
+  const size_t month_numerals = NumeralLength(surface);
+  if (month_numerals == 0 || month_numerals + 1 >= surface.size() ||
+      surface[month_numerals] != U'月')
+    return false;
+  const std::u32string_view day = surface.substr(month_numerals + 1);
+  const size_t day_numerals = NumeralLength(day);
+  if (day_numerals == 0 || day.substr(day_numerals) != U"日") return false;
+  CountContext after_month;
+  after_month.after_month = true;
+  const std::optional<CountedReading> month = ReadCounted(surface.substr(0, month_numerals), U"月");
+  const std::optional<CountedReading> date =
+      ReadCounted(day.substr(0, day_numerals), U"日", after_month);
+  if (!month || !date) return false;
+  const std::string_view group = text.substr(word.start, word.length);
+  size_t day_at = 0;
+  for (size_t c = 0; c < month_numerals + 1; ++c) NextCodePoint(group, day_at);
+  Settle(group.substr(0, day_at), word.start, *month, settled);
+  Settle(group.substr(day_at), word.start + day_at, *date, settled);
+  return true;
 }
 
 void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
@@ -58,7 +106,7 @@ void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
     }
     const std::u32string first = surface(i);
     const size_t first_numerals = NumeralLength(first);
-    if (first_numerals == 0) {
+    if (first_numerals == 0 || SettleDateWord(text, words[i], first, settled)) {
       ++i;
       continue;
     }
@@ -111,9 +159,11 @@ void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
     CountContext context;
     const bool day = counter.starts_with(U'日'), minute = counter.starts_with(U'分');
     if (day || minute) {
-      const std::u32string before = LastTwoCharacters(text.substr(0, words[i].start));
+      const std::u32string before = LastCharacters(text.substr(0, words[i].start));
       context.after_month = EndsWithCount(before, U'月', true);
-      context.after_hour = EndsWithCount(before, U'時', false);
+      context.after_hour = EndsWithCount(before, U'時', false) || EndsWithHours(before);
+      context.amount_before = minute && i > 0 && adjacent(i - 1, i) &&
+                              IsAmountLead(reader_.ReadingOf(words[i - 1].feature, buffer_));
     }
     // 分 that the dictionary reads ぶん (a part: 百分率, 三分の一) is no count of minutes.
     if (minute && last + 1 < n && counter_length > rest.size() &&
@@ -121,9 +171,18 @@ void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
       context.fraction_follows = true;
     if ((day || minute) && group_last + 1 < n && adjacent(group_last, group_last + 1)) {
       const TextWord& next = words[group_last + 1];
-      context.duration_follows = IsDurationCue(surface(group_last + 1)) ||
-                                 IsDurationCue(reader_.BaseFormOf(next.feature, buffer_)) ||
-                                 IsDurationCue(reader_.LemmaOf(next.feature, buffer_));
+      const std::u32string next_surface = surface(group_last + 1);
+      const std::u32string base = reader_.BaseFormOf(next.feature, buffer_);
+      const std::u32string lemma = reader_.LemmaOf(next.feature, buffer_);
+      auto cue = [&](bool (*is)(std::u32string_view)) {
+        return is(next_surface) || is(base) || is(lemma);
+      };
+      // で as a particle gives the time something takes (十分|で|着く); the で of MeCab's copula
+      // follows 十分 "enough" (十分|で|ある).
+      context.duration_follows =
+          cue(IsDurationCue) ||
+          (next_surface == U"で" && reader_.Pos1Of(next.feature, buffer_) == "助詞");
+      context.date_follows = day && cue(IsDateCue);
       context.fraction_follows =
           context.fraction_follows ||
           (surface(group_last + 1) == U"の" && group_last + 2 < n &&
@@ -151,21 +210,9 @@ void NumeralFinder::Find(std::string_view text, std::span<const TextWord> words,
       i = group_last + 1;
       continue;
     }
-    size_t at = words[i].start, reading_at = 0;
-    const std::string_view group =
-        text.substr(at, words[group_last].start + words[group_last].length - at);
-    size_t byte = 0;
-    for (const CountedPiece& piece : counted->Pieces()) {
-      size_t piece_begin = byte;
-      for (size_t c = 0; c < piece.surface_length && byte < group.size(); ++c)
-        NextCodePoint(group, byte);
-      WordEntry& entry = NewEntry();
-      DescribeSettledWord(
-          group.substr(piece_begin, byte - piece_begin),
-          std::u32string_view(counted->reading).substr(reading_at, piece.reading_length), entry);
-      reading_at += piece.reading_length;
-      settled.push_back({at + piece_begin, at + byte, &entry, false});
-    }
+    const size_t at = words[i].start;
+    Settle(text.substr(at, words[group_last].start + words[group_last].length - at), at, *counted,
+           settled);
     i = group_last + 1;
   }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/numerals.h"
 #include "engine/reanalysis.h"
 #include "engine/word_entry.h"
 #include "engine/word_reader.h"
@@ -30,13 +31,25 @@ class NumeralFinder {
   // its counter (一日, 十分) keeps the dictionary's reading unless the words around it decide
   // otherwise (五月|一日 ついたち, 十分|かかる じゅっぷん); one of one word without a counter
   // keeps it too. The words around it say: a month before (X月, 毎月, 今月 ...), a clock hour
-  // before (X時), a word of duration after (IsDurationCue of its dictionary form), の and a
-  // number after (a fraction). The pieces' entries stay valid until the next call.
+  // or a count of hours before (X時, X時間), a word asking how much before (IsAmountLead of its
+  // reading: あと, 約), a word of duration or the particle で after (IsDurationCue of its
+  // dictionary form), a word that dates a day after (IsDateCue: 付, 以降), の and a number
+  // after (a fraction). A dictionary word that is a month and a day (四月一日, which UniDic
+  // also has as the surname わたぬき) is read as the date. The pieces' entries stay valid until
+  // the next call.
   void Find(std::string_view text, std::span<const TextWord> words,
             std::vector<SettledWord>& settled);
 
  private:
   WordEntry& NewEntry();
+  // Appends the pieces of `counted`, the reading of `group` (text of the analysis from byte
+  // `at`), to `settled`.
+  void Settle(std::string_view group, size_t at, const CountedReading& counted,
+              std::vector<SettledWord>& settled);
+  // Settles `word` (with `surface`) as a month and a day where it is one (四月一日); false
+  // where it is not.
+  bool SettleDateWord(std::string_view text, const TextWord& word, std::u32string_view surface,
+                      std::vector<SettledWord>& settled);
 
   const WordReader& reader_;
   std::deque<WordEntry> entries_;

@@ -357,7 +357,8 @@ std::u32string_view JoinedReading(const Number& n, const CounterMatch& m,
     case CounterKind::kDay:
       // 一日 is the first of the month only after a month and with no suffix (一日目 いちにちめ,
       // 一日中 いちにちじゅう); 二十日 is はつか as a date and as twenty days alike (二十日間).
-      if (n.value == 1 && context.after_month && m.suffixes == 0) return U"ついたち";
+      if (n.value == 1 && (context.after_month || context.date_follows) && m.suffixes == 0)
+        return U"ついたち";
       return n.value == 20 ? U"はつか" : U"";
     case CounterKind::kAge:
       return n.value == 20 && m.suffixes == 0 ? U"はたち" : U"";
@@ -408,8 +409,9 @@ std::optional<CountedReading> Read(const Number& n, const CounterMatch& m, size_
         // 分 before の and a number is a fraction (三分の一 さんぶんのいち); 十分 with no sign
         // of time around it is the word "enough" (時間は十分ある). Both read ぶん with no
         // sound change.
-        if (m.suffixes == 0 && (context.fraction_follows ||
-                                (is_ten && !context.after_hour && !context.duration_follows))) {
+        if (m.suffixes == 0 &&
+            (context.fraction_follows || (is_ten && !context.after_hour && !context.amount_before &&
+                                          !context.duration_follows))) {
           forms = DigitForms{};
           sound = Sound{};
           counter = U"ぶん";
@@ -481,6 +483,16 @@ size_t CounterLength(std::u32string_view text) { return MatchCounter(text).lengt
 bool IsDurationCue(std::u32string_view word) {
   const auto cues = numerals::DurationCues();
   return std::find(cues.begin(), cues.end(), word) != cues.end();
+}
+
+bool IsDateCue(std::u32string_view word) {
+  const auto cues = numerals::DateCues();
+  return std::find(cues.begin(), cues.end(), word) != cues.end();
+}
+
+bool IsAmountLead(std::u32string_view reading) {
+  const auto leads = numerals::AmountLeads();
+  return std::find(leads.begin(), leads.end(), reading) != leads.end();
 }
 
 }  // namespace sorane

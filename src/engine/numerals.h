@@ -50,20 +50,28 @@ std::optional<std::u32string> ReadNumber(std::u32string_view numerals);
 // What the words around a counted number say about what it counts, for the few readings that
 // depend on it. The engine computes each fact from the neighbouring words; ReadCounted holds
 // the rules that use them:
-// - 一日 is ついたち (the first of the month) after a month, else いちにち (a day's span: 一日中,
-//   一日に三回); with a suffix (一日目, 一日間, 一日分) always いちにち. Days 2..10, 14, 20 and 24
-//   take their native forms either way (ふつか, はつか; 二十日間 はつかかん).
-// - 十分 is じゅっぷん (ten minutes) after an hour, before a word of duration, or with a suffix
-//   (十分間, 十分後 comes in as duration_follows); else じゅうぶん, the word "enough".
+// - 一日 is ついたち (the first of the month) after a month or before a word that dates it
+//   (一日付, 一日以降), else いちにち (a day's span: 一日中, 一日に三回); with a suffix
+//   (一日目, 一日間, 一日分) always いちにち. Days 2..10, 14, 20 and 24 take their native forms
+//   either way (ふつか, はつか; 二十日間 はつかかん).
+// - 十分 is じゅっぷん (ten minutes) after an hour or a count of hours (三時|十分, 一時間|十分),
+//   after a word that asks how much (あと十分, 約十分), before a word of duration or the
+//   particle で (十分|かかる, 十分|で着く; 十分後 comes in as duration_follows), or with a
+//   suffix (十分間); else じゅうぶん, the word "enough" (十分|である, MeCab's copula).
 // - 分 before の and a number is a fraction's ぶん, without sound change (三分の一 さんぶんのいち,
 //   十分の一 じゅうぶんのいち).
 struct CountContext {
   // The word before names a month: X月 (三月|一日), or 毎月, 今月, 先月, 来月, 翌月, 同月.
   bool after_month = false;
-  // The word before is a clock hour: X時 (三時|十分).
+  // The word before is a clock hour or a count of hours: X時, X時間 (三時|十分, 一時間|十分).
   bool after_hour = false;
-  // The word after makes the count an amount of time: IsDurationCue of its dictionary form.
+  // The word before asks how much: IsAmountLead of its reading (あと|十分).
+  bool amount_before = false;
+  // The word after makes the count an amount of time: IsDurationCue of its dictionary form,
+  // or the particle で (十分|で|着く).
   bool duration_follows = false;
+  // The word after makes a day number a date: IsDateCue of its dictionary form (一日|付).
+  bool date_follows = false;
   // The words after are の and a number (三分|の|一).
   bool fraction_follows = false;
 };
@@ -107,5 +115,13 @@ size_t CounterLength(std::u32string_view text);
 // True when `word` (the dictionary form of the word after a counted number) makes the count an
 // amount of time: 間, 後, 前, 過ぎ, ほど, くらい, 以内, かかる, 待つ, 歩く and the like.
 bool IsDurationCue(std::u32string_view word);
+
+// True when `word` (the dictionary form of the word after a day number) makes it a date: 付,
+// 付け, 以降, 以前, 現在, 未明, 午後 and the like.
+bool IsDateCue(std::u32string_view word);
+
+// True when `reading` (the reading of the word before a count) asks how much of it: あと,
+// のこり, やく, およそ, ほんの, たった, わずか.
+bool IsAmountLead(std::u32string_view reading);
 
 }  // namespace sorane

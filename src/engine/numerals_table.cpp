@@ -160,6 +160,22 @@ constexpr std::u32string_view kDurationCues[] = {
     U"経つ", U"待つ", U"歩く", U"走る", U"遅れる", U"遅れ", U"遅刻",   U"経過",
 };
 
+// A day number before these is a date (一日付, 一日以降: the first of the month), not a span of
+// days: what is dated (付, 付け), what it bounds (以降, 以前, 現在), and the times of that day
+// that news and notices give with a date (一日未明, 一日午後). 限り is not among them: 一日限り
+// without a month is mostly "for one day only", いちにちかぎり.
+constexpr std::u32string_view kDateCues[] = {
+    U"付",   U"付け", U"附",   U"以降", U"以後", U"以前", U"現在", U"未明",
+    U"早朝", U"正午", U"午前", U"午後", U"夕刻", U"深夜", U"消印", U"生まれ",
+};
+
+// Before a count these ask how much of it: あと十分 (ten more minutes), 残り十分, 約十分,
+// およそ十分, ほんの十分, たった十分, わずか十分. By reading, so that 後 and あと, 僅か and わずか
+// are one. もう is not among them: もう十分だ is "that is enough".
+constexpr std::u32string_view kAmountLeads[] = {
+    U"あと", U"のこり", U"やく", U"およそ", U"ほんの", U"たった", U"わずか",
+};
+
 }  // namespace
 
 std::span<const CounterRow> CounterRows() { return kCounters; }
@@ -167,5 +183,7 @@ std::span<const SuffixRow> SuffixRows() { return kSuffixes; }
 std::span<const std::u32string_view> NativeTsu() { return kNativeTsu; }
 std::span<const std::u32string_view> NativeDays() { return kNativeDays; }
 std::span<const std::u32string_view> DurationCues() { return kDurationCues; }
+std::span<const std::u32string_view> DateCues() { return kDateCues; }
+std::span<const std::u32string_view> AmountLeads() { return kAmountLeads; }
 
 }  // namespace sorane::numerals

@@ -97,4 +97,10 @@ std::span<const std::u32string_view> NativeDays();
 // The dictionary forms that make a count before them an amount of time.
 std::span<const std::u32string_view> DurationCues();
 
+// The dictionary forms that make a day number before them a date.
+std::span<const std::u32string_view> DateCues();
+
+// The readings of the words that make a count after them an amount (あと十分: ten more minutes).
+std::span<const std::u32string_view> AmountLeads();
+
 }  // namespace sorane::numerals

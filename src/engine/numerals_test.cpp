@@ -341,6 +341,10 @@ TEST(NumeralsTest, ReadingsThatDependOnTheWordsAround) {
   duration.duration_follows = true;
   CountContext fraction;
   fraction.fraction_follows = true;
+  CountContext dated;
+  dated.date_follows = true;
+  CountContext amount;
+  amount.amount_before = true;
   struct Case {
     const char* name;
     const char* numerals;
@@ -350,11 +354,14 @@ TEST(NumeralsTest, ReadingsThatDependOnTheWordsAround) {
   } cases[] = {
       {"the first of the month: 五月|一日", "一", "日", after_month, "ついたち"},
       {"a day's span: 一日に二回", "一", "日", none, "いちにち"},
+      {"the first of the month by what dates it: 一日|付", "一", "日", dated, "ついたち"},
+      {"dated days 2..10 as ever: 三日|付", "三", "日", dated, "みっか"},
       {"a day's span with a suffix after a month", "一", "日目", after_month, "いちにちめ"},
       {"days 2..10 alike: 六月|二日", "二", "日", after_month, "ふつか"},
       {"twenty days and the twentieth alike", "二十", "日", duration, "はつか"},
       {"ten minutes past: 三時|十分", "十", "分", after_hour, "じゅっぷん"},
       {"ten minutes long: 十分|かかる", "十", "分", duration, "じゅっぷん"},
+      {"ten minutes more: あと|十分", "十", "分", amount, "じゅっぷん"},
       {"ten minutes with a suffix", "十", "分間", none, "じゅっぷんかん"},
       {"enough: 時間は十分ある", "十", "分", none, "じゅうぶん"},
       {"other minutes need no sign", "二十", "分", none, "にじゅっぷん"},

@@ -18,11 +18,12 @@ AnswerWord Word(const char* surface, const char* reading = "", std::vector<Readi
 
 std::vector<ReviewNote> NotesOf(const std::string& sentence,
                                 const std::vector<std::vector<AnswerWord>>& answers,
-                                const std::vector<bool>& as_variant = {}) {
+                                const std::vector<bool>& as_variant = {},
+                                const std::vector<std::vector<Homograph>>& homographs = {}) {
   const Sentence text(sentence);
   const AnalysisText analysis(text, as_variant);
   std::vector<ReviewNote> notes;
-  AddReviewNotes(answers, 0, analysis, notes);
+  AddReviewNotes(answers, homographs, 1500, 0, analysis, notes);
   return notes;
 }
 
@@ -33,6 +34,7 @@ TEST(ReviewNotes, Reasons) {
     std::vector<std::vector<AnswerWord>> answers;
     std::vector<bool> as_variant;
     std::vector<ReviewNote> want;
+    std::vector<std::vector<Homograph>> homographs = {};
   } cases[] = {
       {"a dictionary reading another cut reads alike",
        "東京",
@@ -59,14 +61,45 @@ TEST(ReviewNotes, Reasons) {
        {{Word("行った", "いった", {{U"行", U"い"}, {U"った", U"った"}})},
         {Word("行った", "おこなった", {{U"行", U"おこな"}, {U"った", U"った"}})}},
        {},
-       {{0, 3, ReviewReason::kAmbiguous, {{0, 1, U"おこな"}}}}},
-      {"another analysis cuts the words otherwise and reads them otherwise",
+       {{0, 3, ReviewReason::kHomograph, {{0, 1, U"おこな"}}}}},
+      {"another analysis cuts the word into several and reads it otherwise",
+       "日中に",
+       {{Word("日中", "にっちゅう"), Word("に")},
+        {Word("日", "ひ"), Word("中", "なか"), Word("に")}},
+       {},
+       {{0, 2, ReviewReason::kAmbiguous, {{0, 2, U"ひなか"}}}}},
+      {"an analysis that cuts across the word gives no reading of it",
        "日中雨",
        {{Word("日中", "にっちゅう"), Word("雨", "う")},
         {Word("日", "ひ"), Word("中雨", "なかあめ")}},
        {},
-       {{0, 2, ReviewReason::kAmbiguous, {{0, 3, U"ひなかあめ"}}},
-        {2, 3, ReviewReason::kAmbiguous, {{0, 3, U"ひなかあめ"}}}}},
+       {}},
+      {"a word of one kanji takes no reading the dictionary does not give it alone",
+       "ある日",
+       {{Word("ある"), Word("日", "ひ")}, {Word("ある"), Word("日", "び")}},
+       {},
+       {},
+       {{}, {{U"にち", 900}}}},
+      {"the dictionary's other readings follow those of the analyses, within the margin",
+       "大家だ",
+       {{Word("大家", "たいか"), Word("だ")}, {Word("大家", "おおや"), Word("だ")}},
+       {},
+       {{0, 2, ReviewReason::kHomograph, {{0, 2, U"おおや"}, {0, 2, U"たいけ"}}}},
+       {{{U"おおや", 200}, {U"たいけ", 1400}, {U"おおいえ", 4000}}, {}}},
+      {"the dictionary's readings alone list nothing",
+       "大家だ",
+       {{Word("大家", "たいか"), Word("だ")}},
+       {},
+       {},
+       {{{U"おおや", 0}}, {}}},
+      {"beside a word of the user's the stretch another analysis cuts otherwise is given whole",
+       "統一美術",
+       {{Word("統", "みつる"), Word("一美", "かずみ", {}, ReadingOrigin::kUserDictionary),
+         Word("術", "じゅつ")},
+        {Word("統一", "とういつ"), Word("美術", "びじゅつ")}},
+       {},
+       {{0, 1, ReviewReason::kAmbiguous, {{0, 4, U"とういつびじゅつ"}}},
+        {3, 4, ReviewReason::kAmbiguous, {{0, 4, U"とういつびじゅつ"}}}}},
       {"the user's reading is never reviewed",
        "行った",
        {{Word("行った", "いった", {{U"行", U"い"}, {U"った", U"った"}},
@@ -87,7 +120,7 @@ TEST(ReviewNotes, Reasons) {
        {{4, 5, ReviewReason::kUnknown, {}}}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(NotesOf(c.sentence, c.answers, c.as_variant), c.want) << c.name;
+    EXPECT_EQ(NotesOf(c.sentence, c.answers, c.as_variant, c.homographs), c.want) << c.name;
 }
 
 TEST(ReviewNotes, PiecesAreSentences) {
@@ -103,6 +136,7 @@ TEST(ReviewNotes, ReasonNames) {
   EXPECT_STREQ(ReviewReasonName(ReviewReason::kUnknown), "unknown");
   EXPECT_STREQ(ReviewReasonName(ReviewReason::kVariant), "variant");
   EXPECT_STREQ(ReviewReasonName(ReviewReason::kAmbiguous), "ambiguous");
+  EXPECT_STREQ(ReviewReasonName(ReviewReason::kHomograph), "homograph");
 }
 
 }  // namespace

@@ -28,10 +28,8 @@ bool Inflects(char32_t ending, char32_t next) {
   return row != std::u32string_view::npos && InRow(next, kRows[row]);
 }
 
-// The kun reading of `kanji` whose okurigana `kana` (the hiragana after it) begins with; else
-// one whose okurigana stands there inflected: all of it but the last kana, and then a kana
-// that ending inflects into (Inflects) or, for a longer okurigana, anything. The stem of the
-// first match, or nothing.
+}  // namespace
+
 std::u32string_view KunBeforeOkurigana(char32_t kanji, std::u32string_view kana) {
   const std::u32string_view list = KunReadingsWithOkurigana(kanji);
   for (int inflected = 0; inflected < 2; ++inflected) {
@@ -55,6 +53,8 @@ std::u32string_view KunBeforeOkurigana(char32_t kanji, std::u32string_view kana)
   }
   return {};
 }
+
+namespace {
 
 // The hiragana run at the start of `text`, katakana turned into hiragana.
 std::u32string KanaAt(std::u32string_view text) {

@@ -20,4 +20,10 @@ namespace sorane {
 // word holds anything but kanji and kana.
 std::u32string ReadingFromKanji(std::u32string_view word, std::u32string_view after);
 
+// The kun reading of `kanji` whose okurigana `kana` (the hiragana after it) begins with; else
+// one whose okurigana stands there inflected: all of it but the last kana, and then a kana
+// that ending inflects into or, for a longer okurigana, anything (叱 + った: しか of しか.る). The
+// stem of the first match, or nothing.
+std::u32string_view KunBeforeOkurigana(char32_t kanji, std::u32string_view kana);
+
 }  // namespace sorane

@@ -33,6 +33,10 @@ struct WordEntry {
   // An entry in its voiced form, which only the second part of a compound takes (川 がわ in
   // 川沿い かわぞい, read so when MeCab takes it for the whole word's second part).
   bool voiced_form = false;
+  // A proper noun (a name, a place): UniDic reads many a single kanji as a given name (實
+  // みのる), which an old form of a common word is not (worked out for dictionary words with
+  // kanji).
+  bool proper_noun = false;
   // A particle, an auxiliary verb or a symbol, which a compound never holds (worked out for
   // words without kanji, with a compound dictionary only).
   bool function_word = false;
@@ -56,6 +60,7 @@ struct WordEntry {
     sino = false;
     rendaku = Rendaku::kNever;
     voiced_form = false;
+    proper_noun = false;
     function_word = false;
     origin = ReadingOrigin::kDictionary;
     unread_kanji = false;

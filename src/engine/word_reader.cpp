@@ -18,8 +18,12 @@ enum FeatureSlot : size_t {
   kSlotGoshu,
   kSlotFinalChange,
   kSlotPos1,
+  kSlotPos2,
   kSlotInitialChange,
   kSlotInitialForm,
+  kSlotConjugation,
+  kSlotLemmaReading,
+  kSlotFinalForm,
   kSlotCount
 };
 
@@ -51,13 +55,21 @@ WordReader::WordReader(DictionaryLayout layout, bool marks_function_words)
     : layout_(std::move(layout)), marks_function_words_(marks_function_words) {
   sound_changes_ = layout_.goshu_field && layout_.final_change_field && layout_.pos_field &&
                    layout_.initial_change_field && layout_.initial_form_field;
-  std::vector<std::pair<size_t, size_t>> wanted = {{layout_.reading_field, kSlotReading}};
+  // UniDic names where its parts of speech are; IPADIC has them first.
+  const size_t pos = layout_.pos_field.value_or(0);
+  std::vector<std::pair<size_t, size_t>> wanted = {
+      {layout_.reading_field, kSlotReading}, {pos, kSlotPos1}, {pos + 1, kSlotPos2}};
   if (sound_changes_) {
     wanted.push_back({*layout_.goshu_field, kSlotGoshu});
     wanted.push_back({*layout_.final_change_field, kSlotFinalChange});
-    wanted.push_back({*layout_.pos_field, kSlotPos1});
     wanted.push_back({*layout_.initial_change_field, kSlotInitialChange});
     wanted.push_back({*layout_.initial_form_field, kSlotInitialForm});
+  }
+  slips_ = layout_.conjugation_field && layout_.lemma_reading_field && layout_.final_form_field;
+  if (slips_) {
+    wanted.push_back({*layout_.conjugation_field, kSlotConjugation});
+    wanted.push_back({*layout_.lemma_reading_field, kSlotLemmaReading});
+    wanted.push_back({*layout_.final_form_field, kSlotFinalForm});
   }
   std::sort(wanted.begin(), wanted.end());
   slot_of_.assign(kSlotCount, 0);
@@ -99,9 +111,20 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
     entry.reading = DictionaryReading(field(kSlotReading));
     if (entry.reading.empty()) return;
     entry.unread_kanji = false;
+    // The dictionary's own slips: a word that does not inflect, whose reading is its lemma's
+    // with a っ the spelling does not show and no sound change accounts for (UniDic has 拉致
+    // ラッチ beside its lemma ラチ, 読経 ドッキョウ beside ドキョウ), is read as its lemma.
+    // Gemination the dictionary marks (三 ミッ before a counter, 真 マッ: 促音添加形) stays.
+    if (slips_ && entry.reading.find(U'っ') != std::u32string::npos &&
+        chars.find(U'っ') == std::u32string::npos && chars.find(U'ッ') == std::u32string::npos &&
+        field(kSlotConjugation) == "*" && field(kSlotFinalForm) == "*") {
+      std::u32string lemma = DictionaryReading(field(kSlotLemmaReading));
+      if (IsSokuonSlip(entry.reading, lemma)) entry.reading = std::move(lemma);
+    }
     if (std::optional<std::u32string_view> house = HouseReading(surface, entry.reading))
       entry.reading = *house;
     entry.grade_mask = kanji_mask;
+    entry.proper_noun = field(kSlotPos1) == "名詞" && field(kSlotPos2) == "固有名詞";
     if (sound_changes_) {
       std::string_view goshu = field(kSlotGoshu);
       entry.sino = goshu == "漢";
@@ -130,6 +153,13 @@ void WordReader::Describe(std::string_view surface, const char* feature, bool un
   }
 }
 
+bool IsSokuonSlip(std::u32string_view reading, std::u32string_view lemma_reading) {
+  if (reading.size() != lemma_reading.size() + 1) return false;
+  size_t at = 0;
+  while (at < lemma_reading.size() && reading[at] == lemma_reading[at]) ++at;
+  return reading[at] == U'っ' && reading.substr(at + 1) == lemma_reading.substr(at);
+}
+
 bool WordReader::JoinsCompound(const char* feature, std::string& buffer) const {
   if (!sound_changes_ || !feature) return false;
   const size_t pos = *layout_.pos_field;
@@ -137,6 +167,36 @@ bool WordReader::JoinsCompound(const char* feature, std::string& buffer) const {
   std::string_view fields[3];
   FeatureFieldsOf(feature, indices, 3, fields, buffer);
   return fields[0] == "名詞" && fields[1] == "普通名詞" && fields[2] != "副詞可能";
+}
+
+bool WordReader::VoicesAfter(const TextWord& previous, const WordEntry& entry,
+                             std::string& buffer) const {
+  return entry.rendaku != Rendaku::kNever &&
+         (entry.rendaku == Rendaku::kAfterNoun ||
+          (previous.entry && previous.entry->sino && !previous.settled)) &&
+         JoinsCompound(previous.feature, buffer);
+}
+
+bool WordReader::TakesSecondPart(const TextWord& previous, const TextWord& word,
+                                 std::string& buffer) const {
+  if (!previous.feature) return false;
+  if (!sound_changes_ || !layout_.conjugation_form_field)
+    return Pos1Of(previous.feature, buffer) == "名詞" || IsPrefix(previous.feature, buffer) ||
+           IsSuffix(previous.feature, buffer);
+  const size_t pos = *layout_.pos_field;
+  const size_t indices[] = {pos, pos + 1, pos + 2, *layout_.conjugation_form_field};
+  std::string_view f[4];
+  FeatureFieldsOf(previous.feature, indices, 4, f, buffer);
+  const std::string_view pos1 = f[0], pos3 = f[2], form = f[3];
+  if (pos1 == "名詞") return pos3 != "副詞可能";
+  if (pos1 == "動詞" || pos1 == "形容詞") return form.starts_with("連用形") || form == "語幹";
+  if (pos1 == "接頭辞") {
+    const std::u32string surface = previous.entry ? ToU32(previous.entry->surface) : U"";
+    return surface != U"お" && surface != U"ご" && surface != U"御";
+  }
+  // After a count only a suffix (三日|付 みっかづけ, 三人|組 さんにんぐみ), not a noun (四つ|鰹).
+  if (pos1 == "接尾辞") return pos3 != "助数詞" || IsSuffix(word.feature, buffer);
+  return false;
 }
 
 bool WordReader::IsFunctionWord(const char* feature, std::string& buffer) const {
@@ -202,6 +262,7 @@ void DescribeSettledWord(std::string_view surface, std::u32string_view reading, 
 }
 
 std::u32string WordReader::ReadingOf(const char* feature, std::string& buffer) const {
+  if (!feature) return {};
   return DictionaryReading(FeatureFieldOf(feature, layout_.reading_field, buffer));
 }
 

@@ -14,7 +14,8 @@ namespace {
 DictionaryLayout UnidicLayout() {
   return *ReadDictionaryLayout(
       "; f[0]:  pos1\n; f[9]:  pron\n; f[12]: goshu\n; f[13]: iType\n; f[14]: iForm\n"
-      "; f[15]: fType\n; f[19]: type\n; f[20]: kana\n;\n");
+      "; f[15]: fType\n; f[19]: type\n; f[20]: kana\n; f[4]:  cType\n; f[6]:  lForm\n"
+      "; f[16]: fForm\n;\n");
 }
 
 // Feature strings of UniDic 3.1.1 entries, as MeCab gives them.
@@ -211,6 +212,49 @@ TEST(WordReaderTest, DescribesDictionaryWords) {
     EXPECT_TRUE(entry.xml.empty());
     EXPECT_EQ(entry.uses, 0u);
   }
+}
+
+// UniDic's own slips, a っ put into the reading of a word that does not inflect, read by the
+// lemma; a っ the dictionary marks as a sound change, or that an inflecting word has, stays.
+TEST(WordReaderTest, ReadsTheDictionarysSokuonSlipsByTheLemma) {
+  const WordReader reader(UnidicLayout(), false);
+  WordScratch scratch;
+  struct Case {
+    const char* name;
+    const char* surface;
+    const char* feature;
+    const char* reading;
+  } cases[] = {
+      {"a slip (kana ラッチ, lemma ラチ)", "拉致",
+       "名詞,普通名詞,サ変可能,*,*,*,ラチ,拉致,拉致,ラッチ,拉致,ラッチ,漢,*,*,*,*,*,*,体,ラッチ,"
+       "ラッチ,"
+       "ラッチ,ラッチ,1,C1,*,10918442555286016,39721",
+       "らち"},
+      {"a slip before the last kana", "読経",
+       "名詞,普通名詞,サ変可能,*,*,*,ドキョウ,読経,読経,ドッキョー,読経,ドッキョー,漢,*,*,*,*,*,*,"
+       "体,ドッキョウ,ドッキョウ,ドッキョウ,ドッキョウ,0,C2,*,7476421404533248,27199",
+       "どきょう"},
+      {"gemination the dictionary marks (促音添加形)", "三",
+       "名詞,数詞,*,*,*,*,ミ,三,三,ミッ,三,ミッ,和,*,*,イ長促添,促音添加形,N3,*,数,ミッ,ミッ,ミッ,"
+       "ミ,1,"
+       "C3,*,9958560347859456,36229",
+       "みっ"},
+      {"an inflecting word keeps its reading", "湿気る",
+       "動詞,一般,*,*,下一段-カ行,終止形-一般,シケル,湿気る,湿気る,シッケル,湿気る,シッケル,和,*,*,"
+       "*,"
+       "*,*,*,用,シッケル,シッケル,シッケル,シッケル,0,C1,*,0,0",
+       "しっける"},
+      {"a っ the lemma has too", "一般", kIppan, "いっぱん"},
+  };
+  for (const Case& c : cases) {
+    WordEntry entry;
+    reader.Describe(c.surface, c.feature, false, scratch, entry);
+    EXPECT_EQ(ToUtf8(entry.reading), c.reading) << c.name;
+  }
+  EXPECT_TRUE(IsSokuonSlip(U"がっこ", U"がこ"));
+  EXPECT_FALSE(IsSokuonSlip(U"がっこう", U"がこ"));
+  EXPECT_FALSE(IsSokuonSlip(U"がっこ", U"かこ"));
+  EXPECT_FALSE(IsSokuonSlip(U"がこっ", U"がこう"));
 }
 
 TEST(WordReaderTest, WithoutUnidicFieldsNoSoundChanges) {

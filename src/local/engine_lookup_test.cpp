@@ -124,8 +124,10 @@ TEST(EngineLookupTest, PerKanjiKeysComeFromTheItemsOwnWords) {
        false, "これを開《ひら》く場《ば》合《あい》は", "これを開《ひら》く場合《ばあい》は"},
       {"without its okurigana 上書 is read じょうしょ", "上書きする", false,
        "上《うわ》書《が》きする", "上書《うわが》きする"},
-      {"without its okurigana 時間切 is no word that cuts as 時間 + 切れ", "時間切れです", false,
-       "時《じ》間《かん》切《ぎ》れです", "時間切《じかんぎ》れです"},
+      {"without its okurigana 時間切 still cuts as 時間 + 切: the compound reads as the short "
+       "words do with their voicing, so they stay",
+       "時間切れです", false, "時《じ》間《かん》切《ぎ》れです",
+       "時《じ》間《かん》切《ぎ》れです"},
       {"the per-kanji sentence goes without the user's words: 富士山 there is ふじさん",
        "富士山へ登る", true, "富《ふ》士《じ》山《やま》へ登《のぼ》る",
        "富士山《ふじやま》へ登《のぼ》る"},

@@ -1,7 +1,9 @@
 #include "protocol/furigana_v2.h"
 
 #include <nlohmann/json.hpp>
-#include <pugixml.hpp>
+
+#include "reading/kana.h"
+#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -14,23 +16,78 @@ std::string Dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json IdFrom(std::string_view id_json) {
-  Json id = Json::parse(id_json, nullptr, false);
-  return id.is_discarded() ? Json(nullptr) : id;
+// The id's JSON text if it is a string or a number, else "null".
+std::string IdText(std::string_view id_json) {
+  const Json id = Json::parse(id_json, nullptr, false);
+  return !id.is_discarded() && (id.is_string() || id.is_number()) ? std::string(id_json) : "null";
 }
 
-// A V1 word or sub-word element as a V2 word.
-Json WordFrom(const pugi::xml_node& word) {
-  Json out;
-  out["surface"] = word.child_value("Surface");
-  if (const pugi::xml_node furigana = word.child("Furigana")) {
-    out["furigana"] = furigana.child_value();
-    out["roman"] = word.child_value("Roman");
+// `answer`, whose first member is "id" (null), with the id written as `id_json` is: a number keeps
+// the digits it was written with, which a double would round.
+std::string WithId(const Json& answer, std::string_view id_json) {
+  std::string out = Dump(answer);
+  static constexpr std::string_view kNullId = "{\"id\":null";
+  out.replace(0, kNullId.size(), "{\"id\":" + IdText(id_json));
+  return out;
+}
+
+// The text of the top-level "id" member when its value is a number that is no integer of 64
+// bits (the last such member, as the document reader keeps the last of a name); the reader
+// gives such numbers as doubles.
+class RawNumberId : public nlohmann::json_sax<Json> {
+ public:
+  const std::string& text() const { return text_; }
+
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t) override { return Value(); }
+  bool number_float(number_float_t, const string_t& text) override {
+    if (depth_ == 1 && at_id_) text_ = text;
+    return Value(false);
   }
-  if (const pugi::xml_node parts = word.child("SubWordList")) {
-    Json subwords = Json::array();
-    for (const pugi::xml_node& part : parts.children("SubWord")) subwords.push_back(WordFrom(part));
-    out["subword"] = std::move(subwords);
+  bool string(string_t&) override { return Value(); }
+  bool binary(binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override { return Open(); }
+  bool key(string_t& key) override {
+    at_id_ = depth_ == 1 && key == "id";
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool Value(bool clear = true) {
+    if (depth_ == 1 && at_id_ && clear) text_.clear();
+    at_id_ = false;
+    return true;
+  }
+  bool Open() {
+    if (depth_ == 1 && at_id_) text_.clear();
+    at_id_ = false;
+    ++depth_;
+    return true;
+  }
+  bool Close() {
+    --depth_;
+    return true;
+  }
+
+  int depth_ = 0;
+  bool at_id_ = false;
+  std::string text_;
+};
+
+Json WordJson(std::u32string_view surface, std::u32string_view reading) {
+  Json out;
+  out["surface"] = ToUtf8(surface);
+  if (!reading.empty()) {
+    out["furigana"] = ToUtf8(reading);
+    out["roman"] = KunreiRoman(reading);
   }
   return out;
 }
@@ -66,6 +123,11 @@ V2RequestRead ReadV2Request(std::string_view body, size_t max_sentence_bytes) {
   }
   const auto id = request.find("id");
   if (id != request.end() && (id->is_string() || id->is_number())) read.id_json = Dump(*id);
+  if (id != request.end() && id->is_number_float()) {
+    RawNumberId raw;
+    Json::sax_parse(body.begin(), body.end(), &raw);
+    if (!raw.text().empty()) read.id_json = raw.text();
+  }
   const auto version = request.find("jsonrpc");
   if (version == request.end() || *version != "2.0") {
     return fail(kJsonRpcInvalidRequest, "jsonrpc must be \"2.0\"");
@@ -106,31 +168,29 @@ V2RequestRead ReadV2Request(std::string_view body, size_t max_sentence_bytes) {
 
 std::string RenderV2Error(std::string_view id_json, int code, std::string_view message) {
   Json answer;
-  answer["id"] = IdFrom(id_json);
+  answer["id"] = nullptr;
   answer["jsonrpc"] = "2.0";
   answer["error"]["code"] = code;
   answer["error"]["message"] = message;
-  return Dump(answer);
+  return WithId(answer, id_json);
 }
 
-std::optional<std::string> RenderV2AnswerFromV1(std::string_view id_json,
-                                                std::string_view v1_answer) {
-  pugi::xml_document document;
-  if (!document.load_buffer(v1_answer.data(), v1_answer.size())) return std::nullopt;
-  const pugi::xml_node root = document.document_element();
-  if (std::string_view(root.name()) == "Error") {
-    return RenderV2Error(id_json, kJsonRpcInvalidParams, root.child_value("Message"));
-  }
-  if (std::string_view(root.name()) != "ResultSet") return std::nullopt;
-  Json words = Json::array();
-  for (const pugi::xml_node& word : root.child("Result").child("WordList").children("Word")) {
-    words.push_back(WordFrom(word));
+std::string RenderV2Answer(std::string_view id_json, std::span<const FuriganaWord> words) {
+  Json list = Json::array();
+  for (const FuriganaWord& word : words) {
+    Json out = WordJson(word.surface, word.reading);
+    if (!word.reading.empty() && !word.parts.empty()) {
+      Json parts = Json::array();
+      for (const ReadingPart& part : word.parts) parts.push_back(WordJson(part.surface, part.reading));
+      out["subword"] = std::move(parts);
+    }
+    list.push_back(std::move(out));
   }
   Json answer;
-  answer["id"] = IdFrom(id_json);
+  answer["id"] = nullptr;
   answer["jsonrpc"] = "2.0";
-  answer["result"]["word"] = std::move(words);
-  return Dump(answer);
+  answer["result"]["word"] = std::move(list);
+  return WithId(answer, id_json);
 }
 
 }  // namespace sorane

@@ -11,9 +11,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "protocol/furigana_word.h"
 #include "reading/grade.h"
 
 namespace sorane {
@@ -38,7 +41,8 @@ std::string V2UserAgent(std::string_view appid);
 std::string EncodeV2Request(std::string_view id, std::string_view sentence, std::string_view grade);
 
 // A request the server has read: the sentence, the grade (level 0 when the request leaves it
-// out), and the request's id as JSON text, to be sent back unchanged.
+// out), and the request's id as JSON text, to be sent back as it was written (a number too
+// large for a double's precision keeps its digits).
 struct V2Request {
   std::string id_json = "null";
   std::string sentence;
@@ -59,13 +63,13 @@ struct V2RequestRead {
 // integer grade 1..8. Never throws.
 V2RequestRead ReadV2Request(std::string_view body, size_t max_sentence_bytes);
 
-// An error answer with the request's id (JSON text, "null" when unknown).
+// An error answer with the request's id (JSON text of a string or a number as ReadV2Request
+// gives it; "null" when unknown, and for anything else).
 std::string RenderV2Error(std::string_view id_json, int code, std::string_view message);
 
-// The V2 answer carrying the words of a V1 answer document (the built-in engine's), word by
-// word and sub-word by sub-word; a V1 error answer becomes an error with its message.
-// Returns nothing when `v1_answer` is no V1 answer.
-std::optional<std::string> RenderV2AnswerFromV1(std::string_view id_json,
-                                                std::string_view v1_answer);
+// The answer carrying `words` with the request's id (as for RenderV2Error): each word with
+// "surface", and where it has a reading "furigana" and "roman" (kunrei-style) and its parts as
+// "subword", each part with "furigana" and "roman" where it has a reading.
+std::string RenderV2Answer(std::string_view id_json, std::span<const FuriganaWord> words);
 
 }  // namespace sorane

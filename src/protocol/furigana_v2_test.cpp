@@ -78,27 +78,61 @@ TEST(FuriganaV2Test, BadRequestsGetTheirJsonRpcError) {
   }
 }
 
-TEST(FuriganaV2Test, CarriesAV1AnswerWordBySubWord) {
-  const std::string v1 =
-      "<ResultSet xmlns=\"urn:yahoo:jp:jlp:FuriganaService\"><Result><WordList>"
-      "<Word><Surface>漢字</Surface><Furigana>かんじ</Furigana><Roman>kanzi</Roman></Word>"
-      "<Word><Surface>&#32;</Surface></Word>"
-      "<Word><Surface>交じり</Surface><Furigana>まじり</Furigana><Roman>maziri</Roman>"
-      "<SubWordList><SubWord><Surface>交</Surface><Furigana>ま</Furigana><Roman>ma</Roman>"
-      "</SubWord><SubWord><Surface>じり</Surface><Furigana>じり</Furigana><Roman>ziri</Roman>"
-      "</SubWord></SubWordList></Word></WordList></Result></ResultSet>";
-  const auto answer = RenderV2AnswerFromV1("\"a\"", v1);
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(Json::parse(*answer), Json::parse(R"({"id": "a", "jsonrpc": "2.0", "result": {"word": [
+TEST(FuriganaV2Test, RendersWordsWithTheirRunsAndReadings) {
+  const std::vector<FuriganaWord> words = {
+      {U"漢字", U"かんじ", {}},
+      {U" ", U"", {}},
+      {U"交じり", U"まじり", {{U"交", U"ま"}, {U"じり", U""}}},
+      {U"\x01\"", U"", {}},
+  };
+  EXPECT_EQ(Json::parse(RenderV2Answer("\"a\"", words)),
+            Json::parse(R"({"id": "a", "jsonrpc": "2.0", "result": {"word": [
       {"surface": "漢字", "furigana": "かんじ", "roman": "kanzi"},
       {"surface": " "},
       {"surface": "交じり", "furigana": "まじり", "roman": "maziri", "subword": [
         {"surface": "交", "furigana": "ま", "roman": "ma"},
-        {"surface": "じり", "furigana": "じり", "roman": "ziri"}]}]}})"));
-  const auto error = RenderV2AnswerFromV1("3", "<Error><Message>too long</Message></Error>");
-  ASSERT_TRUE(error);
-  EXPECT_EQ(Json::parse(*error)["error"]["message"], "too long");
-  EXPECT_FALSE(RenderV2AnswerFromV1("3", "not xml"));
+        {"surface": "じり"}]},
+      {"surface": "\u0001\""}]}})"));
+  EXPECT_EQ(RenderV2Answer("7", {}), R"({"id":7,"jsonrpc":"2.0","result":{"word":[]}})");
+}
+
+// A number id used to come back as a double: 123456789012345678901234567890 as
+// 1.2345678901234568e+29. Every id comes back as it was written.
+TEST(FuriganaV2Test, IdsComeBackAsTheyWereWritten) {
+  const std::string rest = R"(, "jsonrpc": "2.0", "method": "jlp.furiganaservice.furigana",
+      "params": {"q": "a"}})";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* id_json;
+  } cases[] = {
+      {"a big integer", R"({"id": 123456789012345678901234567890)" + rest,
+       "123456789012345678901234567890"},
+      {"a negative big integer", R"({"id": -98765432109876543210987654321)" + rest,
+       "-98765432109876543210987654321"},
+      {"a long fraction", R"({"id": 0.10000000000000000555111512312578270211815834)" + rest,
+       "0.10000000000000000555111512312578270211815834"},
+      {"an exponent", R"({"id": 15E-4)" + rest, "15E-4"},
+      {"an integer", R"({"id": 18446744073709551615)" + rest, "18446744073709551615"},
+      {"a string", R"({"id": "\u00e9-1")" + rest, "\"é-1\""},
+      {"the last of two ids",
+       R"({"id": 1.50, "x": {"id": 2.5}, "id": 33333333333333333333333)" + rest,
+       "33333333333333333333333"},
+      {"a float id before an integer one", R"({"id": 1.25, "id": 7)" + rest, "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const V2RequestRead read = ReadV2Request(c.body, 10);
+    ASSERT_TRUE(read.request) << read.error_message;
+    EXPECT_EQ(read.request->id_json, c.id_json);
+    const std::string answer = RenderV2Answer(read.id_json, {});
+    EXPECT_EQ(answer.substr(0, answer.find(",\"jsonrpc\"")), std::string("{\"id\":") + c.id_json);
+    const std::string error = RenderV2Error(read.id_json, kJsonRpcInternalError, "x");
+    EXPECT_EQ(error.substr(0, error.find(",\"jsonrpc\"")), std::string("{\"id\":") + c.id_json);
+    EXPECT_FALSE(Json::parse(error, nullptr, false).is_discarded()) << error;
+  }
+  // An error refused before the request is read has no id; what is no id is never written.
+  EXPECT_EQ(RenderV2Error("{\"a\":1}", kJsonRpcParseError, "x").substr(0, 10), "{\"id\":null");
 }
 
 }  // namespace

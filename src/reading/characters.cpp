@@ -47,7 +47,10 @@ constexpr Table kRemoval =
 
 bool IsKatakanaSetChar(char32_t c) { return kKatakana.Has(c); }
 
-bool IsLetterSetChar(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool IsLetterSetChar(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'ａ' && c <= U'ｚ') ||
+         (c >= U'Ａ' && c <= U'Ｚ');
+}
 
 bool IsRemovalChar(char32_t c) { return kRemoval.Has(c); }
 

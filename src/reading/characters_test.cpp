@@ -15,6 +15,8 @@ TEST(CharactersTest, SetsHaveTheirSizesAndNoRepeats) {
   EXPECT_EQ(kHalfWidthKatakana.size(), 57u);
   EXPECT_EQ(Distinct(kHalfWidthKatakana), 57u);
   EXPECT_EQ(kLetterSet.size(), 52u);
+  EXPECT_EQ(kFullWidthLetterSet.size(), 52u);
+  EXPECT_EQ(Distinct(kFullWidthLetterSet), 52u);
   EXPECT_EQ(kRemovalHiragana.size(), 83u);
   EXPECT_EQ(kRemovalKatakana.size(), 80u);
   EXPECT_EQ(kRemovalLettersAndDigits.size(), 124u);
@@ -39,9 +41,11 @@ TEST(CharactersTest, MembershipMatchesTheListsOverTheWholeBmp) {
     removed += IsRemovalChar(c);
   }
   EXPECT_EQ(katakana, 81u + 57u);
-  EXPECT_EQ(letters, 52u);
+  EXPECT_EQ(letters, 52u + 52u);
   EXPECT_EQ(removed, 287u);
   for (char32_t c : kKatakanaSet) EXPECT_TRUE(IsKatakanaSetChar(c));
+  for (char32_t c : kLetterSet) EXPECT_TRUE(IsLetterSetChar(c));
+  for (char32_t c : kFullWidthLetterSet) EXPECT_TRUE(IsLetterSetChar(c));
   for (char32_t c : kHalfWidthKatakana) {
     EXPECT_TRUE(IsKatakanaSetChar(c));
     EXPECT_FALSE(IsRemovalChar(c));
@@ -57,17 +61,27 @@ TEST(CharactersTest, MembershipIsExact) {
     bool katakana, letter, removed;
   };
   const Case cases[] = {
-      {U'ア', true, false, true},   {U'ヴ', true, false, false}, {U'ー', false, false, true},
-      {U'ヶ', false, false, false}, {U'ｱ', true, false, false},  {U'A', false, true, true},
-      {U'ﾟ', true, false, false},   {U'ｰ', false, false, false}, {U'､', false, false, false},
-      {U'Ａ', false, false, true},  {U'z', false, true, true},   {U'7', false, false, true},
-      {U'漢', false, false, false}, {U'、', false, false, true}, {U'々', false, false, false},
+      {U'ア', true, false, true},   {U'ヴ', true, false, false},  {U'ー', false, false, true},
+      {U'ヶ', false, false, false}, {U'ｱ', true, false, false},   {U'A', false, true, true},
+      {U'ﾟ', true, false, false},   {U'ｰ', false, false, false},  {U'､', false, false, false},
+      {U'Ａ', false, true, true},   {U'z', false, true, true},    {U'7', false, false, true},
+      {U'ｚ', false, true, true},   {U'＠', false, false, false}, {U'［', false, false, false},
+      {U'７', false, false, true},  {U'漢', false, false, false}, {U'、', false, false, true},
+      {U'々', false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<uint32_t>(c.c));
     EXPECT_EQ(IsKatakanaSetChar(c.c), c.katakana);
     EXPECT_EQ(IsLetterSetChar(c.c), c.letter);
     EXPECT_EQ(IsRemovalChar(c.c), c.removed);
+  }
+}
+
+TEST(CharactersTest, LongVowelMarks) {
+  EXPECT_TRUE(IsLongVowelMark(U'ー'));
+  EXPECT_TRUE(IsLongVowelMark(U'ｰ'));
+  for (char32_t c : {U'-', U'－', U'〜', U'―', U'ア', U'一'}) {
+    EXPECT_FALSE(IsLongVowelMark(c)) << static_cast<uint32_t>(c);
   }
 }
 

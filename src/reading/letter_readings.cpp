@@ -19,6 +19,8 @@ constexpr std::array<std::u32string_view, 26> kLetterNames = {
 std::u32string_view LetterName(char32_t letter) {
   if (letter >= U'a' && letter <= U'z') return kLetterNames[letter - U'a'];
   if (letter >= U'A' && letter <= U'Z') return kLetterNames[letter - U'A'];
+  if (letter >= U'ａ' && letter <= U'ｚ') return kLetterNames[letter - U'ａ'];
+  if (letter >= U'Ａ' && letter <= U'Ｚ') return kLetterNames[letter - U'Ａ'];
   return {};
 }
 

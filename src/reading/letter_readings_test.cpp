@@ -24,8 +24,13 @@ TEST(Alpha2kanaTest, Examples) {
       {" ", " "},
       {"Ab1", "エービー1"},
       {"x-y", "エックス-ワイ"},
-      {"Ａ", "Ａ"},  // full-width letters keep their form
       {"é", "é"},
+      // Full-width letters have the names of their ASCII forms.
+      {"Ａ", "エー"},
+      {"ｗ", "ダブリュー"},
+      {"Ｚｚ", "ゼットゼット"},
+      {"Ｗｅｂ２", "ダブリューイービー２"},
+      {"＠［｀｛", "＠［｀｛"},  // beside the letters in the full-width block, no letters
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -38,6 +43,8 @@ TEST(Alpha2kanaTest, EveryNameIsKatakanaWithLongVowelMark) {
     const std::u32string_view name = LetterName(c);
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(name, LetterName(c - U'a' + U'A'));
+    EXPECT_EQ(name, LetterName(c - U'a' + U'ａ'));
+    EXPECT_EQ(name, LetterName(c - U'a' + U'Ａ'));
     for (char32_t k : name) {
       EXPECT_TRUE(k >= 0x30A1 && k <= 0x30FC) << static_cast<uint32_t>(k);
     }

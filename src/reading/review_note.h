@@ -14,15 +14,18 @@ enum class ReviewReason : unsigned char {
   kUnknown,    // built from its kanji's readings: the dictionaries do not know the word
   kVariant,    // read through the standard form of a variant ideograph
   kAmbiguous,  // another analysis, nearly as likely, reads it otherwise
+  kHomograph,  // the dictionary reads the same characters otherwise too, nearly as likely
 };
 
-// The review's name of a reason: "unknown", "variant", "ambiguous".
+// The review's name of a reason: "unknown", "variant", "ambiguous", "homograph".
 inline const char* ReviewReasonName(ReviewReason why) {
   switch (why) {
     case ReviewReason::kUnknown:
       return "unknown";
     case ReviewReason::kVariant:
       return "variant";
+    case ReviewReason::kHomograph:
+      return "homograph";
     case ReviewReason::kAmbiguous:
       break;
   }

@@ -1,11 +1,17 @@
 #include "server/furigana_server.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <new>
 #include <thread>
 
-#include "protocol/answer_xml.h"
+#include "cmdline/version.h"
+#include "engine/sentence.h"
 #include "local/engine_lookup.h"
+#include "protocol/answer_xml.h"
 #include "protocol/furigana_v2.h"
+#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -14,7 +20,7 @@ constexpr const char* kXmlType = "text/xml; charset=UTF-8";
 constexpr const char* kJsonType = "application/json; charset=UTF-8";
 constexpr const char* kTextType = "text/plain; charset=UTF-8";
 // The sentence the health check has the engine read.
-constexpr const char* kProbeSentence = "漢字を読む";
+constexpr std::u32string_view kProbeSentence = U"漢字を読む";
 
 HttpResponse XmlError(int status, const std::string& message) {
   return {status, kXmlType, RenderError(message), {}};
@@ -31,14 +37,14 @@ HttpResponse NotAllowed(const char* allow) {
   return response;
 }
 
-// The metrics' and the log's name for a path: known endpoints only, so that nothing a client
-// put in a path reaches them.
-const char* EndpointLabel(const std::string& path) {
-  if (path == kFuriganaV1Path) return "v1";
-  if (path == kFuriganaV2Path) return "v2";
-  if (path == kHealthPath) return "healthz";
-  if (path == kMetricsPath) return "metrics";
-  return "other";
+// The metrics' and the log's index of a path in ServerMetrics::kEndpoints: known endpoints
+// only, so that nothing a client put in a path reaches them.
+size_t EndpointOf(const std::string& path) {
+  if (path == kFuriganaV1Path) return 0;
+  if (path == kFuriganaV2Path) return 1;
+  if (path == kHealthPath) return 2;
+  if (path == kMetricsPath) return 3;
+  return 4;
 }
 
 size_t WorkerCount(int threads) {
@@ -61,13 +67,54 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// U+FFFE and U+FFFF are no characters of XML, not even as references: a V1 answer cannot
+// carry a sentence that holds them.
+bool HoldsXmlNonCharacter(std::string_view utf8) {
+  for (size_t i = 0; i + 2 < utf8.size(); ++i) {
+    if (utf8[i] == '\xEF' && utf8[i + 1] == '\xBF' && (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF'))
+      return true;
+  }
+  return false;
+}
+
+// `text` cut to `bytes`, ending in "..." when it was longer.
+std::string Cut(std::string_view text, size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  return std::string(text.substr(0, bytes)) + "...";
+}
+
+// The words of an engine answer as the protocols carry them.
+std::vector<FuriganaWord> ProtocolWordsOf(std::vector<AnswerWord> words) {
+  std::vector<FuriganaWord> out;
+  out.reserve(words.size());
+  for (AnswerWord& word : words) out.push_back(std::move(static_cast<FuriganaWord&>(word)));
+  return out;
+}
+
 }  // namespace
+
+const char* ServerVersion() { return kSoraneVersion; }
+
+std::string LogTimestamp(std::chrono::system_clock::time_point time) {
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(millis % 1000));
+  return text;
+}
 
 FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
                                size_t max_sentence_bytes, int threads, HttpServerLimits limits)
     : engine_(std::move(engine)),
       max_sentence_bytes_(max_sentence_bytes),
       threads_(WorkerCount(threads)),
+      metrics_(threads_, {ServerVersion(), engine_->dictionary_dir(), engine_->layout().name,
+                          engine_->compound_dictionary_dir()}),
       http_([this](const HttpRequest& request) { return Handle(request); },
             [](int status, const std::string& message, const std::string& path) {
               if (path == kFuriganaV2Path) {
@@ -77,17 +124,18 @@ FuriganaServer::FuriganaServer(std::shared_ptr<const FuriganaEngine> engine,
             },
             WithBodyFor(limits, max_sentence_bytes), threads_) {
   http_.set_observer([this](const HttpExchange& exchange) {
-    const char* endpoint = EndpointLabel(exchange.path);
-    metrics_.Count(endpoint, exchange.status, exchange.duration);
+    const size_t endpoint = EndpointOf(exchange.path);
+    metrics_.Count(exchange.loop, endpoint, exchange.status, exchange.duration);
     if (!access_log_) return;
-    const bool known = std::string_view(endpoint) != "other";
-    char line[512];
-    std::snprintf(line, sizeof line, "%s %s %s %d %zu %.3fms",
-                  exchange.peer.empty() ? "-" : exchange.peer.c_str(),
-                  exchange.method.empty() ? "-" : exchange.method.c_str(),
-                  known ? exchange.path.c_str() : "(other)", exchange.status,
+    // Each field is cut to its bound, never the line.
+    char figures[64];
+    std::snprintf(figures, sizeof figures, " %d %zu %.3fms", exchange.status,
                   exchange.response_bytes, exchange.duration.count() / 1000.0);
-    access_log_(line);
+    access_log_(LogTimestamp(std::chrono::system_clock::now()) + " id=" + exchange.request_id +
+                " " + (exchange.peer.empty() ? "-" : Cut(exchange.peer, 64)) + " " +
+                (exchange.method.empty() ? "-" : Cut(exchange.method, kLoggedMethodBytes)) + " " +
+                (endpoint == ServerMetrics::kEndpoints.size() - 1 ? "(other)" : exchange.path) +
+                figures);
   });
 }
 
@@ -105,11 +153,29 @@ std::string FuriganaServer::EngineAnswer(const std::string& sentence, Grade grad
   return engine_->Answer(sentence, grade, FixedReadingsOf(*readings_->Current(), sentence));
 }
 
+std::vector<AnswerWord> FuriganaServer::EngineWords(std::string_view sentence, Grade grade,
+                                                    bool with_readings) {
+  ++engine_busy_;
+  struct Done {
+    std::atomic<size_t>& busy;
+    ~Done() { --busy; }
+  } done{engine_busy_};
+  const Sentence text(sentence);
+  if (!readings_ || !with_readings) return engine_->Words(text, grade);
+  return engine_->Words(text, grade, FixedReadingsOf(*readings_->Current(), text));
+}
+
 HttpResponse FuriganaServer::Health() {
   try {
-    if (EngineAnswer(kProbeSentence, Grade()).find("<WordList>") != std::string::npos) {
-      return {200, kTextType, "ok\n", {}};
+    // The engine reads the probe when its words spell it and one of them has a reading.
+    const std::vector<AnswerWord> words = EngineWords(ToUtf8(kProbeSentence), Grade(), false);
+    std::u32string spelt;
+    bool read = false;
+    for (const AnswerWord& word : words) {
+      spelt += word.surface;
+      read = read || !word.reading.empty();
     }
+    if (read && spelt == kProbeSentence) return {200, kTextType, "ok\n", {}};
   } catch (const std::exception&) {
   }
   return {503, kTextType, "the reading engine does not answer\n", {}};
@@ -119,14 +185,14 @@ HttpResponse FuriganaServer::AnswerV2(const std::string& body) {
   const V2RequestRead read = ReadV2Request(body, max_sentence_bytes_);
   if (!read.request) return JsonError(400, read.error_code, read.error_message, read.id_json);
   try {
-    const std::string xml = EngineAnswer(read.request->sentence, read.request->grade);
-    if (auto answer = RenderV2AnswerFromV1(read.id_json, xml)) {
-      const bool error = xml.find("<Error>") != std::string::npos;
-      return {error ? 400 : 200, kJsonType, std::move(*answer), {}};
-    }
+    const std::vector<FuriganaWord> words =
+        ProtocolWordsOf(EngineWords(read.request->sentence, read.request->grade));
+    return {200, kJsonType, RenderV2Answer(read.id_json, words), {}};
+  } catch (const std::bad_alloc&) {
+    return JsonError(500, kJsonRpcInternalError, "out of memory", read.id_json);
   } catch (const std::exception&) {
+    return JsonError(500, kJsonRpcInternalError, "the reading engine failed", read.id_json);
   }
-  return JsonError(500, kJsonRpcInternalError, "the reading engine failed", read.id_json);
 }
 
 HttpResponse FuriganaServer::Handle(const HttpRequest& request) {
@@ -135,8 +201,10 @@ HttpResponse FuriganaServer::Handle(const HttpRequest& request) {
   }
   if (request.path == kMetricsPath) {
     if (request.method != "GET") return NotAllowed("GET");
-    const ServerMetrics::Gauges gauges{http_.requests_in_flight(), engine_busy_.load(), threads_,
-                                       http_.open_connections()};
+    const ServerMetrics::Gauges gauges{
+        http_.requests_in_flight(), http_.requests_queued(),    engine_busy_.load(),
+        threads_,                   http_.open_connections(),   http_.request_bytes_held(),
+        http_.answer_bytes_held()};
     return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.Render(gauges), {}};
   }
   if (request.path == kFuriganaV2Path) {
@@ -172,8 +240,13 @@ HttpResponse FuriganaServer::Handle(const HttpRequest& request) {
 HttpResponse FuriganaServer::AnswerForm(const FormFields& fields) {
   const Result<FuriganaRequest> request = ReadFuriganaForm(fields, max_sentence_bytes_);
   if (!request) return XmlError(400, request.description());
+  if (HoldsXmlNonCharacter(request->sentence)) {
+    return XmlError(400, "the sentence holds U+FFFE or U+FFFF, which an XML answer cannot carry");
+  }
   try {
     return {200, kXmlType, EngineAnswer(request->sentence, request->grade), {}};
+  } catch (const std::bad_alloc&) {
+    return XmlError(500, "out of memory");
   } catch (const std::exception&) {
     return XmlError(500, "the reading engine failed");
   }

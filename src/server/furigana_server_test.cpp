@@ -10,11 +10,17 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <sys/stat.h>
+#include <algorithm>
+#include <functional>
+#include <regex>
 #include <thread>
 
 #include "bridge/bridge.h"
 #include "bridge/script_runner.h"
 #include "local/engine_lookup.h"
+#include "protocol/answer_xml.h"
 #include "protocol/furigana_v2.h"
 #include "server/server_testing.h"
 
@@ -416,6 +422,69 @@ TEST(FuriganaServerTest, ProgramStopsCleanlyOnSignals) {
   }
 }
 
+TEST(FuriganaServerTest, ProgramSaysItsVersion) {
+  EXPECT_TRUE(std::regex_match(std::string(ServerVersion()), std::regex(R"(\d+\.\d+\.\d+)")));
+  EXPECT_EQ(ProcessScriptRunner(SORANE_SERVER_BINARY).Run("--version", {}),
+            "sorane-server " + std::string(ServerVersion()));
+}
+
+// One line when it starts (the time, the address, the version, the dictionary, the threads)
+// and one when it stops (what the drain answered and closed).
+TEST(FuriganaServerTest, ProgramSaysWhenItStartsAndStops) {
+  ServerProgram program({"--threads", "3"});
+  ASSERT_GT(program.port(), 0);
+  const auto& engine = *sorane::testing::SharedEngine();
+  const std::string ts = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)";
+  EXPECT_TRUE(std::regex_match(
+      program.start_line(),
+      std::regex(ts + " sorane-server: listening on http://127\\.0\\.0\\.1:" +
+                 std::to_string(program.port()) + "/FuriganaService/V1/furigana \\(version " +
+                 ServerVersion() + ", dictionary .+ \\(" + engine.layout().name +
+                 "\\).*, 3 threads\\)\n")))
+      << program.start_line();
+  EXPECT_NE(program.start_line().find("dictionary " + engine.dictionary_dir()), std::string::npos);
+  RawConnection kept(program.port());
+  ASSERT_TRUE(kept.Send(V1Request("漢字")));
+  ASSERT_EQ(RawConnection::Status(kept.ReadAnswer()), 200);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(seconds(10)), 0);
+  EXPECT_TRUE(std::regex_match(program.NextLine(),
+                               std::regex(ts + " sorane-server: stopped; the drain answered 0 "
+                                               "requests and closed 1 connection \\(0 cut off "
+                                               "when the drain time ran out\\)\n")));
+}
+
+// A FIFO put in the reading dictionary's place used to block a loop in open(): requests on
+// that loop timed out, and the drain after SIGTERM overran its bound. The file is looked at
+// off the loops, and only a regular file is read.
+TEST(FuriganaServerTest, AFifoInTheDictionarysPlaceHoldsUpNothing) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("sorane-server-fifo-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string readings = (folder / "readings.tsv").string();
+  std::ofstream(readings) << "一美\tかずみ\n";
+  ServerProgram program({"--readings", readings, "--threads", "2", "--drain-seconds", "2"});
+  ASSERT_GT(program.port(), 0);
+  std::filesystem::remove(readings);
+  ASSERT_EQ(::mkfifo(readings.c_str(), 0600), 0);
+  const std::string want = Engine()->Answer(
+      "一美さん", "", FixedReadingsOf(UserReadings::Parse("一美\tかずみ\n"), "一美さん"));
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    RawConnection connection(program.port());
+    ASSERT_TRUE(connection.Send(V1Request("一美さん", false)));
+    const std::string answer = connection.ReadAnswer(seconds(3));
+    EXPECT_EQ(RawConnection::Status(answer), 200);
+    EXPECT_NE(answer.find(want), std::string::npos);  // the dictionary read before stays
+    if (i % 5 == 4) std::this_thread::sleep_for(milliseconds(400));  // past a look
+  }
+  const auto signalled = std::chrono::steady_clock::now();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(seconds(10)), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, seconds(5));
+  std::filesystem::remove_all(folder);
+}
+
 // On SIGTERM the program answers every request it has taken, then exits: 30 requests waiting
 // for its one worker used to get nothing.
 TEST(FuriganaServerTest, ProgramAnswersWhatItTookOnSigterm) {
@@ -456,18 +525,46 @@ std::string PostJson(RunningServer& server, const std::string& body, int* status
   return res ? res->body : "";
 }
 
+// The words of a V1 answer document as V2 JSON words, for comparing the two endpoints.
+Json V2WordsOfV1(const std::string& xml) {
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_string(xml.c_str())) << xml;
+  std::function<Json(const pugi::xml_node&)> word = [&](const pugi::xml_node& node) {
+    Json out;
+    out["surface"] = node.child_value("Surface");
+    if (node.child("Furigana")) {
+      out["furigana"] = node.child_value("Furigana");
+      out["roman"] = node.child_value("Roman");
+    }
+    if (const pugi::xml_node parts = node.child("SubWordList")) {
+      out["subword"] = Json::array();
+      for (const pugi::xml_node& part : parts.children("SubWord")) out["subword"].push_back(word(part));
+    }
+    return out;
+  };
+  Json words = Json::array();
+  for (const pugi::xml_node& node :
+       document.document_element().child("Result").child("WordList").children("Word")) {
+    words.push_back(word(node));
+  }
+  return words;
+}
+
 TEST(FuriganaServerV2Test, AnswersTheSameWordsAsV1InJson) {
   RunningServer server;
-  int status = 0;
-  const std::string body = PostJson(server, EncodeV2Request("q-1", "漢字を読む", "3"), &status);
-  EXPECT_EQ(status, 200);
-  const Json answer = Json::parse(body, nullptr, false);
-  ASSERT_FALSE(answer.is_discarded()) << body;
-  EXPECT_EQ(answer["id"], "q-1");
-  EXPECT_EQ(Json::parse(*RenderV2AnswerFromV1(
-                "\"q-1\"", sorane::testing::SharedEngine()->Answer("漢字を読む", "3"))),
-            answer);
-  EXPECT_EQ(answer["result"]["word"][0]["surface"], "漢字");
+  for (const char* sentence :
+       {"漢字を読む", "交じり合う東京タワー、ＡＢＣ", "/漢/字", "a\x01<&>\t𠮟る", "\xff\xfe不正"}) {
+    SCOPED_TRACE(sentence);
+    int status = 0;
+    const std::string body = PostJson(server, EncodeV2Request("q-1", sentence, "3"), &status);
+    EXPECT_EQ(status, 200);
+    const Json answer = Json::parse(body, nullptr, false);
+    ASSERT_FALSE(answer.is_discarded()) << body;
+    EXPECT_EQ(answer["id"], "q-1");
+    auto v1 = server.Client().Post(kPath, httplib::Params{{"sentence", sentence}, {"grade", "3"}});
+    ASSERT_TRUE(v1);
+    EXPECT_EQ(answer["result"]["word"], V2WordsOfV1(v1->body));
+  }
 }
 
 TEST(FuriganaServerV2Test, BadJsonRpcGetsAJsonRpcErrorWith400) {
@@ -494,6 +591,74 @@ TEST(FuriganaServerV2Test, BadJsonRpcGetsAJsonRpcErrorWith400) {
   auto get = server.Client().Get(std::string(kFuriganaV2Path));
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 405);
+}
+
+// A V2 request the server refuses before reading it (too long, a header too long) used to be
+// answered with a V1 XML error; V2 errors are always JSON-RPC.
+TEST(FuriganaServerV2Test, RefusalsBeforeTheBodyIsReadAreJsonRpcToo) {
+  RunningServer server(100);
+  const std::string v2(kFuriganaV2Path);
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  } cases[] = {
+      {"body too long", "POST " + v2 + " HTTP/1.1\r\nHost: x\r\nContent-Length: 999999\r\n\r\n", 413},
+      {"header too long",
+       "POST " + v2 + " HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n", 431},
+      {"bad Content-Length", "POST " + v2 + " HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection connection(server.port());
+    connection.Send(c.request);
+    const std::string answer = connection.ReadAnswer();
+    EXPECT_EQ(RawConnection::Status(answer), c.status) << answer.substr(0, 300);
+    const Json error = Json::parse(answer.substr(answer.find("\r\n\r\n") + 4), nullptr, false);
+    ASSERT_TRUE(error.is_object()) << answer.substr(0, 300);
+    EXPECT_EQ(error["jsonrpc"], "2.0");
+    EXPECT_EQ(error["error"]["code"], kJsonRpcInvalidRequest);
+    EXPECT_TRUE(error["id"].is_null());
+    EXPECT_NE(answer.find("Content-Type: application/json"), std::string::npos);
+  }
+}
+
+// An integer id too large for a double came back as 1.2345678901234568e+29.
+TEST(FuriganaServerV2Test, AnIdComesBackAsItWasWritten) {
+  RunningServer server;
+  int status = 0;
+  const std::string body = PostJson(
+      server,
+      R"({"id": 123456789012345678901234567890, "jsonrpc": "2.0",
+          "method": "jlp.furiganaservice.furigana", "params": {"q": "漢字"}})",
+      &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(body.rfind("{\"id\":123456789012345678901234567890,", 0), 0u) << body;
+}
+
+// U+FFFE and U+FFFF used to come back in a V1 answer as &#65534; and &#65535;, which no XML
+// reader may take. The V1 endpoint refuses such a sentence; V2's JSON carries it.
+TEST(FuriganaServerTest, SentencesWithXmlNonCharactersAreRefusedByV1) {
+  RunningServer server;
+  httplib::Client client = server.Client();
+  for (const char* sentence : {"漢字\xEF\xBF\xBE", "\xEF\xBF\xBF読む"}) {
+    SCOPED_TRACE(sentence);
+    auto res = client.Post(kPath, httplib::Params{{"sentence", sentence}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(res->body, RenderError("the sentence holds U+FFFE or U+FFFF, which an XML answer "
+                                     "cannot carry"));
+    int status = 0;
+    const Json answer =
+        Json::parse(PostJson(server, EncodeV2Request("1", sentence, ""), &status), nullptr, false);
+    EXPECT_EQ(status, 200);
+    std::string spelt;
+    for (const Json& word : answer["result"]["word"]) spelt += word["surface"].get<std::string>();
+    EXPECT_EQ(spelt, sentence);
+  }
+  auto fine = client.Post(kPath, httplib::Params{{"sentence", "\xEF\xBF\xBD漢字"}});  // U+FFFD
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->status, 200);
 }
 
 TEST(FuriganaServerHealthTest, HealthzAndMetrics) {
@@ -523,13 +688,25 @@ TEST(FuriganaServerHealthTest, HealthzAndMetrics) {
        }) {
     EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
   }
+  const auto& engine = *sorane::testing::SharedEngine();
+  for (const std::string& line : {
+           "sorane_build_info{version=\"" + std::string(ServerVersion()) + "\"} 1\n",
+           "sorane_dictionary_info{dictionary=\"" + engine.dictionary_dir() + "\",kind=\"" +
+               engine.layout().name + "\",compounds=\"" + engine.compound_dictionary_dir() +
+               "\"} 1\n",
+       }) {
+    EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
+  }
 }
 
-// The access log has one line per request and never the sentence, the application ID or
-// what a client put in an unknown path.
-TEST(FuriganaServerHealthTest, AccessLogLinesHoldNoSecret) {
+// The access log has one line per request: the time (RFC 3339, UTC), the request's id (also
+// sent back as X-Request-Id), the client, the method, the endpoint, the status, the size and
+// the time taken; never the sentence, the application ID or what a client put in an unknown
+// path.
+TEST(FuriganaServerHealthTest, AccessLogLinesCarryTimeAndIdAndHoldNoSecret) {
   std::mutex mutex;
   std::vector<std::string> lines;
+  std::vector<std::string> ids;
   {
     RunningServer server;
     server.server().set_access_log([&](const std::string& line) {
@@ -537,24 +714,64 @@ TEST(FuriganaServerHealthTest, AccessLogLinesHoldNoSecret) {
       lines.push_back(line);
     });
     httplib::Client client = server.Client();
-    ASSERT_TRUE(client.Post(std::string(kFuriganaV1Path),
-                            httplib::Params{{"appid", "secret-appid"}, {"sentence", "秘密の文"}}));
-    ASSERT_TRUE(client.Get(std::string(kFuriganaV1Path) + "?appid=secret-appid&sentence=x"));
+    auto post = client.Post(std::string(kFuriganaV1Path),
+                            httplib::Params{{"appid", "secret-appid"}, {"sentence", "秘密の文"}});
+    ASSERT_TRUE(post);
+    ids.push_back(post->get_header_value("X-Request-Id"));
+    auto get = client.Get(std::string(kFuriganaV1Path) + "?appid=secret-appid&sentence=x");
+    ASSERT_TRUE(get);
+    ids.push_back(get->get_header_value("X-Request-Id"));
     httplib::Headers agent = {{"User-Agent", "Yahoo AppID: secret-appid"}};
-    ASSERT_TRUE(client.Post(std::string(kFuriganaV2Path), agent,
-                            EncodeV2Request("1", "秘密の文", ""), "application/json"));
-    ASSERT_TRUE(client.Get("/secret-appid"));
+    auto v2 = client.Post(std::string(kFuriganaV2Path), agent, EncodeV2Request("1", "秘密の文", ""),
+                          "application/json");
+    ASSERT_TRUE(v2);
+    ids.push_back(v2->get_header_value("X-Request-Id"));
+    auto other = client.Get("/secret-appid");
+    ASSERT_TRUE(other);
+    ids.push_back(other->get_header_value("X-Request-Id"));
   }
   std::lock_guard lock(mutex);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[0].find("POST /FuriganaService/V1/furigana 200 "), std::string::npos) << lines[0];
-  EXPECT_NE(lines[2].find("POST /FuriganaService/V2/furigana 200 "), std::string::npos) << lines[2];
-  EXPECT_NE(lines[3].find("GET (other) 404 "), std::string::npos) << lines[3];
-  for (const std::string& line : lines) {
-    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-    EXPECT_EQ(line.find("秘密"), std::string::npos) << line;
-    EXPECT_NE(line.find("127.0.0.1:"), std::string::npos) << line;
+  const std::regex shape(
+      R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z id=(\S+) 127\.0\.0\.1:\d+ (GET|POST) (\S+) (\d+) \d+ \d+\.\d{3}ms)");
+  const char* endpoints[] = {"/FuriganaService/V1/furigana", "/FuriganaService/V1/furigana",
+                             "/FuriganaService/V2/furigana", "(other)"};
+  const char* statuses[] = {"200", "200", "200", "404"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(lines[i], parts, shape));
+    EXPECT_EQ(parts[1], ids[i]);
+    EXPECT_EQ(parts[3], endpoints[i]);
+    EXPECT_EQ(parts[4], statuses[i]);
+    EXPECT_EQ(lines[i].find("secret"), std::string::npos);
+    EXPECT_EQ(lines[i].find("秘密"), std::string::npos);
   }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// A 3,000-character method filled the line, and status, size and time fell out of it. Each
+// field is cut to its bound, never the line.
+TEST(FuriganaServerHealthTest, ALongMethodIsCutNotTheLine) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  RunningServer server;
+  server.server().set_access_log([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  RawConnection connection(server.port());
+  const std::string method(3000, 'M');
+  ASSERT_TRUE(connection.Send(method + " " + kPath + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(RawConnection::Status(connection.ReadAnswer()), 405);
+  server.Stop();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" " + method.substr(0, kLoggedMethodBytes) + "... " + kPath + " 405 "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"( 405 \d+ \d+\.\d{3}ms$)"))) << lines[0];
 }
 
 // What sorane-ruby prints for the sample document through this server's V2 endpoint is what

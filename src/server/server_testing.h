@@ -63,10 +63,25 @@ class RunningServer {
 // One TCP connection to 127.0.0.1 that sends and reads raw bytes.
 class RawConnection {
  public:
-  explicit RawConnection(int port) {
+  // From `source`, another loopback address, when not null; with a receive buffer of
+  // `receive_buffer` bytes when not 0 (a client that reads slowly, or not at all).
+  explicit RawConnection(int port, const char* source = nullptr, int receive_buffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     const int yes = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (receive_buffer > 0) {
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    }
+    if (source) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      inet_pton(AF_INET, source, &from.sin_addr);
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -186,9 +201,13 @@ class ServerProgram {
     }
     close(out[1]);
     output_ = fdopen(out[0], "r");
-    char line[512] = {};
+    char line[1024] = {};
     if (output_ && fgets(line, sizeof line, output_)) {
-      std::sscanf(line, "sorane-server: listening on http://127.0.0.1:%d", &port_);
+      start_line_ = line;
+      static constexpr std::string_view kListening = "sorane-server: listening on http://127.0.0.1:";
+      if (const size_t at = start_line_.find(kListening); at != std::string::npos) {
+        port_ = std::atoi(start_line_.c_str() + at + kListening.size());
+      }
     }
   }
   ~ServerProgram() {
@@ -202,6 +221,13 @@ class ServerProgram {
   ServerProgram& operator=(const ServerProgram&) = delete;
 
   int port() const { return port_; }
+  // The line it said at start, and the next one on its standard output (the line it says when
+  // it stops), empty when there is none.
+  const std::string& start_line() const { return start_line_; }
+  std::string NextLine() {
+    char line[1024] = {};
+    return output_ && fgets(line, sizeof line, output_) ? std::string(line) : std::string();
+  }
   void Signal(int sig) { kill(pid_, sig); }
 
   // Waits for the program to end; its exit status, or -1 when it did not end within `timeout`
@@ -223,6 +249,7 @@ class ServerProgram {
   pid_t pid_ = -1;
   FILE* output_ = nullptr;
   int port_ = 0;
+  std::string start_line_;
   bool reaped_ = false;
 };
 

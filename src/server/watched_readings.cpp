@@ -8,21 +8,17 @@
 namespace sorane {
 namespace {
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_mode == b.st_mode;
 }
 
 }  // namespace
 
 Result<std::shared_ptr<WatchedReadings>> WatchedReadings::Open(
-    const std::filesystem::path& path, std::function<void(const std::string&)> report) {
+    const std::filesystem::path& path, std::function<void(const std::string&)> report,
+    std::chrono::milliseconds look_every) {
   std::shared_ptr<WatchedReadings> watched(new WatchedReadings(path, std::move(report)));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
@@ -37,59 +33,65 @@ Result<std::shared_ptr<WatchedReadings>> WatchedReadings::Open(
   watched->current_ = std::make_shared<const UserReadings>(std::move(file->readings));
   watched->seen_ = info;
   watched->have_seen_ = true;
-  watched->next_look_ = NowMs() + kLookEvery.count();
+  watched->watcher_ = std::thread([raw = watched.get(), look_every] { raw->Watch(look_every); });
   return watched;
 }
 
-std::shared_ptr<const UserReadings> WatchedReadings::Current() {
-  const int64_t now = NowMs();
-  if (now >= next_look_.load(std::memory_order_relaxed)) {
-    std::unique_lock<std::mutex> looking(look_mutex_, std::try_to_lock);
-    // Whoever looks, the others go on with the dictionary as it is.
-    if (looking.owns_lock() && now >= next_look_.load(std::memory_order_relaxed)) {
-      next_look_.store(now + kLookEvery.count(), std::memory_order_relaxed);
-      Look();
-    }
+WatchedReadings::~WatchedReadings() {
+  {
+    std::lock_guard lock(stop_mutex_);
+    stopping_ = true;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  return current_;
+  stop_changed_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
 }
 
-void WatchedReadings::Look() {
+void WatchedReadings::Watch(std::chrono::milliseconds look_every) {
+  std::unique_lock lock(stop_mutex_);
+  while (!stop_changed_.wait_for(lock, look_every, [this] { return stopping_; })) {
+    lock.unlock();
+    LookNow();
+    lock.lock();
+  }
+}
+
+void WatchedReadings::LookNow() {
+  std::lock_guard lock(look_mutex_);
   struct stat info {};
   if (::stat(path_.c_str(), &info) != 0) {
     if (errno != ENOENT) return;  // cannot tell: keep what there is
-    std::lock_guard<std::mutex> lock(mutex_);
     if (have_seen_ && report_)
       report_(path_.string() + ": gone; no reading dictionary until it is back");
     have_seen_ = false;
-    current_ = std::make_shared<const UserReadings>();
+    Replace(std::make_shared<const UserReadings>());
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (have_seen_ && SameFile(info, seen_)) return;
-  }
-  Result<UserReadingsFile> file = ReadUserReadingsFile(path_);
+  if (have_seen_ && SameFile(info, seen_)) return;
+  // Said once for this state of the file, not at every look.
+  seen_ = info;
+  have_seen_ = true;
+  // A regular file only, opened without waiting: what stands in its place otherwise (a FIFO
+  // that no one writes, a device) is never read.
+  Result<UserReadingsFile> file = ReadUserReadingsFile(path_, ReadingsFileOrigin::kPreferences);
   if (!file || !file->found) {
-    // Said once for this state of the file, not at every look.
     if (report_) {
       report_((file ? "cannot read " + path_.string() : file.description()) +
               "; the reading dictionary read before stays in use");
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen_ = info;
-    have_seen_ = true;
     return;
   }
   if (report_) {
     for (const std::string& line : DescribeProblems(path_, file->problems)) report_(line);
   }
-  auto readings = std::make_shared<const UserReadings>(std::move(file->readings));
-  std::lock_guard<std::mutex> lock(mutex_);
-  current_ = std::move(readings);
-  seen_ = info;
-  have_seen_ = true;
+  Replace(std::make_shared<const UserReadings>(std::move(file->readings)));
+}
+
+void WatchedReadings::Replace(std::shared_ptr<const UserReadings> readings) {
+  {
+    std::lock_guard lock(current_mutex_);
+    current_.swap(readings);
+  }
+  // The dictionary before goes here, outside the lock, unless a request still holds it.
 }
 
 }  // namespace sorane

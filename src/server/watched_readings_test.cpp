@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace sorane {
@@ -29,9 +32,10 @@ class WatchedReadingsTest : public ::testing::Test {
     std::ofstream(temporary, std::ios::binary) << contents;
     fs::rename(temporary, path_);
   }
+  // Looked at only when the test says so.
   std::shared_ptr<WatchedReadings> Open() {
-    auto opened =
-        WatchedReadings::Open(path_, [this](const std::string& line) { reports_.push_back(line); });
+    auto opened = WatchedReadings::Open(
+        path_, [this](const std::string& line) { reports_.push_back(line); }, std::chrono::hours(1));
     EXPECT_TRUE(opened) << opened.description();
     return *opened;
   }
@@ -68,7 +72,7 @@ TEST_F(WatchedReadingsTest, AnEditAppliesAtTheNextLook) {
                           path_.string() + ":2: the surface has no kanji; the line is skipped"}));
 
   Write("葉蔵\tようぞう\n日本\tにほん\n");
-  // Between looks the dictionary stays as it was.
+  // Between looks the dictionary stays as it was: a request never reads the file.
   EXPECT_EQ(watched->Current(), first);
   watched->LookNow();
   EXPECT_EQ(Readings(*watched->Current()), "2/4 2/3");
@@ -91,7 +95,6 @@ TEST_F(WatchedReadingsTest, AFileGoneIsNoDictionaryAndAnUnreadableOneKeepsTheLas
   watched->LookNow();
   EXPECT_EQ(Readings(*watched->Current()), "2/4");
   watched->LookNow();
-  watched->Current();
   ASSERT_EQ(reports_.size(), 1u);  // said once
   EXPECT_NE(reports_[0].find("stays in use"), std::string::npos) << reports_[0];
 
@@ -102,6 +105,32 @@ TEST_F(WatchedReadingsTest, AFileGoneIsNoDictionaryAndAnUnreadableOneKeepsTheLas
   Write("日本\tにほん\n");
   watched->LookNow();
   EXPECT_EQ(Readings(*watched->Current()), "2/3");
+}
+
+// A FIFO put in the dictionary's place used to block the look in open(), inside a request.
+// The look opens regular files only, and never waits; the dictionary read before stays.
+TEST_F(WatchedReadingsTest, AFifoInItsPlaceIsNeverOpened) {
+  Write("葉蔵\tようぞう\n");
+  const std::shared_ptr<WatchedReadings> watched = Open();
+  fs::remove(path_);
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  std::thread look([&] { watched->LookNow(); });
+  look.join();  // returns: a blocking open() would wait here for a writer for ever
+  EXPECT_EQ(Readings(*watched->Current()), "2/4");
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("not a regular file"), std::string::npos) << reports_[0];
+}
+
+// The watching thread looks by itself, and stops with the dictionary.
+TEST_F(WatchedReadingsTest, ItsOwnThreadLooksAtTheFile) {
+  Write("葉蔵\tようぞう\n");
+  auto opened = WatchedReadings::Open(path_, {}, std::chrono::milliseconds(10));
+  ASSERT_TRUE(opened);
+  Write("葉蔵\tようぞう\n日本\tにほん\n");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Readings(*(*opened)->Current()) != "2/4 2/3" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Readings(*(*opened)->Current()), "2/4 2/3");
 }
 
 }  // namespace

@@ -121,6 +121,15 @@ const WindowTexts& WindowTextsFor(HostKind host, ServiceKind service) {
   return service == ServiceKind::kRemote ? kDocumentRemote : kDocumentBuiltIn;
 }
 
+std::string HostUndoneText(int32_t steps) {
+  return "InDesignで" + std::to_string(steps) + "回取り消し、ルビの前に戻しました。";
+}
+
+std::string HostUndoStoppedText(int32_t undone, int32_t left) {
+  return std::to_string(undone) + "回取り消しました。残り" + std::to_string(left) +
+         "回は戻せません。";
+}
+
 std::string RubyDoneText(size_t rubies, const std::string& undo_shortcut) {
   return "ルビを" + std::to_string(rubies) + "か所にふりました。" + undo_shortcut + "で戻せます。";
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,16 @@ inline constexpr const char* kStoppedMessage = "中止しました。それま�
 inline constexpr const char* kUndoneMessage = "ルビの前に戻しました。";
 inline constexpr const char* kNothingToUndoMessage = "元に戻すルビがありません。";
 inline constexpr const char* kCannotUndoMessage = "元に戻せませんでした。";
+// Undo in the host application, of the steps the last command made there: what was undone, or
+// why nothing (more) could be.
+std::string HostUndoneText(int32_t steps);
+std::string HostUndoStoppedText(int32_t undone, int32_t left);
+inline constexpr const char* kHostChangedSinceMessage = "ルビのあとに変更があるため、戻せません。";
+inline constexpr const char* kHostNoDocumentMessage =
+    "InDesignに文書が開いていないため、戻せません。";
+inline constexpr const char* kHostNotInFrontMessage =
+    "ルビをふった文書を前面にしてから戻してください。";
+inline constexpr const char* kHostClosedMessage = "ルビをふった文書が閉じられたため、戻せません。";
 inline constexpr const char* kCannotKeepCopyMessage = "控えを保存できないため、ルビをふりません。";
 inline constexpr const char* kChangedSinceQuestion =
     "この文書はルビをふったあとで変更されています。その変更も捨てて、ルビをふる前に戻しますか？";

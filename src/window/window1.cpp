@@ -98,6 +98,7 @@ class Window1::HostBridge : public Bridge {
     for (size_t k = 0; k < rubies.size(); ++k) rubies_ += rubies.reading(k).empty() ? 0 : 1;
   }
   bool Activate() override { return target_->Activate(); }
+  HostUndo* host_undo() override { return target_->host_undo(); }
 
   // The rubies handed over since the last call.
   size_t TakeRubies() { return std::exchange(rubies_, 0); }
@@ -257,13 +258,12 @@ void Window1::ConnectMenus(QMenuBar* menu_bar) {
     open_item_->setVisible(!application_ && open_document_);
     connect(open_item_, &QAction::triggered, this, &Window1::OpenDocument);
   }
-  // Undo is the document's: the host application has an undo of its own.
-  if (!application_) {
-    undo_item_ = menu_bar->findChild<QAction*>(kUndoItemName);
-    if (undo_item_) {
-      undo_item_->setEnabled(false);
-      connect(undo_item_, &QAction::triggered, this, &Window1::UndoRuby);
-    }
+  // Undo puts back the window's copy of a document, or undoes in the host application the
+  // steps of the last command, where its bridge offers that.
+  undo_item_ = menu_bar->findChild<QAction*>(kUndoItemName);
+  if (undo_item_) {
+    undo_item_->setEnabled(false);
+    connect(undo_item_, &QAction::triggered, this, &Window1::UndoRuby);
   }
 }
 
@@ -369,6 +369,8 @@ void Window1::ruby_Action() {
   }
 
   host_->TakeRubies();
+  // The steps this command makes in the host are the ones its undo takes back.
+  if (HostUndo* host_undo = host_->host_undo()) host_undo->BeginCommand();
   reports_->Take();
   problems_.clear();
   stop_asked_ = false;
@@ -448,7 +450,11 @@ void Window1::FinishCommand() {
   ruby_->setText(kRubyButtonText);
   if (open_item_) open_item_->setEnabled(true);
   const size_t rubies = host_->TakeRubies();
-  if (document_) ShowDocument();
+  if (document_) {
+    ShowDocument();
+  } else {
+    ShowUndo();
+  }
   if (run->cannot_keep) {
     SetST1(kCannotKeepCopyMessage, true);
     ShowDetails({*run->cannot_keep});
@@ -520,6 +526,10 @@ void Window1::OpenDocumentFile(const std::filesystem::path& path) {
 
 void Window1::UndoRuby() {
   if (run_) return;
+  if (HostUndo* host_undo = host_->host_undo()) {
+    UndoInHost(*host_undo);
+    return;
+  }
   if (!document_) {
     SetST1(kNoDocumentMessage, false);
     return;
@@ -556,6 +566,61 @@ void Window1::UndoRuby() {
   if (!reopened) message_box_.Show(std::string(kCannotOpenMessage) + "\n" + reopened.description());
 }
 
+void Window1::UndoInHost(HostUndo& host_undo) {
+  if (host_undo.StepsLeft() == 0) {
+    SetST1(kNothingToUndoMessage, false);
+    return;
+  }
+  HostUndoReport report;
+  try {
+    report = host_undo.UndoLastCommand();
+  } catch (const BridgeError& error) {
+    ShowUndo();
+    SetST1(kCannotUndoMessage, true);
+    message_box_.Show(std::string(kCannotUndoMessage) + "\n" + error.what());
+    return;
+  }
+  ShowUndo();
+  const std::string document = "ルビをふった文書：" + report.document;
+  switch (report.outcome) {
+    case HostUndoReport::Outcome::kUndone:
+      SetST1(HostUndoneText(report.undone), false);
+      break;
+    case HostUndoReport::Outcome::kStopped: {
+      SetST1(report.undone > 0 ? HostUndoStoppedText(report.undone, report.left)
+                               : std::string(kHostChangedSinceMessage),
+             true);
+      std::vector<std::string> details;
+      if (report.undone > 0) details.push_back("ルビの取り消しの間に、別の変更があります。");
+      details.push_back(report.top_step.empty()
+                            ? std::string("InDesignで取り消せるものはもうありません。")
+                            : "InDesignで次に取り消すのは「" + report.top_step + "」です。");
+      ShowDetails(details);
+      break;
+    }
+    case HostUndoReport::Outcome::kNoDocument:
+      SetST1(kHostNoDocumentMessage, true);
+      break;
+    case HostUndoReport::Outcome::kNotInFront:
+      SetST1(kHostNotInFrontMessage, true);
+      ShowDetails({document, "前面の文書：" + report.front_document});
+      break;
+    case HostUndoReport::Outcome::kClosed:
+      SetST1(kHostClosedMessage, true);
+      ShowDetails({document});
+      break;
+  }
+}
+
+void Window1::ShowUndo() {
+  if (!undo_item_) return;
+  if (HostUndo* host_undo = host_->host_undo()) {
+    undo_item_->setEnabled(host_undo->StepsLeft() > 0);
+  } else {
+    undo_item_->setEnabled(document_ && undo_.CanRestore(document_->path));
+  }
+}
+
 bool Window1::FlushDocument() {
   if (!document_ || !document_->flush) return true;
   try {
@@ -583,7 +648,7 @@ void Window1::ShowDocument() {
     // The menu bar gives its corner the room the label asks for when the corner is set.
     menuBar()->setCornerWidget(document_label_, Qt::TopRightCorner);
   }
-  if (undo_item_) undo_item_->setEnabled(document_ && undo_.CanRestore(document_->path));
+  ShowUndo();
 }
 
 void Window1::ShowDetails(const std::vector<std::string>& lines) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "bridge/host_undo.h"
 #include "command/ruby_command.h"
 #include "lookup/furigana_lookup.h"
 #include "store/daily_quota.h"
@@ -120,7 +121,10 @@ class Window1 : public QMainWindow {
 
   // 編集 > 元に戻す over a document: puts the document back as it was before the last ruby
   // command that changed it. When the document changed since, or the command was cut off,
-  // the user is asked first, and nothing changes without a yes.
+  // the user is asked first, and nothing changes without a yes. With the host application,
+  // where its bridge offers it: undoes there the steps of the last command that made any, and
+  // only those. The help line says what was undone, or why nothing (more) could be: a change
+  // made after them, the document closed or not in front.
   void UndoRuby();
 
   // The File menu's "読みの辞書を編集…": opens the user's reading dictionary in the system's
@@ -217,6 +221,10 @@ class Window1 : public QMainWindow {
   void ShowReports();
   // Names the open document in the title and beside the menus, and enables undo for it.
   void ShowDocument();
+  // The undo of the last command in the host application, and what it did.
+  void UndoInHost(HostUndo& host_undo);
+  // Enables 元に戻す when there is something to undo.
+  void ShowUndo();
 
   const WindowTexts& texts_;
   const ServiceKind service_;

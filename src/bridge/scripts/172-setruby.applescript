@@ -1,11 +1,14 @@
 -- Sets ruby on one selection item. Arguments: item number, start list, end list, reading
--- list, kind list ("m" per-character ruby, "g" group ruby), overwrite flag. Every list item
--- is followed by ","; positions count the characters of the item's text (script 170) as
--- Unicode code points, from 1, ends inclusive. The whole hand-over is checked before anything
--- changes: a bad one is refused with an error and the item stays as it was. A ruby with an
--- empty reading sets nothing. With the flag "1" a new ruby replaces every old ruby it shares a
--- character with, whole; with "0" a new ruby that meets old ruby is left out. All the changes
--- are one undo step.
+-- list, kind list ("m" per-character ruby, "g" group ruby), overwrite flag, undo step name,
+-- document id. Every list item is followed by ","; positions count the characters of the item's
+-- text (script 170) as Unicode code points, from 1, ends inclusive. The whole hand-over is
+-- checked before anything changes: a bad one is refused with an error and the item stays as it
+-- was. A ruby with an empty reading sets nothing. With the flag "1" a new ruby replaces every
+-- old ruby it shares a character with, whole; with "0" a new ruby that meets old ruby is left
+-- out. All the changes are one undo step of the given name, in the front document; with a
+-- document id (not ""), the hand-over is refused when the front document has another. Answers
+-- "<steps><tab><document id><tab><document name>": steps is "1" when the changes made the undo
+-- step, "0" when there was nothing to change (and no step was made).
 on run argv
 	set js to "
 function selectionItems() {
@@ -73,7 +76,7 @@ function oldRubyAround(characters, from, to) {
   return {from: from, to: to};
 }
 var handOver = arguments;
-function setRuby() {
+function plan() {
   var items = selectionItems();
   var number = String(handOver[0]);
   if (!/^[1-9][0-9]*$/.test(number) || Number(number) > items.length) {
@@ -92,6 +95,12 @@ function setRuby() {
   var flag = String(handOver[5]);
   if (flag !== '1' && flag !== '0') throw new Error('the overwrite flag is ' + flag);
   var overwrite = flag === '1';
+  if (handOver.length < 8 || String(handOver[6]) === '') throw new Error('no undo step name');
+  var front = app.activeDocument;
+  var expected = String(handOver[7]);
+  if (expected !== '' && String(front.id) !== expected) {
+    throw new Error('the front document is not the one this command set ruby in');
+  }
 
   var at = hostStarts(target);
   var length = at.length - 1;
@@ -129,21 +138,31 @@ function setRuby() {
     if (taken) cleared.push(oldRubyAround(characters, ruby.from, ruby.to));
     chosen.push(ruby);
   }
-  for (var x = 0; x < cleared.length; x++) {
-    characters.itemByRange(cleared[x].from, cleared[x].to).rubyFlag = false;
+  return {document: front, characters: characters, cleared: cleared, chosen: chosen};
+}
+var planned = plan();
+function setRuby() {
+  var characters = planned.characters;
+  for (var x = 0; x < planned.cleared.length; x++) {
+    characters.itemByRange(planned.cleared[x].from, planned.cleared[x].to).rubyFlag = false;
   }
-  for (var y = 0; y < chosen.length; y++) {
-    var range = characters.itemByRange(chosen[y].from, chosen[y].to);
-    range.rubyType = chosen[y].type;
-    range.rubyString = chosen[y].reading;
+  for (var y = 0; y < planned.chosen.length; y++) {
+    var range = characters.itemByRange(planned.chosen[y].from, planned.chosen[y].to);
+    range.rubyType = planned.chosen[y].type;
+    range.rubyString = planned.chosen[y].reading;
     range.rubyFlag = true;
   }
 }
-app.doScript(setRuby, ScriptLanguage.JAVASCRIPT, undefined, UndoModes.ENTIRE_SCRIPT, 'Ruby');
-'';
+var changes = planned.cleared.length + planned.chosen.length;
+if (changes > 0) {
+  app.doScript(setRuby, ScriptLanguage.JAVASCRIPT, undefined, UndoModes.ENTIRE_SCRIPT,
+               String(handOver[6]));
+}
+var tab = String.fromCharCode(9);
+(changes > 0 ? '1' : '0') + tab + String(planned.document.id) + tab + String(planned.document.name);
 "
 	tell application id "com.adobe.InDesign"
-		do script js language javascript with arguments argv
+		set answer to do script js language javascript with arguments argv
 	end tell
-	return ""
+	return answer as text
 end run

@@ -1,6 +1,6 @@
 'use strict';
-// The host application's scripts under ../scripts, tested without the host. Each of 169, 170
-// and 172 is an AppleScript wrapper that hands one JavaScript string to the host
+// The host application's scripts under ../scripts, tested without the host. Each of 169, 170,
+// 172 and 173 is an AppleScript wrapper that hands one JavaScript string to the host
 // (`do script js language javascript`); here that JavaScript is taken out of the wrapper and
 // run under node against a stand-in of the host's object model (host_stand_in.js), with
 // `arguments` bound as the host binds them. The wrappers themselves are checked as text.
@@ -21,6 +21,7 @@ const kScriptsFolder = path.join(__dirname, '..', 'scripts');
 const kCount = '169-getselectclass.applescript';
 const kContents = '170-getselectcontents.applescript';
 const kSetRuby = '172-setruby.applescript';
+const kUndo = '173-undoruby.applescript';
 
 function loadAcorn() {
   for (const where of ['acorn', '/usr/share/nodejs/acorn']) {
@@ -43,8 +44,11 @@ const kWrappers = {
       '\t\tset answer to do script js language javascript with arguments argv\n' +
       '\tend tell\n\treturn answer as text\nend run\n',
   [kSetRuby]: (js) => `on run argv\n\tset js to "${js}${kTell}` +
-      '\t\tdo script js language javascript with arguments argv\n' +
-      '\tend tell\n\treturn ""\nend run\n',
+      '\t\tset answer to do script js language javascript with arguments argv\n' +
+      '\tend tell\n\treturn answer as text\nend run\n',
+  [kUndo]: (js) => `on run argv\n\tset js to "${js}${kTell}` +
+      '\t\tset answer to do script js language javascript with arguments argv\n' +
+      '\tend tell\n\treturn answer as text\nend run\n',
 };
 
 // The script's source, its leading comment and its JavaScript: the text between
@@ -59,7 +63,8 @@ function readScript(name) {
   assert.notEqual(end, -1, `${name}: the JavaScript string never ends`);
   return {source, comment, js: source.slice(begin + opening.length, end)};
 }
-const scripts = Object.fromEntries([kCount, kContents, kSetRuby].map((n) => [n, readScript(n)]));
+const scripts =
+    Object.fromEntries([kCount, kContents, kSetRuby, kUndo].map((n) => [n, readScript(n)]));
 
 // Run in a script's realm before it: the built-ins ExtendScript does not have.
 const kWithoutLaterBuiltIns = `
@@ -182,9 +187,12 @@ test('getselectcontents refuses an item number that is not one', () => {
 });
 
 // setruby: the text of the one frame selected (or `select` for another selection), old ruby
-// there before (code point positions from 0, end excluded), the script's arguments, and the
-// story afterwards ({base|reading} group ruby, <base|reading> per-character ruby) or the error.
+// there before (code point positions from 0, end excluded), the script's arguments (the undo
+// step's name and the document id after them, `tail`, are kStepName and "" unless the case
+// says), and the story afterwards ({base|reading} group ruby, <base|reading> per-character
+// ruby) or the error.
 const kText = '東京タワーへ行く';
+const kStepName = 'ルビ 14:03:27';
 const setRubyCases = [
   {name: 'group ruby', argv: ['1', '1,', '2,', 'とうきょう,', 'g,', '0'],
    after: '{東京|とうきょう}タワーへ行く'},
@@ -245,6 +253,17 @@ const setRubyCases = [
    error: /^two rubies share character 2$/},
   {name: 'an overwrite flag other than 1 or 0', argv: ['1', '1,', '2,', 'とうきょう,', 'g,', 'yes'],
    error: /^the overwrite flag is yes$/},
+
+  // The undo step's name, and the document the command's earlier hand-overs went to.
+  {name: 'the id of the front document', argv: ['1', '1,', '2,', 'とうきょう,', 'g,', '0'],
+   tail: [kStepName, '1'], after: '{東京|とうきょう}タワーへ行く'},
+  {name: 'the front document is not the one of the earlier hand-overs',
+   argv: ['1', '1,', '2,', 'とうきょう,', 'g,', '0'], tail: [kStepName, '2'],
+   error: /^the front document is not the one this command set ruby in$/},
+  {name: 'no undo step name', argv: ['1', '1,', '2,', 'とうきょう,', 'g,', '0'],
+   tail: ['', ''], error: /^no undo step name$/},
+  {name: 'the arguments end before the undo step name',
+   argv: ['1', '1,', '2,', 'とうきょう,', 'g,', '0'], tail: [], error: /^no undo step name$/},
 ];
 
 for (const unit of kUnits) {
@@ -256,23 +275,167 @@ for (const unit of kUnits) {
       const before = story.render();
       (c.select ?? ((h, s) => h.select(h.frame(s))))(host, story);
 
-      const outcome = run(kSetRuby, host, c.argv);
+      const outcome = run(kSetRuby, host, [...c.argv, ...(c.tail ?? [kStepName, ''])]);
       if (c.error) {
         assert.match(outcome.error ?? `no error, and the story reads ${story.render()}`, c.error);
         assert.equal(story.render(), before);
         assert.equal(host.writes, 0, 'a refused hand-over changes nothing');
+        assert.deepEqual(host.front?.history() ?? [], []);
         return;
       }
-      assert.deepEqual(outcome, {result: ''});
       assert.equal(story.render(), c.after);
-      // One undo step for the whole hand-over: one doScript, in the mode that makes one step,
-      // and nothing written outside it.
-      assert.equal(host.doScriptCalls.length, 1);
-      const [call] = host.doScriptCalls;
-      assert.equal(call.language, ScriptLanguage.JAVASCRIPT);
-      assert.equal(call.undoMode, UndoModes.ENTIRE_SCRIPT);
+      // One undo step of the name given for the whole hand-over: one doScript, in the mode that
+      // makes one step, and nothing written outside it; none at all when nothing changes. The
+      // answer says which, and the document.
+      const changed = host.writes > 0;
+      assert.deepEqual(outcome, {result: `${changed ? 1 : 0}\t1\tstory.indd`});
+      assert.equal(host.doScriptCalls.length, changed ? 1 : 0);
+      for (const call of host.doScriptCalls) {
+        assert.equal(call.language, ScriptLanguage.JAVASCRIPT);
+        assert.equal(call.undoMode, UndoModes.ENTIRE_SCRIPT);
+        assert.equal(call.undoName, kStepName);
+      }
       assert.equal(host.writesOutside, 0);
-      assert.equal(host.undoSteps, host.writes > 0 ? 1 : 0);
+      assert.deepEqual(host.front.history(), changed ? [kStepName] : []);
     });
   }
+}
+
+// undoruby. Each case builds a history in the host: hand-overs of ruby commands, run through
+// script 172 (`ruby`), and the user's own edits; then 173 runs with the last command's step
+// name, the number of steps the bridge counted and the id of the command's document (`argv`,
+// unless the case says). The case gives the answer, the story of story.indd afterwards, and the
+// undo history each open document is left with, the oldest step first.
+const kEarlierStep = 'ルビ 13:58:02';
+
+// One hand-over of a command whose steps are named `name`: group ruby `reading` over the
+// characters [from, to] (from 1, inclusive) of the story, with overwrite on.
+function ruby(host, story, from, to, reading, name) {
+  host.select(host.frame(story));
+  const outcome = run(kSetRuby, host,
+                      ['1', `${from},`, `${to},`, `${reading},`, 'g,', '1', name, '']);
+  assert.match(outcome.result ?? outcome.error, /^1\t/, 'the hand-over made its undo step');
+}
+// The user types `character` over the story's character at `at` (from 0), in the host.
+function typeOver(host, story, at, character) {
+  host.userEdit(story, 'Typing', (s) => { s.chars[at].contents = character; });
+}
+
+const undoCases = [
+  {name: 'the last command\'s steps, undone exactly, and nothing before them',
+   build: (h, s) => {
+     typeOver(h, s, 2, 'に');
+     ruby(h, s, 1, 2, 'とうきょう', kEarlierStep);
+     ruby(h, s, 1, 2, 'ひがしきょう', kStepName);
+     ruby(h, s, 4, 4, 'い', kStepName);
+   },
+   count: 2, answer: 'done\t2', after: '{東京|とうきょう}に行く',
+   histories: {'story.indd': ['Typing', kEarlierStep]}},
+  {name: 'a user\'s edit after the command stops the undo before it begins',
+   build: (h, s) => {
+     ruby(h, s, 1, 2, 'とうきょう', kStepName);
+     typeOver(h, s, 2, 'に');
+   },
+   count: 1, answer: 'stopped\t0\tTyping', after: '{東京|とうきょう}に行く',
+   histories: {'story.indd': [kStepName, 'Typing']}},
+  {name: 'a user\'s edit between the command\'s steps: the steps after it are undone',
+   build: (h, s) => {
+     ruby(h, s, 1, 2, 'とうきょう', kStepName);
+     typeOver(h, s, 2, 'に');
+     ruby(h, s, 4, 4, 'い', kStepName);
+   },
+   count: 2, answer: 'stopped\t1\tTyping', after: '{東京|とうきょう}に行く',
+   histories: {'story.indd': [kStepName, 'Typing']}},
+  {name: 'the command undone in the host already: the earlier command\'s step is not undone',
+   build: (h, s) => {
+     ruby(h, s, 1, 2, 'とうきょう', kEarlierStep);
+     ruby(h, s, 4, 4, 'い', kStepName);
+     h.front.object.undo();
+   },
+   count: 1, answer: `stopped\t0\t${kEarlierStep}`, after: '{東京|とうきょう}へ行く',
+   histories: {'story.indd': [kEarlierStep]}},
+  {name: 'no more steps than the command made, even under the same name',
+   build: (h, s) => {
+     ruby(h, s, 1, 2, 'とうきょう', kStepName);
+     ruby(h, s, 4, 4, 'い', kStepName);
+   },
+   count: 1, answer: 'done\t1', after: '{東京|とうきょう}へ行く',
+   histories: {'story.indd': [kStepName]}},
+  {name: 'zero steps: nothing is undone',
+   build: (h, s) => ruby(h, s, 1, 2, 'とうきょう', kStepName),
+   count: 0, answer: 'done\t0', after: '{東京|とうきょう}へ行く',
+   histories: {'story.indd': [kStepName]}},
+  {name: 'an empty history', build: () => {}, count: 1, answer: 'stopped\t0\t',
+   after: '東京へ行く', histories: {'story.indd': []}},
+  {name: 'no document open',
+   build: (h, s) => {
+     ruby(h, s, 1, 2, 'とうきょう', kStepName);
+     h.close(h.front);
+   },
+   count: 1, answer: 'no-document\t0', after: '{東京|とうきょう}へ行く', histories: {}},
+  {name: 'another document in front: neither document is touched',
+   build: (h, s) => {
+     ruby(h, s, 1, 2, 'とうきょう', kStepName);
+     const other = h.open('other.indd');
+     ruby(h, h.story('大阪'), 1, 2, 'おおさか', kStepName);
+     h.bringToFront(other);
+   },
+   count: 1, answer: 'not-front\t0\tother.indd', after: '{東京|とうきょう}へ行く',
+   histories: {'story.indd': [kStepName], 'other.indd': [kStepName]}},
+  {name: 'the command\'s document closed: the one in front is not touched',
+   build: (h, s) => {
+     const mine = h.front;
+     ruby(h, s, 1, 2, 'とうきょう', kStepName);
+     h.open('other.indd');
+     ruby(h, h.story('大阪'), 1, 2, 'おおさか', kStepName);
+     h.close(mine);
+   },
+   count: 1, answer: 'closed\t0', after: '{東京|とうきょう}へ行く',
+   histories: {'other.indd': [kStepName]}},
+  {name: 'the host refuses the undo',
+   build: (h, s) => {
+     ruby(h, s, 1, 2, 'とうきょう', kStepName);
+     h.front.undoRefusal = 'the document is busy';
+   },
+   count: 1, answer: 'failed\t0\tthe document is busy', after: '{東京|とうきょう}へ行く',
+   histories: {'story.indd': [kStepName]}},
+
+  // Refused arguments: nothing is undone.
+  ...[['', '1', '1', /^no undo step name$/],
+      [kStepName, 'x', '1', /^the step count is x$/],
+      [kStepName, '-1', '1', /^the step count is -1$/],
+      [kStepName, '01', '1', /^the step count is 01$/],
+      [kStepName, '1', '', /^the document id is $/],
+      [kStepName, '1', '1.0', /^the document id is 1\.0$/]].map(([name, count, id, error]) => ({
+    name: `refused: step name "${name}", count "${count}", document "${id}"`,
+    build: (h, s) => ruby(h, s, 1, 2, 'とうきょう', kStepName),
+    argv: [name, count, id], error, after: '{東京|とうきょう}へ行く',
+    histories: {'story.indd': [kStepName]},
+  })),
+  {name: 'refused: the document id missing',
+   build: (h, s) => ruby(h, s, 1, 2, 'とうきょう', kStepName), argv: [kStepName, '1'],
+   error: /^no undo step name$/, after: '{東京|とうきょう}へ行く',
+   histories: {'story.indd': [kStepName]}},
+];
+
+for (const c of undoCases) {
+  test(`undoruby: ${c.name}`, () => {
+    const host = new StandInHost();
+    const story = host.story('東京へ行く');
+    const mine = host.front;
+    c.build(host, story);
+    const outcome = run(kUndo, host, c.argv ?? [kStepName, String(c.count), String(mine.id)]);
+    if (c.error) {
+      assert.match(outcome.error ?? `no error but ${outcome.result}`, c.error);
+    } else {
+      assert.deepEqual(outcome, {result: c.answer});
+    }
+    assert.equal(story.render(), c.after);
+    const histories = Object.fromEntries(host.docs.map((doc) => [doc.name, doc.history()]));
+    assert.deepEqual(histories, c.histories);
+    // Only the command's document is ever undone in.
+    for (const doc of host.docs) {
+      if (doc !== mine) assert.equal(doc.undoCalls, 0, `undo in ${doc.name}`);
+    }
+  });
 }
