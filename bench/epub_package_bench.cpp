@@ -270,7 +270,7 @@ int Run(int argc, char** argv) {
     written_size = bridge.Package().size();
     auto t4 = Clock::now();
     skipped.clear();
-    for (const IdmlSkippedRuby& skip : bridge.skipped()) ++skipped[skip.reason];
+    for (const SkippedRuby& skip : bridge.skipped()) ++skipped[skip.reason];
     open.push_back(ms(t1 - t0));
     read.push_back(ms(t2 - t1));
     set.push_back(ms(t3 - t2));

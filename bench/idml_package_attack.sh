@@ -8,13 +8,15 @@
 #
 # Usage: bench/idml_package_attack.sh [BUILD_DIR] [KIND[=N] ...]
 #   (default: ascii elements paragraphs nesting entries, each at its own default size)
+# ATTACK names another program of the same options for another kind of package
+# (bench/docx_package_attack.sh sets it), KINDS its default kinds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 shift || true
 kinds=("$@")
-[ ${#kinds[@]} -gt 0 ] || kinds=(ascii elements paragraphs nesting entries)
-attack=$build/bench/sorane_idml_package_attack
+[ ${#kinds[@]} -gt 0 ] || read -r -a kinds <<<"${KINDS:-ascii elements paragraphs nesting entries}"
+attack=${ATTACK:-$build/bench/sorane_idml_package_attack}
 ruby=$build/src/cli/sorane-ruby
 for tool in "$attack" "$ruby"; do
   if [ ! -x "$tool" ]; then
@@ -48,10 +50,10 @@ for spec in "${kinds[@]}"; do
   count=
   [ "$kind" = "$spec" ] || count=${spec#*=}
   echo "== $kind"
-  "$attack" --write "$kind" "$work/attack.idml" $count | sed 's/^/  /'
+  "$attack" --write "$kind" "$work/attack.package" $count | sed 's/^/  /'
   echo " the bridge alone (open, every item read):"
-  bounded "$attack" --open "$work/attack.idml"
+  bounded "$attack" --open "$work/attack.package"
   echo " sorane-ruby --service local:"
-  bounded "$ruby" --service local "$work/attack.idml" -o "$work/attack-ruby.idml"
-  rm -f "$work/attack.idml" "$work/attack-ruby.idml"
+  bounded "$ruby" --service local "$work/attack.package" -o "$work/attack-ruby.package"
+  rm -f "$work/attack.package" "$work/attack-ruby.package"
 done

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "bridge/document_file_bridge.h"
-#include "bridge/idml_file_bridge.h"
+#include "bridge/package_file_bridge.h"
 #include "bridge/script_bridge.h"
 #include "bridge/text_encoding.h"
 #include "engine/furigana_engine.h"
@@ -58,8 +58,8 @@ size_t BuiltInWorkers() {
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
 }
 
-// True when the file begins as a zip archive does: an IDML package (or a damaged one, which
-// the package bridge then names).
+// True when the file begins as a zip archive does: a package (or a damaged one, which the
+// package bridge then names).
 bool IsPackageFile(const std::filesystem::path& path) {
   char head[4] = {};
   std::ifstream in(path, std::ios::binary);
@@ -101,8 +101,8 @@ Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeR
   HostDocument document;
   document.path = path;
   if (IsPackageFile(path)) {
-    auto package = std::make_unique<IdmlFileBridge>(path, std::move(forward));
-    IdmlFileBridge* flushed = package.get();
+    auto package = std::make_unique<PackageFileBridge>(path, std::move(forward));
+    PackageFileBridge* flushed = package.get();
     document.flush = [flushed] { flushed->Flush(); };
     document.bridge = std::move(package);
   } else {

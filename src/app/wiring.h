@@ -25,15 +25,16 @@ namespace sorane {
 std::unique_ptr<Bridge> MakeApplicationBridge(ScriptRunner* runner,
                                               const std::filesystem::path& scripts_folder);
 
-// The one place that picks the bridge for a document file, by what the file holds: an IDML
-// package when its bytes begin as a zip archive does (a damaged one is named as such), else a
+// The one place that picks the bridge for a document file, by what the file holds: a package
+// (an IDML package or a Word document, as OpenPackageBridge tells them apart) when its bytes
+// begin as a zip archive does (a damaged one is named as such), else a
 // text document in `encoding` ("utf-8", "cp932" or "euc-jp"). Checked to read as a document
 // before it is handed out.
 Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeReport report,
                                       const std::string& encoding = "utf-8");
 
 // The documents the open dialog offers first, in Qt's filter syntax.
-inline constexpr const char* kDocumentNameFilters = "文書 (*.txt *.idml)";
+inline constexpr const char* kDocumentNameFilters = "文書 (*.txt *.idml *.docx)";
 
 // How the window reaches the reading service: for a remote host the transfer (libcurl, with
 // the configuration's time limit); none for the built-in engine.

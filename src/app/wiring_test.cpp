@@ -14,7 +14,9 @@
 #include "app/app.h"
 #include "app/app_testing.h"
 #include "bridge/document_file_bridge.h"
-#include "bridge/idml_file_bridge.h"
+#include "bridge/docx_testing.h"
+#include "bridge/idml_package.h"
+#include "bridge/package_file_bridge.h"
 #include "bridge/idml_testing.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
@@ -53,6 +55,8 @@ TEST(WiringTest, DocumentsOpenByTheirContent) {
   std::ofstream(text) << "漢字を読む。\n";
   const fs::path package = folder.path() / "book.txt";  // a package, whatever the name says
   std::ofstream(package, std::ios::binary) << MakeTestPackage({{"u1", TestStoryXml("u1", "")}});
+  const fs::path word = folder.path() / "letter.idml";  // a Word document, named otherwise
+  std::ofstream(word, std::ios::binary) << MakeTestDocx(TestDocx{});
   const fs::path shift_jis = folder.path() / "sjis.txt";
   std::ofstream(shift_jis, std::ios::binary) << "\x8a\xbf\x8e\x9a\n";  // 漢字 in Shift_JIS
   const fs::path damaged = folder.path() / "damaged.idml";
@@ -67,12 +71,16 @@ TEST(WiringTest, DocumentsOpenByTheirContent) {
   EXPECT_FALSE(opened->flush);
   opened = OpenHostDocument(package, report);
   ASSERT_TRUE(opened) << opened.description();
-  EXPECT_NE(dynamic_cast<IdmlFileBridge*>(opened->bridge.get()), nullptr);
+  EXPECT_NE(dynamic_cast<PackageFileBridge*>(opened->bridge.get()), nullptr);
   EXPECT_TRUE(opened->flush);
   // The same Shift_JIS file opens in its encoding.
   opened = OpenHostDocument(shift_jis, report, "cp932");
   ASSERT_TRUE(opened) << opened.description();
   EXPECT_EQ(opened->bridge->getselectcontents(1), "漢字");
+  opened = OpenHostDocument(word, report);
+  ASSERT_TRUE(opened) << opened.description();
+  EXPECT_EQ(dynamic_cast<PackageFileBridge*>(opened->bridge.get())->package()->kind(),
+            "Word document");
 
   const struct {
     const char* name;
@@ -187,6 +195,29 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoThePackage) {
                        "RubyString=\"かんじ\"><Content>漢字</Content>"),
               std::string::npos)
         << now;
+  }
+}
+
+// A Word document, as `sorane --document letter.docx` opens it: the body and the header are
+// written back when the command ends, the other entries as they were.
+TEST_F(WiringClickTest, ClickPutsRubyIntoTheWordDocument) {
+  const fs::path letter = folder_ / "letter.docx";
+  TestDocx docx;
+  docx.body = "<w:p><w:r><w:t>漢字を読む。</w:t></w:r></w:p>";
+  docx.headers = {"<w:p><w:r><w:t>学級通信</w:t></w:r></w:p>"};
+  const std::string original = MakeTestDocx(docx);
+  std::ofstream(letter, std::ios::binary) << original;
+  ClickOnce(letter);
+  {
+    const Result<std::string> contents = ReadWholeFile(letter);
+    ASSERT_TRUE(contents) << contents.description();
+    const std::map<std::string, std::string> before = PackageEntries(original);
+    const std::map<std::string, std::string> after = PackageEntries(*contents);
+    EXPECT_EQ(WordRubies(after.at("word/document.xml")),
+              (std::vector<std::string>{"漢字《かんじ》", "読《よ》"}));
+    EXPECT_EQ(WordRubies(after.at("word/header1.xml")),
+              (std::vector<std::string>{"学級《がっきゅう》", "通信《つうしん》"}));
+    EXPECT_EQ(after.at("word/styles.xml"), before.at("word/styles.xml"));
   }
 }
 

@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "bridge/bridge.h"
+#include "bridge/item_ruby.h"
 #include "bridge/text_document.h"
 
 namespace sorane {
 
 // Holds the document in memory; nothing touches the disk except OpenFile and Save. setruby is
 // TextDocument::SetRuby: a bad hand-over is refused with a BridgeError, the document unchanged.
-class DocumentBridge : public Bridge {
+class DocumentBridge : public Bridge, public ItemRubySource {
  public:
   // No document is open: the selection is empty and Activate answers false.
   DocumentBridge() = default;
@@ -37,6 +38,8 @@ class DocumentBridge : public Bridge {
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when a document is open.
   bool Activate() override;
+  // The ruby the item's line carries in the notation.
+  NotatedLine ItemRuby(int32_t item) const override { return document_.ItemRuby(item); }
 
   // Replaces `path` atomically with the document; BridgeError (old file intact) on failure.
   void Save(const std::filesystem::path& path) const;

@@ -14,7 +14,7 @@
 #include "bridge/bridge.h"
 #include "bridge/epub_package.h"
 #include "bridge/epub_xhtml.h"
-#include "bridge/idml_bridge.h"
+#include "bridge/package_bridge.h"
 #include "bridge/ruby_notation.h"
 
 namespace sorane {
@@ -76,7 +76,7 @@ class EpubBridge : public Bridge {
   void Save(const std::filesystem::path& path);
 
   // Every ruby that was handed over but could not be set, in order.
-  const std::vector<IdmlSkippedRuby>& skipped() const { return skipped_; }
+  const std::vector<SkippedRuby>& skipped() const { return skipped_; }
   // True when ruby was set since the publication was opened or last saved.
   bool changed() const;
   // The content document item `item` lies in, numbered from 0 in spine order; BridgeError
@@ -99,7 +99,7 @@ class EpubBridge : public Bridge {
   std::unique_ptr<EpubPackage> package_;
   std::vector<Document> documents_;
   size_t item_count_ = 0;
-  std::vector<IdmlSkippedRuby> skipped_;
+  std::vector<SkippedRuby> skipped_;
 };
 
 }  // namespace sorane

@@ -65,18 +65,6 @@ std::vector<std::string> StoryEntries(std::string_view designmap, const IdmlStor
 
 }  // namespace
 
-struct IdmlBridge::Story {
-  std::string name;  // the entry, "Stories/Story_u1.xml"
-  size_t entry = 0;  // its index in the package
-  IdmlStory story;
-  size_t first_item = 0;         // the item of its first paragraph, from 0
-  uint64_t written_version = 0;  // the story's version that the package held holds
-};
-
-bool LooksLikePackage(std::string_view bytes) {
-  return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06";
-}
-
 IdmlBridge::IdmlBridge() = default;
 IdmlBridge::~IdmlBridge() = default;
 IdmlBridge::IdmlBridge(IdmlBridge&&) noexcept = default;
@@ -87,8 +75,8 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
   if (!package->Has("designmap.xml")) {
     throw BridgeError("not an IDML package: it has no designmap.xml");
   }
-  std::vector<Story> stories;
-  size_t items = 0;
+  std::vector<IdmlStory> stories;
+  std::vector<std::pair<size_t, size_t>> places;  // each story's entry and paragraphs
   for (std::string& name : StoryEntries(package->Read("designmap.xml"), limits.story)) {
     const std::optional<size_t> entry = package->Find(name);
     if (!entry) {
@@ -96,17 +84,15 @@ void IdmlBridge::Open(std::string bytes, const IdmlLimits& limits) {
                         "\", which the package does not hold");
     }
     try {
-      IdmlStory story(package->Read(*entry), limits.story);
-      const size_t count = story.paragraph_count();
-      stories.push_back({std::move(name), *entry, std::move(story), items, 0});
-      items += count;
+      stories.emplace_back(package->Read(*entry), limits.story);
+      places.emplace_back(*entry, stories.back().paragraph_count());
     } catch (const BridgeError& error) {
       throw BridgeError(name + " " + error.what());
     }
   }
-  package_ = std::move(package);
+  package_ = PackageParts(std::move(package), "package");
+  for (const auto& [entry, paragraphs] : places) package_.Add(entry, paragraphs);
   stories_ = std::move(stories);
-  item_count_ = items;
   skipped_.clear();
 }
 
@@ -123,35 +109,20 @@ void IdmlBridge::OpenFile(const std::filesystem::path& path, const IdmlLimits& l
 
 std::string IdmlBridge::frontAppli() { return kToolName; }
 
-std::string IdmlBridge::getselectclass() { return std::to_string(item_count_); }
-
-IdmlBridge::Place IdmlBridge::PlaceOf(int32_t item) const {
-  if (item < 1 || static_cast<size_t>(item) > item_count_) {
-    throw BridgeError("the package has no item " + std::to_string(item) + " (it has " +
-                      std::to_string(item_count_) + ")");
-  }
-  const size_t index = static_cast<size_t>(item) - 1;
-  // The last story whose first item is at or before this one: a story without paragraphs
-  // shares its first item with the story after it.
-  const auto after =
-      std::upper_bound(stories_.begin(), stories_.end(), index,
-                       [](size_t at, const Story& story) { return at < story.first_item; });
-  const auto story = after - 1;
-  return {static_cast<size_t>(story - stories_.begin()), index - story->first_item};
-}
+std::string IdmlBridge::getselectclass() { return std::to_string(package_.item_count()); }
 
 std::string IdmlBridge::getselectcontents(int32_t item) {
-  const Place at = PlaceOf(item);
-  return stories_[at.story].story.Text(at.paragraph);
+  const PackageParts::Place at = package_.PlaceOf(item);
+  return stories_[at.part].Text(at.index);
 }
 
 void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) {
-  const Place at = PlaceOf(item);
-  IdmlStory& story = stories_[at.story].story;
-  const std::vector<NewRuby> checked = CheckRubySpans(item, story.Length(at.paragraph), rubies);
-  const std::vector<IdmlSkip> skips = story.SetRuby(at.paragraph, checked, overwrite);
+  const PackageParts::Place at = package_.PlaceOf(item);
+  IdmlStory& story = stories_[at.part];
+  const std::vector<NewRuby> checked = CheckRubySpans(item, story.Length(at.index), rubies);
+  const std::vector<IdmlSkip> skips = story.SetRuby(at.index, checked, overwrite);
   if (!skips.empty()) {
-    const std::u32string text = ToU32WellFormed(story.Text(at.paragraph));
+    const std::u32string text = ToU32WellFormed(story.Text(at.index));
     for (const IdmlSkip& skip : skips) {
       skipped_.push_back(
           {item, skip.begin, skip.end,
@@ -163,51 +134,35 @@ void IdmlBridge::setruby(int32_t item, const RubySpans& rubies, bool overwrite) 
 
 bool IdmlBridge::Activate() { return is_open(); }
 
-size_t IdmlBridge::StoryOf(int32_t item) { return PlaceOf(item).story; }
+size_t IdmlBridge::PartOf(int32_t item) const { return package_.PlaceOf(item).part; }
 
-bool IdmlBridge::changed() const {
-  return std::any_of(stories_.begin(), stories_.end(), [](const Story& story) {
-    return story.story.version() != story.written_version;
-  });
-}
-
-std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip) {
-  return "item " + std::to_string(skip.item) + ", characters " + std::to_string(skip.begin + 1) +
-         "-" + std::to_string(skip.end) + " (" + skip.base + "): ruby not set: the base " +
-         skip.reason;
-}
-
-std::string IdmlBridge::Build(std::vector<size_t>* written) const {
-  if (!package_) return {};
-  std::vector<std::pair<size_t, DeflatedEntry>> replaced;
-  for (size_t s = 0; s < stories_.size(); ++s) {
-    const Story& story = stories_[s];
-    if (story.story.version() == story.written_version) continue;
-    // Each story is deflated as soon as it is made, so that only one is held uncompressed.
-    const std::string bytes = story.story.Render();
-    if (written) written->push_back(s);
-    if (bytes == story.story.bytes() && story.written_version == 0) continue;
-    replaced.emplace_back(story.entry, Deflate(bytes));
+NotatedLine IdmlBridge::ItemRuby(int32_t item) const {
+  const PackageParts::Place at = package_.PlaceOf(item);
+  const IdmlStory& story = stories_[at.part];
+  NotatedLine line;
+  line.text = ToU32WellFormed(story.Text(at.index));
+  for (IdmlRuby& ruby : story.Rubies(at.index)) {
+    line.rubies.push_back({ruby.begin, ruby.end, std::move(ruby.reading), false});
   }
-  if (replaced.empty()) return package_->bytes();
-  return package_->Rewrite(std::move(replaced));
+  return line;
 }
 
-std::string IdmlBridge::Package() const { return Build(nullptr); }
+PackageParts::Version IdmlBridge::Versions() const {
+  return [this](size_t story) { return stories_[story].version(); };
+}
+
+PackageParts::Render IdmlBridge::Renderer() const {
+  return [this](size_t story, Deflater& deflater) { deflater.Put(stories_[story].Render()); };
+}
+
+bool IdmlBridge::changed() const { return package_.changed(Versions()); }
+
+std::string IdmlBridge::Package() const {
+  return package_.Build(Versions(), Renderer(), Compression::kDefault);
+}
 
 void IdmlBridge::Save(const std::filesystem::path& path) {
-  std::vector<size_t> written;
-  std::string package = Build(&written);
-  if (const Result<void> saved = WriteFileAtomically(path, package); !saved) {
-    throw BridgeError(saved.description());
-  }
-  if (written.empty()) return;
-  // The package's own bytes, just written: no bounds beyond what it already is.
-  ZipLimits unbounded;
-  unbounded.max_package_size = unbounded.max_entry_size = unbounded.max_read_size =
-      unbounded.max_entries = UINT64_MAX;
-  package_ = std::make_unique<IdmlPackage>(std::move(package), unbounded);
-  for (const size_t s : written) stories_[s].written_version = stories_[s].story.version();
+  package_.Save(path, Versions(), Renderer(), Compression::kDefault);
 }
 
 }  // namespace sorane

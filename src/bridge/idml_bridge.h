@@ -11,27 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/bridge.h"
 #include "bridge/idml_package.h"
 #include "bridge/idml_story.h"
+#include "bridge/package_bridge.h"
+#include "bridge/package_parts.h"
 
 namespace sorane {
-
-// True when the bytes begin as a zip archive does, so that a front end reads them as a
-// package (and reports what is wrong with it) rather than as text.
-bool LooksLikePackage(std::string_view bytes);
-
-// A new ruby that the package's structure did not let the bridge set.
-struct IdmlSkippedRuby {
-  int32_t item = 0;
-  size_t begin = 0, end = 0;  // the characters [begin, end) of the item
-  std::string base;           // those characters
-  std::string reason;         // "crosses a hyperlink", ...
-};
-
-// One line for the user about a ruby that was not set: where (positions from 1, as the lists
-// give them), what and why.
-std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip);
 
 // Holds the package in memory; nothing touches the disk except OpenFile and Save. Opening
 // costs time linear in the package's XML, and memory the XML of its stories plus a few dozen
@@ -45,7 +30,7 @@ std::string DescribeSkippedRuby(const IdmlSkippedRuby& skip);
 // hand-over is set. Package() is the package read, byte for byte, until a ruby is set; then
 // the changed stories are written anew with only their split ranges differing, and every
 // other entry is copied as its compressed bytes.
-class IdmlBridge : public Bridge {
+class IdmlBridge : public PackageBridge {
  public:
   // No package is open: the selection is empty and Activate answers false.
   IdmlBridge();
@@ -61,7 +46,7 @@ class IdmlBridge : public Bridge {
   // Reads and opens a file of at most limits.max_package_size; BridgeError naming the file
   // when it cannot be read or opened.
   void OpenFile(const std::filesystem::path& path, const IdmlLimits& limits = {});
-  bool is_open() const { return package_ != nullptr; }
+  bool is_open() const { return package_.is_open(); }
 
   // Always kToolName: the package has no application of its own.
   std::string frontAppli() override;
@@ -71,37 +56,24 @@ class IdmlBridge : public Bridge {
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   // True when a package is open.
   bool Activate() override;
+  // A ruby range's text in each paragraph is one ruby, its reading RubyString.
+  NotatedLine ItemRuby(int32_t item) const override;
 
-  // The package with its ruby, as Save writes it. Throws BridgeError when it cannot be built.
-  std::string Package() const;
-  // Replaces `path` atomically with Package(); BridgeError (old file intact) on failure.
-  // The package written becomes the one held, so that a later Save compresses again only
-  // the stories changed since.
-  void Save(const std::filesystem::path& path);
-
-  // Every ruby that was handed over but could not be set, in order.
-  const std::vector<IdmlSkippedRuby>& skipped() const { return skipped_; }
-  // True when ruby was set since the package was opened or last saved.
-  bool changed() const;
-  // The story item `item` lies in, numbered from 0 in designmap.xml's order; BridgeError
-  // outside 1..count.
-  size_t StoryOf(int32_t item);
+  std::string_view kind() const override { return "IDML package"; }
+  std::string Package() const override;
+  void Save(const std::filesystem::path& path) override;
+  bool changed() const override;
+  // The story, numbered from 0 in designmap.xml's order.
+  size_t PartOf(int32_t item) const override;
+  const std::vector<SkippedRuby>& skipped() const override { return skipped_; }
 
  private:
-  struct Story;
-  struct Place {
-    size_t story = 0;
-    size_t paragraph = 0;
-  };
+  PackageParts::Version Versions() const;
+  PackageParts::Render Renderer() const;
 
-  Place PlaceOf(int32_t item) const;
-  // The package with its ruby; `written` gets the stories written anew.
-  std::string Build(std::vector<size_t>* written) const;
-
-  std::unique_ptr<IdmlPackage> package_;
-  std::vector<Story> stories_;
-  size_t item_count_ = 0;
-  std::vector<IdmlSkippedRuby> skipped_;
+  PackageParts package_;
+  std::vector<IdmlStory> stories_;  // as package_ lists them
+  std::vector<SkippedRuby> skipped_;
 };
 
 }  // namespace sorane

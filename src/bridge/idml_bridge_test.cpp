@@ -72,7 +72,7 @@ TEST(IdmlBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
   SetRubyFromLists(recorded, 4, "6,", "7,", "とうきょう,", "g,", "1");  // in a hyperlink: not set
   EXPECT_EQ(bridge.Package(), bytes);
   ASSERT_EQ(bridge.skipped().size(), 1u);
-  const IdmlSkippedRuby& skip = bridge.skipped()[0];
+  const SkippedRuby& skip = bridge.skipped()[0];
   EXPECT_EQ(skip.item, 4);
   EXPECT_EQ(skip.begin, 5u);
   EXPECT_EQ(skip.end, 7u);

@@ -4,8 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "bridge/bridge.h"
@@ -127,28 +131,174 @@ zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_sourc
 
 }  // namespace
 
-DeflatedEntry Deflate(std::string_view contents) {
-  DeflatedEntry out;
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
+namespace {
+
+constexpr size_t kWindow = 32 * 1024;
+
+// Deflates `input` as one piece of a raw deflate stream: primed with `dictionary` (what came
+// before it), ended on a byte boundary, or, when `last`, ending the stream.
+bool DeflateBlock(std::string_view input, std::string_view dictionary, bool last, int level,
+                  std::string& out) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return false;
+  }
+  bool ok = dictionary.empty() ||
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                 static_cast<uInt>(dictionary.size())) == Z_OK;
+  out.resize(deflateBound(&z, static_cast<uLong>(input.size())) + 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  z.avail_in = static_cast<uInt>(input.size());
+  while (ok) {
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
+    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (status == Z_STREAM_ERROR) {
+      ok = false;
+    } else if (last ? status == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) {
+      break;
+    } else {
+      out.resize(out.size() * 2);
+    }
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return ok;
+}
+
+uint32_t Crc(uint32_t crc, std::string_view bytes) {
+  return bytes.empty()
+             ? crc
+             : static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()),
+                                           static_cast<uInt>(bytes.size())));
+}
+
+}  // namespace
+
+struct Deflater::Block {
+  std::string input, dictionary, output;
+  size_t length = 0;  // of the input
+  int level = Z_DEFAULT_COMPRESSION;
+  uint32_t crc = 0;
+  bool done = false, ok = true;
+};
+
+// Threads that deflate the blocks sent, in any order; the blocks stay in the order sent.
+struct Deflater::Workers {
+  explicit Workers(size_t count) {
+    for (size_t k = 0; k < count; ++k) threads.emplace_back([this] { Work(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  }
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (true) {
+      wake.wait(lock, [&] { return stop || !jobs.empty(); });
+      if (jobs.empty()) return;
+      Block* block = jobs.front();
+      jobs.pop_front();
+      lock.unlock();
+      block->ok = DeflateBlock(block->input, block->dictionary, false, block->level, block->output);
+      block->crc = Crc(static_cast<uint32_t>(crc32(0, nullptr, 0)), block->input);
+      std::string().swap(block->input);
+      std::string().swap(block->dictionary);
+      lock.lock();
+      block->done = true;
+      finished.notify_all();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  std::deque<Block*> jobs;
+  std::deque<std::unique_ptr<Block>> sent;  // in order, until collected
+  std::vector<std::thread> threads;
+  bool stop = false;
+};
+
+Deflater::Deflater(Compression compression)
+    : level_(compression == Compression::kFast ? 3 : Z_DEFAULT_COMPRESSION) {
+  out_.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+}
+
+Deflater::~Deflater() = default;
+
+void Deflater::Put(std::string_view piece) {
+  while (!piece.empty()) {
+    if (block_.capacity() < kBlock) block_.reserve(kBlock);
+    const size_t take = std::min(piece.size(), kBlock - block_.size());
+    block_.append(piece.substr(0, take));
+    piece.remove_prefix(take);
+    if (block_.size() == kBlock) Send();
+  }
+}
+
+void Deflater::Send() {
+  if (!workers_) {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    workers_ = std::make_unique<Workers>(std::min<size_t>(cores, 8));
+  }
+  auto block = std::make_unique<Block>();
+  block->level = level_;
+  block->dictionary = std::move(tail_);
+  tail_.assign(block_, block_.size() - std::min(block_.size(), kWindow), kWindow);
+  block->input = std::move(block_);
+  block_.clear();
+  block->length = block->input.size();
+  out_.size += block->length;
+  {
+    std::lock_guard<std::mutex> lock(workers_->mutex);
+    workers_->jobs.push_back(block.get());
+    workers_->sent.push_back(std::move(block));
+  }
+  workers_->wake.notify_one();
+  Collect(false);
+}
+
+// Joins the blocks deflated, in order; waits for all of them when `all`, else only while more
+// than a few per thread are waiting, so that memory stays a few blocks per thread.
+void Deflater::Collect(bool all) {
+  std::unique_lock<std::mutex> lock(workers_->mutex);
+  auto& sent = workers_->sent;
+  const size_t keep = all ? 0 : 2 * workers_->threads.size();
+  while (!sent.empty()) {
+    if (!sent.front()->done) {
+      if (sent.size() <= keep) break;
+      workers_->finished.wait(lock, [&] { return sent.front()->done; });
+    }
+    std::unique_ptr<Block> block = std::move(sent.front());
+    sent.pop_front();
+    if (!block->ok) throw BridgeError("the package cannot be written (the compression failed)");
+    out_.bytes += block->output;
+    out_.crc = static_cast<uint32_t>(
+        crc32_combine(out_.crc, block->crc, static_cast<z_off_t>(block->length)));
+  }
+}
+
+DeflatedEntry Deflater::Finish() {
+  if (workers_) Collect(true);
+  std::string last;
+  if (!DeflateBlock(block_, tail_, true, level_, last)) {
     throw BridgeError("the package cannot be written (the compression failed)");
   }
-  out.bytes.resize(deflateBound(&stream, static_cast<uLong>(contents.size())));
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(contents.data()));
-  stream.avail_in = static_cast<uInt>(contents.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
-  stream.avail_out = static_cast<uInt>(out.bytes.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.bytes.resize(stream.total_out);
-  out.bytes.shrink_to_fit();
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END)
-    throw BridgeError("the package cannot be written (the compression failed)");
-  out.size = contents.size();
-  out.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(contents.data()),
-                                        static_cast<uInt>(contents.size())));
-  return out;
+  out_.crc = Crc(out_.crc, block_);
+  out_.size += block_.size();
+  out_.bytes += last;
+  out_.bytes.shrink_to_fit();
+  workers_.reset();
+  return std::move(out_);
+}
+
+DeflatedEntry Deflate(std::string_view contents) {
+  Deflater deflater;
+  deflater.Put(contents);
+  return deflater.Finish();
 }
 
 void ZipPackage::Closer::operator()(zip* archive) const { zip_discard(archive); }
@@ -205,6 +355,13 @@ ZipPackage::ZipPackage(std::string bytes, const ZipLimits& limits)
 ZipPackage::~ZipPackage() = default;
 ZipPackage::ZipPackage(ZipPackage&&) noexcept = default;
 ZipPackage& ZipPackage::operator=(ZipPackage&&) noexcept = default;
+
+std::string ZipPackage::TakeBytes() && {
+  zip_.reset();
+  names_.clear();
+  by_name_.clear();
+  return std::move(*bytes_);
+}
 
 std::optional<size_t> ZipPackage::Find(std::string_view name) const {
   if (!IsSafeName(name)) return std::nullopt;

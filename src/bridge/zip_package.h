@@ -37,6 +37,42 @@ struct DeflatedEntry {
 // Deflates `contents` at zlib's default level. Throws BridgeError when zlib fails.
 DeflatedEntry Deflate(std::string_view contents);
 
+// How hard Deflater works: zlib's default level, or a fast one (level 3, which matches greedily:
+// a third of the time on markup this tool writes, the output a third larger).
+enum class Compression : uint8_t { kDefault, kFast };
+
+// Deflates an entry handed over in pieces, as it is made, so that it is never held whole
+// uncompressed. An entry of up to kBlock bytes is one deflate stream; a longer one is deflated
+// in blocks of kBlock side by side on a few threads, each block primed with the 32 KiB before
+// it and ended on a byte boundary, so that the blocks joined are one deflate stream (as pigz
+// makes them). The bytes depend only on the entry, never on the threads.
+class Deflater {
+ public:
+  static constexpr size_t kBlock = 256 * 1024;
+
+  explicit Deflater(Compression compression = Compression::kDefault);
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // Takes the next piece. Throws BridgeError when zlib fails.
+  void Put(std::string_view piece);
+  // The entry; nothing may be put after it. Throws BridgeError when zlib fails.
+  DeflatedEntry Finish();
+
+ private:
+  struct Block;
+  struct Workers;
+  void Send();
+  void Collect(bool all);
+
+  int level_;
+  std::string block_;  // the block being gathered
+  std::string tail_;   // the last 32 KiB of the block sent before it
+  std::unique_ptr<Workers> workers_;
+  DeflatedEntry out_;
+};
+
 // Holds the package's bytes and reads entries from them; nothing touches the disk.
 class ZipPackage {
  public:
@@ -51,6 +87,9 @@ class ZipPackage {
   ZipPackage& operator=(ZipPackage&&) noexcept;
 
   const std::string& bytes() const { return *bytes_; }
+  // Gives up the package's bytes, for a reader that opens them in its own way; the package is
+  // closed after it.
+  std::string TakeBytes() &&;
   // Entry names as stored, in the archive's order.
   const std::vector<std::string>& names() const { return names_; }
   // The entry a name refers to ("./Stories/a.xml" finds "Stories/a.xml"), in constant time.

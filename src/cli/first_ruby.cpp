@@ -29,7 +29,7 @@ struct Word {
 
 void FirstRubyBridge::CountExistingUpTo(int32_t item) {
   for (; counted_ < item; ++counted_) {
-    const NotatedLine line = document_.document().ItemRuby(counted_ + 1);
+    const NotatedLine line = document_.ItemRuby(counted_ + 1);
     for (const NotatedRuby& ruby : line.rubies) {
       seen_.insert(Key(std::u32string_view(line.text).substr(ruby.begin, ruby.end - ruby.begin),
                        ruby.reading));
@@ -43,7 +43,7 @@ void FirstRubyBridge::setruby(int32_t item, const RubySpans& spans, bool overwri
     next_.setruby(item, spans, overwrite);
   };
   CountExistingUpTo(item - 1);
-  const NotatedLine line = document_.document().ItemRuby(item);
+  const NotatedLine line = document_.ItemRuby(item);
   const std::u32string_view text = line.text;
   std::vector<NewRuby> rubies;
   try {

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "bridge/bridge.h"
 #include "bridge/document_bridge.h"
+#include "bridge/item_ruby.h"
 
 namespace sorane {
 
@@ -21,7 +23,7 @@ class FirstRubyBridge : public Bridge {
  public:
   // Reads the ruby `document` has and passes every call on to `next`, which ends at the
   // document (another bridge in front of it, or the document itself). Both must outlive it.
-  FirstRubyBridge(DocumentBridge& document, Bridge& next) : document_(document), next_(next) {}
+  FirstRubyBridge(const ItemRubySource& document, Bridge& next) : document_(document), next_(next) {}
   explicit FirstRubyBridge(DocumentBridge& document) : FirstRubyBridge(document, document) {}
 
   std::string frontAppli() override { return next_.frontAppli(); }
@@ -39,7 +41,7 @@ class FirstRubyBridge : public Bridge {
   // Counts the ruby the document has on items up to `item`, not yet counted.
   void CountExistingUpTo(int32_t item);
 
-  DocumentBridge& document_;
+  const ItemRubySource& document_;
   Bridge& next_;
   int32_t counted_ = 0;  // items whose existing ruby is counted
   std::set<std::u32string> seen_;

@@ -17,8 +17,8 @@
 #include "bridge/document_bridge.h"
 #include "bridge/document_renderers.h"
 #include "bridge/encoding_check_bridge.h"
-#include "bridge/idml_bridge.h"
 #include "bridge/lists_recorder.h"
+#include "bridge/package_bridge.h"
 #include "bridge/text_encoding.h"
 #include "cli/cli_options.h"
 #include "cli/first_ruby.h"
@@ -161,25 +161,24 @@ std::string HtmlTitle(const CliOptions& options) {
 // Why the options cannot apply to a package, or empty when they can.
 std::string PackageRefusal(const CliOptions& options) {
   if (options.format == OutputFormat::kHtml) {
-    return "--format html is for text documents; an IDML package is written as a package "
-           "(-o FILE) or as --format lists";
+    return "--format html is for text documents; a package is written as a package (-o FILE) "
+           "or as --format lists";
   }
-  if (options.first) return "--first is for text documents, not for an IDML package";
   if (options.encoding != TextEncoding::kUtf8) {
-    return "--encoding is for text documents; an IDML package is read as the UTF-8 XML it is";
+    return "--encoding is for text documents; a package is read as the UTF-8 XML it holds";
   }
   if (options.format == OutputFormat::kAozora && options.output == "-") {
-    return "an IDML package is not written to standard output: give -o FILE (it may be the "
-           "package itself)";
+    return "a package is not written to standard output: give -o FILE (it may be the package "
+           "itself)";
   }
   return {};
 }
 
 // The package with its ruby, or the lists (`lists`); each ruby the package's structure did not
 // let the bridge set is said on standard error first.
-Result<std::string> RenderPackage(const IdmlBridge& package, const CliOptions& options,
+Result<std::string> RenderPackage(const PackageBridge& package, const CliOptions& options,
                                   const std::string& lists) {
-  for (const IdmlSkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
+  for (const SkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
   if (!package.skipped().empty()) {
     Complain(std::to_string(package.skipped().size()) +
              " of the rubies handed over were not set; the rest were");
@@ -391,7 +390,7 @@ class RubyRun {
   TextEncoder encoder_;
   // In front of a document in cp932 or EUC-JP: refuses readings it could not write back.
   std::unique_ptr<EncodingCheckBridge> encoding_check_;
-  IdmlBridge package_;
+  std::unique_ptr<PackageBridge> package_;
   UserReadings readings_;
 
   // The built-in engine, or a remote service's transfers and clients, one a job.
@@ -438,7 +437,7 @@ std::optional<int> RubyRun::Check() {
     return kExitUsage;
   }
   std::string bytes = *std::move(input);
-  // A zip archive is read as an IDML package, anything else as a text document.
+  // A zip archive is read as a package (the kind it holds), anything else as a text document.
   is_package_ = LooksLikePackage(bytes);
   if (refusal = is_package_ ? PackageRefusal(options_) : ""; !refusal.empty()) {
     return ReportUsageError(kCliProgram, refusal, std::cerr);
@@ -456,7 +455,7 @@ std::optional<int> RubyRun::Check() {
   }
   try {
     if (is_package_) {
-      package_.Open(std::move(bytes));
+      package_ = OpenPackageBridge(std::move(bytes));
     } else {
       document_.Open(bytes);
       std::string().swap(bytes);  // the document holds the text now; one copy is enough
@@ -510,7 +509,7 @@ std::optional<int> RubyRun::Wire() {
   // A package's items are paragraphs, not lines: they are named by number alone.
   problems_ =
       std::make_unique<ProblemReport>(is_package_ ? nullptr : &document_.document(), progress_);
-  Bridge* host = is_package_ ? static_cast<Bridge*>(&package_) : &document_;
+  Bridge* host = is_package_ ? static_cast<Bridge*>(package_.get()) : &document_;
   // The record of what the document takes is the output of --format lists.
   if (options_.format == OutputFormat::kLists) {
     recorder_ = std::make_unique<ListsRecorder>(*host);
@@ -522,7 +521,11 @@ std::optional<int> RubyRun::Wire() {
     host = encoding_check_.get();
   }
   // With --first a bridge in front of the document drops the ruby of words that had theirs.
-  if (options_.first) first_only_ = std::make_unique<FirstRubyBridge>(document_, *host);
+  if (options_.first) {
+    const ItemRubySource& source =
+        is_package_ ? static_cast<const ItemRubySource&>(*package_) : document_;
+    first_only_ = std::make_unique<FirstRubyBridge>(source, *host);
+  }
   Bridge& bridge = first_only_ ? static_cast<Bridge&>(*first_only_) : *host;
   command_ =
       std::make_unique<RubyCommand>(bridge, *lookups_[0], help_line_, gates, kHostApplicationTexts);
@@ -566,7 +569,7 @@ RunStop RubyRun::StopOf(RubyOutcome outcome) {
   stop.remote = !config_->IsLocal();
   stop.count = quota_.gMyCounter_num();
   stop.limit = quota_.gMyCounter_limit();
-  Bridge& host = is_package_ ? static_cast<Bridge&>(package_) : document_;
+  Bridge& host = is_package_ ? static_cast<Bridge&>(*package_) : document_;
   if (outcome == RubyOutcome::kTooLong) {
     // The length gate stops at the first item over the limit.
     const int32_t count = ParseItemCount(host.getselectclass());
@@ -588,7 +591,7 @@ int RubyRun::Write() {
   std::string rendered_package;  // made whole before anything is written: it may still fail
   if (is_package_) {
     Result<std::string> rendered =
-        RenderPackage(package_, options_, recorder_ ? recorder_->record() : "");
+        RenderPackage(*package_, options_, recorder_ ? recorder_->record() : "");
     if (!rendered) {
       Complain(rendered.description());
       return kExitStopped;

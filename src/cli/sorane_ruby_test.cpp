@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "bridge/document_renderers.h"
+#include "bridge/docx_bridge.h"
+#include "bridge/docx_testing.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "cmdline/version.h"
@@ -901,7 +903,6 @@ TEST_F(SoraneRubyTest, PackageRefusals) {
   const Case cases[] = {
       {"standard output", {in.string()}, "not written to standard output"},
       {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
-      {"first", {"--first", in.string(), "-o", out.string()}, "--first is for text documents"},
       {"a story that is not well-formed",
        {bad.string(), "-o", out.string()},
        "Stories/Story_u1.xml is not well-formed XML"},
@@ -917,6 +918,25 @@ TEST_F(SoraneRubyTest, PackageRefusals) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_TRUE(service_.sentences().empty());
+}
+
+// --first over a package: the ruby its paragraphs already carry counts as the first appearance,
+// and a word that had its ruby earlier in the package stays bare.
+TEST_F(SoraneRubyTest, PackageRubyOnFirstOccurrence) {
+  const std::string had =
+      "\t\t\t</CharacterStyleRange>\n\t\t\t<CharacterStyleRange RubyFlag=\"1\" "
+      "RubyString=\"たわー\"><Content>タワー</Content></CharacterStyleRange>"
+      "<CharacterStyleRange><Content>へ行く</Content>";
+  const fs::path in = Document(
+      "book.idml",
+      MakeTestPackage({{"u1", TestStoryXml("u1", IdmlParagraph("<Content>東京</Content>" + had))},
+                       {"u2", TestStoryXml("u2", IdmlParagraph("<Content>東京タワーへ行く</Content>"))}}));
+  const RunResult run = Run({"--first", "--kana", "--format", "lists", "--service", service_.url(),
+                             in.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // Item 1 is handed all of its ruby (its own タワー stays, as without --first); in item 2
+  // every word had its ruby already, so nothing is handed over.
+  EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
 }
 
 // An exported-looking package of Japanese stories through the built-in engine, written over
@@ -967,6 +987,122 @@ TEST_F(SoraneRubyTest, PackageThroughTheBuiltInEngine) {
   EXPECT_NE(u1.find("RubyString=\"とうきょう\""), std::string::npos) << u1;
   EXPECT_NE(u1.find("RubyString=\"ちゅうしゃく\""), std::string::npos) << u1;
   EXPECT_NE(after.at("Stories/Story_u2.xml").find("RubyString=\"としょ\""), std::string::npos);
+}
+
+// ---- Word documents ----
+
+std::string WordParagraph(const std::string& runs) {
+  return "<w:p><w:pPr><w:pStyle w:val=\"a\"/></w:pPr>" + runs + "</w:p>";
+}
+std::string WordRun(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
+
+// The worked sentence in the body, in a footnote, and once more with a hyperlink cutting 東京;
+// kana in a header.
+std::string CannedWordDocument() {
+  TestDocx docx;
+  docx.body = WordParagraph(WordRun("東京タワーへ行く")) +
+              WordParagraph(WordRun("東") + "<w:hyperlink r:id=\"rId9\">" +
+                            WordRun("京タワーへ行く") + "</w:hyperlink>");
+  docx.headers = {WordParagraph(WordRun("かな"))};
+  docx.footnotes =
+      "<w:footnote w:id=\"1\">" + WordParagraph(WordRun("東京タワーへ行く")) + "</w:footnote>";
+  return MakeTestDocx(docx);
+}
+
+TEST_F(SoraneRubyTest, WordDocumentGetsRubyAndKeepsItsText) {
+  const std::string original = CannedWordDocument();
+  const fs::path in = Document("letter.docx", original);
+  const fs::path out = folder_ / "letter-ruby.docx";
+  const RunResult run =
+      Run({"--kana", "--service", service_.url(), in.string(), "-o", out.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> sentences = service_.sentences();
+  std::sort(sentences.begin(), sentences.end());
+  EXPECT_EQ(sentences, (std::vector<std::string>{"かな", "東京タワーへ行く", "東京タワーへ行く",
+                                                 "東京タワーへ行く"}));
+  EXPECT_NE(run.err.find("sorane-ruby: item 2, characters 1-2 (東京): ruby not set: the base "
+                         "crosses a hyperlink's edge\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("1 of the rubies handed over were not set"), std::string::npos);
+  EXPECT_EQ(ReadFile(in), original);
+
+  const std::map<std::string, std::string> before = PackageEntries(original);
+  const std::map<std::string, std::string> after = PackageEntries(ReadFile(out));
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [name, contents] : before) {
+    SCOPED_TRACE(name);
+    if (name == "word/document.xml" || name == "word/footnotes.xml") {
+      EXPECT_EQ(WordText(after.at(name)), WordText(contents));
+    } else {
+      EXPECT_EQ(after.at(name), contents);
+    }
+  }
+  const std::vector<std::string> worked = {"東京《とうきょう》", "タ《た》", "ワ《わ》", "ー《ー》",
+                                           "行《い》"};
+  std::vector<std::string> body = worked;
+  body.insert(body.end(), worked.begin() + 1, worked.end());  // inside the hyperlink
+  EXPECT_EQ(WordRubies(after.at("word/document.xml")), body);
+  EXPECT_EQ(WordRubies(after.at("word/footnotes.xml")), worked);
+
+  const RunResult lists =
+      Run({"--kana", "--format", "lists", "--service", service_.url(), in.string()});
+  EXPECT_EQ(lists.exit_code, 0) << lists.err;
+  EXPECT_EQ(lists.out,
+            "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "2\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "4\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
+// --first over a Word document: a word that had its ruby earlier, in the body or the footnote
+// after it, stays bare; ruby already there counts.
+TEST_F(SoraneRubyTest, WordDocumentRubyOnFirstOccurrence) {
+  TestDocx docx;
+  docx.body = WordParagraph(
+                  "<w:r><w:ruby><w:rubyPr><w:hps w:val=\"10\"/></w:rubyPr><w:rt><w:r><w:t>とうきょう"
+                  "</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>東京</w:t></w:r></w:rubyBase></w:ruby>"
+                  "</w:r>" +
+                  WordRun("タワーへ行く")) +
+              WordParagraph(WordRun("東京タワーへ行く"));
+  const fs::path in = Document("letter.docx", MakeTestDocx(docx));
+  const RunResult run = Run({"--first", "--kana", "--format", "lists", "--service", service_.url(),
+                             in.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // Item 1 is handed all its ruby (its own 東京 stays); item 2 had every word before.
+  EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
+TEST_F(SoraneRubyTest, WordDocumentRefusals) {
+  const fs::path in = Document("letter.docx", CannedWordDocument());
+  std::vector<ZipTestEntry> sheet = TestDocxEntries(TestDocx{});
+  std::string& types = sheet[0].contents;
+  const std::string main = "wordprocessingml.document.main+xml";
+  types.replace(types.find(main), main.size(), "spreadsheetml.sheet.main+xml");
+  const fs::path book = Document("book.xlsx", WriteTestZip(sheet));
+  const fs::path out = folder_ / "out.docx";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"standard output", {in.string()}, "a package is not written to standard output"},
+      {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
+      {"a spreadsheet", {book.string(), "-o", out.string()},
+       "book.xlsx: not a Word document: its main part word/document.xml is of the type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--service", service_.url()});
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(service_.sentences().empty());
 }
 
 // --review writes the readings worth a second look beside the document: a variant, a word

@@ -1,4 +1,4 @@
-#include "bridge/idml_file_bridge.h"
+#include "bridge/package_file_bridge.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "bridge/docx_bridge.h"
+#include "bridge/docx_testing.h"
+#include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/ruby_lists_testing.h"
 #include "store/atomic_file.h"
@@ -21,10 +24,10 @@ std::string Story(const std::string& self, const std::string& inside) {
                                 "</CharacterStyleRange></ParagraphStyleRange>");
 }
 
-class IdmlFileBridgeTest : public ::testing::Test {
+class PackageFileBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("idml_file_bridge_test." + std::to_string(getpid()));
+    folder_ = fs::temp_directory_path() / ("package_file_bridge_test." + std::to_string(getpid()));
     fs::create_directories(folder_);
     path_ = folder_ / "book.idml";
     original_ =
@@ -45,9 +48,9 @@ class IdmlFileBridgeTest : public ::testing::Test {
   std::string original_;
 };
 
-TEST_F(IdmlFileBridgeTest, RubyReachesTheFileStoryByStory) {
+TEST_F(PackageFileBridgeTest, RubyReachesTheFileStoryByStory) {
   std::vector<std::string> reports;
-  IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
+  PackageFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
   ASSERT_TRUE(bridge.Activate());
   ASSERT_EQ(bridge.getselectclass(), "4");
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
@@ -73,9 +76,9 @@ TEST_F(IdmlFileBridgeTest, RubyReachesTheFileStoryByStory) {
   EXPECT_EQ(written.getselectcontents(4), "奈良");
 }
 
-TEST_F(IdmlFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
+TEST_F(PackageFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
   {
-    IdmlFileBridge bridge(path_, {});
+    PackageFileBridge bridge(path_, {});
     bridge.getselectclass();
     SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
     EXPECT_TRUE(bridge.pending());
@@ -92,9 +95,9 @@ TEST_F(IdmlFileBridgeTest, PendingRubyIsWrittenWhenAskedOrGone) {
   EXPECT_FALSE(reread.changed());  // the ruby was written when the bridge went away
 }
 
-TEST_F(IdmlFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
+TEST_F(PackageFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
   std::vector<std::string> reports;
-  IdmlFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
+  PackageFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
   bridge.getselectclass();
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   fs::remove(path_);
@@ -109,9 +112,31 @@ TEST_F(IdmlFileBridgeTest, FailuresLeaveTheFileAndStayPending) {
   bridge.Flush();
   EXPECT_NE(OnDisk(), original_);
 
-  IdmlFileBridge missing(folder_ / "none.idml", {});
+  PackageFileBridge missing(folder_ / "none.idml", {});
   EXPECT_FALSE(missing.Activate());
   EXPECT_THROW(missing.getselectclass(), BridgeError);
+}
+
+// A Word document the same way, part by part: the body, then its header.
+TEST_F(PackageFileBridgeTest, WordDocumentPartByPart) {
+  TestDocx docx;
+  docx.body = "<w:p><w:r><w:t>東京</w:t></w:r></w:p><w:p><w:r><w:t>大阪</w:t></w:r></w:p>";
+  docx.headers = {"<w:p><w:r><w:t>京都</w:t></w:r></w:p>"};
+  const std::string original = MakeTestDocx(docx);
+  std::ofstream(path_, std::ios::binary) << original;  // a package is known by what it holds
+  PackageFileBridge bridge(path_, {});
+  ASSERT_TRUE(bridge.Activate());
+  EXPECT_EQ(bridge.package()->kind(), "Word document");
+  ASSERT_EQ(bridge.getselectclass(), "3");
+  SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
+  EXPECT_EQ(OnDisk(), original);
+  SetRubyFromLists(bridge, 3, "1,", "2,", "きょうと,", "g,", "0");  // the header: the body goes
+  EXPECT_FALSE(bridge.pending());  // and, the last item, the header too
+  const std::map<std::string, std::string> written = PackageEntries(OnDisk());
+  EXPECT_EQ(WordRubies(written.at("word/document.xml")),
+            (std::vector<std::string>{"東京《とうきょう》"}));
+  EXPECT_EQ(WordRubies(written.at("word/header1.xml")),
+            (std::vector<std::string>{"京都《きょうと》"}));
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "bridge/package_bridge.h"
+
+#include <utility>
+
+#include "bridge/docx_bridge.h"
+#include "bridge/idml_bridge.h"
+#include "bridge/zip_package.h"
+#include "store/atomic_file.h"
+
+namespace sorane {
+
+bool LooksLikePackage(std::string_view bytes) {
+  return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06";
+}
+
+std::string DescribeSkippedRuby(const SkippedRuby& skip) {
+  return "item " + std::to_string(skip.item) + ", characters " + std::to_string(skip.begin + 1) +
+         "-" + std::to_string(skip.end) + " (" + skip.base + "): ruby not set: the base " +
+         skip.reason;
+}
+
+std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
+  ZipPackage zip(std::move(bytes));
+  // Formats that name themselves in a first entry "mimetype" say what they are there; whether
+  // that entry is as the format wants it (stored, first in the bytes) is the bridge's to check.
+  std::string media_type;
+  if (zip.names().front() == "mimetype") media_type = zip.Read(0);
+  if (media_type == kIdmlMediaType) {
+    auto bridge = std::make_unique<IdmlBridge>();
+    bridge->Open(std::move(zip).TakeBytes());
+    return bridge;
+  }
+  if (media_type.empty() && zip.Has("[Content_Types].xml")) {
+    auto bridge = std::make_unique<DocxBridge>();
+    bridge->Open(std::move(zip));
+    return bridge;
+  }
+  if (!media_type.empty()) {
+    std::string shown;
+    for (const char c : media_type.substr(0, 80)) shown += c < 0x20 || c == 0x7F ? '?' : c;
+    throw BridgeError("not a document package this tool reads: its \"mimetype\" says \"" + shown +
+                      "\"");
+  }
+  throw BridgeError(
+      "not a document package this tool reads: a zip archive that begins with no \"mimetype\" "
+      "entry and holds no \"[Content_Types].xml\"");
+}
+
+std::unique_ptr<PackageBridge> OpenPackageFile(const std::filesystem::path& path) {
+  Result<std::string> bytes = ReadWholeFile(path, kMaxDocumentBytes);
+  if (!bytes) throw BridgeError(bytes.description());
+  try {
+    return OpenPackageBridge(*std::move(bytes));
+  } catch (const BridgeError& failure) {
+    throw BridgeError(path.string() + ": " + failure.what());
+  }
+}
+
+}  // namespace sorane
