@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge/bridge.h"
 #include "bridge/epub_package.h"
 #include "bridge/epub_xhtml.h"
 #include "bridge/package_bridge.h"
+#include "bridge/package_parts.h"
 #include "bridge/ruby_notation.h"
 
 namespace sorane {
@@ -36,7 +36,7 @@ struct EpubLimits : ZipLimits {
 // only where ruby was set, and every other entry ("mimetype" first and stored, the package
 // document, the navigation document, style sheets, images) is copied as its compressed bytes,
 // under its name as stored.
-class EpubBridge : public Bridge {
+class EpubBridge : public PackageBridge {
  public:
   // No publication is open: the selection is empty and Activate answers false.
   EpubBridge();
@@ -48,10 +48,12 @@ class EpubBridge : public Bridge {
   // when it is not a sound EPUB package (see EpubPackage::ReadSpine), or a content document
   // of its spine is not well-formed XHTML or is over the limits.
   void Open(std::string bytes, const EpubLimits& limits = {});
+  // The same for a zip package already open (as OpenPackageBridge has it).
+  void Open(ZipPackage zip, const EpubLimits& limits = {});
   // Reads and opens a file of at most limits.max_package_size; BridgeError naming the file
   // when it cannot be read or opened.
   void OpenFile(const std::filesystem::path& path, const EpubLimits& limits = {});
-  bool is_open() const { return package_ != nullptr; }
+  bool is_open() const { return package_.is_open(); }
 
   // Always kToolName: the publication has no application of its own.
   std::string frontAppli() override;
@@ -65,40 +67,27 @@ class EpubBridge : public Bridge {
   // The text of item `item` and the ruby it has now (set by this bridge too), in text order:
   // each ruby element one ruby, its reading that of all its rt elements. BridgeError outside
   // 1..count.
-  NotatedLine ItemRuby(int32_t item) const;
+  NotatedLine ItemRuby(int32_t item) const override;
 
-  // The publication with its ruby, as Save writes it. Throws BridgeError when it cannot be
-  // built.
-  std::string Package() const;
-  // Replaces `path` atomically with Package(); BridgeError (old file intact) on failure. The
-  // package written becomes the one held, so that a later Save compresses again only the
+  std::string_view kind() const override { return "EPUB publication"; }
+  std::string Package() const override;
+  // The package written becomes the one held, so that a later Save compresses again only the
   // documents changed since.
-  void Save(const std::filesystem::path& path);
-
-  // Every ruby that was handed over but could not be set, in order.
-  const std::vector<SkippedRuby>& skipped() const { return skipped_; }
-  // True when ruby was set since the publication was opened or last saved.
-  bool changed() const;
-  // The content document item `item` lies in, numbered from 0 in spine order; BridgeError
-  // outside 1..count.
-  size_t PartOf(int32_t item) const;
+  void Save(const std::filesystem::path& path) override;
+  const std::vector<SkippedRuby>& skipped() const override { return skipped_; }
+  bool changed() const override;
+  // The content document, numbered from 0 in spine order.
+  size_t PartOf(int32_t item) const override;
   // The entries of the content documents read, in spine order.
-  std::vector<std::string> DocumentNames() const;
+  const std::vector<std::string>& DocumentNames() const { return names_; }
 
  private:
-  struct Document;
-  struct Place {
-    size_t document = 0;
-    size_t item = 0;
-  };
+  PackageParts::Version Versions() const;
+  PackageParts::Render Renderer() const;
 
-  Place PlaceOf(int32_t item) const;
-  // The publication with its ruby; `written` gets the documents written anew.
-  std::string Build(std::vector<size_t>* written) const;
-
-  std::unique_ptr<EpubPackage> package_;
-  std::vector<Document> documents_;
-  size_t item_count_ = 0;
+  PackageParts package_;
+  std::vector<XhtmlDocument> documents_;  // as package_ lists them
+  std::vector<std::string> names_;        // their entries
   std::vector<SkippedRuby> skipped_;
 };
 

@@ -157,7 +157,9 @@ std::optional<std::string> ResolveEpubHref(std::string_view base, std::string_vi
 }
 
 EpubPackage::EpubPackage(std::string bytes, const ZipLimits& limits)
-    : ZipPackage(std::move(bytes), limits) {
+    : EpubPackage(ZipPackage(std::move(bytes), limits)) {}
+
+EpubPackage::EpubPackage(ZipPackage zip) : ZipPackage(std::move(zip)) {
   if (const std::string problem = MediaTypeProblem(kEpubMediaType); !problem.empty()) {
     throw BridgeError("not an EPUB publication: " + problem);
   }

@@ -41,6 +41,8 @@ class EpubPackage : public ZipPackage {
   // Opens a publication from its bytes. Throws BridgeError (for the user) for what ZipPackage
   // refuses, and when the first entry is not "mimetype", stored, holding kEpubMediaType.
   explicit EpubPackage(std::string bytes, const ZipLimits& limits = {});
+  // The same for a zip package already open.
+  explicit EpubPackage(ZipPackage zip);
 
   // Reads META-INF/container.xml (its first rootfile of the package document's media type)
   // and the package document's manifest and spine. Throws BridgeError, naming what is wrong,
