@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/docx_bridge.h"
+#include "bridge/epub_bridge.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/zip_package.h"
 #include "store/atomic_file.h"
@@ -28,6 +29,11 @@ std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
   if (media_type == kIdmlMediaType) {
     auto bridge = std::make_unique<IdmlBridge>();
     bridge->Open(std::move(zip).TakeBytes());
+    return bridge;
+  }
+  if (media_type == kEpubMediaType) {
+    auto bridge = std::make_unique<EpubBridge>();
+    bridge->Open(std::move(zip));
     return bridge;
   }
   if (media_type.empty() && zip.Has("[Content_Types].xml")) {

@@ -59,8 +59,9 @@ class PackageBridge : public Bridge, public ItemRubySource {
   virtual const std::vector<SkippedRuby>& skipped() const = 0;
 };
 
-// The bridge for a package's bytes, chosen by what they hold: an IDML package when its first
-// entry is "mimetype" holding IDML's media type, a Word document when it holds
+// The bridge for a package's bytes, chosen by what they hold: an IDML package or an EPUB
+// publication when its first entry is "mimetype" holding the one's media type or the other's
+// ("application/epub+zip"), a Word document when it holds
 // "[Content_Types].xml" (an Open Packaging Conventions package). Throws BridgeError, for the
 // user, when the bytes are no zip archive, a damaged one, a package of no kind this tool reads,
 // or one its bridge refuses.
