@@ -8,19 +8,6 @@
 //                                                document, one a line, its ruby in the notation
 //   sorane_epub_package_bench --compare IN OUT   check that OUT has IN's items and count the
 //                                                ruby of each
-//   sorane_epub_package_bench --attack KIND FILE [N]   write a hostile publication and stop
-//   sorane_epub_package_bench --open FILE        open it, read every item, set ruby over every
-//                                                run of kanji (replacing what is there), write it
-//                                                back, and print the time and the peak memory
-//
-// KIND (N: how many, with its default):
-//   text        one paragraph of N ASCII letters (130,000,000)
-//   elements    one paragraph of N empty <span/> (12,000,000)
-//   paragraphs  N one-kanji paragraphs in one document (2,000,000)
-//   nesting     N <span> inside each other (100,000)
-//   lists       list items 450 deep, N bold kanji in the innermost (1,000,000)
-//   rubies      N paragraphs each holding ruby of its own (900,000)
-//   chapters    N content documents, one entry each (99,990)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,7 +17,6 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,49 +70,8 @@ std::string BookEpub(size_t chapters, size_t chars) {
   return MakeTestEpub(list, {.vertical = true});
 }
 
-std::vector<ZipTestEntry> Attack(const std::string& kind, size_t n) {
-  const auto one = [](std::string body) {
-    return TestEpubEntries({{"a.xhtml", TestXhtml("a", body)}});
-  };
-  std::string body;
-  if (kind == "text") {
-    return one("<p>" + std::string(n, 'a') + "</p>");
-  } else if (kind == "elements") {
-    body.reserve(n * 7 + 7);
-    body = "<p>";
-    for (size_t k = 0; k < n; ++k) body += "<span/>";
-    return one(body + "</p>");
-  } else if (kind == "paragraphs") {
-    body.reserve(n * 10);
-    for (size_t k = 0; k < n; ++k) body += "<p>字</p>";
-    return one(body);
-  } else if (kind == "nesting") {
-    body = "<p>";
-    for (size_t k = 0; k < n; ++k) body += "<span>";
-    body += "字";
-    for (size_t k = 0; k < n; ++k) body += "</span>";
-    return one(body + "</p>");
-  } else if (kind == "lists") {
-    for (int k = 0; k < 450; ++k) body += "<ul><li>字";
-    for (size_t k = 0; k < n; ++k) body += "<b>字</b>";
-    for (int k = 0; k < 450; ++k) body += "</li></ul>";
-    return one(body);
-  } else if (kind == "rubies") {
-    body.reserve(n * 40);
-    for (size_t k = 0; k < n; ++k) body += "<p><ruby>字<rt>じ</rt></ruby>字</p>";
-    return one(body);
-  } else if (kind == "chapters") {
-    std::vector<TestChapter> chapters;
-    for (size_t k = 0; k < n; ++k) {
-      chapters.push_back({"c" + std::to_string(k) + ".xhtml", TestXhtml("c", "<p>字</p>")});
-    }
-    return TestEpubEntries(chapters);
-  }
-  throw std::runtime_error("no such kind: " + kind);
-}
-
 // One ruby over each run of kanji, as the ruby command hands them over.
-void SetRubyEverywhere(EpubBridge& bridge, bool overwrite = false) {
+void SetRubyEverywhere(EpubBridge& bridge) {
   const int32_t count = std::stoi(bridge.getselectclass());
   for (int32_t item = 1; item <= count; ++item) {
     const std::u32string text = ToU32(bridge.getselectcontents(item));
@@ -144,9 +89,7 @@ void SetRubyEverywhere(EpubBridge& bridge, bool overwrite = false) {
       kind += j - i == 1 ? "m," : "g,";
       i = j;
     }
-    if (!start.empty()) {
-      SetRubyFromLists(bridge, item, start, end, reading, kind, overwrite ? "1" : "0");
-    }
+    if (!start.empty()) SetRubyFromLists(bridge, item, start, end, reading, kind, "0");
   }
 }
 
@@ -196,45 +139,8 @@ int Compare(const std::string& in_path, const std::string& out_path) {
   return 0;
 }
 
-int OpenHostile(const std::string& path) {
-  using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
-  EpubBridge bridge;
-  try {
-    EpubLimits limits;
-    limits.max_package_size = UINT64_MAX;
-    bridge.Open(ReadFile(path), limits);
-    const int32_t count = std::stoi(bridge.getselectclass());
-    for (int32_t item = 1; item <= count; ++item) (void)bridge.getselectcontents(item);
-    SetRubyEverywhere(bridge, true);
-    const size_t written = bridge.Package().size();
-    std::printf("opened: %d items, %zu bytes written back\n", count, written);
-  } catch (const BridgeError& error) {
-    std::printf("refused: %s\n", error.what());
-  }
-  std::printf("%.2f s, peak memory %.1f MiB\n",
-              std::chrono::duration<double>(Clock::now() - t0).count(), PeakKib() / 1024.0);
-  return 0;
-}
-
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "--open") return OpenHostile(args[1]);
-  if ((args.size() == 3 || args.size() == 4) && args[0] == "--attack") {
-    const std::map<std::string, size_t> defaults = {
-        {"text", 130'000'000}, {"elements", 12'000'000}, {"paragraphs", 2'000'000},
-        {"nesting", 100'000},  {"lists", 1'000'000},     {"rubies", 900'000},
-        {"chapters", 99'990}};
-    const auto found = defaults.find(args[1]);
-    if (found == defaults.end()) throw std::runtime_error("no such kind: " + args[1]);
-    const size_t n = args.size() == 4 ? std::stoul(args[3]) : found->second;
-    const std::string bytes = WriteInfoZipTestZip(Attack(args[1], n));
-    std::ofstream(args[2], std::ios::binary) << bytes;
-    std::printf("%s: %s of %zu, %zu bytes\n", args[2].c_str(), args[1].c_str(), n, bytes.size());
-    return 0;
-  }
-  if (args.size() == 3 && args[0] == "--compare") return Compare(args[1], args[2]);
-  if (args.size() == 3 && args[0] == "--text") return WriteText(args[1], args[2]);
   std::string write_to;
   if (args.size() >= 2 && args[0] == "--write") {
     write_to = args[1];
