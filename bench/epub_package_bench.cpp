@@ -141,6 +141,8 @@ int Compare(const std::string& in_path, const std::string& out_path) {
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 3 && args[0] == "--compare") return Compare(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "--text") return WriteText(args[1], args[2]);
   std::string write_to;
   if (args.size() >= 2 && args[0] == "--write") {
     write_to = args[1];
