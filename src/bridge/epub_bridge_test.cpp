@@ -140,6 +140,37 @@ TEST(EpubBridgeTest, NewRubyChangesOneEntryAndKeepsEveryOtherAsStored) {
   EXPECT_EQ(line.rubies[1], (NotatedRuby{3, 4, U"い", false}));
 }
 
+// Documents are written back side by side: each to its own entry, whatever thread made it.
+TEST(EpubBridgeTest, EveryDocumentChangedGoesToItsOwnEntry) {
+  std::vector<TestChapter> chapters;
+  for (int k = 0; k < 40; ++k) {
+    chapters.push_back({"c" + std::to_string(k) + ".xhtml",
+                        TestXhtml("c", "<p>第" + std::to_string(k) + "章</p><p>字</p>")});
+  }
+  const std::string book = MakeTestEpub(chapters);
+  EpubBridge bridge;
+  bridge.Open(book);
+  ASSERT_EQ(bridge.getselectclass(), "80");
+  for (int32_t item = 1; item <= 80; item += 2) {
+    const std::u32string reading = ToU32("よみ" + std::to_string(item));
+    RubySpans spans;
+    spans.Add(0, 1, reading, kGroup);
+    bridge.setruby(item, spans, false);
+  }
+  EpubBridge again;
+  again.Open(bridge.Package());
+  for (int32_t item = 1; item <= 80; ++item) {
+    SCOPED_TRACE(item);
+    const NotatedLine line = again.ItemRuby(item);
+    if (item % 2 == 0) {
+      EXPECT_TRUE(line.rubies.empty());
+    } else {
+      ASSERT_EQ(line.rubies.size(), 1u);
+      EXPECT_EQ(line.rubies[0].reading, ToU32("よみ" + std::to_string(item)));
+    }
+  }
+}
+
 TEST(EpubBridgeTest, BadHandOversAreRefusedAndChangeNothing) {
   EpubBridge bridge;
   bridge.Open(Book());
