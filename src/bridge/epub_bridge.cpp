@@ -102,11 +102,11 @@ PackageParts::Render EpubBridge::Renderer() const {
 bool EpubBridge::changed() const { return package_.changed(Versions()); }
 
 std::string EpubBridge::Package() const {
-  return package_.Build(Versions(), Renderer(), Compression::kFast);
+  return package_.Build(Versions(), Renderer(), Compression::kDefault);
 }
 
 void EpubBridge::Save(const std::filesystem::path& path) {
-  package_.Save(path, Versions(), Renderer(), Compression::kFast);
+  package_.Save(path, Versions(), Renderer(), Compression::kDefault);
 }
 
 }  // namespace sorane
