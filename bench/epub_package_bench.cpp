@@ -20,12 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "book_prose.h"
+#include "book_bench.h"
 #include "bridge/epub_bridge.h"
 #include "bridge/epub_testing.h"
-#include "bridge/ruby_lists_testing.h"
 #include "bridge/ruby_notation.h"
-#include "reading/kana.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -68,35 +66,6 @@ std::string BookEpub(size_t chapters, size_t chars) {
     list.push_back({name, BookChapter(c, chars, sentence)});
   }
   return MakeTestEpub(list, {.vertical = true});
-}
-
-// One ruby over each run of kanji, as the ruby command hands them over.
-void SetRubyEverywhere(EpubBridge& bridge) {
-  const int32_t count = std::stoi(bridge.getselectclass());
-  for (int32_t item = 1; item <= count; ++item) {
-    const std::u32string text = ToU32(bridge.getselectcontents(item));
-    std::string start, end, reading, kind;
-    for (size_t i = 0; i < text.size();) {
-      if (!IsKanjiLike(text[i])) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < text.size() && IsKanjiLike(text[j])) ++j;
-      start += std::to_string(i + 1) + ",";
-      end += std::to_string(j) + ",";
-      reading += "よみ,";
-      kind += j - i == 1 ? "m," : "g,";
-      i = j;
-    }
-    if (!start.empty()) SetRubyFromLists(bridge, item, start, end, reading, kind, "0");
-  }
-}
-
-long PeakKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -173,7 +142,7 @@ int Run(int argc, char** argv) {
     items = std::stoul(bridge.getselectclass());
     for (size_t i = 1; i <= items; ++i) (void)bridge.getselectcontents(static_cast<int32_t>(i));
     auto t2 = Clock::now();
-    SetRubyEverywhere(bridge);
+    SetRubyOverKanjiRuns(bridge);
     auto t3 = Clock::now();
     written_size = bridge.Package().size();
     auto t4 = Clock::now();

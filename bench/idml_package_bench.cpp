@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "book_prose.h"
+#include "book_bench.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/ruby_lists_testing.h"
@@ -83,35 +83,6 @@ std::string BookPackage(size_t stories, size_t chars) {
     list.push_back({self, BookStory(self, chars, sentence)});
   }
   return MakeTestPackage(list);
-}
-
-// One ruby over each run of kanji, as the ruby command hands them over.
-void SetRubyEverywhere(IdmlBridge& bridge) {
-  const int32_t count = std::stoi(bridge.getselectclass());
-  for (int32_t item = 1; item <= count; ++item) {
-    const std::u32string text = ToU32(bridge.getselectcontents(item));
-    std::string start, end, reading, kind;
-    for (size_t i = 0; i < text.size();) {
-      if (!IsKanjiLike(text[i])) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < text.size() && IsKanjiLike(text[j])) ++j;
-      start += std::to_string(i + 1) + ",";
-      end += std::to_string(j) + ",";
-      reading += "よみ,";
-      kind += j - i == 1 ? "m," : "g,";
-      i = j;
-    }
-    if (!start.empty()) SetRubyFromLists(bridge, item, start, end, reading, kind, "0");
-  }
-}
-
-long PeakKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 std::string ReadFile(const char* path) {
@@ -192,7 +163,7 @@ int Run(int argc, char** argv) {
     for (size_t i = 1; i <= items; ++i)
       total += bridge.getselectcontents(static_cast<int32_t>(i)).size();
     auto t2 = Clock::now();
-    SetRubyEverywhere(bridge);
+    SetRubyOverKanjiRuns(bridge);
     auto t3 = Clock::now();
     written_size = bridge.Package().size();
     auto t4 = Clock::now();
