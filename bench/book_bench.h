@@ -5,11 +5,15 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "bridge/bridge.h"
+#include "bridge/package_bridge.h"
 #include "bridge/ruby_lists_testing.h"
 #include "reading/kana.h"
 #include "reading/text.h"
@@ -63,6 +67,47 @@ inline long PeakKib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// For the hostile packages (the attack programs' --open): opens the package at `path` through
+// OpenPackageBridge, reads every item, sets a ruby over each kanji (replacing ruby already
+// there) and writes it back, printing what it did, the time and the peak memory. 1 when the
+// package is refused, as it should be for most of them.
+inline int OpenAndSetRubyEverywhere(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+  };
+  const auto start = Clock::now();
+  int status = 0;
+  try {
+    const std::unique_ptr<PackageBridge> bridge = OpenPackageBridge(std::move(bytes));
+    const int32_t count = std::stoi(bridge->getselectclass());
+    size_t text = 0;
+    for (int32_t item = 1; item <= count; ++item) text += bridge->getselectcontents(item).size();
+    std::printf("opened: %d items, %zu bytes of text, %.2f s\n", count, text, seconds(start));
+    const auto ruby = Clock::now();
+    size_t rubies = 0;
+    for (int32_t item = 1; item <= count; ++item) {
+      const std::u32string text = ToU32(bridge->getselectcontents(item));
+      RubySpans spans;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (IsKanjiLike(text[i])) spans.Add(i, i + 1, U"よみ", RubyKind::kMono);
+      }
+      rubies += spans.size();
+      if (!spans.empty()) bridge->setruby(item, spans, true);
+    }
+    const size_t written = bridge->Package().size();
+    std::printf("%zu rubies handed over (%zu not set), written back: %zu bytes, %.2f s\n", rubies,
+                bridge->skipped().size(), written, seconds(ruby));
+  } catch (const BridgeError& error) {
+    std::printf("refused: %s\n", error.what());
+    status = 1;
+  }
+  std::printf("%.2f s, peak memory %.1f MiB\n", seconds(start), PeakKib() / 1024.0);
+  return status;
 }
 
 }  // namespace sorane

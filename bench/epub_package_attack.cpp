@@ -15,22 +15,16 @@
 //   lists       list items 450 deep, N bold kanji in the innermost (1,000,000)
 //   rubies      N paragraphs each holding ruby of its own (900,000)
 //   chapters    N content documents, one entry each (99,990)
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bridge/epub_bridge.h"
+#include "book_bench.h"
 #include "bridge/epub_testing.h"
-#include "reading/kana.h"
-#include "reading/text.h"
 
 namespace sorane {
 namespace {
@@ -76,55 +70,9 @@ std::vector<ZipTestEntry> Attack(const std::string& kind, size_t n) {
   throw std::runtime_error("no such kind: " + kind);
 }
 
-long PeakKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-int Open(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  using Clock = std::chrono::steady_clock;
-  const auto seconds = [](Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-  };
-  const auto start = Clock::now();
-  EpubBridge bridge;
-  int status = 0;
-  try {
-    EpubLimits limits;
-    limits.max_package_size = UINT64_MAX;
-    bridge.Open(std::move(bytes), limits);
-    const int32_t count = std::stoi(bridge.getselectclass());
-    size_t text = 0;
-    for (int32_t item = 1; item <= count; ++item) text += bridge.getselectcontents(item).size();
-    std::printf("opened: %d items, %zu bytes of text, %.2f s\n", count, text, seconds(start));
-    const auto ruby = Clock::now();
-    size_t rubies = 0;
-    for (int32_t item = 1; item <= count; ++item) {
-      const std::u32string text = ToU32(bridge.getselectcontents(item));
-      RubySpans spans;
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (IsKanjiLike(text[i])) spans.Add(i, i + 1, U"よみ", RubyKind::kMono);
-      }
-      rubies += spans.size();
-      if (!spans.empty()) bridge.setruby(item, spans, true);
-    }
-    const size_t written = bridge.Package().size();
-    std::printf("%zu rubies handed over (%zu not set), written back: %zu bytes, %.2f s\n", rubies,
-                bridge.skipped().size(), written, seconds(ruby));
-  } catch (const BridgeError& error) {
-    std::printf("refused: %s\n", error.what());
-    status = 1;
-  }
-  std::printf("%.2f s, peak memory %.1f MiB\n", seconds(start), PeakKib() / 1024.0);
-  return status;
-}
-
 int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "--open") return Open(argv[2]);
+  if (args.size() == 2 && args[0] == "--open") return OpenAndSetRubyEverywhere(argv[2]);
   if ((args.size() == 3 || args.size() == 4) && args[0] == "--write") {
     const std::map<std::string, size_t> defaults = {
         {"text", 130'000'000}, {"elements", 12'000'000}, {"paragraphs", 2'000'000},

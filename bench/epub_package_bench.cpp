@@ -8,8 +8,6 @@
 //                                                document, one a line, its ruby in the notation
 //   sorane_epub_package_bench --compare IN OUT   check that OUT has IN's items and count the
 //                                                ruby of each
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
