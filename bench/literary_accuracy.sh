@@ -2,7 +2,9 @@
 # Reading accuracy on older and literary prose: the ruby editors printed in 24 Aozora Bunko works
 # (literary/spans.tsv of the development data), against the built-in engine's ruby through
 # sorane-ruby at grade 0, beside a bare MeCab analysis of the same lines; then how much the review
-# of readings (--review) lists, of all ruby and of the wrong readings, per reason.
+# of readings (--review) lists, of all ruby and of the wrong readings: in all, on the 16 works
+# its weights and threshold were chosen on and on the 8 held out (every third by id from the
+# second), and per reason.
 # Much of that gold is the author's own choice, which no reader could guess: the share right
 # says more between runs than on its own.
 #
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --misses) misses=(--misses) ;;
     --review-margin) review_args=(--review-margin "$2"); shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *)
       if [ $positional -eq 0 ]; then tsv=$1; else build=$1; fi
       positional=$((positional + 1)) ;;

@@ -1,7 +1,8 @@
 // Scores ruby against the readings editors printed in literary works (a spans list), for
 // bench/literary_accuracy.sh: the share of spans the engine's ruby reads right, the same for a
 // bare MeCab analysis (each word with kanji read by its dictionary reading as one ruby), and
-// how many of the engine's wrong readings its review lists.
+// how many of the engine's wrong readings its review lists: in all, on the 16 works its weights
+// and threshold were chosen on, and on the 8 held out.
 //
 // A span is scored over a window: the span, widened until no ruby crosses its edges. The
 // window's reading is each ruby's reading where one starts and every other character as it
@@ -215,13 +216,24 @@ int main(int argc, char** argv) {
     }
     spans.push_back(std::move(span));
   }
+  // The works the review's weights and threshold were chosen on, and the others: of the works
+  // in the order of their ids, every third from the second is held out.
+  std::map<std::string, bool> held_out;
+  for (const Span& span : spans) held_out.emplace(span.text_id, false);
+  {
+    size_t k = 0;
+    for (auto& [id, out] : held_out) out = k++ % 3 == 1;
+  }
+  std::map<size_t, bool> item_held_out;
+  for (const Span& span : spans) item_held_out[span.item] = held_out[span.text_id];
   std::map<size_t, std::vector<Ruby>> engine;
-  size_t ruby_count = 0;
+  size_t ruby_count = 0, ruby_held_out = 0;
   for (std::string line; std::getline(lists_in, line);) {
     const std::vector<std::string> fields = Split(line, '\t');
     if (fields.size() < 4) continue;
     std::vector<Ruby> rubies = RubiesOfListLine(fields);
     ruby_count += rubies.size();
+    if (item_held_out[std::stoul(fields[0])]) ruby_held_out += rubies.size();
     engine[std::stoul(fields[0])] = std::move(rubies);
   }
   // Review lines: item, start, end, base, reading, why, alternatives.
@@ -231,13 +243,14 @@ int main(int argc, char** argv) {
   };
   std::map<size_t, std::vector<Listed>> listed;
   std::map<std::string, size_t> listed_by_reason;
-  size_t listed_count = 0;
+  size_t listed_count = 0, listed_held_out = 0;
   for (std::string line; std::getline(review_in, line);) {
     const std::vector<std::string> fields = Split(line, '\t');
     if (fields.size() < 6) continue;
     listed[std::stoul(fields[0])].push_back(
         {std::stoul(fields[1]), std::stoul(fields[2]), fields[5]});
     ++listed_count;
+    listed_held_out += item_held_out[std::stoul(fields[0])];
     ++listed_by_reason[fields[5]];
   }
   std::unique_ptr<BareAnalysis> bare = BareAnalysis::Open();
@@ -250,6 +263,7 @@ int main(int argc, char** argv) {
     bare_rubies[item] = bare->Rubies(lines[item - 1]);
 
   size_t right = 0, bare_right = 0, wrong = 0, wrong_listed = 0;
+  size_t wrong_held_out = 0, wrong_listed_held_out = 0;
   std::map<std::string, size_t> wrong_by_reason;
   for (const Span& span : spans) {
     const std::u32string line = sorane::ToU32(lines[span.item - 1]);
@@ -266,6 +280,9 @@ int main(int argc, char** argv) {
         break;
       }
     }
+    const bool out = held_out[span.text_id];
+    wrong_held_out += out;
+    wrong_listed_held_out += out && noted;
     if (noted) {
       ++wrong_listed;
       ++wrong_by_reason[noted->why];
@@ -286,6 +303,17 @@ int main(int argc, char** argv) {
   std::cout << "review: " << listed_count << " of " << ruby_count << " ruby listed ("
             << Percent(listed_count, ruby_count) << "); wrong readings listed: " << wrong_listed
             << " of " << wrong << " (" << Percent(wrong_listed, wrong) << ")\n";
+  auto split = [](const char* name, size_t works, size_t listed, size_t ruby, size_t caught,
+                  size_t wrong) {
+    std::cout << "  " << name << " (" << works << " works): " << Percent(listed, ruby)
+              << " of ruby listed, " << Percent(caught, wrong) << " of wrong readings\n";
+  };
+  size_t works_out = 0;
+  for (const auto& [id, out] : held_out) works_out += out;
+  split("works chosen on", held_out.size() - works_out, listed_count - listed_held_out,
+        ruby_count - ruby_held_out, wrong_listed - wrong_listed_held_out, wrong - wrong_held_out);
+  split("works held out", works_out, listed_held_out, ruby_held_out, wrong_listed_held_out,
+        wrong_held_out);
   for (const auto& [why, count] : listed_by_reason)
     std::cout << "  " << std::left << std::setw(10) << why << " " << count << " ruby ("
               << Percent(count, ruby_count) << " of all), " << wrong_by_reason[why]

@@ -19,6 +19,8 @@
 #include "bridge/epub_testing.h"
 #include "bridge/idml_package.h"
 #include "bridge/idml_testing.h"
+#include "bridge/odt_bridge.h"
+#include "bridge/odt_testing.h"
 #include "bridge/package_file_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
@@ -253,6 +255,29 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoThePublication) {
   EpubPackage package(*contents);
   EXPECT_NE(package.Read("OEBPS/一.xhtml").find("<em><ruby>読<rp>（</rp><rt>よ</rt>"),
             std::string::npos);
+}
+
+// OpenDocument texts, as `sorane --document book.odt` (or a flat book.fodt) opens them: the
+// body's ruby and the page header's are in the file when the command ends, the package written
+// once for content.xml and once more for styles.xml.
+TEST_F(WiringClickTest, ClickPutsRubyIntoAnOpenDocumentText) {
+  const std::string body = "<text:p>漢字を読む。</text:p><text:p>かな</text:p>";
+  const std::string header = "<style:header><text:p>見出しの漢字</text:p></style:header>";
+  for (const bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flat" : "package");
+    const fs::path document = folder_ / (flat ? "book.fodt" : "book.odt");
+    std::ofstream(document, std::ios::binary)
+        << (flat ? MakeTestFlatOdt(body, header) : MakeTestOdt(body, header));
+    ClickOnce(document);
+    OdtBridge written;
+    written.OpenFile(document);
+    EXPECT_EQ(written.flat(), flat);
+    EXPECT_EQ(written.ItemRuby(1).rubies,
+              (std::vector<NotatedRuby>{{0, 2, U"かんじ", false}, {3, 4, U"よ", false}}));
+    EXPECT_TRUE(written.ItemRuby(2).rubies.empty());
+    EXPECT_EQ(written.ItemRuby(3).rubies,
+              (std::vector<NotatedRuby>{{0, 2, U"みだ", false}, {4, 6, U"かんじ", false}}));
+  }
 }
 
 }  // namespace

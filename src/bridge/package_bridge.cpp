@@ -5,13 +5,15 @@
 #include "bridge/docx_bridge.h"
 #include "bridge/epub_bridge.h"
 #include "bridge/idml_bridge.h"
+#include "bridge/odt_bridge.h"
 #include "bridge/zip_package.h"
 #include "store/atomic_file.h"
 
 namespace sorane {
 
 bool LooksLikePackage(std::string_view bytes) {
-  return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06";
+  return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06" ||
+         FlatOpenDocumentMediaType(bytes).has_value();
 }
 
 std::string DescribeSkippedRuby(const SkippedRuby& skip) {
@@ -21,6 +23,15 @@ std::string DescribeSkippedRuby(const SkippedRuby& skip) {
 }
 
 std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
+  if (const std::optional<std::string> flat = FlatOpenDocumentMediaType(bytes)) {
+    if (!IsOdtMediaType(*flat)) {
+      throw BridgeError("not a document this tool reads: its office:mimetype says \"" +
+                        flat->substr(0, 80) + "\"");
+    }
+    auto bridge = std::make_unique<OdtBridge>();
+    bridge->Open(std::move(bytes));
+    return bridge;
+  }
   ZipPackage zip(std::move(bytes));
   // Formats that name themselves in a first entry "mimetype" say what they are there; whether
   // that entry is as the format wants it (stored, first in the bytes) is the bridge's to check.
@@ -28,6 +39,11 @@ std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
   if (zip.names().front() == "mimetype") media_type = zip.Read(0);
   if (media_type == kIdmlMediaType) {
     auto bridge = std::make_unique<IdmlBridge>();
+    bridge->Open(std::move(zip).TakeBytes());
+    return bridge;
+  }
+  if (IsOdtMediaType(media_type)) {
+    auto bridge = std::make_unique<OdtBridge>();
     bridge->Open(std::move(zip).TakeBytes());
     return bridge;
   }

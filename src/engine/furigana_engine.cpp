@@ -29,6 +29,7 @@
 #include "engine/word_reader.h"
 #include "engine/worker_pool.h"
 #include "protocol/answer_xml.h"
+#include "reading/kana.h"
 #include "reading/text.h"
 
 namespace sorane {
@@ -69,6 +70,8 @@ class SessionLookup : public DictionaryLookup {
     remembering_ = on;
     if (!on) kept_.clear();
   }
+  // The session itself, as the review parses a sentence with the compound dictionary too.
+  MecabSession& session() { return session_; }
 
  private:
   MecabSession session_;
@@ -100,6 +103,41 @@ class SessionParser : public ConstrainedParser {
  private:
   MecabSession& session_;
 };
+
+// The longest piece the review looks at in full: the compound dictionary's analysis and all
+// the next best analyses it may take.
+constexpr size_t kLongPieceBytes = 1024;
+
+// Drops from `paths` (and `extra`, alike) each path after the first whose words lie where an
+// earlier path's do, each with the same reading field.
+void DropSameReadings(std::vector<std::vector<TextWord>>& paths, std::vector<long>& extra,
+                      size_t reading_field, std::string& buffer) {
+  std::string reading;
+  auto same = [&](const std::vector<TextWord>& a, const std::vector<TextWord>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].start != b[i].start || a[i].length != b[i].length) return false;
+      if (a[i].feature == b[i].feature) continue;
+      if (!a[i].feature || !b[i].feature) return false;
+      reading = FeatureFieldOf(a[i].feature, reading_field, buffer);
+      if (reading != FeatureFieldOf(b[i].feature, reading_field, buffer)) return false;
+    }
+    return true;
+  };
+  size_t kept = paths.empty() ? 0 : 1;
+  for (size_t k = 1; k < paths.size(); ++k) {
+    bool seen = false;
+    for (size_t j = 0; j < kept && !seen; ++j) seen = same(paths[j], paths[k]);
+    if (seen) continue;
+    if (kept != k) {
+      paths[kept] = std::move(paths[k]);
+      extra[kept] = extra[k];
+    }
+    ++kept;
+  }
+  paths.resize(kept);
+  extra.resize(std::min(extra.size(), kept));
+}
 
 }  // namespace
 
@@ -168,6 +206,12 @@ struct FuriganaEngine::Impl {
   // sentence's fixed words, by bytes of the sentence.
   void AnalyseChunk(std::string_view chunk, size_t chunk_begin, int grade,
                     std::span<FixedWord> fixed, EngineWorker& worker, WordSink& sink) const;
+  // What the dictionaries say of each word of `answer`, the answer reviewed of `chunk` just
+  // parsed with MeCab's best paths: `best_words` are the best path's words, by bytes of the
+  // chunk, and `gaps` theirs (MecabSession::ParseBestPaths).
+  void GatherEvidence(std::string_view chunk, const std::vector<AnswerWord>& answer,
+                      std::span<const TextSpan> best_words, std::span<const PathGap> gaps,
+                      EngineWorker& worker, std::vector<WordEvidence>& evidence) const;
   // The answer of the analysis in worker.words of the chunk just parsed, with the chunk's own
   // fixed words as AnalyseChunk has them.
   void AnswerPath(std::string_view chunk, size_t chunk_begin, int grade, std::span<FixedWord> fixed,
@@ -512,6 +556,64 @@ void FuriganaEngine::Impl::AnalyseAsWritten(const Sentence& sentence, int grade,
   Analyse(analysis.text(), grade, moved, respelling);
 }
 
+void FuriganaEngine::Impl::GatherEvidence(std::string_view chunk,
+                                          const std::vector<AnswerWord>& answer,
+                                          std::span<const TextSpan> best_words,
+                                          std::span<const PathGap> gaps, EngineWorker& worker,
+                                          std::vector<WordEvidence>& evidence) const {
+  std::string& buffer = worker.scratch.fields;
+  evidence.assign(answer.size(), {});
+  // The main dictionary's entries of each word's characters, looked up in the chunk as parsed.
+  const std::string& parsed = worker.session.text();
+  WorkerLookup lookup(worker.session);
+  std::vector<DictionaryToken> tokens;
+  // The compound dictionary's own best analysis of the chunk, where it is no longer than a long
+  // sentence: IPADIC's analysis of a long run of one kind of characters (numerals) takes time
+  // that grows with the square of its length, which the engine's own analysis never meets.
+  std::vector<TextWord> second;
+  if (worker.compound_lookup && chunk.size() <= kLongPieceBytes)
+    worker.compound_lookup->session().Parse(chunk, second);
+  const size_t second_field = compounds ? compounds->layout().reading_field : 0;
+  size_t s = 0;  // the first word of `second` that may begin at or after the word
+  size_t g = 0;  // the first word of the best path that may end after the word's start
+  for (size_t w = 0, byte = 0; w < answer.size(); ++w) {
+    const AnswerWord& word = answer[w];
+    const size_t bytes = ToUtf8(word.surface).size();
+    const size_t end = byte + bytes;
+    if (word.reading.empty() || word.origin != ReadingOrigin::kDictionary || end > parsed.size()) {
+      byte = end;
+      continue;
+    }
+    WordEvidence& found = evidence[w];
+    found = WordEvidenceOf(parsed.data() + byte, parsed.data() + end, word.reading, lookup, reader,
+                           tokens, buffer);
+    // How nearly MeCab reads its bytes otherwise: the least gap of the best path's words over
+    // them.
+    while (g < best_words.size() && best_words[g].end <= byte) ++g;
+    for (size_t k = g; k < best_words.size() && k < gaps.size() && best_words[k].begin < end; ++k)
+      if (gaps[k].extra < found.gap.extra) found.gap = gaps[k];
+    // The compound dictionary's words from the word's first byte to its last, where it cuts
+    // there too, each with a reading.
+    while (s < second.size() && second[s].start < byte) ++s;
+    if (s < second.size() && second[s].start == byte) {
+      std::u32string reading;
+      size_t e = s;
+      bool whole = true;
+      for (; e < second.size() && second[e].start < end; ++e) {
+        const std::u32string part = second[e].feature
+                                        ? ToHiragana(DictionaryReading(FeatureFieldOf(
+                                              second[e].feature, second_field, buffer)))
+                                        : std::u32string();
+        whole = whole && !part.empty();
+        reading += part;
+      }
+      if (whole && second[e - 1].start + second[e - 1].length == end && reading != word.reading)
+        found.second_reading = std::move(reading);
+    }
+    byte = end;
+  }
+}
+
 std::vector<ReviewNote> FuriganaEngine::Review(std::string_view sentence,
                                                const ReviewSettings& settings,
                                                std::span<const FixedReading> fixed) const {
@@ -537,10 +639,11 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
   WorkerPool<EngineWorker>::Lease lease(impl_->pool);
   EngineWorker& worker = lease.worker();
   std::vector<std::vector<TextWord>> paths;
+  std::vector<long> extra;
+  std::vector<PathGap> gaps;
+  std::vector<TextSpan> best_words;
   std::vector<std::vector<AnswerWord>> answers;
-  std::vector<std::vector<Homograph>> homographs;
-  std::vector<DictionaryToken> tokens;
-  WorkerLookup lookup(worker.session);
+  std::vector<WordEvidence> evidence;
   const Sentence& text = analysis.text();
   std::string_view rest = text.utf8();
   size_t offset = 0;  // characters of the analysis text before the chunk
@@ -550,8 +653,21 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
     const std::string_view chunk = rest.substr(0, end);
     rest.remove_prefix(end);
     // Each of the best analyses answered as the best one is, at the grade that reads every word.
-    worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(settings.max_paths, 1),
-                                  paths);
+    // A piece longer than a long sentence (a run of numerals, a list without stops) has its
+    // next best analyses differ each in one place of it, yet costs a whole answer each: it
+    // looks at one more analysis only, and leaves the rest of its doubts to the dictionaries.
+    const size_t most = chunk.size() > kLongPieceBytes ? 2 : settings.max_paths;
+    worker.session.ParseBestPaths(chunk, settings.margin, std::max<size_t>(most, 1), paths, extra,
+                                  gaps);
+    best_words.clear();
+    if (!paths.empty())
+      for (const TextWord& word : paths[0])
+        best_words.push_back({word.start, word.start + word.length});
+    // An analysis that cuts and reads every word as one before it does (another part of speech
+    // somewhere) would be answered alike: only the first is answered. Numerals and dates have
+    // many such, each costing a whole answer.
+    DropSameReadings(paths, extra, impl_->dictionary->layout().reading_field,
+                     worker.scratch.fields);
     // With fixed words in the chunk, the answer they make comes first, as the one reviewed, and
     // the best analyses of the text as it stands follow it.
     const bool has_fixed =
@@ -560,6 +676,7 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
         });
     const size_t first = has_fixed ? 1 : 0;
     answers.assign(paths.size() + first, {});
+    if (has_fixed) extra.insert(extra.begin(), 0);
     const std::u32string_view chars = std::u32string_view(text.chars()).substr(offset);
     {
       // The analyses share the chunk's text, and look up compounds at the same places.
@@ -575,20 +692,10 @@ std::vector<ReviewNote> FuriganaEngine::Review(const Sentence& sentence,
         impl_->AnswerPath(chunk, 0, 1, {}, worker, sink);
       }
     }
-    // The dictionary's other readings of each word of the answer reviewed.
-    homographs.assign(answers.empty() ? 0 : answers[0].size(), {});
-    const std::string& parsed = worker.session.text();
-    for (size_t w = 0, byte = 0; w < homographs.size(); ++w) {
-      const AnswerWord& word = answers[0][w];
-      const size_t bytes = ToUtf8(word.surface).size();
-      if (!word.reading.empty() && word.origin == ReadingOrigin::kDictionary &&
-          byte + bytes <= parsed.size())
-        homographs[w] =
-            HomographsOf(parsed.data() + byte, parsed.data() + byte + bytes, word.reading, lookup,
-                         impl_->reader, tokens, worker.scratch.fields);
-      byte += bytes;
-    }
-    AddReviewNotes(answers, homographs, settings.homograph_margin, offset, analysis, notes);
+    evidence.clear();
+    if (!answers.empty())
+      impl_->GatherEvidence(chunk, answers[0], best_words, gaps, worker, evidence);
+    AddReviewNotes(answers, extra, evidence, settings, offset, analysis, notes);
     at += chunk.size();
     offset = text.IndexOfByte(at);
   }

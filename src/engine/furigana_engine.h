@@ -96,11 +96,13 @@ class FuriganaEngine {
 
   // The readings of the answer for `sentence` with the fixed readings `fixed` (as for Answer)
   // worth a second look, by character of the sentence: words read from their kanji, words read
-  // through a variant form, and words that MeCab's best analyses within `settings.margin` of the
-  // text as it stands, without the fixed words, read otherwise (they are answered as the best
-  // one is): so the words beside a fixed one are noted where it cuts across what the engine
-  // would read there. The fixed words themselves are never noted. Nothing for a per-kanji
-  // sentence. Costs several analyses of the sentence; safe to call from many threads at once.
+  // through a variant form, and words read otherwise by MeCab's best analyses within
+  // `settings.margin` of the text as it stands, without the fixed words (they are answered as
+  // the best one is), by the second dictionary or by the main one's entries of their
+  // characters, where their ReviewScore reaches `settings.threshold` (review_notes.h). The
+  // words beside a fixed one are noted where it cuts across what the engine would read there;
+  // the fixed words themselves never. Nothing for a per-kanji sentence. Costs several analyses
+  // of the sentence; safe to call from many threads at once.
   std::vector<ReviewNote> Review(const Sentence& sentence, const ReviewSettings& settings,
                                  std::span<const FixedReading> fixed = {}) const;
   // The same for the bytes of a sentence.

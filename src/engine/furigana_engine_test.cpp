@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/engine_testing.h"
+#include "engine/mecab_session.h"
 #include "engine/per_kanji_answer.h"
 #include "engine/sentence_text.h"
 #include "protocol/answer_walk.h"
@@ -610,6 +611,55 @@ TEST(FuriganaEngineTest, ReviewNotesEachReason) {
   EXPECT_LT(Unidic().Review(longer, {0, 8}).size(), Unidic().Review(longer, wide).size())
       << "a narrower margin lists fewer";
   EXPECT_TRUE(Unidic().Review("/漢/字", wide).empty()) << "per-kanji sentences are not reviewed";
+  // A homograph the context does not settle, with the other reading the dictionaries give.
+  const std::vector<ReviewNote> heart = Unidic().Review("彼の心中を察する。", wide);
+  const ReviewNote* homograph = note_at(heart, 2);
+  ASSERT_NE(homograph, nullptr);
+  EXPECT_EQ(homograph->why, ReviewReason::kHomograph);
+  EXPECT_NE(std::find(homograph->alternatives.begin(), homograph->alternatives.end(),
+                      ReviewAlternative{2, 4, U"しんじゅう"}),
+            homograph->alternatives.end());
+  // A piece longer than a long sentence is looked at more briefly, not left out: its unknown
+  // word is listed still.
+  std::string list_line;
+  while (list_line.size() < 3000) list_line += "東京、大阪、";
+  list_line += "懼";
+  const std::vector<ReviewNote> long_notes = Unidic().Review(list_line, wide);
+  ASSERT_FALSE(long_notes.empty());
+  EXPECT_EQ(long_notes.back().why, ReviewReason::kUnknown);
+}
+
+// MeCab's best analyses come with their cost beyond the best, and each word of the best path
+// with how nearly another path reads it otherwise.
+TEST(FuriganaEngineTest, BestPathsAndGaps) {
+  auto dictionary = MecabDictionary::Open(Unidic().dictionary_dir());
+  ASSERT_TRUE(dictionary) << dictionary.description();
+  MecabSession session(**dictionary);
+  std::vector<std::vector<TextWord>> paths;
+  std::vector<long> extra;
+  std::vector<PathGap> gaps;
+  const std::string text = "会議は本社で行った";
+  ASSERT_TRUE(session.ParseBestPaths(text, 3000, 8, paths, extra, gaps));
+  ASSERT_FALSE(paths.empty());
+  ASSERT_EQ(extra.size(), paths.size());
+  EXPECT_EQ(extra[0], 0);
+  EXPECT_TRUE(std::is_sorted(extra.begin(), extra.end()));
+  ASSERT_EQ(gaps.size(), paths[0].size()) << "one gap for each word of the best path";
+  auto gap_of = [&](std::string_view surface) {
+    for (size_t w = 0; w < paths[0].size(); ++w)
+      if (text.substr(paths[0][w].start, paths[0][w].length) == surface) return gaps[w];
+    ADD_FAILURE() << surface << " is not a word of the best path";
+    return PathGap{};
+  };
+  EXPECT_LT(gap_of("行っ").extra, 3000) << "read おこなっ nearly as likely";
+  EXPECT_LT(gap_of("行っ").extra, gap_of("会議").extra) << "会議 has no reading nearly as likely";
+  EXPECT_GE(gap_of("会議").extra, 0);
+  // A line too long for a sentence is still analysed, with at least the best path.
+  std::string line;
+  for (int k = 0; k < 2000; ++k) line += "七";
+  ASSERT_TRUE(session.ParseBestPaths(line, 3000, 2, paths, extra, gaps));
+  EXPECT_LE(paths.size(), 2u);
+  EXPECT_EQ(gaps.size(), paths[0].size());
 }
 
 TEST(FuriganaEngineTest, BadGradeGivesErrorAnswer) {

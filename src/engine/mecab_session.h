@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,6 +52,32 @@ class MecabDictionary {
 // when it has none the engine can read.
 Result<DictionaryLayout> LayoutOfDictionary(const std::string& dir);
 
+// A word of the best path that no other path reads otherwise (ParseBestPaths), or only one
+// costing kGapReach or more beyond the best: such gaps are not told apart.
+inline constexpr long kNoGap = std::numeric_limits<long>::max();
+inline constexpr long kGapReach = 10000;
+
+// Where a dictionary word comes from, as UniDic's word-origin field (goshu) says; IPADIC says
+// nothing (kOther).
+enum class WordOrigin : unsigned char {
+  kOther,
+  kNative,  // 和: a native word (やま)
+  kSino,    // 漢: a Sino-Japanese word (さん)
+  kName,    // 固: a proper name
+};
+
+// The origin of the entry of `feature` in a dictionary of `layout`.
+WordOrigin OriginOf(const char* feature, const DictionaryLayout& layout, std::string& buffer);
+
+// How nearly MeCab reads a word of its best path otherwise (ParseBestPaths).
+struct PathGap {
+  // The least a path costs beyond the best where the word is not taken and its bytes are read
+  // by another word or cut; kNoGap where no path below kGapReach does (an entry of the same
+  // bytes and reading, the word as another part of speech, does not count).
+  long extra = kNoGap;
+  WordOrigin other = WordOrigin::kOther;  // the origin of that path's word over its first byte
+};
+
 // One thread's use of a dictionary (a tagger and a lattice of it, made when first needed).
 // Feature strings it hands out stay valid while the dictionary is open.
 class MecabSession {
@@ -73,10 +100,12 @@ class MecabSession {
 
   // Analyses `text` into MeCab's best paths, best first, each as Parse gives it (text() then
   // holds `text`): every path that costs at most `margin` more than the best (MeCab's word and
-  // connection costs), at most `max_paths` of them. False, with `paths` empty, when MeCab
-  // fails. For the review of readings; it costs several parses.
+  // connection costs), at most `max_paths` of them, and in `extra` what each costs beyond the
+  // best (0 for the best); in `gaps` one PathGap for each word of the best path. False, with
+  // `paths` empty, when MeCab fails. For the review of readings; it costs several parses.
   bool ParseBestPaths(std::string_view text, long margin, size_t max_paths,
-                      std::vector<std::vector<TextWord>>& paths);
+                      std::vector<std::vector<TextWord>>& paths, std::vector<long>& extra,
+                      std::vector<PathGap>& gaps);
 
   // The text of the last Parse, as MeCab read it, ending in a NUL (MeCab reads up to one
   // whatever length it is given): lookups take their text from here.
@@ -96,6 +125,7 @@ class MecabSession {
 
   std::string text_;
   std::string constrained_text_;
+  std::string gap_buffer_;
 };
 
 }  // namespace sorane

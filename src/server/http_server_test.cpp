@@ -125,10 +125,14 @@ TEST(HttpServerTest, ACostlyConnectionWaitsBehindItsOwnRequests) {
   RawConnection heavy(server.port()), light(server.port());
   using Clock = std::chrono::steady_clock;
   std::vector<Clock::time_point> heavy_answers;
-  ASSERT_TRUE(heavy.Send(Get("/spin") + Get("/spin") + Get("/spin")));
+  ASSERT_TRUE(heavy.Send(Get("/spin") + Get("/wait") + Get("/spin")));
   ASSERT_EQ(RawConnection::Status(heavy.ReadAnswer(seconds(10))), 200);
-  // The second is being worked out now, the third waits.
+  // The second holds the one worker at the gate, the third waits behind it; the light request
+  // comes meanwhile, and nothing is answered until the gate opens, however busy the machine.
+  ASSERT_TRUE(server.gate.AwaitWaiting(1));
   ASSERT_TRUE(light.Send(Get("/light")));
+  std::this_thread::sleep_for(milliseconds(300));
+  server.gate.Open();
   std::thread reader([&] {
     for (int i = 0; i < 2; ++i) {
       if (RawConnection::Status(heavy.ReadAnswer(seconds(10))) == 200)
