@@ -25,9 +25,10 @@ void DescribeOptions(CommandLine& line, SoraneOptions& options) {
                  "a text document stands in for the host application: each non-empty line "
                  "is one selection item, and the ruby is written back into the file as "
                  "｜base《reading》; or an IDML package (FILE.idml), a Word document "
-                 "(FILE.docx) or an OpenDocument text (FILE.odt, FILE.fodt): each paragraph is "
-                 "one item, and the ruby is written back story by story (ruby ranges) or part "
-                 "by part (w:ruby, text:ruby); ファイル > 開く… opens another",
+                 "(FILE.docx), an OpenDocument text (FILE.odt, FILE.fodt) or an EPUB "
+                 "publication (FILE.epub): each paragraph is one item, and the ruby is written "
+                 "back story by story (ruby ranges), part by part (w:ruby, text:ruby) or "
+                 "document by document (<ruby>); ファイル > 開く… opens another",
                  TakeText(&options.document, "needs a file name"));
   line.AddOption("--encoding", "E",
                  "how text documents are encoded: utf-8 (the default), cp932 (Shift_JIS as "

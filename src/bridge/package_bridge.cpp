@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/docx_bridge.h"
+#include "bridge/epub_bridge.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/odt_bridge.h"
 #include "bridge/zip_package.h"
@@ -44,6 +45,11 @@ std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
   if (IsOdtMediaType(media_type)) {
     auto bridge = std::make_unique<OdtBridge>();
     bridge->Open(std::move(zip).TakeBytes());
+    return bridge;
+  }
+  if (media_type == kEpubMediaType) {
+    auto bridge = std::make_unique<EpubBridge>();
+    bridge->Open(std::move(zip));
     return bridge;
   }
   if (media_type.empty() && zip.Has("[Content_Types].xml")) {

@@ -63,12 +63,12 @@ class PackageBridge : public Bridge, public ItemRubySource {
   virtual const std::vector<SkippedRuby>& skipped() const = 0;
 };
 
-// The bridge for a package's bytes, chosen by what they hold: an IDML package when its first
-// entry is "mimetype" holding IDML's media type, an OpenDocument text when it holds that of a
-// text or a text template, a Word document when it holds "[Content_Types].xml" (an Open
-// Packaging Conventions package); an OpenDocument text too for a flat document of that kind.
-// Throws BridgeError, for the user, when the bytes are no zip archive, a damaged one, a package
-// of no kind this tool reads, or one its bridge refuses.
+// The bridge for a package's bytes, chosen by what they hold: an IDML package, an OpenDocument
+// text or an EPUB publication when its first entry is "mimetype" holding IDML's media type,
+// that of a text or a text template, or "application/epub+zip", a Word document when it holds
+// "[Content_Types].xml" (an Open Packaging Conventions package); an OpenDocument text too for a
+// flat document of that kind. Throws BridgeError, for the user, when the bytes are no zip
+// archive, a damaged one, a package of no kind this tool reads, or one its bridge refuses.
 std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes);
 
 // The same for a file of at most kMaxDocumentBytes; the BridgeError names the file.

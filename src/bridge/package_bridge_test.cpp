@@ -4,6 +4,8 @@
 
 #include "bridge/docx_bridge.h"
 #include "bridge/docx_testing.h"
+#include "bridge/epub_bridge.h"
+#include "bridge/epub_testing.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/odt_bridge.h"
@@ -30,6 +32,11 @@ TEST(PackageBridgeTest, PicksTheBridgeByWhatThePackageHolds) {
   EXPECT_EQ(word->kind(), "Word document");
   EXPECT_NE(dynamic_cast<DocxBridge*>(word.get()), nullptr);
   EXPECT_EQ(word->getselectcontents(1), "大阪");
+  std::unique_ptr<PackageBridge> epub =
+      OpenPackageBridge(MakeTestEpub({{"a.xhtml", TestXhtml("a", "<p>京都</p>")}}));
+  EXPECT_EQ(epub->kind(), "EPUB publication");
+  EXPECT_NE(dynamic_cast<EpubBridge*>(epub.get()), nullptr);
+  EXPECT_EQ(epub->getselectcontents(1), "京都");
 
   for (const std::string& odt :
        {MakeTestOdt("<text:p>京都</text:p>"), MakeTestFlatOdt("<text:p>京都</text:p>")}) {
@@ -63,6 +70,9 @@ TEST(PackageBridgeTest, PicksTheBridgeByWhatThePackageHolds) {
        "\"application/vnd.oasis.opendocument.spreadsheet\""},
       // The bridge of the kind named checks the entry as its format wants it.
       {"IDML's media type compressed", WriteTestZip(compressed), "compressed, not stored"},
+      {"EPUB's media type not first",
+       WriteTestZip({{"a.xml", "<a/>"}, {"mimetype", "application/epub+zip", true}}),
+       "a zip archive that begins with no \"mimetype\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

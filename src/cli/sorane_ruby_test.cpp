@@ -21,6 +21,8 @@
 #include "bridge/document_renderers.h"
 #include "bridge/docx_bridge.h"
 #include "bridge/docx_testing.h"
+#include "bridge/epub_bridge.h"
+#include "bridge/epub_testing.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
 #include "bridge/odt_bridge.h"
@@ -1264,6 +1266,132 @@ TEST_F(SoraneRubyTest, OpenDocumentTextThroughTheBuiltInEngine) {
   EXPECT_TRUE(has(1, "電車《でんしゃ》"));
   EXPECT_TRUE(has(2, "先生《せんせい》"));
   EXPECT_TRUE(has(3, "東京《とうきょう》"));
+}
+
+// ---- EPUB publications ----
+
+// The worked sentence with タワー in an <em>, kana, and in a note read out of the reading order
+// (linear="no", under a Japanese name) the worked sentence once more with ruby of its own on
+// 東京; a vertical publication, as Info-ZIP writes it.
+std::string CannedPublication() {
+  return MakeTestEpub({{"本文.xhtml", TestXhtml("本文", "<p>東京<em>タワー</em>へ行く</p><p>かな</p>")},
+                       {"注/注記.xhtml",
+                        TestXhtml("注", "<p><ruby>東京<rt>とうきょう</rt></ruby>タワーへ行く</p>",
+                                  "../style.css"),
+                        false}},
+                      {.vertical = true});
+}
+
+TEST_F(SoraneRubyTest, PublicationGetsRubyAndKeepsEverythingElse) {
+  const std::string original = CannedPublication();
+  const fs::path in = Document("本.epub", original);
+  const fs::path out = folder_ / "本-ruby.epub";
+  const RunResult run =
+      Run({"--kana", "--service", service_.url(), in.string(), "-o", out.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> sentences = service_.sentences();
+  std::sort(sentences.begin(), sentences.end());
+  EXPECT_EQ(sentences, (std::vector<std::string>{"かな", "東京タワーへ行く", "東京タワーへ行く"}));
+  EXPECT_EQ(ReadFile(in), original);
+
+  const std::string written = ReadFile(out);
+  const std::vector<StoredZipEntry> before = StoredZipEntries(original);
+  const std::vector<StoredZipEntry> after = StoredZipEntries(written);
+  ASSERT_EQ(after.size(), before.size());
+  EpubPackage package(written);
+  for (size_t k = 0; k < before.size(); ++k) {
+    SCOPED_TRACE(before[k].name);
+    EXPECT_EQ(after[k].name, before[k].name);
+    if (before[k].name != "OEBPS/本文.xhtml" && before[k].name != "OEBPS/注/注記.xhtml") {
+      EXPECT_EQ(after[k].compressed, before[k].compressed);
+    }
+  }
+  const std::string body = package.Read("OEBPS/本文.xhtml");
+  EXPECT_NE(body.find("<p><ruby>東京<rp>（</rp><rt>とうきょう</rt><rp>）</rp></ruby><em>"
+                      "<ruby>タ<rp>（</rp><rt>た</rt><rp>）</rp></ruby>"),
+            std::string::npos)
+      << body;
+  // The note's own ruby stays (no --overwrite); the rest of its sentence gets its ruby.
+  const std::string note = package.Read("OEBPS/注/注記.xhtml");
+  EXPECT_NE(note.find("<p><ruby>東京<rt>とうきょう</rt></ruby><ruby>タ<rp>"), std::string::npos)
+      << note;
+
+  const RunResult lists =
+      Run({"--kana", "--format", "lists", "--service", service_.url(), in.string()});
+  EXPECT_EQ(lists.exit_code, 0) << lists.err;
+  EXPECT_EQ(lists.out,
+            "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "3\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
+// --first over a publication: the body comes first in the spine and gets all its ruby; in the
+// note every word had its ruby already, in the body, but 東京, whose own ruby the note has,
+// passes over it, so that the overwrite flag decides as for any ruby there.
+TEST_F(SoraneRubyTest, PublicationRubyOnFirstOccurrence) {
+  const fs::path in = Document("本.epub", CannedPublication());
+  const RunResult run = Run({"--first", "--kana", "--format", "lists", "--service", service_.url(),
+                             in.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "3\t1,\t2,\tとうきょう,\tg,\t0\n");
+}
+
+TEST_F(SoraneRubyTest, PublicationRefusals) {
+  const fs::path in = Document("本.epub", CannedPublication());
+  std::vector<TestChapter> broken = {{"a.xhtml", TestXhtml("a", "<p>&nbsp;</p>")}};
+  const fs::path bad = Document("bad.epub", MakeTestEpub(broken));
+  const fs::path out = folder_ / "out.epub";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"standard output", {in.string()}, "a package is not written to standard output"},
+      {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
+      {"a content document that is not well-formed",
+       {bad.string(), "-o", out.string()},
+       "bad.epub: OEBPS/a.xhtml is not well-formed XML: it holds an unknown entity"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--service", service_.url()});
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+// The test book through the built-in engine, written over itself, with a review beside it:
+// every item's text as it was, ruby in every chapter, the review naming items of the book.
+TEST_F(SoraneRubyTest, PublicationThroughTheBuiltInEngine) {
+  const std::string original = MakeTestEpub(TestBookChapters(), {.vertical = true});
+  const fs::path book = Document("book.epub", original);
+  const fs::path review = folder_ / "review.tsv";
+  const RunResult run = Run({"--review", review.string(), book.string(), "-o", book.string()});
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(fs::exists(review));
+  const std::string written = ReadFile(book);
+  EpubBridge before, after;
+  before.Open(original);
+  after.Open(written);
+  ASSERT_EQ(after.getselectclass(), before.getselectclass());
+  size_t rubies_before = 0, rubies_after = 0;
+  for (int32_t item = 1; item <= std::stoi(before.getselectclass()); ++item) {
+    EXPECT_EQ(after.getselectcontents(item), before.getselectcontents(item));
+    rubies_before += before.ItemRuby(item).rubies.size();
+    rubies_after += after.ItemRuby(item).rubies.size();
+  }
+  EXPECT_GT(rubies_after, rubies_before + 10);
+  EpubPackage package(written);
+  EXPECT_NE(package.Read("OEBPS/テキスト/第二章.xhtml").find("<rt>ないよう</rt>"), std::string::npos);
 }
 
 // --review writes the readings worth a second look beside the document: a variant, a word
