@@ -10,8 +10,6 @@
 // one-kanji paragraphs), nesting (N hyperlinks inside each other), entries (N headers, each
 // its part), rubies (one paragraph of N kanji, each with its ruby already), marks (one
 // paragraph of N kanji, each in its run with a bookmark between).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "book_bench.h"
 #include "bridge/docx_bridge.h"
 #include "bridge/docx_testing.h"
 #include "reading/kana.h"
@@ -80,53 +79,9 @@ size_t DefaultCount(const std::string& kind) {
   return 1'000'000;  // marks
 }
 
-long PeakKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-int Open(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  using Clock = std::chrono::steady_clock;
-  const auto seconds = [](Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-  };
-  const auto start = Clock::now();
-  DocxBridge bridge;
-  int status = 0;
-  try {
-    bridge.Open(std::move(bytes));
-    const int32_t count = std::stoi(bridge.getselectclass());
-    size_t text = 0;
-    for (int32_t item = 1; item <= count; ++item) text += bridge.getselectcontents(item).size();
-    std::printf("opened: %d items, %zu bytes of text, %.2f s\n", count, text, seconds(start));
-    const auto ruby = Clock::now();
-    size_t rubies = 0;
-    for (int32_t item = 1; item <= count; ++item) {
-      const std::u32string text = ToU32(bridge.getselectcontents(item));
-      RubySpans spans;
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (IsKanjiLike(text[i])) spans.Add(i, i + 1, U"よみ", RubyKind::kMono);
-      }
-      rubies += spans.size();
-      if (!spans.empty()) bridge.setruby(item, spans, true);
-    }
-    const size_t written = bridge.Package().size();
-    std::printf("%zu rubies handed over (%zu not set), written back: %zu bytes, %.2f s\n", rubies,
-                bridge.skipped().size(), written, seconds(ruby));
-  } catch (const BridgeError& error) {
-    std::printf("refused: %s\n", error.what());
-    status = 1;
-  }
-  std::printf("%.2f s, peak memory %.1f MiB\n", seconds(start), PeakKib() / 1024.0);
-  return status;
-}
-
 int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "--open") return Open(argv[2]);
+  if (args.size() == 2 && args[0] == "--open") return OpenAndSetRubyEverywhere(argv[2]);
   if ((args.size() == 3 || args.size() == 4) && args[0] == "--write") {
     const size_t n = args.size() == 4 ? std::stoul(args[3]) : DefaultCount(args[1]);
     const std::vector<ZipTestEntry> entries = Attack(args[1], n);

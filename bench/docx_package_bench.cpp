@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "book_bench.h"
 #include "bridge/docx_bridge.h"
 #include "bridge/docx_testing.h"
 #include "bridge/markup_escape.h"
@@ -33,22 +34,6 @@
 
 namespace sorane {
 namespace {
-
-// Sentences of everyday prose, cycled through to fill the pages.
-constexpr const char* kSentences[] = {
-    "朝の電車はいつも混んでいるので、少し早く家を出ることにしている。",
-    "図書館で借りた本を返す前に、気になった言葉を手帳に書き写した。",
-    "雨上がりの空に大きな虹が出て、子どもたちは窓に駆け寄った。",
-    "祖母は毎年、庭で育てた梅を漬けて親戚に配っている。",
-    "新しい駅ができてから、商店街には若い人の姿が増えた。",
-    "夏休みの宿題として、川に住む生き物の観察日記をつけた。",
-    "会議の資料は前日までに印刷して、机の上に並べておくこと。",
-    "山の頂上に着いたとき、遠くの海まで見渡すことができた。",
-    "彼女は古い写真を整理しながら、学生時代の思い出を語った。",
-    "冬の夜は温かい鍋を囲んで、家族で一日の出来事を話す。",
-    "港町の市場では、朝早くから新鮮な魚が競りにかけられる。",
-    "先生は黒板に大きな字で、今日の目標を三つ書き出した。",
-};
 
 // About this many characters fill a page of A4 in 10.5-point Mincho with the margins Word
 // gives a Japanese document.
@@ -76,7 +61,7 @@ class Paragraphs {
     if (!lines_.empty()) return lines_[next_++ % lines_.size()];
     std::u32string text;
     for (int k = 0; k < 2 + static_cast<int>(count_ % 2); ++k) {
-      text += ToU32(kSentences[next_++ % std::size(kSentences)]);
+      text += ToU32(kBookSentences[next_++ % kBookSentenceCount]);
     }
     ++count_;
     return text;
@@ -130,35 +115,6 @@ Book MakeBook(size_t pages, const std::vector<std::u32string>& lines = {}) {
   docx.footnotes = footnotes;
   book.docx = MakeTestDocx(docx);
   return book;
-}
-
-// One ruby over each run of kanji, as the ruby command hands them over.
-void SetRubyEverywhere(DocxBridge& bridge) {
-  const int32_t count = std::stoi(bridge.getselectclass());
-  for (int32_t item = 1; item <= count; ++item) {
-    const std::u32string text = ToU32(bridge.getselectcontents(item));
-    std::string start, end, reading, kind;
-    for (size_t i = 0; i < text.size();) {
-      if (!IsKanjiLike(text[i])) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < text.size() && IsKanjiLike(text[j])) ++j;
-      start += std::to_string(i + 1) + ",";
-      end += std::to_string(j) + ",";
-      reading += "よみ,";
-      kind += j - i == 1 ? "m," : "g,";
-      i = j;
-    }
-    if (!start.empty()) SetRubyFromLists(bridge, item, start, end, reading, kind, "0");
-  }
-}
-
-long PeakKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 std::string ReadFile(const char* path) {
@@ -231,7 +187,7 @@ int Main(int argc, char** argv) {
     items = std::stoul(bridge.getselectclass());
     for (size_t i = 1; i <= items; ++i) bridge.getselectcontents(static_cast<int32_t>(i));
     auto t2 = Clock::now();
-    SetRubyEverywhere(bridge);
+    SetRubyOverKanjiRuns(bridge);
     auto t3 = Clock::now();
     written_size = bridge.Package().size();
     auto t4 = Clock::now();

@@ -24,10 +24,11 @@ void DescribeOptions(CommandLine& line, SoraneOptions& options) {
   line.AddOption("--document", "FILE",
                  "a text document stands in for the host application: each non-empty line "
                  "is one selection item, and the ruby is written back into the file as "
-                 "｜base《reading》; or an IDML package (FILE.idml) or a Word document "
-                 "(FILE.docx): each paragraph is one item, and the ruby is written back story "
-                 "by story (ruby ranges) or part by part (w:ruby); ファイル > 開く… opens "
-                 "another",
+                 "｜base《reading》; or an IDML package (FILE.idml), a Word document "
+                 "(FILE.docx), an OpenDocument text (FILE.odt, FILE.fodt) or an EPUB "
+                 "publication (FILE.epub): each paragraph is one item, and the ruby is written "
+                 "back story by story (ruby ranges), part by part (w:ruby, text:ruby) or "
+                 "document by document (<ruby>); ファイル > 開く… opens another",
                  TakeText(&options.document, "needs a file name"));
   line.AddOption("--encoding", "E",
                  "how text documents are encoded: utf-8 (the default), cp932 (Shift_JIS as "

@@ -58,13 +58,13 @@ size_t BuiltInWorkers() {
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
 }
 
-// True when the file begins as a zip archive does: a package (or a damaged one, which the
-// package bridge then names).
+// True when the file begins as a package does (or a damaged one, which the package bridge then
+// names).
 bool IsPackageFile(const std::filesystem::path& path) {
-  char head[4] = {};
+  std::string head(kPackageHeadBytes, '\0');
   std::ifstream in(path, std::ios::binary);
-  in.read(head, sizeof head);
-  return LooksLikePackage(std::string_view(head, static_cast<size_t>(in.gcount())));
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return LooksLikePackage(std::string_view(head.data(), static_cast<size_t>(in.gcount())));
 }
 
 }  // namespace

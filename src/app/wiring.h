@@ -34,7 +34,8 @@ Result<HostDocument> OpenHostDocument(const std::filesystem::path& path, BridgeR
                                       const std::string& encoding = "utf-8");
 
 // The documents the open dialog offers first, in Qt's filter syntax.
-inline constexpr const char* kDocumentNameFilters = "文書 (*.txt *.idml *.docx)";
+inline constexpr const char* kDocumentNameFilters =
+    "文書 (*.txt *.idml *.docx *.odt *.ott *.fodt *.epub)";
 
 // How the window reaches the reading service: for a remote host the transfer (libcurl, with
 // the configuration's time limit); none for the built-in engine.

@@ -15,9 +15,13 @@
 #include "app/app_testing.h"
 #include "bridge/document_file_bridge.h"
 #include "bridge/docx_testing.h"
+#include "bridge/epub_bridge.h"
+#include "bridge/epub_testing.h"
 #include "bridge/idml_package.h"
-#include "bridge/package_file_bridge.h"
 #include "bridge/idml_testing.h"
+#include "bridge/odt_bridge.h"
+#include "bridge/odt_testing.h"
+#include "bridge/package_file_bridge.h"
 #include "engine/furigana_engine.h"
 #include "service/curl_http_client.h"
 #include "store/atomic_file.h"
@@ -81,6 +85,12 @@ TEST(WiringTest, DocumentsOpenByTheirContent) {
   ASSERT_TRUE(opened) << opened.description();
   EXPECT_EQ(dynamic_cast<PackageFileBridge*>(opened->bridge.get())->package()->kind(),
             "Word document");
+  const fs::path epub = folder.path() / "book.zip";  // a publication, named otherwise
+  std::ofstream(epub, std::ios::binary) << MakeTestEpub({{"a.xhtml", TestXhtml("a", "<p>字</p>")}});
+  opened = OpenHostDocument(epub, report);
+  ASSERT_TRUE(opened) << opened.description();
+  EXPECT_EQ(dynamic_cast<PackageFileBridge*>(opened->bridge.get())->package()->kind(),
+            "EPUB publication");
 
   const struct {
     const char* name;
@@ -218,6 +228,55 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoTheWordDocument) {
     EXPECT_EQ(WordRubies(after.at("word/header1.xml")),
               (std::vector<std::string>{"学級《がっきゅう》", "通信《つうしん》"}));
     EXPECT_EQ(after.at("word/styles.xml"), before.at("word/styles.xml"));
+  }
+}
+
+// An EPUB publication, as `sorane --document book.epub` opens it: each content document
+// written as the command moves on past it, every item's text as it was.
+TEST_F(WiringClickTest, ClickPutsRubyIntoThePublication) {
+  const fs::path book = folder_ / "本.epub";
+  const std::string original =
+      MakeTestEpub({{"一.xhtml", TestXhtml("一", "<p>漢字を<em>読む</em>。</p>")},
+                    {"二.xhtml", TestXhtml("二", "<p>かな</p><p>東京へ行く。</p>")}});
+  std::ofstream(book, std::ios::binary) << original;
+  ClickOnce(book);
+  const Result<std::string> contents = ReadWholeFile(book);
+  ASSERT_TRUE(contents) << contents.description();
+  EpubBridge before, after;
+  before.Open(original);
+  after.Open(*contents);
+  ASSERT_EQ(after.getselectclass(), "3");
+  for (int32_t item = 1; item <= 3; ++item) {
+    EXPECT_EQ(after.getselectcontents(item), before.getselectcontents(item));
+  }
+  EXPECT_EQ(after.ItemRuby(1).rubies,
+            (std::vector<NotatedRuby>{{0, 2, U"かんじ", false}, {3, 4, U"よ", false}}));
+  EXPECT_FALSE(after.ItemRuby(3).rubies.empty());
+  EpubPackage package(*contents);
+  EXPECT_NE(package.Read("OEBPS/一.xhtml").find("<em><ruby>読<rp>（</rp><rt>よ</rt>"),
+            std::string::npos);
+}
+
+// OpenDocument texts, as `sorane --document book.odt` (or a flat book.fodt) opens them: the
+// body's ruby and the page header's are in the file when the command ends, the package written
+// once for content.xml and once more for styles.xml.
+TEST_F(WiringClickTest, ClickPutsRubyIntoAnOpenDocumentText) {
+  const std::string body = "<text:p>漢字を読む。</text:p><text:p>かな</text:p>";
+  const std::string header = "<style:header><text:p>見出しの漢字</text:p></style:header>";
+  for (const bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flat" : "package");
+    const fs::path document = folder_ / (flat ? "book.fodt" : "book.odt");
+    std::ofstream(document, std::ios::binary)
+        << (flat ? MakeTestFlatOdt(body, header) : MakeTestOdt(body, header));
+    ClickOnce(document);
+    OdtBridge written;
+    written.OpenFile(document);
+    EXPECT_EQ(written.flat(), flat);
+    EXPECT_EQ(written.ItemRuby(1).rubies,
+              (std::vector<NotatedRuby>{{0, 2, U"かんじ", false}, {3, 4, U"よ", false}}));
+    EXPECT_TRUE(written.ItemRuby(2).rubies.empty());
+    EXPECT_EQ(written.ItemRuby(3).rubies,
+              (std::vector<NotatedRuby>{{0, 2, U"みだ", false}, {4, 6, U"かんじ", false}}));
   }
 }
 

@@ -201,20 +201,43 @@ void ForEachContentChar(std::string_view content, Fn&& fn) {
                          [&](char32_t c, size_t from, size_t to) { fn(c, pos + from, pos + to); });
     }
     if (lt == std::string_view::npos) return;
-    // The scanner checked the content: what follows "<" is a comment, a processing
-    // instruction or CDATA.
+    // What follows "<" is CDATA, a comment, a processing instruction, or an element inside
+    // the text (a w:t holding markup, which locks its characters): the tags of an element are
+    // no text. The scanner checked that each closes; a piece that does not still ends the walk,
+    // so that no content is read twice.
+    size_t next = std::string_view::npos;
     if (content.compare(lt, 9, "<![CDATA[") == 0) {
       const size_t close = content.find("]]>", lt + 9);
+      if (close == std::string_view::npos) return;
       const std::string_view inside = content.substr(lt + 9, close - (lt + 9));
       ForEachXmlTextChar(inside, false, [&](char32_t c, size_t from, size_t to) {
         fn(c, lt + 9 + from, lt + 9 + to);
       });
-      pos = close + 3;
+      next = close + 3;
     } else if (content.compare(lt, 4, "<!--") == 0) {
-      pos = content.find("-->", lt + 4) + 3;
+      if (const size_t close = content.find("-->", lt + 4); close != std::string_view::npos) {
+        next = close + 3;
+      }
+    } else if (content.compare(lt, 2, "<?") == 0) {
+      if (const size_t close = content.find("?>", lt + 2); close != std::string_view::npos) {
+        next = close + 2;
+      }
     } else {
-      pos = content.find("?>", lt + 2) + 2;
+      char quote = 0;  // a '>' inside an attribute's value does not end the tag
+      for (size_t i = lt + 1; i < content.size(); ++i) {
+        const char c = content[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          next = i + 1;
+          break;
+        }
+      }
     }
+    if (next == std::string_view::npos) return;
+    pos = next;
   }
 }
 

@@ -99,6 +99,9 @@ TEST(DocxPartTest, ItemsAndTheirText) {
        P(TextBox(P(RT("外") + TextBox(P(RT("内")), P(RT("内")))), P(RT("外") + R("<w:pict/>")))),
        {"\uFFFC", "外\uFFFC", "内"}},
       {"markup inside a w:t", P(R("<w:t>東<!-- c -->京<![CDATA[<都>]]></w:t>")), {"東京<都>"}},
+      // An element inside a w:t is no text; its tags used to be taken for the end of a
+      // processing instruction that was not there, and the walk began again for ever.
+      {"an element inside a w:t", P(R("<w:t>東<w:b a=\">\"/>京<w:i></w:i></w:t>")), {"東京"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

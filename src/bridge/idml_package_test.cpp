@@ -9,37 +9,6 @@
 namespace sorane {
 namespace {
 
-// What the archive holds for one entry, as stored: method, checksum and compressed bytes.
-struct RawEntry {
-  std::string name;
-  uint16_t method = 0;
-  uint32_t crc = 0;
-  std::string compressed;
-  bool operator==(const RawEntry&) const = default;
-};
-
-std::vector<RawEntry> RawEntries(const std::string& bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  zip_error_fini(&error);
-  EXPECT_NE(archive, nullptr);
-  std::vector<RawEntry> out;
-  if (archive == nullptr) return out;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-    RawEntry entry{stat.name, stat.comp_method, stat.crc, std::string(stat.comp_size, '\0')};
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-    zip_fread(file, entry.compressed.data(), entry.compressed.size());
-    zip_fclose(file);
-    out.push_back(std::move(entry));
-  }
-  zip_discard(archive);
-  return out;
-}
-
 // Replaces every occurrence of `from` in the bytes with `to` (of the same length).
 std::string Patched(std::string bytes, const std::string& from, const std::string& to) {
   for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {

@@ -39,6 +39,30 @@ std::string WriteTestZip(const std::vector<ZipTestEntry>& entries) {
   return out;
 }
 
+std::vector<RawEntry> RawEntries(const std::string& bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_error_fini(&error);
+  std::vector<RawEntry> out;
+  if (archive == nullptr) {
+    zip_source_free(source);
+    return out;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    RawEntry entry{stat.name, stat.comp_method, stat.crc, std::string(stat.comp_size, '\0')};
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+    zip_fread(file, entry.compressed.data(), entry.compressed.size());
+    zip_fclose(file);
+    out.push_back(std::move(entry));
+  }
+  zip_discard(archive);
+  return out;
+}
+
 std::string TestStoryXml(std::string_view self, std::string_view body) {
   return std::string(
              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"

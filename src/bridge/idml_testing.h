@@ -1,6 +1,7 @@
 // Packages built from story XML, for the tests, the fuzz target and the bench.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,18 @@ struct ZipTestEntry {
 
 // A zip archive holding the entries in order (written with libzip).
 std::string WriteTestZip(const std::vector<ZipTestEntry>& entries);
+
+// What an archive holds for one entry, as stored: method, checksum and compressed bytes.
+struct RawEntry {
+  std::string name;
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  std::string compressed;
+  bool operator==(const RawEntry&) const = default;
+};
+
+// The entries of an archive as stored, in its order; empty when it cannot be opened.
+std::vector<RawEntry> RawEntries(const std::string& bytes);
 
 // A story file as the layout application exports it, around `body` (the Story's children).
 std::string TestStoryXml(std::string_view self, std::string_view body);

@@ -3,14 +3,17 @@
 #include <utility>
 
 #include "bridge/docx_bridge.h"
+#include "bridge/epub_bridge.h"
 #include "bridge/idml_bridge.h"
+#include "bridge/odt_bridge.h"
 #include "bridge/zip_package.h"
 #include "store/atomic_file.h"
 
 namespace sorane {
 
 bool LooksLikePackage(std::string_view bytes) {
-  return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06";
+  return bytes.substr(0, 4) == "PK\x03\x04" || bytes.substr(0, 4) == "PK\x05\x06" ||
+         FlatOpenDocumentMediaType(bytes).has_value();
 }
 
 std::string DescribeSkippedRuby(const SkippedRuby& skip) {
@@ -20,6 +23,15 @@ std::string DescribeSkippedRuby(const SkippedRuby& skip) {
 }
 
 std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
+  if (const std::optional<std::string> flat = FlatOpenDocumentMediaType(bytes)) {
+    if (!IsOdtMediaType(*flat)) {
+      throw BridgeError("not a document this tool reads: its office:mimetype says \"" +
+                        flat->substr(0, 80) + "\"");
+    }
+    auto bridge = std::make_unique<OdtBridge>();
+    bridge->Open(std::move(bytes));
+    return bridge;
+  }
   ZipPackage zip(std::move(bytes));
   // Formats that name themselves in a first entry "mimetype" say what they are there; whether
   // that entry is as the format wants it (stored, first in the bytes) is the bridge's to check.
@@ -28,6 +40,16 @@ std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes) {
   if (media_type == kIdmlMediaType) {
     auto bridge = std::make_unique<IdmlBridge>();
     bridge->Open(std::move(zip).TakeBytes());
+    return bridge;
+  }
+  if (IsOdtMediaType(media_type)) {
+    auto bridge = std::make_unique<OdtBridge>();
+    bridge->Open(std::move(zip).TakeBytes());
+    return bridge;
+  }
+  if (media_type == kEpubMediaType) {
+    auto bridge = std::make_unique<EpubBridge>();
+    bridge->Open(std::move(zip));
     return bridge;
   }
   if (media_type.empty() && zip.Has("[Content_Types].xml")) {
@@ -51,6 +73,9 @@ const std::vector<PackageKind>& PackageKinds() {
       {"IDML package", "IDML", ".idml", "application/vnd.adobe.indesign-idml-package"},
       {"Word document", "Word", ".docx",
        "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"OpenDocument text", "OpenDocument", ".odt,.ott,.fodt",
+       "application/vnd.oasis.opendocument.text"},
+      {"EPUB publication", "EPUB", ".epub", "application/epub+zip"},
   };
   return kinds;
 }

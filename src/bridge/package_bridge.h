@@ -15,9 +15,13 @@
 
 namespace sorane {
 
-// True when the bytes begin as a zip archive does, so that a front end reads them as a
-// package (and reports what is wrong with it) rather than as text.
+// True when the bytes begin as a zip archive does, or as a flat OpenDocument document (XML whose
+// root element is office:document), so that a front end reads them as a package (and reports
+// what is wrong with it) rather than as text. It looks at kPackageHeadBytes at most.
 bool LooksLikePackage(std::string_view bytes);
+
+// How many of a file's first bytes LooksLikePackage needs to see.
+inline constexpr size_t kPackageHeadBytes = size_t{64} << 10;
 
 // A new ruby that the package's structure did not let the bridge set.
 struct SkippedRuby {
@@ -59,20 +63,21 @@ class PackageBridge : public Bridge, public ItemRubySource {
   virtual const std::vector<SkippedRuby>& skipped() const = 0;
 };
 
-// The bridge for a package's bytes, chosen by what they hold: an IDML package when its first
-// entry is "mimetype" holding IDML's media type, a Word document when it holds
-// "[Content_Types].xml" (an Open Packaging Conventions package). Throws BridgeError, for the
-// user, when the bytes are no zip archive, a damaged one, a package of no kind this tool reads,
-// or one its bridge refuses.
+// The bridge for a package's bytes, chosen by what they hold: an IDML package, an OpenDocument
+// text or an EPUB publication when its first entry is "mimetype" holding IDML's media type,
+// that of a text or a text template, or "application/epub+zip", a Word document when it holds
+// "[Content_Types].xml" (an Open Packaging Conventions package); an OpenDocument text too for a
+// flat document of that kind. Throws BridgeError, for the user, when the bytes are no zip
+// archive, a damaged one, a package of no kind this tool reads, or one its bridge refuses.
 std::unique_ptr<PackageBridge> OpenPackageBridge(std::string bytes);
 
 // A kind of package OpenPackageBridge opens: its name as its bridge's kind() says it, what
-// people call it, the extension its files have and its media type (for a front end that takes
-// or hands out such files).
+// people call it, the extensions its files have (comma-separated) and its media type (for a
+// front end that takes or hands out such files).
 struct PackageKind {
   std::string_view kind;       // "IDML package"
   std::string_view label;      // "IDML"
-  std::string_view extension;  // ".idml"
+  std::string_view extension;  // ".idml"; ".odt,.ott,.fodt"
   std::string_view media_type;
 };
 

@@ -4,8 +4,12 @@
 
 #include "bridge/docx_bridge.h"
 #include "bridge/docx_testing.h"
+#include "bridge/epub_bridge.h"
+#include "bridge/epub_testing.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "bridge/odt_bridge.h"
+#include "bridge/odt_testing.h"
 #include "bridge/ruby_lists_testing.h"
 
 namespace sorane {
@@ -28,6 +32,21 @@ TEST(PackageBridgeTest, PicksTheBridgeByWhatThePackageHolds) {
   EXPECT_EQ(word->kind(), "Word document");
   EXPECT_NE(dynamic_cast<DocxBridge*>(word.get()), nullptr);
   EXPECT_EQ(word->getselectcontents(1), "大阪");
+  std::unique_ptr<PackageBridge> epub =
+      OpenPackageBridge(MakeTestEpub({{"a.xhtml", TestXhtml("a", "<p>京都</p>")}}));
+  EXPECT_EQ(epub->kind(), "EPUB publication");
+  EXPECT_NE(dynamic_cast<EpubBridge*>(epub.get()), nullptr);
+  EXPECT_EQ(epub->getselectcontents(1), "京都");
+
+  for (const std::string& odt :
+       {MakeTestOdt("<text:p>京都</text:p>"), MakeTestFlatOdt("<text:p>京都</text:p>")}) {
+    EXPECT_TRUE(LooksLikePackage(odt));
+    std::unique_ptr<PackageBridge> text = OpenPackageBridge(odt);
+    EXPECT_EQ(text->kind(), "OpenDocument text");
+    EXPECT_NE(dynamic_cast<OdtBridge*>(text.get()), nullptr);
+    EXPECT_EQ(text->getselectcontents(1), "京都");
+  }
+  EXPECT_FALSE(LooksLikePackage("<?xml version=\"1.0\"?><html/>"));
 
   std::vector<ZipTestEntry> compressed = TestPackageEntries({{"u1", Story("")}});
   compressed[0].stored = false;
@@ -44,8 +63,16 @@ TEST(PackageBridgeTest, PicksTheBridgeByWhatThePackageHolds) {
       {"a media type of another kind",
        WriteTestZip({{"mimetype", "application/x-other\n\x01", true}, {"a.xml", "<a/>"}}),
        "its \"mimetype\" says \"application/x-other??\""},
+      {"a flat OpenDocument spreadsheet",
+       "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+       "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"/>",
+       "not a document this tool reads: its office:mimetype says "
+       "\"application/vnd.oasis.opendocument.spreadsheet\""},
       // The bridge of the kind named checks the entry as its format wants it.
       {"IDML's media type compressed", WriteTestZip(compressed), "compressed, not stored"},
+      {"EPUB's media type not first",
+       WriteTestZip({{"a.xml", "<a/>"}, {"mimetype", "application/epub+zip", true}}),
+       "a zip archive that begins with no \"mimetype\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,12 +1,22 @@
 #include "bridge/package_parts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "bridge/bridge.h"
 #include "store/atomic_file.h"
 
 namespace sorane {
+namespace {
+
+// Parts rendered side by side at most; past this many a package gains little.
+constexpr size_t kMostThreads = 8;
+
+}  // namespace
 
 PackageParts::PackageParts(std::unique_ptr<ZipPackage> package, std::string holder)
     : package_(std::move(package)), holder_(std::move(holder)) {}
@@ -41,16 +51,44 @@ bool PackageParts::changed(const Version& version) const {
 std::string PackageParts::Build(const Version& version, const Render& render,
                                 Compression compression, std::vector<size_t>* written) const {
   if (!package_) return {};
-  std::vector<std::pair<size_t, DeflatedEntry>> replaced;
+  std::vector<size_t> todo;
   for (size_t k = 0; k < parts_.size(); ++k) {
-    if (version(k) == parts_[k].written_version) continue;
-    // Each part is deflated as it is rendered, so that none is ever held whole uncompressed.
-    Deflater deflater(compression);
-    render(k, deflater);
-    replaced.emplace_back(parts_[k].entry, deflater.Finish());
-    if (written) written->push_back(k);
+    if (version(k) != parts_[k].written_version) todo.push_back(k);
   }
-  if (replaced.empty()) return package_->bytes();
+  if (todo.empty()) return package_->bytes();
+  // Each part is deflated as it is rendered, so that none is ever held whole uncompressed; a
+  // book's many parts are rendered side by side, each on one thread, the entries in their order
+  // whatever thread made them.
+  std::vector<DeflatedEntry> made(todo.size());
+  std::atomic<size_t> next{0};
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    for (size_t k; (k = next++) < todo.size();) {
+      try {
+        Deflater deflater(compression);
+        render(todo[k], deflater);
+        made[k] = deflater.Finish();
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failed);
+        if (!failure) failure = std::current_exception();
+        next = todo.size();
+      }
+    }
+  };
+  const size_t threads = std::min<size_t>(
+      {todo.size(), std::max<size_t>(std::thread::hardware_concurrency(), 1), kMostThreads});
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+  std::vector<std::pair<size_t, DeflatedEntry>> replaced;
+  replaced.reserve(todo.size());
+  for (size_t k = 0; k < todo.size(); ++k) {
+    replaced.emplace_back(parts_[todo[k]].entry, std::move(made[k]));
+  }
+  if (written) *written = todo;
   return package_->Rewrite(std::move(replaced));
 }
 

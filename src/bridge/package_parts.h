@@ -48,6 +48,8 @@ class PackageParts {
   // The package with every part whose version is not the one last written rendered anew (a
   // package read, when none is, byte for byte), every other entry copied as its compressed
   // bytes. `written` gets the parts rendered. Throws BridgeError when it cannot be built.
+  // Pitfall: `render` is called for several parts at once, from several threads; it must read
+  // nothing another part's rendering writes.
   std::string Build(const Version& version, const Render& render, Compression compression,
                     std::vector<size_t>* written = nullptr) const;
   // Replaces `path` atomically with Build(); BridgeError (old file intact) on failure. The

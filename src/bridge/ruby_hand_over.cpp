@@ -8,11 +8,12 @@ namespace sorane {
 namespace {
 
 // Control characters (tabs, line breaks), the Unicode line and paragraph separators and what is
-// no character at all have no place in ruby text.
+// no character at all have no place in ruby text; nor U+FFFE and U+FFFF, which no XML document
+// may hold, so that a package written with the ruby could not be read again.
 bool HasControlOrBreak(std::u32string_view text) {
   return std::any_of(text.begin(), text.end(), [](char32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == U'\u2028' || c == U'\u2029' ||
-           (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+           (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF;
   });
 }
 

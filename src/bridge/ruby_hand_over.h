@@ -23,9 +23,9 @@ struct NewRuby {
 // Checks the spans of a setruby call on item `item` of `item_length` characters, once, and
 // gives them as rubies, in their order. Throws BridgeError, naming what is wrong, for a range
 // outside the item or a start after its end, two rubies over a common character, and a reading
-// that holds a control character, a line break or what is no Unicode character (a surrogate, a
-// value past U+10FFFF). Pitfall: the rubies' readings are
-// views into `spans`, which must outlive them.
+// that holds a control character, a line break, U+FFFE or U+FFFF (which no XML document may
+// hold) or what is no Unicode character (a surrogate, a value past U+10FFFF). Pitfall: the
+// rubies' readings are views into `spans`, which must outlive them.
 std::vector<NewRuby> CheckRubySpans(int32_t item, size_t item_length, const RubySpans& spans);
 
 // True when the two rubies share a character.

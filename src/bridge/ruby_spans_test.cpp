@@ -57,6 +57,8 @@ TEST(RubySpansTest, ChecksAgainstTheItem) {
       {"a tab", 4, 5, U"と\tう", RubyKind::kGroup},
       {"a line separator", 4, 5, U"と\u2028う", RubyKind::kGroup},
       {"a surrogate", 4, 5, std::u32string(1, char32_t{0xD800}), RubyKind::kGroup},
+      {"U+FFFF, which no XML document may hold", 4, 5, U"と\uFFFF", RubyKind::kGroup},
+      {"U+FFFE", 4, 5, U"\uFFFE", RubyKind::kGroup},
       {"past U+10FFFF", 4, 5, std::u32string(1, char32_t{0x110000}), RubyKind::kGroup},
   };
   for (const Case& c : cases) {

@@ -15,9 +15,10 @@ constexpr const char* kDescription =
     "FILE \"-\" or no FILE reads standard input. Existing ruby is read as "
     "\"｜base《reading》\"\n"
     "or \"kanji《reading》\".\n"
-    "A package (a zip archive: an IDML package or a Word document, told apart by what it\n"
-    "holds) takes ruby on its paragraphs and is written as a package with -o FILE; what\n"
-    "its structure does not let take ruby is listed on standard error.";
+    "A package (a zip archive: an IDML package, a Word document, an OpenDocument text or an\n"
+    "EPUB publication, told apart by what it holds; or a flat OpenDocument text, one XML\n"
+    "file) takes ruby on its paragraphs and is written as a package with -o FILE; what its\n"
+    "structure does not let take ruby is listed on standard error.";
 
 // What follows the options.
 constexpr const char* kFooter =

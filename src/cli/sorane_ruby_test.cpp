@@ -21,11 +21,16 @@
 #include "bridge/document_renderers.h"
 #include "bridge/docx_bridge.h"
 #include "bridge/docx_testing.h"
+#include "bridge/epub_bridge.h"
+#include "bridge/epub_testing.h"
 #include "bridge/idml_bridge.h"
 #include "bridge/idml_testing.h"
+#include "bridge/odt_bridge.h"
+#include "bridge/odt_testing.h"
 #include "cmdline/version.h"
 #include "command/ruby_command.h"
 #include "protocol/furigana_v1.h"
+#include "reading/text.h"
 #include "store/full_disk_testing.h"
 
 extern char** environ;
@@ -1103,6 +1108,290 @@ TEST_F(SoraneRubyTest, WordDocumentRefusals) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_TRUE(service_.sentences().empty());
+}
+
+// ---- OpenDocument texts ----
+
+// The worked sentence in the body, in a footnote's body, and once more inside a hyperlink that
+// 東京 begins; kana in a page header. As a package, or as a flat document.
+std::string CannedOpenDocument(bool flat) {
+  const std::string body =
+      "<text:p>東京タワーへ行く</text:p>"
+      "<text:p><text:a xlink:href=\"https://example.org/\">東京タワーへ行く</text:a></text:p>"
+      "<text:p><text:note text:id=\"n1\" text:note-class=\"footnote\"><text:note-citation>1"
+      "</text:note-citation><text:note-body><text:p>東京タワーへ行く</text:p></text:note-body>"
+      "</text:note></text:p>";
+  const std::string header = "<style:header><text:p>かな</text:p></style:header>";
+  return flat ? MakeTestFlatOdt(body, header) : MakeTestOdt(body, header);
+}
+
+// Each item's ruby, as base《reading》.
+std::vector<std::vector<std::string>> OdtRubies(const std::string& document) {
+  OdtBridge bridge;
+  bridge.Open(document);
+  std::vector<std::vector<std::string>> items;
+  for (int32_t item = 1; item <= std::stoi(bridge.getselectclass()); ++item) {
+    const NotatedLine line = bridge.ItemRuby(item);
+    items.emplace_back();
+    for (const NotatedRuby& ruby : line.rubies) {
+      items.back().push_back(ToUtf8(line.text.substr(ruby.begin, ruby.end - ruby.begin)) + "《" +
+                             ToUtf8(ruby.reading) + "》");
+    }
+  }
+  return items;
+}
+
+TEST_F(SoraneRubyTest, OpenDocumentTextGetsRubyAndKeepsItsText) {
+  for (const bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flat" : "package");
+    const size_t asked_before = service_.sentences().size();
+    const std::string original = CannedOpenDocument(flat);
+    const fs::path in = Document(flat ? "letter.fodt" : "letter.odt", original);
+    const fs::path out = folder_ / (flat ? "letter-ruby.fodt" : "letter-ruby.odt");
+    const RunResult run =
+        Run({"--kana", "--service", service_.url(), in.string(), "-o", out.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> sentences = service_.sentences();
+    sentences.erase(sentences.begin(), sentences.begin() + static_cast<long>(asked_before));
+    std::sort(sentences.begin(), sentences.end());
+    EXPECT_EQ(sentences, (std::vector<std::string>{"かな", "東京タワーへ行く", "東京タワーへ行く",
+                                                   "東京タワーへ行く"}));
+    EXPECT_NE(run.err.find("sorane-ruby: item 2, characters 1-2 (東京): ruby not set: the base "
+                           "begins or ends where a hyperlink does\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("1 of the rubies handed over were not set"), std::string::npos);
+    EXPECT_EQ(ReadFile(in), original);
+
+    const std::string written = ReadFile(out);
+    const std::vector<std::string> worked = {"東京《とうきょう》", "タ《た》", "ワ《わ》",
+                                             "ー《ー》", "行《い》"};
+    std::vector<std::string> in_link(worked.begin() + 1, worked.end());
+    EXPECT_EQ(OdtRubies(written),
+              (std::vector<std::vector<std::string>>{worked, in_link, worked, {}}));
+    if (!flat) {
+      // Every entry but content.xml as it was: the header took no ruby.
+      const std::vector<RawEntry> before = RawEntries(original);
+      const std::vector<RawEntry> after = RawEntries(written);
+      ASSERT_EQ(after.size(), before.size());
+      for (size_t k = 0; k < before.size(); ++k) {
+        SCOPED_TRACE(before[k].name);
+        EXPECT_EQ(after[k] == before[k], before[k].name != "content.xml");
+      }
+    }
+
+    const RunResult lists =
+        Run({"--kana", "--format", "lists", "--service", service_.url(), in.string()});
+    EXPECT_EQ(lists.exit_code, 0) << lists.err;
+    EXPECT_EQ(lists.out,
+              "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+              "2\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+              "3\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+  }
+}
+
+// --first over an OpenDocument text: the text:ruby a paragraph has counts as the first
+// appearance, and a word that had its ruby earlier stays bare.
+TEST_F(SoraneRubyTest, OpenDocumentTextRubyOnFirstOccurrence) {
+  const fs::path in = Document(
+      "letter.odt",
+      MakeTestOdt(
+          "<text:p>東京<text:ruby><text:ruby-base>タワー</text:ruby-base><text:ruby-text>"
+          "たわー</text:ruby-text></text:ruby>へ行く</text:p><text:p>東京タワーへ行く</text:p>"));
+  const RunResult run =
+      Run({"--first", "--kana", "--format", "lists", "--service", service_.url(), in.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
+TEST_F(SoraneRubyTest, OpenDocumentTextRefusals) {
+  const fs::path in = Document("letter.odt", CannedOpenDocument(false));
+  std::vector<ZipTestEntry> sheet = TestOdtEntries(TestContentXml(""), TestStylesXml());
+  sheet[0].contents = "application/vnd.oasis.opendocument.spreadsheet";
+  const fs::path book = Document("book.ods", WriteTestZip(sheet));
+  const fs::path flat_sheet = Document(
+      "book.fods", "<?xml version=\"1.0\"?>\n<office:document" + std::string(OdfNamespaces()) +
+                       " office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"/>");
+  const fs::path out = folder_ / "out.odt";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"standard output", {in.string()}, "a package is not written to standard output"},
+      {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
+      {"a spreadsheet",
+       {book.string(), "-o", out.string()},
+       "book.ods: not a document package this tool reads: its \"mimetype\" says "
+       "\"application/vnd.oasis.opendocument.spreadsheet\""},
+      {"a flat spreadsheet",
+       {flat_sheet.string(), "-o", out.string()},
+       "book.fods: not a document this tool reads: its office:mimetype says "
+       "\"application/vnd.oasis.opendocument.spreadsheet\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--service", service_.url()});
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+// A document LibreOffice could have written, through the built-in engine, written over itself.
+TEST_F(SoraneRubyTest, OpenDocumentTextThroughTheBuiltInEngine) {
+  const fs::path book = Document(
+      "book.odt", MakeTestOdt("<text:h text:outline-level=\"1\">図書館の本</text:h><text:p>朝の"
+                              "<text:span text:style-name=\"T1\">電車</text:span>は混んでいる。"
+                              "</text:p><table:table table:name=\"T\"><table:table-column/>"
+                              "<table:table-row><table:table-cell><text:p>先生と学生</text:p>"
+                              "</table:table-cell></table:table-row></table:table>",
+                              "<style:footer><text:p>東京の空</text:p></style:footer>"));
+  const RunResult run = Run({book.string(), "-o", book.string()});
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // What the engine reads: a word in a span whole in its ruby, a cell's words, the footer's.
+  const std::vector<std::vector<std::string>> items = OdtRubies(ReadFile(book));
+  ASSERT_EQ(items.size(), 4u);
+  const auto has = [&](size_t item, const std::string& ruby) {
+    return std::find(items[item].begin(), items[item].end(), ruby) != items[item].end();
+  };
+  EXPECT_TRUE(has(0, "本《ほん》"));
+  EXPECT_TRUE(has(1, "電車《でんしゃ》"));
+  EXPECT_TRUE(has(2, "先生《せんせい》"));
+  EXPECT_TRUE(has(3, "東京《とうきょう》"));
+}
+
+// ---- EPUB publications ----
+
+// The worked sentence with タワー in an <em>, kana, and in a note read out of the reading order
+// (linear="no", under a Japanese name) the worked sentence once more with ruby of its own on
+// 東京; a vertical publication, as Info-ZIP writes it.
+std::string CannedPublication() {
+  return MakeTestEpub({{"本文.xhtml", TestXhtml("本文", "<p>東京<em>タワー</em>へ行く</p><p>かな</p>")},
+                       {"注/注記.xhtml",
+                        TestXhtml("注", "<p><ruby>東京<rt>とうきょう</rt></ruby>タワーへ行く</p>",
+                                  "../style.css"),
+                        false}},
+                      {.vertical = true});
+}
+
+TEST_F(SoraneRubyTest, PublicationGetsRubyAndKeepsEverythingElse) {
+  const std::string original = CannedPublication();
+  const fs::path in = Document("本.epub", original);
+  const fs::path out = folder_ / "本-ruby.epub";
+  const RunResult run =
+      Run({"--kana", "--service", service_.url(), in.string(), "-o", out.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> sentences = service_.sentences();
+  std::sort(sentences.begin(), sentences.end());
+  EXPECT_EQ(sentences, (std::vector<std::string>{"かな", "東京タワーへ行く", "東京タワーへ行く"}));
+  EXPECT_EQ(ReadFile(in), original);
+
+  const std::string written = ReadFile(out);
+  const std::vector<StoredZipEntry> before = StoredZipEntries(original);
+  const std::vector<StoredZipEntry> after = StoredZipEntries(written);
+  ASSERT_EQ(after.size(), before.size());
+  EpubPackage package(written);
+  for (size_t k = 0; k < before.size(); ++k) {
+    SCOPED_TRACE(before[k].name);
+    EXPECT_EQ(after[k].name, before[k].name);
+    if (before[k].name != "OEBPS/本文.xhtml" && before[k].name != "OEBPS/注/注記.xhtml") {
+      EXPECT_EQ(after[k].compressed, before[k].compressed);
+    }
+  }
+  const std::string body = package.Read("OEBPS/本文.xhtml");
+  EXPECT_NE(body.find("<p><ruby>東京<rp>（</rp><rt>とうきょう</rt><rp>）</rp></ruby><em>"
+                      "<ruby>タ<rp>（</rp><rt>た</rt><rp>）</rp></ruby>"),
+            std::string::npos)
+      << body;
+  // The note's own ruby stays (no --overwrite); the rest of its sentence gets its ruby.
+  const std::string note = package.Read("OEBPS/注/注記.xhtml");
+  EXPECT_NE(note.find("<p><ruby>東京<rt>とうきょう</rt></ruby><ruby>タ<rp>"), std::string::npos)
+      << note;
+
+  const RunResult lists =
+      Run({"--kana", "--format", "lists", "--service", service_.url(), in.string()});
+  EXPECT_EQ(lists.exit_code, 0) << lists.err;
+  EXPECT_EQ(lists.out,
+            "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "3\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n");
+}
+
+// --first over a publication: the body comes first in the spine and gets all its ruby; in the
+// note every word had its ruby already, in the body, but 東京, whose own ruby the note has,
+// passes over it, so that the overwrite flag decides as for any ruby there.
+TEST_F(SoraneRubyTest, PublicationRubyOnFirstOccurrence) {
+  const fs::path in = Document("本.epub", CannedPublication());
+  const RunResult run = Run({"--first", "--kana", "--format", "lists", "--service", service_.url(),
+                             in.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "1\t1,3,4,5,7,\t2,3,4,5,7,\tとうきょう,た,わ,ー,い,\tg,m,m,m,g,\t0\n"
+            "3\t1,\t2,\tとうきょう,\tg,\t0\n");
+}
+
+TEST_F(SoraneRubyTest, PublicationRefusals) {
+  const fs::path in = Document("本.epub", CannedPublication());
+  std::vector<TestChapter> broken = {{"a.xhtml", TestXhtml("a", "<p>&nbsp;</p>")}};
+  const fs::path bad = Document("bad.epub", MakeTestEpub(broken));
+  const fs::path out = folder_ / "out.epub";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"standard output", {in.string()}, "a package is not written to standard output"},
+      {"html", {"--format", "html", in.string(), "-o", out.string()}, "--format html is for text"},
+      {"a content document that is not well-formed",
+       {bad.string(), "-o", out.string()},
+       "bad.epub: OEBPS/a.xhtml is not well-formed XML: it holds an unknown entity"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--service", service_.url()});
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_TRUE(service_.sentences().empty());
+}
+
+// The test book through the built-in engine, written over itself, with a review beside it:
+// every item's text as it was, ruby in every chapter, the review naming items of the book.
+TEST_F(SoraneRubyTest, PublicationThroughTheBuiltInEngine) {
+  const std::string original = MakeTestEpub(TestBookChapters(), {.vertical = true});
+  const fs::path book = Document("book.epub", original);
+  const fs::path review = folder_ / "review.tsv";
+  const RunResult run = Run({"--review", review.string(), book.string(), "-o", book.string()});
+  if (run.err.find("cannot start") != std::string::npos) GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(fs::exists(review));
+  const std::string written = ReadFile(book);
+  EpubBridge before, after;
+  before.Open(original);
+  after.Open(written);
+  ASSERT_EQ(after.getselectclass(), before.getselectclass());
+  size_t rubies_before = 0, rubies_after = 0;
+  for (int32_t item = 1; item <= std::stoi(before.getselectclass()); ++item) {
+    EXPECT_EQ(after.getselectcontents(item), before.getselectcontents(item));
+    rubies_before += before.ItemRuby(item).rubies.size();
+    rubies_after += after.ItemRuby(item).rubies.size();
+  }
+  EXPECT_GT(rubies_after, rubies_before + 10);
+  EpubPackage package(written);
+  EXPECT_NE(package.Read("OEBPS/テキスト/第二章.xhtml").find("<rt>ないよう</rt>"), std::string::npos);
 }
 
 // --review writes the readings worth a second look beside the document: a variant, a word

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "bridge/docx_testing.h"
+#include "bridge/epub_testing.h"
 #include "bridge/idml_testing.h"
+#include "bridge/odt_testing.h"
 #include "bridge/package_bridge.h"
 #include "bridge/script_runner.h"
 #include "pipeline/ruby_document.h"
@@ -122,6 +124,14 @@ std::vector<Sample> Samples() {
               "</w:rPr><w:t>文章</w:t></w:r><w:r><w:t>と日本</w:t></w:r></w:p>";
           return MakeTestDocx(docx);
         }()}},
+      {"OpenDocument text",
+       {"OpenDocument text", "教材.odt",
+        MakeTestOdt("<text:p>東京タワーへ行く</text:p>"
+                    "<text:p>日本語の<text:span>文章</text:span>と日本</text:p>")}},
+      {"EPUB publication",
+       {"EPUB publication", "本.epub",
+        MakeTestEpub({{"一.xhtml", TestXhtml("一", "<p>東京タワーへ行く</p>")},
+                      {"二.xhtml", TestXhtml("二", "<p>日本語の<em>文章</em>と日本</p>")}})}},
   };
   std::vector<Sample> samples = {{"text document", "教材 第1課.txt", kText}};
   for (const PackageKind& kind : PackageKinds()) {
