@@ -25,7 +25,7 @@ constexpr const char* kTextType = "text/plain; charset=utf-8";
 // Room in a form's body beside the upload: the other fields and the form's own lines.
 constexpr size_t kFormRoomBytes = 64 * 1024;
 
-// The kinds of document the form takes, for the page's hint: "テキスト（UTF-8）、IDML、Word".
+// The kinds of document the form takes, for the page's hint: "テキスト（UTF-8）、IDML、Word、…".
 const std::string& KindsText() {
   static const std::string text = [] {
     std::string out = "テキスト（UTF-8）";
