@@ -254,6 +254,9 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsBoundOfConnections) {
     kept.push_back(std::make_unique<RawConnection>(server.port(), "127.0.0.3"));
     ASSERT_TRUE(kept.back()->Send(Get("/kept")));
     ASSERT_EQ(RawConnection::Status(kept.back()->ReadAnswer()), 200);
+    // A client can read its answer before the server's write has completed and marked the
+    // connection idle: a pause keeps the order of becoming idle the order of connecting.
+    std::this_thread::sleep_for(milliseconds(100));
   }
   RawConnection newcomer(server.port(), "127.0.0.3");
   ASSERT_TRUE(newcomer.Send(Get("/new")));
