@@ -41,7 +41,7 @@ inline constexpr size_t kBookSentenceCount = std::size(kBookSentences);
 // One ruby over each run of kanji of every item, as the ruby command hands them over (group
 // ruby, mono for one kanji), in the lists' form.
 inline void SetRubyOverKanjiRuns(Bridge& bridge) {
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t item = 1; item <= count; ++item) {
     const std::u32string text = ToU32(bridge.getselectcontents(item));
     std::string start, end, reading, kind;
@@ -84,7 +84,7 @@ inline int OpenAndSetRubyEverywhere(const char* path) {
   int status = 0;
   try {
     const std::unique_ptr<PackageBridge> bridge = OpenPackageBridge(std::move(bytes));
-    const int32_t count = std::stoi(bridge->getselectclass());
+    const int32_t count = bridge->getselectclass();
     size_t text = 0;
     for (int32_t item = 1; item <= count; ++item) text += bridge->getselectcontents(item).size();
     std::printf("opened: %d items, %zu bytes of text, %.2f s\n", count, text, seconds(start));

@@ -184,7 +184,7 @@ int Main(int argc, char** argv) {
     auto t0 = Clock::now();
     bridge.Open(package);
     auto t1 = Clock::now();
-    items = std::stoul(bridge.getselectclass());
+    items = static_cast<size_t>(bridge.getselectclass());
     for (size_t i = 1; i <= items; ++i) bridge.getselectcontents(static_cast<int32_t>(i));
     auto t2 = Clock::now();
     SetRubyOverKanjiRuns(bridge);

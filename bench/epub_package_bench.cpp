@@ -75,7 +75,7 @@ int WriteText(const std::string& epub, const std::string& path) {
   EpubBridge bridge;
   bridge.Open(ReadFile(epub));
   std::ofstream out(path, std::ios::binary);
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t item = 1; item <= count; ++item) {
     out << ToUtf8(RenderNotatedLine(bridge.ItemRuby(item), false)) << "\n";
   }
@@ -87,7 +87,7 @@ int Compare(const std::string& in_path, const std::string& out_path) {
   EpubBridge in, out;
   in.Open(ReadFile(in_path));
   out.Open(ReadFile(out_path));
-  const int32_t count = std::stoi(in.getselectclass());
+  const int32_t count = in.getselectclass();
   if (out.getselectclass() != in.getselectclass()) {
     std::cerr << "the items differ in number\n";
     return 1;
@@ -137,7 +137,7 @@ int Run(int argc, char** argv) {
     auto t0 = Clock::now();
     bridge.Open(epub);
     auto t1 = Clock::now();
-    items = std::stoul(bridge.getselectclass());
+    items = static_cast<size_t>(bridge.getselectclass());
     for (size_t i = 1; i <= items; ++i) (void)bridge.getselectcontents(static_cast<int32_t>(i));
     auto t2 = Clock::now();
     SetRubyOverKanjiRuns(bridge);

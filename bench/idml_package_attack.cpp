@@ -106,7 +106,7 @@ int Open(const char* path) {
   int status = 0;
   try {
     bridge.Open(std::move(bytes));
-    const int32_t count = std::stoi(bridge.getselectclass());
+    const int32_t count = bridge.getselectclass();
     size_t text = 0;
     for (int32_t item = 1; item <= count; ++item) text += bridge.getselectcontents(item).size();
     std::printf("opened: %d items, %zu bytes of text\n", count, text);

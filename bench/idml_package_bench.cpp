@@ -158,7 +158,7 @@ int Run(int argc, char** argv) {
     auto t0 = Clock::now();
     bridge.Open(package);
     auto t1 = Clock::now();
-    items = std::stoul(bridge.getselectclass());
+    items = static_cast<size_t>(bridge.getselectclass());
     size_t total = 0;
     for (size_t i = 1; i <= items; ++i)
       total += bridge.getselectcontents(static_cast<int32_t>(i)).size();

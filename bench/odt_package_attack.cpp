@@ -84,7 +84,7 @@ int Open(const char* path) {
   int status = 0;
   try {
     const std::unique_ptr<PackageBridge> bridge = OpenPackageBridge(std::move(bytes));
-    const int32_t count = std::stoi(bridge->getselectclass());
+    const int32_t count = bridge->getselectclass();
     size_t text = 0;
     for (int32_t item = 1; item <= count; ++item) text += bridge->getselectcontents(item).size();
     std::printf("opened: %d items, %zu bytes of text, %.2f s\n", count, text, seconds(start));

@@ -128,7 +128,7 @@ Book MakeBook(size_t pages, std::vector<std::string> prose) {
 
 // One ruby over each run of kanji, as the ruby command hands them over.
 void SetRubyEverywhere(OdtBridge& bridge) {
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t item = 1; item <= count; ++item) {
     const std::u32string text = ToU32(bridge.getselectcontents(item));
     RubySpans spans;
@@ -159,7 +159,7 @@ std::string ReadFile(const char* path) {
 
 std::vector<std::string> Items(OdtBridge& bridge) {
   std::vector<std::string> items;
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
   return items;
 }
@@ -194,7 +194,7 @@ int Compare(const char* in_path, const char* out_path) {
     return 1;
   }
   size_t rubies = 0, items_with_ruby = 0;
-  const int32_t count = std::stoi(rubied.getselectclass());
+  const int32_t count = rubied.getselectclass();
   for (int32_t item = 1; item <= count; ++item) {
     const size_t n = rubied.ItemRuby(item).rubies.size();
     rubies += n;

@@ -47,7 +47,7 @@ inline int32_t ItemNumber(const std::string& piece) {
 template <class AnyBridge>
 std::vector<std::string> Items(AnyBridge& bridge) {
   std::vector<std::string> items;
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
   return items;
 }

@@ -245,7 +245,7 @@ TEST_F(WiringClickTest, ClickPutsRubyIntoThePublication) {
   EpubBridge before, after;
   before.Open(original);
   after.Open(*contents);
-  ASSERT_EQ(after.getselectclass(), "3");
+  ASSERT_EQ(after.getselectclass(), 3);
   for (int32_t item = 1; item <= 3; ++item) {
     EXPECT_EQ(after.getselectcontents(item), before.getselectcontents(item));
   }

@@ -2,7 +2,9 @@
 // text can be read and on which ruby can be set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +25,16 @@ class BridgeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The item count a bridge answers for a document of `items` items. Throws BridgeError when
+// there are more than an item number (int32_t) can reach, rather than answer a wrong count.
+inline int32_t ItemCountOf(size_t items) {
+  if (items > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    throw BridgeError("the document has " + std::to_string(items) +
+                      " items, more than the tool can number");
+  }
+  return static_cast<int32_t>(items);
+}
+
 // All texts are UTF-8. Items are numbered from 1; positions in an item count characters from
 // 0, ends excluded (RubySpans), and only the script's lists count from 1 with ends included.
 class Bridge {
@@ -33,9 +45,8 @@ class Bridge {
   // name "InDesignふりがなソラネ" while the tool is.
   virtual std::string frontAppli() = 0;
 
-  // Number of items in the current selection, in decimal; empty or below 1 when there is
-  // nothing to handle.
-  virtual std::string getselectclass() = 0;
+  // Number of items in the current selection; 0 when there is nothing to handle.
+  virtual int32_t getselectclass() = 0;
 
   // Text of selection item `item`, numbered from 1.
   virtual std::string getselectcontents(int32_t item) = 0;

@@ -18,7 +18,7 @@ class FakeBridge : public Bridge {
  public:
   std::string front = "InDesign";
   bool front_fails = false;
-  std::string select_class = "1";
+  int32_t select_class = 1;
   bool select_class_fails = false;
   std::vector<std::string> contents = {"漢字"};
   // getselectcontents throws for this item (0: for none).
@@ -38,7 +38,7 @@ class FakeBridge : public Bridge {
     if (front_fails) throw BridgeError("osascript cannot be run");
     return front;
   }
-  std::string getselectclass() override {
+  int32_t getselectclass() override {
     Log("getselectclass");
     if (select_class_fails) throw BridgeError("the document cannot be read");
     return select_class;

@@ -21,7 +21,7 @@ void DocumentBridge::OpenFile(const std::filesystem::path& path) {
 
 std::string DocumentBridge::frontAppli() { return kToolName; }
 
-std::string DocumentBridge::getselectclass() { return std::to_string(document_.item_count()); }
+int32_t DocumentBridge::getselectclass() { return ItemCountOf(document_.item_count()); }
 
 std::string DocumentBridge::getselectcontents(int32_t item) { return document_.ItemText(item); }
 

@@ -27,7 +27,7 @@ DocumentBridge Opened(std::string_view bytes) {
 
 TEST(DocumentBridgeTest, NonEmptyLinesAreTheItemsWithoutNotation) {
   DocumentBridge bridge = Opened("東京タワーへ行く\n\n｜漢字《かんじ》を書く\r\n\r\n最後");
-  EXPECT_EQ(bridge.getselectclass(), "3");
+  EXPECT_EQ(bridge.getselectclass(), 3);
   EXPECT_EQ(bridge.getselectcontents(1), "東京タワーへ行く");
   EXPECT_EQ(bridge.getselectcontents(2), "漢字を書く");
   EXPECT_EQ(bridge.getselectcontents(3), "最後");
@@ -45,10 +45,10 @@ TEST(DocumentBridgeTest, NonEmptyLinesAreTheItemsWithoutNotation) {
 
 TEST(DocumentBridgeTest, NoDocumentMeansNoSelection) {
   DocumentBridge bridge;
-  EXPECT_EQ(bridge.getselectclass(), "0");
+  EXPECT_EQ(bridge.getselectclass(), 0);
   EXPECT_FALSE(bridge.Activate());
-  EXPECT_EQ(Opened("").getselectclass(), "0");
-  EXPECT_EQ(Opened("\n\r\n\n").getselectclass(), "0");
+  EXPECT_EQ(Opened("").getselectclass(), 0);
+  EXPECT_EQ(Opened("\n\r\n\n").getselectclass(), 0);
 }
 
 TEST(DocumentBridgeTest, WritesBackByteForByte) {
@@ -67,7 +67,7 @@ TEST(DocumentBridgeTest, WritesBackByteForByte) {
     DocumentBridge bridge = Opened(document);
     EXPECT_EQ(bridge.document().Text(), document);
     // A hand-over that changes nothing leaves the bytes alone too.
-    if (bridge.getselectclass() != "0") {
+    if (bridge.getselectclass() != 0) {
       SetRubyFromLists(bridge, 1, "", "", "", "", "1");
       EXPECT_EQ(bridge.document().Text(), document);
     }
@@ -261,7 +261,7 @@ TEST(DocumentBridgeTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   ASSERT_TRUE(WriteFileAtomically(folder / ".doc.txt.tmp-123-abc", "｜東"));
   DocumentBridge bridge;
   bridge.OpenFile(path);
-  EXPECT_EQ(bridge.getselectclass(), "2");
+  EXPECT_EQ(bridge.getselectclass(), 2);
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
 
   std::string message;
@@ -304,7 +304,7 @@ TEST(DocumentBridgeTest, SampleDocumentOpens) {
   ASSERT_NE(source, nullptr);
   DocumentBridge bridge;
   bridge.OpenFile(fs::path(source) / "examples/sample.txt");
-  EXPECT_EQ(bridge.getselectclass(), "4");
+  EXPECT_EQ(bridge.getselectclass(), 4);
   EXPECT_EQ(bridge.getselectcontents(3).rfind("漢字とひらがな", 0), 0u);
   EXPECT_NE(Aozora(bridge.document()).find("｜漢字《かんじ》"), std::string::npos);
 }

@@ -24,7 +24,7 @@ void DocumentFileBridge::Read() {
   }
 }
 
-std::string DocumentFileBridge::getselectclass() {
+int32_t DocumentFileBridge::getselectclass() {
   Read();
   return document_.getselectclass();
 }

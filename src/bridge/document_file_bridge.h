@@ -31,7 +31,7 @@ class DocumentFileBridge : public Bridge {
 
   std::string frontAppli() override { return document_.frontAppli(); }
   // Reads the file again, then counts its items.
-  std::string getselectclass() override;
+  int32_t getselectclass() override;
   std::string getselectcontents(int32_t item) override;
   // Sets the ruby, then saves the document over the file.
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;

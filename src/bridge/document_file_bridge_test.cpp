@@ -54,7 +54,7 @@ TEST_F(DocumentFileBridgeTest, ReadsAfreshAndWritesEveryHandOver) {
 
   // An edit made after the start is what the next command sees.
   std::ofstream(file_) << "漢字\n東京\n";
-  EXPECT_EQ(bridge.getselectclass(), "2");
+  EXPECT_EQ(bridge.getselectclass(), 2);
   EXPECT_EQ(bridge.getselectcontents(2), "東京");
   SetRubyFromLists(bridge, 2, "1,", "2,", "とうきょう,", "g,", "0");
   EXPECT_EQ(Contents(), "漢字\n｜東京《とうきょう》\n");
@@ -73,7 +73,7 @@ TEST_F(DocumentFileBridgeTest, DocumentInCp932) {
   ASSERT_TRUE(WriteFileAtomically(file_, cp932));
   DocumentFileBridge bridge(file_, {}, TextEncoding::kCp932);
   ASSERT_TRUE(bridge.Activate());
-  EXPECT_EQ(bridge.getselectclass(), "3");
+  EXPECT_EQ(bridge.getselectclass(), 3);
   EXPECT_EQ(bridge.getselectcontents(2), "髙い");
   SetRubyFromLists(bridge, 2, "1,", "1,", "たか,", "g,", "0");
   EXPECT_EQ(Contents(),
@@ -108,7 +108,7 @@ TEST(DocumentFileBridgeFaultTest, FileThatCannotBeWrittenBackStaysAsItWas) {
     fs::remove_all(file);
     std::ofstream(file) << "漢字\n東京\n";
     DocumentFileBridge bridge(file);
-    ASSERT_EQ(bridge.getselectclass(), "2");
+    ASSERT_EQ(bridge.getselectclass(), 2);
     if (!full_disk) {
       // Replaced between the read and the write-back, by a folder that is not empty.
       fs::remove(file);
@@ -129,7 +129,7 @@ TEST(DocumentFileBridgeFaultTest, FileThatCannotBeWrittenBackStaysAsItWas) {
     if (full_disk) {
       EXPECT_EQ(ReadWholeFile(file).value(), "漢字\n東京\n");
       // The next command reads the file as it is, without the ruby that could not be saved.
-      EXPECT_EQ(bridge.getselectclass(), "2");
+      EXPECT_EQ(bridge.getselectclass(), 2);
       EXPECT_EQ(bridge.getselectcontents(2), "東京");
     } else {
       EXPECT_TRUE(fs::is_directory(file / "inside"));

@@ -51,7 +51,7 @@ void DocxBridge::Open(ZipPackage opened, const DocxLimits& limits) {
 
 std::string DocxBridge::frontAppli() { return kToolName; }
 
-std::string DocxBridge::getselectclass() { return std::to_string(package_.item_count()); }
+int32_t DocxBridge::getselectclass() { return ItemCountOf(package_.item_count()); }
 
 std::string DocxBridge::getselectcontents(int32_t item) {
   const PackageParts::Place at = package_.PlaceOf(item);

@@ -26,7 +26,7 @@ TestDocx EveryPart() {
 
 std::vector<std::string> Items(DocxBridge& bridge) {
   std::vector<std::string> items;
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
   return items;
 }
@@ -34,7 +34,7 @@ std::vector<std::string> Items(DocxBridge& bridge) {
 TEST(DocxBridgeTest, ItemsAreTheParagraphsOfEveryPart) {
   DocxBridge bridge;
   EXPECT_FALSE(bridge.Activate());
-  EXPECT_EQ(bridge.getselectclass(), "0");
+  EXPECT_EQ(bridge.getselectclass(), 0);
   bridge.Open(MakeTestDocx(EveryPart()));
   EXPECT_TRUE(bridge.Activate());
   EXPECT_EQ(bridge.frontAppli(), kToolName);
@@ -223,7 +223,7 @@ TEST(DocxBridgeTest, BadPackages) {
     } catch (const BridgeError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
-    EXPECT_EQ(bridge.getselectclass(), "7");  // the package open before stays open
+    EXPECT_EQ(bridge.getselectclass(), 7);  // the package open before stays open
   }
 }
 

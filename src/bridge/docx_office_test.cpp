@@ -125,7 +125,7 @@ class DocxOfficeTest : public ::testing::Test {
   // there is replaced) and returns the readings set, in order.
   static std::vector<std::string> SetReadings(DocxBridge& bridge) {
     std::vector<std::string> set;
-    const int32_t count = std::stoi(bridge.getselectclass());
+    const int32_t count = bridge.getselectclass();
     for (int32_t item = 1; item <= count; ++item) {
       const std::u32string text = ToU32(bridge.getselectcontents(item));
       RubySpans spans;
@@ -199,7 +199,7 @@ TEST_F(DocxOfficeTest, LibreOfficesOwnDocumentTakesRubyItReadsBack) {
   DocxBridge bridge;
   bridge.Open(original);
   std::vector<std::string> items;
-  for (int32_t item = 1; item <= std::stoi(bridge.getselectclass()); ++item) {
+  for (int32_t item = 1; item <= bridge.getselectclass(); ++item) {
     items.push_back(bridge.getselectcontents(item));
   }
   // What LibreOffice writes: the text box in a drawing with a VML copy (one item), the

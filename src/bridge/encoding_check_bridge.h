@@ -26,7 +26,7 @@ class EncodingCheckBridge : public Bridge {
       : next_(next), encoder_(encoder), line_of_item_(std::move(line_of_item)) {}
 
   std::string frontAppli() override { return next_.frontAppli(); }
-  std::string getselectclass() override { return next_.getselectclass(); }
+  int32_t getselectclass() override { return next_.getselectclass(); }
   std::string getselectcontents(int32_t item) override { return next_.getselectcontents(item); }
   // Throws BridgeError, naming the item's line, the reading and the character, when a reading
   // holds a character the encoding cannot; else passes the hand-over on.

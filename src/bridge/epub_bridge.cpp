@@ -54,7 +54,7 @@ void EpubBridge::OpenFile(const std::filesystem::path& path, const EpubLimits& l
 
 std::string EpubBridge::frontAppli() { return kToolName; }
 
-std::string EpubBridge::getselectclass() { return std::to_string(package_.item_count()); }
+int32_t EpubBridge::getselectclass() { return ItemCountOf(package_.item_count()); }
 
 std::string EpubBridge::getselectcontents(int32_t item) {
   const PackageParts::Place at = package_.PlaceOf(item);

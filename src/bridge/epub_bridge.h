@@ -57,7 +57,7 @@ class EpubBridge : public PackageBridge {
 
   // Always kToolName: the publication has no application of its own.
   std::string frontAppli() override;
-  std::string getselectclass() override;
+  int32_t getselectclass() override;
   // Throws BridgeError for an item number outside 1..count.
   std::string getselectcontents(int32_t item) override;
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;

@@ -25,7 +25,7 @@ std::string Book() { return MakeTestEpub(TestBookChapters(), {.vertical = true})
 
 std::vector<std::string> Texts(EpubBridge& bridge) {
   std::vector<std::string> out;
-  const int count = std::stoi(bridge.getselectclass());
+  const int count = bridge.getselectclass();
   for (int item = 1; item <= count; ++item) out.push_back(bridge.getselectcontents(item));
   return out;
 }
@@ -150,7 +150,7 @@ TEST(EpubBridgeTest, EveryDocumentChangedGoesToItsOwnEntry) {
   const std::string book = MakeTestEpub(chapters);
   EpubBridge bridge;
   bridge.Open(book);
-  ASSERT_EQ(bridge.getselectclass(), "80");
+  ASSERT_EQ(bridge.getselectclass(), 80);
   for (int32_t item = 1; item <= 80; item += 2) {
     const std::u32string reading = ToU32("よみ" + std::to_string(item));
     RubySpans spans;
@@ -203,7 +203,7 @@ TEST(EpubBridgeTest, SaveWritesThePublicationAndKeepsItOpen) {
   const std::filesystem::path bad = folder.path() / "bad.epub";
   std::ofstream(bad, std::ios::binary) << "PK\x03\x04 not really";
   EXPECT_THROW(read.OpenFile(bad), BridgeError);
-  EXPECT_EQ(read.getselectclass(), "10");
+  EXPECT_EQ(read.getselectclass(), 10);
   try {
     read.OpenFile(folder.path() / "none.epub");
     ADD_FAILURE();

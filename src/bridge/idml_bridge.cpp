@@ -109,7 +109,7 @@ void IdmlBridge::OpenFile(const std::filesystem::path& path, const IdmlLimits& l
 
 std::string IdmlBridge::frontAppli() { return kToolName; }
 
-std::string IdmlBridge::getselectclass() { return std::to_string(package_.item_count()); }
+int32_t IdmlBridge::getselectclass() { return ItemCountOf(package_.item_count()); }
 
 std::string IdmlBridge::getselectcontents(int32_t item) {
   const PackageParts::Place at = package_.PlaceOf(item);

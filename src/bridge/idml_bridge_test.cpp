@@ -39,7 +39,7 @@ std::string ThreeStories() {
 
 std::vector<std::string> Items(IdmlBridge& bridge) {
   std::vector<std::string> items;
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
   return items;
 }
@@ -60,7 +60,7 @@ TEST(IdmlBridgeTest, ItemsAreParagraphsInDesignmapOrder) {
   EXPECT_THROW(bridge.getselectcontents(5), BridgeError);
   IdmlBridge closed;
   EXPECT_FALSE(closed.Activate());
-  EXPECT_EQ(closed.getselectclass(), "0");
+  EXPECT_EQ(closed.getselectclass(), 0);
 }
 
 TEST(IdmlBridgeTest, WrittenBackByteForByteWithoutNewRuby) {
@@ -165,7 +165,7 @@ TEST(IdmlBridgeTest, BadPackages) {
     } catch (const BridgeError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
-    EXPECT_EQ(bridge.getselectclass(), "4");  // the package open before stays open
+    EXPECT_EQ(bridge.getselectclass(), 4);  // the package open before stays open
   }
 }
 
@@ -178,27 +178,27 @@ TEST(IdmlBridgeTest, DesignmapNamesTheStories) {
   struct Case {
     const char* name;
     std::string designmap;
-    const char* items;
+    int32_t items;
   };
   const Case cases[] = {
       {"idPkg bound to the packaging namespace",
-       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "</Document>", "1"},
+       "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "</Document>", 1},
       {"another prefix bound to it", "<Document xmlns:p=" + ns + "><p:Story" + src + "</Document>",
-       "1"},
-      {"idPkg with no declaration in scope", "<Document><idPkg:Story" + src + "</Document>", "1"},
+       1},
+      {"idPkg with no declaration in scope", "<Document><idPkg:Story" + src + "</Document>", 1},
       {"idPkg bound to another namespace",
-       "<Document xmlns:idPkg=\"urn:other\"><idPkg:Story" + src + "</Document>", "0"},
+       "<Document xmlns:idPkg=\"urn:other\"><idPkg:Story" + src + "</Document>", 0},
       {"declared on the element itself", "<Document><p:Story xmlns:p=" + ns + src + "</Document>",
-       "1"},
+       1},
       {"a declaration gone out of scope",
-       "<Document><a xmlns:p=" + ns + "/><p:Story" + src + "</Document>", "0"},
-      {"no prefix", "<Document xmlns=" + ns + "><Story" + src + "</Document>", "0"},
+       "<Document><a xmlns:p=" + ns + "/><p:Story" + src + "</Document>", 0},
+      {"no prefix", "<Document xmlns=" + ns + "><Story" + src + "</Document>", 0},
       {"a story listed twice",
        "<Document xmlns:idPkg=" + ns + "><idPkg:Story" + src + "<idPkg:Story" + src + "</Document>",
-       "1"},
+       1},
       {"deep, within the bound",
        "<Document xmlns:idPkg=" + ns + ">" + deep + "<idPkg:Story" + src + undeep + "</Document>",
-       "1"},
+       1},
   };
   const std::string story = TestStoryXml("u1", Range("<Content>字</Content>"));
   for (const Case& c : cases) {

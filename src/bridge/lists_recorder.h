@@ -21,7 +21,7 @@ class ListsRecorder : public Bridge {
   explicit ListsRecorder(Bridge& next) : next_(next) {}
 
   std::string frontAppli() override { return next_.frontAppli(); }
-  std::string getselectclass() override { return next_.getselectclass(); }
+  int32_t getselectclass() override { return next_.getselectclass(); }
   std::string getselectcontents(int32_t item) override { return next_.getselectcontents(item); }
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;
   bool Activate() override { return next_.Activate(); }

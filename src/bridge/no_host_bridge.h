@@ -11,7 +11,7 @@ namespace sorane {
 class NoHostBridge : public Bridge {
  public:
   std::string frontAppli() override { return kToolName; }
-  std::string getselectclass() override { return ""; }
+  int32_t getselectclass() override { return 0; }
   // Throws BridgeError: there is no item to read or write.
   std::string getselectcontents(int32_t item) override;
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override;

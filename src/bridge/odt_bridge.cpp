@@ -202,7 +202,7 @@ void OdtBridge::OpenFile(const std::filesystem::path& path, const OdtLimits& lim
 
 std::string OdtBridge::frontAppli() { return kToolName; }
 
-std::string OdtBridge::getselectclass() { return std::to_string(items_.size()); }
+int32_t OdtBridge::getselectclass() { return ItemCountOf(items_.size()); }
 
 const OdtBridge::Item& OdtBridge::ItemAt(int32_t item) const {
   if (item < 1 || static_cast<size_t>(item) > items_.size()) {

@@ -34,7 +34,7 @@ const std::vector<std::string> kItems = {"見出し",           "東京都の地
 
 std::vector<std::string> Items(OdtBridge& bridge) {
   std::vector<std::string> items;
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t i = 1; i <= count; ++i) items.push_back(bridge.getselectcontents(i));
   return items;
 }
@@ -61,7 +61,7 @@ TEST(OdtBridgeTest, ItemsAreTheBodyThenHeadersAndFooters) {
   }
   OdtBridge closed;
   EXPECT_FALSE(closed.Activate());
-  EXPECT_EQ(closed.getselectclass(), "0");
+  EXPECT_EQ(closed.getselectclass(), 0);
 }
 
 TEST(OdtBridgeTest, WrittenBackByteForByteWithoutNewRuby) {

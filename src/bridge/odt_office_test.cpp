@@ -82,7 +82,7 @@ std::string HandWritten() {
 // and checks that just the two kRubies says are refused, saying why.
 std::set<std::pair<std::u32string, std::u32string>> SetRubies(OdtBridge& bridge) {
   std::set<std::pair<std::u32string, std::u32string>> set;
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t item = 1; item <= count; ++item) {
     const std::u32string text = ToU32(bridge.getselectcontents(item));
     for (const auto& [base, reading] : kRubies) {
@@ -109,7 +109,7 @@ std::set<std::pair<std::u32string, std::u32string>> SetRubies(OdtBridge& bridge)
 // Every ruby the document has, as base and reading.
 std::set<std::pair<std::u32string, std::u32string>> RubiesOf(OdtBridge& bridge) {
   std::set<std::pair<std::u32string, std::u32string>> found;
-  const int32_t count = std::stoi(bridge.getselectclass());
+  const int32_t count = bridge.getselectclass();
   for (int32_t item = 1; item <= count; ++item) {
     const NotatedLine line = bridge.ItemRuby(item);
     for (const NotatedRuby& ruby : line.rubies) {

@@ -38,7 +38,7 @@ std::string PackageFileBridge::frontAppli() {
   return kToolName;
 }
 
-std::string PackageFileBridge::getselectclass() {
+int32_t PackageFileBridge::getselectclass() {
   Flush();
   Reopen();
   return package_->getselectclass();
@@ -48,7 +48,7 @@ std::string PackageFileBridge::getselectcontents(int32_t item) {
   PackageBridge& package = Open();
   std::string text = package.getselectcontents(item);
   // The command ends after the last item, with or without a setruby for it.
-  if (package.getselectclass() == std::to_string(item)) Flush();
+  if (package.getselectclass() == item) Flush();
   return text;
 }
 
@@ -63,7 +63,7 @@ void PackageFileBridge::setruby(int32_t item, const RubySpans& rubies, bool over
   }
   pending_ = true;
   pending_part_ = part;
-  if (package.getselectclass() == std::to_string(item)) Flush();
+  if (package.getselectclass() == item) Flush();
 }
 
 bool PackageFileBridge::Activate() {

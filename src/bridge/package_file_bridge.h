@@ -34,7 +34,7 @@ class PackageFileBridge : public Bridge {
   // Writes what is pending first; a failure is reported, not raised.
   std::string frontAppli() override;
   // Writes what is pending, then reads the file again and counts its items.
-  std::string getselectclass() override;
+  int32_t getselectclass() override;
   // The last item's text comes after what is pending has been written.
   std::string getselectcontents(int32_t item) override;
   // Sets the ruby; writes the package when the item lies in another part than the ruby

@@ -52,7 +52,7 @@ TEST_F(PackageFileBridgeTest, RubyReachesTheFileStoryByStory) {
   std::vector<std::string> reports;
   PackageFileBridge bridge(path_, [&](const std::string& line) { reports.push_back(line); });
   ASSERT_TRUE(bridge.Activate());
-  ASSERT_EQ(bridge.getselectclass(), "4");
+  ASSERT_EQ(bridge.getselectclass(), 4);
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   SetRubyFromLists(bridge, 2, "1,", "2,", "おおさか,", "g,", "0");
   EXPECT_EQ(OnDisk(), original_);  // the first story is still being worked on
@@ -127,7 +127,7 @@ TEST_F(PackageFileBridgeTest, WordDocumentPartByPart) {
   PackageFileBridge bridge(path_, {});
   ASSERT_TRUE(bridge.Activate());
   EXPECT_EQ(bridge.package()->kind(), "Word document");
-  ASSERT_EQ(bridge.getselectclass(), "3");
+  ASSERT_EQ(bridge.getselectclass(), 3);
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "0");
   EXPECT_EQ(OnDisk(), original);
   SetRubyFromLists(bridge, 3, "1,", "2,", "きょうと,", "g,", "0");  // the header: the body goes

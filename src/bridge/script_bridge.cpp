@@ -40,6 +40,17 @@ int32_t StepCount(const std::string& text, int32_t most) {
   return value;
 }
 
+// The selection script's answer read as the item count: its leading decimal digits; 0 when it
+// does not begin with a digit (an empty answer, a sign, a space, a message) or when the number
+// is past what an item number can reach, so that anything else means no selection.
+int32_t ItemCountOfAnswer(const std::string& answer) {
+  if (answer.empty() || answer[0] < '0' || answer[0] > '9') return 0;
+  int32_t count = 0;
+  const auto [at, error] = std::from_chars(answer.data(), answer.data() + answer.size(), count);
+  (void)at;
+  return error == std::errc() ? count : 0;
+}
+
 BridgeError UnexpectedAnswer(const char* script, const std::string& answer) {
   return BridgeError(std::string(script) + " answered \"" + answer +
                      "\", which is not an answer it gives");
@@ -92,7 +103,9 @@ std::string ScriptBridge::frontAppli() {
   return FrontApplicationName(RunScript(kFrontAppliScript, {}), tool_pid_);
 }
 
-std::string ScriptBridge::getselectclass() { return RunScript(kGetSelectClassScript, {}); }
+int32_t ScriptBridge::getselectclass() {
+  return ItemCountOfAnswer(RunScript(kGetSelectClassScript, {}));
+}
 
 std::string ScriptBridge::getselectcontents(int32_t item) {
   return RunScript(kGetSelectContentsScript, {std::to_string(item)});

@@ -42,7 +42,9 @@ class ScriptBridge : public Bridge, public HostUndo {
   // The frontmost application's name; "InDesign" for the host, kToolName for the process
   // `tool_pid`.
   std::string frontAppli() override;
-  std::string getselectclass() override;
+  // The script's answer read by its leading decimal digits; 0 for an answer that does not
+  // begin with one or holds a number past int32_t.
+  int32_t getselectclass() override;
   std::string getselectcontents(int32_t item) override;
   // Runs the script with the item, the four lists, the flag "1" or "0", the command's undo
   // step name and the id of the document its earlier hand-overs changed ("" before the first).

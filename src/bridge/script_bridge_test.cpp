@@ -64,7 +64,7 @@ TEST(ScriptBridgeTest, EachOperationRunsItsScriptWithItsParameters) {
   runner.answers[kUndoRubyScript] = {"done\t1"};
   EXPECT_EQ(bridge.getselectcontents(3), "東京タワーへ行く");
   SetRubyFromLists(bridge, 1, "1,", "2,", "とうきょう,", "g,", "1");
-  EXPECT_EQ(bridge.getselectclass(), "5");
+  EXPECT_EQ(bridge.getselectclass(), 5);
   EXPECT_TRUE(bridge.Activate());
   ASSERT_EQ(bridge.host_undo(), &bridge);
   bridge.UndoLastCommand();
@@ -77,6 +77,34 @@ TEST(ScriptBridgeTest, EachOperationRunsItsScriptWithItsParameters) {
       {"/app/scripts/173-undoruby.applescript", {"ルビ 14:03:27", "1", "7"}},
   };
   EXPECT_EQ(runner.calls, expected);
+}
+
+// The selection script's answer is the one text read as a number: its leading digits are the
+// count, and anything that does not begin with a digit, or a number no item can reach, is no
+// selection, never a wrapped or negative count.
+TEST(ScriptBridgeTest, ReadsTheItemCountFromTheSelectionScriptsAnswer) {
+  const std::pair<std::string, int32_t> cases[] = {
+      {"3", 3},
+      {"0", 0},
+      {"", 0},
+      {"abc", 0},
+      {"-1", 0},
+      {"+3", 0},
+      {" 3\n", 0},
+      {"3\r", 3},
+      {"12 items", 12},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"99999999999", 0},
+  };
+  for (const auto& [answer, count] : cases) {
+    SCOPED_TRACE("\"" + answer + "\"");
+    FakeRunner runner;
+    runner.answer = answer;
+    ScriptBridge bridge(runner, "/s", 1);
+    EXPECT_EQ(bridge.getselectclass(), count);
+  }
 }
 
 TEST(ScriptBridgeTest, RunnerFailuresReachTheCallerButActivateAnswersFalse) {

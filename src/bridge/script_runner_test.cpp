@@ -137,7 +137,7 @@ TEST(ProcessScriptRunnerTest, ScriptBridgeRunsItsScriptsThroughTheProgram) {
       "case \"$1\" in *172-setruby*) printf '1\\t7\\tstory.indd\\n' ;; *) printf '2\\n' ;; esac");
   ProcessScriptRunner runner(stand_in.program());
   ScriptBridge bridge(runner, "/app/scripts", 4242);
-  EXPECT_EQ(bridge.getselectclass(), "2");
+  EXPECT_EQ(bridge.getselectclass(), 2);
   EXPECT_EQ(stand_in.RecordedArguments(),
             std::vector<std::string>{"/app/scripts/169-getselectclass.applescript"});
   SetRubyFromLists(bridge, 2, "1,3,", "2,3,", "とうきょう,た,", "g,m,", "0");

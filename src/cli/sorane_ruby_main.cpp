@@ -528,7 +528,7 @@ RunStop RubyRun::StopOf(RubyOutcome outcome) {
   Bridge& host = document_->host();
   if (outcome == RubyOutcome::kTooLong) {
     // The length gate stops at the first item over the limit.
-    const int32_t count = ParseItemCount(host.getselectclass());
+    const int32_t count = host.getselectclass();
     for (int32_t item = 1; item <= count && stop.item == 0; ++item) {
       const size_t length = ToU32(host.getselectcontents(item)).size();
       if (length > kMaxItemLength) {

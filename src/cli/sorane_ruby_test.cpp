@@ -986,7 +986,7 @@ TEST_F(SoraneRubyTest, PackageThroughTheBuiltInEngine) {
   EXPECT_GE(rubies, 8u);
   IdmlBridge reread;
   reread.Open(written);
-  EXPECT_EQ(reread.getselectclass(), "6");
+  EXPECT_EQ(reread.getselectclass(), 6);
   EXPECT_EQ(reread.getselectcontents(3), "\uFFFC注釈の文章");
   const std::string& u1 = after.at("Stories/Story_u1.xml");
   EXPECT_NE(u1.find("RubyString=\"とうきょう\""), std::string::npos) << u1;
@@ -1130,7 +1130,7 @@ std::vector<std::vector<std::string>> OdtRubies(const std::string& document) {
   OdtBridge bridge;
   bridge.Open(document);
   std::vector<std::vector<std::string>> items;
-  for (int32_t item = 1; item <= std::stoi(bridge.getselectclass()); ++item) {
+  for (int32_t item = 1; item <= bridge.getselectclass(); ++item) {
     const NotatedLine line = bridge.ItemRuby(item);
     items.emplace_back();
     for (const NotatedRuby& ruby : line.rubies) {
@@ -1384,7 +1384,7 @@ TEST_F(SoraneRubyTest, PublicationThroughTheBuiltInEngine) {
   after.Open(written);
   ASSERT_EQ(after.getselectclass(), before.getselectclass());
   size_t rubies_before = 0, rubies_after = 0;
-  for (int32_t item = 1; item <= std::stoi(before.getselectclass()); ++item) {
+  for (int32_t item = 1; item <= before.getselectclass(); ++item) {
     EXPECT_EQ(after.getselectcontents(item), before.getselectcontents(item));
     rubies_before += before.ItemRuby(item).rubies.size();
     rubies_after += after.ItemRuby(item).rubies.size();

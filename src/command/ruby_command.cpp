@@ -1,6 +1,5 @@
 #include "command/ruby_command.h"
 
-#include <charconv>
 #include <exception>
 #include <new>
 
@@ -10,13 +9,6 @@
 #include "reading/text.h"
 
 namespace sorane {
-
-int32_t ParseItemCount(const std::string& text) {
-  int32_t count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  (void)end;
-  return error == std::errc() ? count : 0;
-}
 
 Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options) {
   try {
@@ -125,7 +117,7 @@ RubyOutcome RubyCommand::Finish(RequestStatus status) {
 }
 
 RubyOutcome RubyCommand::ruby_Action(const RubyOptions& options) {
-  const int32_t count = ParseItemCount(bridge_.getselectclass());
+  const int32_t count = bridge_.getselectclass();
   if (count < 1) {
     help_line_.SetST1(texts_.select_text, false);
     return RubyOutcome::kNoSelection;

@@ -227,7 +227,4 @@ RubySpans RubyOfResult(const LookupResult& result, const RubyOptions& options);
 // it, which would otherwise end the tool.
 Result<RubyOutcome> RunRubyAction(RubyCommand& command, const RubyOptions& options);
 
-// The leading decimal number of the item-count text; 0 when it does not begin with one.
-int32_t ParseItemCount(const std::string& text);
-
 }  // namespace sorane

@@ -56,9 +56,9 @@ class RubyCommandTest : public ::testing::Test {
     lookup.log = &log;
   }
 
-  RubyOutcome Run(std::string count, std::vector<std::string> items, RubyOptions options = {},
+  RubyOutcome Run(int32_t count, std::vector<std::string> items, RubyOptions options = {},
                   bool gates = true) {
-    bridge.select_class = std::move(count);
+    bridge.select_class = count;
     bridge.contents = std::move(items);
     RubyGates ruby_gates{gates ? &quota : nullptr, gates};
     RubyCommand command(bridge, lookup, help, ruby_gates, texts);
@@ -89,7 +89,7 @@ class RubyCommandTest : public ::testing::Test {
 };
 
 TEST_F(RubyCommandTest, NothingSelected) {
-  for (const char* count : {"0", "", "abc", "-1", " 2"}) {
+  for (const int32_t count : {0, -1}) {
     SCOPED_TRACE(count);
     log.clear();
     help.shown.clear();
@@ -101,12 +101,12 @@ TEST_F(RubyCommandTest, NothingSelected) {
 
 TEST_F(RubyCommandTest, QuotaGateRefusesOnlyAboveTheLimit) {
   requests = 100;
-  EXPECT_EQ(Run("1", {"漢"}), RubyOutcome::kDone);
+  EXPECT_EQ(Run(1, {"漢"}), RubyOutcome::kDone);
   EXPECT_EQ(requests, 101);
 
   log.clear();
   help.shown.clear();
-  EXPECT_EQ(Run("1", {"漢"}), RubyOutcome::kQuotaGate);
+  EXPECT_EQ(Run(1, {"漢"}), RubyOutcome::kQuotaGate);
   EXPECT_THAT(log, ElementsAre("getselectclass"));
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kQuotaMessage, true)));
   EXPECT_EQ(requests, 101);
@@ -134,7 +134,7 @@ TEST_F(RubyCommandTest, QuotaGateHoldsWithinTheRun) {
     requests = c.today;
     RubyOptions options;
     options.mono = c.mono;
-    const RubyOutcome outcome = Run("5", {"一", "二", "三", "四", "五"}, options);
+    const RubyOutcome outcome = Run(5, {"一", "二", "三", "四", "五"}, options);
     EXPECT_EQ(handed_over.size(), static_cast<size_t>(c.handed_over));
     EXPECT_EQ(requests, c.requests_after);
     if (c.handed_over == 5) {
@@ -154,7 +154,7 @@ TEST_F(RubyCommandTest, ReviewNotesComeWithTheirItemsRuby) {
   lookup.answers["かな"] = {{"かな", "かな"}};
   RubyOptions options;
   options.review = true;
-  EXPECT_EQ(Run("3", {"髙", "かな", "蕈"}, options), RubyOutcome::kDone);
+  EXPECT_EQ(Run(3, {"髙", "かな", "蕈"}, options), RubyOutcome::kDone);
   EXPECT_THAT(lookup.calls,
               ElementsAre("Lookup 髙 [] review", "Lookup かな [] review", "Lookup 蕈 [] review"));
   // An item without ruby has nothing to review.
@@ -167,7 +167,7 @@ TEST_F(RubyCommandTest, HandlesItemsInOrderAndSavesOnceAtTheEnd) {
   options.grade = *Grade::FromIndex(8);
   options.overwrite = true;
   options.readings = &readings;  // goes with every request
-  EXPECT_EQ(Run("3", {"山", "川", "空"}, options), RubyOutcome::kDone);
+  EXPECT_EQ(Run(3, {"山", "川", "空"}, options), RubyOutcome::kDone);
   EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 [8] readings",
                                "setruby 1 1, 1, よみ, g, 1", "getselectcontents 2",
                                "Lookup 川 [8] readings", "setruby 2 1, 1, よみ, g, 1",
@@ -180,7 +180,7 @@ TEST_F(RubyCommandTest, MonoLooksUpSingleKanjiFirstAndSendsGradeZeroAsEmpty) {
   RubyOptions options;
   options.mono = true;
   lookup.statuses = {RequestStatus::kOK, RequestStatus::kOK, RequestStatus::kError};
-  EXPECT_EQ(Run("2", {"山", "川"}, options), RubyOutcome::kError);
+  EXPECT_EQ(Run(2, {"山", "川"}, options), RubyOutcome::kError);
   EXPECT_THAT(
       log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 [] mono",
                        "setruby 1 1, 1, よみ, m, 0", "getselectcontents 2", "Lookup 川 [] mono"));
@@ -191,7 +191,7 @@ TEST_F(RubyCommandTest, MonoLooksUpSingleKanjiFirstAndSendsGradeZeroAsEmpty) {
 
 TEST_F(RubyCommandTest, ForbiddenStopsAtTheRefusedItem) {
   lookup.statuses = {RequestStatus::kOK, RequestStatus::kForbidden};
-  EXPECT_EQ(Run("3", {"山", "川", "空"}), RubyOutcome::kForbidden);
+  EXPECT_EQ(Run(3, {"山", "川", "空"}), RubyOutcome::kForbidden);
   EXPECT_THAT(log,
               ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 []",
                           "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2", "Lookup 川 []"));
@@ -204,7 +204,7 @@ TEST_F(RubyCommandTest, LengthGateCountsCharactersNotBytes) {
   for (int i = 0; i < 1000; ++i) exactly += "𠮟";
   lookup.answers[exactly] = {{"𠮟", "しか"}};
   const std::string longer = exactly + "a";
-  EXPECT_EQ(Run("3", {exactly, longer, "山"}), RubyOutcome::kTooLong);
+  EXPECT_EQ(Run(3, {exactly, longer, "山"}), RubyOutcome::kTooLong);
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[3], "setruby 1 1, 1, しか, g, 0");
   EXPECT_EQ(log[4], "getselectcontents 2");
@@ -214,7 +214,7 @@ TEST_F(RubyCommandTest, LengthGateCountsCharactersNotBytes) {
 
 TEST_F(RubyCommandTest, NoRubyMeansNoHandOverButTheRunStillEndsWell) {
   lookup.answers["かな"] = {{"かな", "かな"}};
-  EXPECT_EQ(Run("1", {"かな"}), RubyOutcome::kDone);
+  EXPECT_EQ(Run(1, {"かな"}), RubyOutcome::kDone);
   EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup かな []",
                                "Save_counter 1"));
   EXPECT_THAT(handed_over, IsEmpty());
@@ -222,7 +222,7 @@ TEST_F(RubyCommandTest, NoRubyMeansNoHandOverButTheRunStillEndsWell) {
 
 TEST_F(RubyCommandTest, EmptyStatusGoesOnButEndsWithoutResetOrSave) {
   lookup.statuses = {RequestStatus::kOK, RequestStatus::kUnfinished};
-  EXPECT_EQ(Run("2", {"山", "川"}), RubyOutcome::kIncomplete);
+  EXPECT_EQ(Run(2, {"山", "川"}), RubyOutcome::kIncomplete);
   EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 []",
                                "setruby 1 1, 1, よみ, g, 0", "getselectcontents 2", "Lookup 川 []",
                                "setruby 2 1, 1, よみ, g, 0"));
@@ -233,14 +233,14 @@ TEST_F(RubyCommandTest, EmptyStatusGoesOnButEndsWithoutResetOrSave) {
   RubyOptions mono;
   mono.mono = true;
   lookup.statuses = {RequestStatus::kUnfinished};
-  EXPECT_EQ(Run("1", {"山"}, mono), RubyOutcome::kDone);
+  EXPECT_EQ(Run(1, {"山"}, mono), RubyOutcome::kDone);
   EXPECT_THAT(log, ElementsAre("getselectclass", "getselectcontents 1", "Lookup 山 [] mono",
                                "setruby 1 1, 1, よみ, m, 0", "Save_counter 4"));
 }
 
 TEST_F(RubyCommandTest, EveryLookupWithoutOKIsReportedWithItsItem) {
   lookup.statuses = {RequestStatus::kUnfinished, RequestStatus::kOK, RequestStatus::kError};
-  EXPECT_EQ(Run("3", {"一", "二", "三"}), RubyOutcome::kError);
+  EXPECT_EQ(Run(3, {"一", "二", "三"}), RubyOutcome::kError);
   EXPECT_THAT(problems,
               ElementsAre("1 [] the answer is not a word list", "3 [error] error answer: bad"));
 
@@ -249,25 +249,25 @@ TEST_F(RubyCommandTest, EveryLookupWithoutOKIsReportedWithItsItem) {
                      RequestStatus::kUnfinished, RequestStatus::kForbidden};
   RubyOptions mono;
   mono.mono = true;
-  EXPECT_EQ(Run("3", {"一", "二", "三"}, mono), RubyOutcome::kForbidden);
+  EXPECT_EQ(Run(3, {"一", "二", "三"}, mono), RubyOutcome::kForbidden);
   EXPECT_THAT(problems, ElementsAre("1 per-kanji [] the answer is not a word list",
                                     "2 [] the answer is not a word list",
                                     "3 per-kanji [Forbidden] refused: bad"));
   // Reports change nothing of the flow: all OK, nothing reported.
   problems.clear();
-  EXPECT_EQ(Run("2", {"一", "二"}), RubyOutcome::kDone);
+  EXPECT_EQ(Run(2, {"一", "二"}), RubyOutcome::kDone);
   EXPECT_THAT(problems, IsEmpty());
 }
 
 TEST_F(RubyCommandTest, BridgeFailureEndsTheRunWithoutSaving) {
   bridge.fail_on_item = 2;
-  EXPECT_THROW(Run("2", {"山", "川"}), BridgeError);
+  EXPECT_THROW(Run(2, {"山", "川"}), BridgeError);
   EXPECT_EQ(log.back(), "getselectcontents 2");
   for (const std::string& entry : log) EXPECT_NE(entry.rfind("Save_counter", 0), 0u);
 }
 
 TEST_F(RubyCommandTest, RunRubyActionReportsWhatStopsTheRun) {
-  bridge.select_class = "2";
+  bridge.select_class = 2;
   bridge.contents = {"山", "川"};
   RubyCommand command(bridge, lookup, help, RubyGates{&quota, true}, kHostApplicationTexts);
   const Result<RubyOutcome> done = RunRubyAction(command, {});
@@ -297,7 +297,7 @@ TEST_F(RubyCommandTest, TextsComeFromTheCaller) {
                     .forbidden = "forbidden"};
   struct Case {
     const char* name;
-    std::string count;
+    int32_t count;
     std::vector<std::string> items;
     std::deque<RequestStatus> statuses;
     int32_t requests_today;
@@ -305,13 +305,13 @@ TEST_F(RubyCommandTest, TextsComeFromTheCaller) {
     std::pair<std::string, bool> shown;
   };
   const Case cases[] = {
-      {"done", "1", {"山"}, {}, 0, RubyOutcome::kDone, {"done", false}},
-      {"nothing selected", "0", {}, {}, 0, RubyOutcome::kNoSelection, {"select", false}},
-      {"over the quota", "1", {"山"}, {}, 101, RubyOutcome::kQuotaGate, {"quota", true}},
-      {"too long", "1", {std::string(1001, 'a')}, {}, 0, RubyOutcome::kTooLong, {"too long", true}},
-      {"error", "1", {"山"}, {RequestStatus::kError}, 0, RubyOutcome::kError, {"error", true}},
+      {"done", 1, {"山"}, {}, 0, RubyOutcome::kDone, {"done", false}},
+      {"nothing selected", 0, {}, {}, 0, RubyOutcome::kNoSelection, {"select", false}},
+      {"over the quota", 1, {"山"}, {}, 101, RubyOutcome::kQuotaGate, {"quota", true}},
+      {"too long", 1, {std::string(1001, 'a')}, {}, 0, RubyOutcome::kTooLong, {"too long", true}},
+      {"error", 1, {"山"}, {RequestStatus::kError}, 0, RubyOutcome::kError, {"error", true}},
       {"Forbidden",
-       "1",
+       1,
        {"山"},
        {RequestStatus::kForbidden},
        0,
@@ -331,7 +331,7 @@ TEST_F(RubyCommandTest, TextsComeFromTheCaller) {
 // A stop asked for while the run goes on ends it before the next item: what was handed over
 // stays, nothing more is looked up or handed over, the help line and the count are left alone.
 TEST_F(RubyCommandTest, StopAskedEndsTheRunAfterTheCurrentItem) {
-  bridge.select_class = "4";
+  bridge.select_class = 4;
   bridge.contents = {"一", "二", "三", "四"};
   RubyCommand command(bridge, lookup, help, RubyGates{&quota, true}, texts);
   command.set_stop([this] { return bridge.setruby_calls.size() == 2; });
@@ -346,7 +346,7 @@ TEST_F(RubyCommandTest, WithoutGatesNothingIsRationedOrSaved) {
   requests = 500;
   std::string longer(1001, 'a');
   lookup.answers[longer] = {{longer, longer}};
-  EXPECT_EQ(Run("1", {longer}, {}, /*gates=*/false), RubyOutcome::kDone);
+  EXPECT_EQ(Run(1, {longer}, {}, /*gates=*/false), RubyOutcome::kDone);
   EXPECT_EQ(log.back(), "Lookup " + longer + " []");
   EXPECT_THAT(help.shown, ElementsAre(std::pair<std::string, bool>(kStartText, false)));
 }
@@ -410,7 +410,7 @@ std::string RunRecord(const std::vector<std::string>& items, RubyOptions options
   Log log;
   int32_t saved_requests = requests_today;
   FakeBridge bridge;
-  bridge.select_class = std::to_string(items.size());
+  bridge.select_class = static_cast<int32_t>(items.size());
   bridge.contents = items;
   bridge.fail_on_item = fail_on_item;
   bridge.log = &log;
@@ -615,14 +615,6 @@ TEST(RubyOfResultTest, UsersWordsAndTheMonoSplit) {
     EXPECT_EQ(lists.start + " | " + lists.end + " | " + lists.reading + " | " + lists.kind,
               c.lists);
   }
-}
-
-TEST(RubyCommandValuesTest, ItemCount) {
-  EXPECT_EQ(ParseItemCount("3"), 3);
-  EXPECT_EQ(ParseItemCount("12 items"), 12);
-  EXPECT_EQ(ParseItemCount(""), 0);
-  EXPECT_EQ(ParseItemCount("x3"), 0);
-  EXPECT_EQ(ParseItemCount("99999999999"), 0);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class DocumentRun::ItemWindow : public Bridge {
   int32_t offset() const { return first_ - 1; }
 
   std::string frontAppli() override { return next_.frontAppli(); }
-  std::string getselectclass() override { return std::to_string(size_); }
+  int32_t getselectclass() override { return size_; }
   std::string getselectcontents(int32_t item) override {
     return next_.getselectcontents(Inside(item));
   }
@@ -53,7 +53,7 @@ DocumentRun::DocumentRun(RubyDocument& document, FuriganaLookup& lookup, HelpLin
     host = first_.get();
   }
   window_ = std::make_unique<ItemWindow>(*host);
-  count_ = ParseItemCount(host->getselectclass());
+  count_ = host->getselectclass();
   command_ = std::make_unique<RubyCommand>(*window_, lookup, help_line, gates, texts);
   command_->set_problem_report([this](const LookupProblem& problem) {
     LookupProblem whole = problem;

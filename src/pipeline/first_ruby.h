@@ -28,7 +28,7 @@ class FirstRubyBridge : public Bridge {
   explicit FirstRubyBridge(DocumentBridge& document) : FirstRubyBridge(document, document) {}
 
   std::string frontAppli() override { return next_.frontAppli(); }
-  std::string getselectclass() override { return next_.getselectclass(); }
+  int32_t getselectclass() override { return next_.getselectclass(); }
   std::string getselectcontents(int32_t item) override { return next_.getselectcontents(item); }
   // Hands over what is left of the rubies; nothing when nothing is left. Rubies the document
   // would refuse pass unchanged, so that it refuses them.

@@ -91,7 +91,7 @@ class Window1::HostBridge : public Bridge {
   void set_target(Bridge* target) { target_ = target ? target : &none_; }
 
   std::string frontAppli() override { return target_->frontAppli(); }
-  std::string getselectclass() override { return target_->getselectclass(); }
+  int32_t getselectclass() override { return target_->getselectclass(); }
   std::string getselectcontents(int32_t item) override { return target_->getselectcontents(item); }
   void setruby(int32_t item, const RubySpans& rubies, bool overwrite) override {
     target_->setruby(item, rubies, overwrite);

@@ -116,7 +116,7 @@ class ThreadRecordingBridge : public Bridge {
                         std::mutex& mutex)
       : inner_(std::move(inner)), threads_(threads), mutex_(mutex) {}
   std::string frontAppli() override { return Seen(), inner_->frontAppli(); }
-  std::string getselectclass() override { return Seen(), inner_->getselectclass(); }
+  int32_t getselectclass() override { return Seen(), inner_->getselectclass(); }
   std::string getselectcontents(int32_t item) override {
     return Seen(), inner_->getselectcontents(item);
   }
@@ -214,7 +214,7 @@ class Window1RunTest : public ::testing::Test {
 // stops the command after the item it is on.
 TEST_F(Window1RunTest, TheButtonShowsTheProgressAndAClickStops) {
   HeldLookup lookup;
-  bridge_.select_class = "3";
+  bridge_.select_class = 3;
   bridge_.contents = {"一", "二", "三"};
   Window1& window = MakeWindow(lookup);
   window.SetST1("before", false);
@@ -240,7 +240,7 @@ TEST_F(Window1RunTest, TheButtonShowsTheProgressAndAClickStops) {
 
 TEST_F(Window1RunTest, EscStopsToo) {
   HeldLookup lookup;
-  bridge_.select_class = "3";
+  bridge_.select_class = 3;
   bridge_.contents = {"一", "二", "三"};
   Window1& window = MakeWindow(lookup);
   window.activateWindow();
@@ -257,7 +257,7 @@ TEST_F(Window1RunTest, EscStopsToo) {
 // Closing while a command runs waits for the item it is on, then writes the settings and quits.
 TEST_F(Window1RunTest, ClosingStopsTheCommandFirst) {
   HeldLookup lookup;
-  bridge_.select_class = "3";
+  bridge_.select_class = 3;
   bridge_.contents = {"一", "二", "三"};
   Window1& window = MakeWindow(lookup);
   QTest::mouseClick(Of(window).ruby(), Qt::LeftButton);
@@ -279,7 +279,7 @@ TEST_F(Window1RunTest, TheBuiltInEngineIsNotRationed) {
   WriteCounter("101\n");
   FakeLookup lookup;
   const std::string long_text = "漢" + std::string(1000, 'a');
-  bridge_.select_class = "2";
+  bridge_.select_class = 2;
   bridge_.contents = {"一", long_text};
   Window1& window = MakeWindow(lookup, ServiceKind::kBuiltIn);
   EXPECT_EQ(S(Of(window).st_counter()->text()), kNoDailyLimitText);

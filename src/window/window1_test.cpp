@@ -434,7 +434,7 @@ TEST_F(Window1Test, ClickRunsTheCommandWithTheControlsStates) {
 
 TEST_F(Window1Test, NothingSelectedAsksForASelection) {
   Window1& window = MakeWindow();
-  bridge_.select_class = "0";
+  bridge_.select_class = 0;
   Of(window).Click();
   EXPECT_EQ(S(Of(window).ST1()->text()), "InDesignでテキストを選択して下さい。");
   EXPECT_EQ(HelpColour(window), QColor(0, 0, 0));
@@ -470,7 +470,7 @@ TEST_F(Window1Test, EachClickReadsTheDictionaryAfreshAndNamesItsBadLines) {
 
   // The command's own messages stay.
   std::ofstream(Of(window).readings_file()) << "そら\tそら\n";
-  bridge_.select_class = "0";
+  bridge_.select_class = 0;
   Of(window).Click();
   EXPECT_EQ(S(Of(window).ST1()->text()), kSelectTextMessage);
 }
@@ -657,7 +657,7 @@ TEST_F(Window1Test, CounterFileOfTodayAndOfAnotherDay) {
 // it, as the gate at the start does; the remaining uses never show below zero.
 TEST_F(Window1Test, CountAtTheLimitStopsTheRunAtTheQuota) {
   WriteCounter("100\n", LocalNoon());
-  bridge_.select_class = "3";
+  bridge_.select_class = 3;
   bridge_.contents = {"漢字", "漢字", "漢字"};
   Window1& window = MakeWindow();
   window.Event_Open();
@@ -869,7 +869,7 @@ TEST_F(Window1Test, PreferencesFolderThatCannotHoldFiles) {
     prefs_ = c.make_folder(base);
     quit_calls_ = 0;
     message_box_.texts.clear();
-    bridge_.select_class = "101";
+    bridge_.select_class = 101;
     bridge_.contents.assign(101, "漢字");
     Window1& window = MakeWindow();
     window.show();
