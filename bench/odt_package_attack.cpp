@@ -12,15 +12,13 @@
 // rubies (one paragraph of N kanji, each with its text:ruby already), marks (one paragraph of N
 // kanji with a bookmark after each), spaces (N text:s asking for a million spaces each), flat
 // (the ascii kind as a flat document).
-#include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
+#include "book_bench.h"
 #include "bridge/odt_testing.h"
 #include "bridge/package_bridge.h"
 #include "reading/kana.h"
@@ -67,52 +65,9 @@ size_t DefaultCount(const std::string& kind) {
   return 1'000'000;  // marks
 }
 
-long PeakKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-int Open(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  using Clock = std::chrono::steady_clock;
-  const auto seconds = [](Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-  };
-  const auto start = Clock::now();
-  int status = 0;
-  try {
-    const std::unique_ptr<PackageBridge> bridge = OpenPackageBridge(std::move(bytes));
-    const int32_t count = bridge->getselectclass();
-    size_t text = 0;
-    for (int32_t item = 1; item <= count; ++item) text += bridge->getselectcontents(item).size();
-    std::printf("opened: %d items, %zu bytes of text, %.2f s\n", count, text, seconds(start));
-    const auto ruby = Clock::now();
-    size_t rubies = 0;
-    for (int32_t item = 1; item <= count; ++item) {
-      const std::u32string text = ToU32(bridge->getselectcontents(item));
-      RubySpans spans;
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (IsKanjiLike(text[i])) spans.Add(i, i + 1, U"よみ", RubyKind::kMono);
-      }
-      rubies += spans.size();
-      if (!spans.empty()) bridge->setruby(item, spans, true);
-    }
-    const size_t written = bridge->Package().size();
-    std::printf("%zu rubies handed over (%zu not set), written back: %zu bytes, %.2f s\n", rubies,
-                bridge->skipped().size(), written, seconds(ruby));
-  } catch (const BridgeError& error) {
-    std::printf("refused: %s\n", error.what());
-    status = 1;
-  }
-  std::printf("%.2f s, peak memory %.1f MiB\n", seconds(start), PeakKib() / 1024.0);
-  return status;
-}
-
 int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "--open") return Open(argv[2]);
+  if (args.size() == 2 && args[0] == "--open") return OpenAndSetRubyEverywhere(argv[2]);
   if ((args.size() == 3 || args.size() == 4) && args[0] == "--write") {
     const std::string& kind = args[1];
     const size_t n = args.size() == 4 ? std::stoul(args[3]) : DefaultCount(kind);

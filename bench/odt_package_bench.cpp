@@ -14,7 +14,6 @@
 //                                               entries in the same order, every one but
 //                                               content.xml and styles.xml byte for byte, the
 //                                               same items; count its rubies
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "book_bench.h"
 #include "bridge/markup_escape.h"
 #include "bridge/odt_bridge.h"
 #include "bridge/odt_testing.h"
@@ -34,22 +34,6 @@
 
 namespace sorane {
 namespace {
-
-// Sentences of everyday prose, cycled through to fill the pages.
-constexpr const char* kSentences[] = {
-    "朝の電車はいつも混んでいるので、少し早く家を出ることにしている。",
-    "図書館で借りた本を返す前に、気になった言葉を手帳に書き写した。",
-    "雨上がりの空に大きな虹が出て、子どもたちは窓に駆け寄った。",
-    "祖母は毎年、庭で育てた梅を漬けて親戚に配っている。",
-    "新しい駅ができてから、商店街には若い人の姿が増えた。",
-    "夏休みの宿題として、川に住む生き物の観察日記をつけた。",
-    "会議の資料は前日までに印刷して、机の上に並べておくこと。",
-    "山の頂上に着いたとき、遠くの海まで見渡すことができた。",
-    "彼女は古い写真を整理しながら、学生時代の思い出を語った。",
-    "冬の夜は温かい鍋を囲んで、家族で一日の出来事を話す。",
-    "港町の市場では、朝早くから新鮮な魚が競りにかけられる。",
-    "先生は黒板に大きな字で、今日の目標を三つ書き出した。",
-};
 
 // `text` as XML character data.
 std::string EscapedText(const std::string& text) {
@@ -76,7 +60,7 @@ class Paragraphs {
     for (int k = 0; k < 2 + static_cast<int>(paragraph % 2); ++k) text += Sentence();
     return text;
   }
-  std::string Sentence() { return kSentences[sentence_++ % std::size(kSentences)]; }
+  std::string Sentence() { return kBookSentences[sentence_++ % kBookSentenceCount]; }
 
  private:
   std::vector<std::string> prose_;
@@ -144,12 +128,6 @@ void SetRubyEverywhere(OdtBridge& bridge) {
     }
     if (!spans.empty()) bridge.setruby(item, spans, false);
   }
-}
-
-long PeakKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 std::string ReadFile(const char* path) {
