@@ -484,16 +484,15 @@ std::string DocxPart::Render() const {
   if (state_->edits.empty()) return state_->model.bytes;
   std::string out;
   out.reserve(state_->model.bytes.size() + state_->model.bytes.size() / 4);
-  RenderTo([&](std::string_view piece) { out += piece; });
+  docx::RenderPart(state_->model, state_->edits, [&](std::string_view piece) { out += piece; });
   return out;
 }
 
-void DocxPart::RenderTo(const std::function<void(std::string_view)>& sink) const {
+std::vector<std::function<void(const DocxPart::Sink&)>> DocxPart::RenderPieces() const {
   if (state_->edits.empty()) {
-    sink(state_->model.bytes);
-    return;
+    return {[this](const Sink& sink) { sink(state_->model.bytes); }};
   }
-  docx::RenderPart(state_->model, state_->edits, sink);
+  return docx::PartPieces(state_->model, state_->edits);
 }
 
 const std::string& DocxPart::bytes() const { return state_->model.bytes; }

@@ -52,4 +52,14 @@ uint32_t RubyRaise(uint32_t base_size);
 // but a few kilobytes of what is being written and the places of the stretches rewritten.
 void RenderPart(const PartModel& part, const PartEdits& edits, const PartSink& sink);
 
+// One piece of what RenderPart writes.
+using PartPiece = std::function<void(const PartSink& sink)>;
+
+// What RenderPart writes, cut into pieces of about a megabyte of output where a stretch that is
+// rewritten begins (never inside one): they may be written apart, each on a thread of its own,
+// and one after another they are what RenderPart writes. Where the part is cut depends on it
+// and its edits alone. The pieces refer to `part` and `edits`, which must outlive them
+// unchanged.
+std::vector<PartPiece> PartPieces(const PartModel& part, const PartEdits& edits);
+
 }  // namespace sorane::docx
