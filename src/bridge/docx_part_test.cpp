@@ -64,8 +64,8 @@ TEST(DocxPartTest, ItemsAndTheirText) {
        P(R(T("一") + "<w:tab/>" + T("二") + "<w:br/>" + T("三") + "<w:cr/>")),
        {"一\t二\u2028三\u2028"}},
       {"references and line ends read as XML reads them",
-       P(R("<w:t xml:space=\"preserve\">&lt;&#x6F22;&amp; </w:t>")),
-       {"<漢& "}},
+       P(R("<w:t xml:space=\"preserve\">&lt;&#x6F22;&amp; </w:t>") + RT("一\r\n二\r三")),
+       {"<漢& 一\n二\n三"}},
       {"table cells' paragraphs in order",
        P(RT("前")) + "<w:tbl><w:tblPr/><w:tr><w:tc>" + P(RT("左")) + "</w:tc><w:tc>" + P(RT("右")) +
            "</w:tc></w:tr></w:tbl>" + P(RT("後")),

@@ -109,13 +109,13 @@ struct Deferred {
 // Writes one stretch of a paragraph's nodes, [first, last], where rubies are set.
 class UnitWriter {
  public:
-  // `first_ruby`: the first of `rubies` that begins in the stretch.
-  UnitWriter(const PartModel& part, const std::vector<PlacedRuby>& rubies,
-             const std::vector<uint32_t>& removed, size_t first_ruby, RubyMarkup& markup,
-             Output out)
+  // `first_ruby`: the first of the edit's rubies that begins in the stretch.
+  UnitWriter(const PartModel& part, const ParagraphEdit& edit, size_t first_ruby,
+             RubyMarkup& markup, Output out)
       : p_(part),
-        rubies_(rubies),
-        removed_(removed),
+        edit_(edit),
+        rubies_(edit.rubies),
+        removed_(edit.removed),
         out_(out),
         next_(first_ruby),
         markup_(markup) {}
@@ -315,7 +315,7 @@ class UnitWriter {
     WriteRubyProperties(run, p, RubySize(ruby.size));
     Tag(p, "t");
     escaped_.clear();
-    AppendMarkupEscaped(escaped_, ruby.reading);
+    AppendMarkupEscaped(escaped_, edit_.Reading(ruby));
     out_.Text(escaped_);
     out_.Text(markup_.Middle(p));
     if (run.rpr_begin != kNone) out_.Range(run.rpr_begin, run.rpr_end);
@@ -338,6 +338,7 @@ class UnitWriter {
   }
 
   const PartModel& p_;
+  const ParagraphEdit& edit_;
   const std::vector<PlacedRuby>& rubies_;
   const std::vector<uint32_t>& removed_;
   Output out_;
@@ -382,8 +383,7 @@ class Renderer {
       }
       Copy(pos, it->begin);
       const Stretch& stretch = *it;
-      UnitWriter writer(p_, stretch.edit->rubies, stretch.edit->removed, stretch.first_ruby,
-                        markup_, Output(*this, stretch));
+      UnitWriter writer(p_, *stretch.edit, stretch.first_ruby, markup_, Output(*this, stretch));
       writer.Write(stretch.first_node, stretch.last_node, stretch.begin, stretch.end);
       pos = stretch.end;
       it = After(pos);
