@@ -156,7 +156,8 @@ struct DocxPart::State {
         } else if (child.kind == ChildKind::kText) {
           const std::string_view content =
               model.View(child.text_begin, child.text_end - child.text_begin);
-          if (content.find_first_of("&<\r") == std::string_view::npos) {
+          if (std::none_of(content.begin(), content.end(),
+                           [](char c) { return c == '&' || c == '<' || c == '\r'; })) {
             text += content;
           } else {
             docx::ForEachContentChar(content,
