@@ -133,7 +133,8 @@ TEST(DocxBridgeTest, ABookIsWrittenInPieces) {
   EXPECT_EQ(bridge.Package(), written);
   const std::string document = PackageEntries(written).at("word/document.xml");
   EXPECT_EQ(WordRubies(document).size(), 12000u);
-  EXPECT_EQ(WordText(document), WordText(PackageEntries(MakeTestDocx(docx)).at("word/document.xml")));
+  EXPECT_EQ(WordText(document),
+            WordText(PackageEntries(MakeTestDocx(docx)).at("word/document.xml")));
 }
 
 TEST(DocxBridgeTest, SkippedRubyIsNamed) {

@@ -125,10 +125,10 @@ struct DocxPart::State {
 
   // What SetRuby would do on one paragraph.
   struct Decision {
-    std::vector<PlacedRuby> chosen;  // their readings not yet in the edit's
+    std::vector<PlacedRuby> chosen;             // their readings not yet in the edit's
     std::vector<std::u32string_view> readings;  // of `chosen`, into the hand-over
-    std::vector<bool> chose;       // by the hand-over's ruby: it is among `chosen`
-    std::vector<size_t> replaced;  // indices into Edit::rubies
+    std::vector<bool> chose;                    // by the hand-over's ruby: it is among `chosen`
+    std::vector<size_t> replaced;               // indices into Edit::rubies
     std::vector<uint32_t> removed;
     std::vector<DocxSkip> skips;
   };
@@ -279,51 +279,55 @@ struct DocxPart::State {
       prev_node = at.node;
       prev_child = at.child;
     };
-    docx::ForEachWantedChar(model, record, next_wanted, [&](const CharAt& at) {
-      const docx::Node& node = model.nodes[at.node];
-      const docx::Run* run = node.kind == NodeKind::kRun ? &model.runs[node.index] : nullptr;
-      track_old(at, 1);
-      const uint32_t old = previous_old;
+    docx::ForEachWantedChar(
+        model, record, next_wanted,
+        [&](const CharAt& at) {
+          const docx::Node& node = model.nodes[at.node];
+          const docx::Run* run = node.kind == NodeKind::kRun ? &model.runs[node.index] : nullptr;
+          track_old(at, 1);
+          const uint32_t old = previous_old;
 
-      while (next < bases.size() && bases[next].ruby->end <= at.index) ++next;
-      if (next < bases.size() && bases[next].ruby->begin <= at.index) {
-        Base& base = bases[next];
-        if (at.index == base.ruby->begin) {
-          base.first_node = at.node;
-          base.byte_begin = at.begin;
-          base.run = run != nullptr ? node.index : kNone;
-        } else if (base.reason == nullptr && base.run != kNone && run != nullptr) {
-          base.reason =
-              Between(model.runs[base.run].container, prev_node, prev_child, at.node, at.child);
-        }
-        base.last_node = at.node;
-        base.last_child = at.child;
-        base.byte_end = at.end;
-        if (old != kNone && (base.olds.empty() || base.olds.back() != old)) {
-          base.olds.push_back(old);
-        }
-        if (base.reason == nullptr) {
-          if (at.lock != Lock::kNone) {
-            base.reason = LockReason(at.lock);
-          } else if (run == nullptr || base.run == kNone) {
-            base.reason = "is not in a run";
-          } else {
-            const docx::Run& first = model.runs[base.run];
-            if (run != &first && run->container != first.container) {
-              base.reason = CrossReason(model, first.container, run->container);
-            } else if (run != &first && model.RunProperties(*run) != model.RunProperties(first)) {
-              base.reason = "crosses runs with different properties";
-            } else if ((run->flags & docx::kFormatChange) != 0) {
-              base.reason = "lies in a tracked change of formatting";
-            } else if (run->prefix_size == 0) {
-              base.reason = "lies in a run written without a namespace prefix";
+          while (next < bases.size() && bases[next].ruby->end <= at.index) ++next;
+          if (next < bases.size() && bases[next].ruby->begin <= at.index) {
+            Base& base = bases[next];
+            if (at.index == base.ruby->begin) {
+              base.first_node = at.node;
+              base.byte_begin = at.begin;
+              base.run = run != nullptr ? node.index : kNone;
+            } else if (base.reason == nullptr && base.run != kNone && run != nullptr) {
+              base.reason =
+                  Between(model.runs[base.run].container, prev_node, prev_child, at.node, at.child);
+            }
+            base.last_node = at.node;
+            base.last_child = at.child;
+            base.byte_end = at.end;
+            if (old != kNone && (base.olds.empty() || base.olds.back() != old)) {
+              base.olds.push_back(old);
+            }
+            if (base.reason == nullptr) {
+              if (at.lock != Lock::kNone) {
+                base.reason = LockReason(at.lock);
+              } else if (run == nullptr || base.run == kNone) {
+                base.reason = "is not in a run";
+              } else {
+                const docx::Run& first = model.runs[base.run];
+                if (run != &first && run->container != first.container) {
+                  base.reason = CrossReason(model, first.container, run->container);
+                } else if (run != &first &&
+                           model.RunProperties(*run) != model.RunProperties(first)) {
+                  base.reason = "crosses runs with different properties";
+                } else if ((run->flags & docx::kFormatChange) != 0) {
+                  base.reason = "lies in a tracked change of formatting";
+                } else if (run->prefix_size == 0) {
+                  base.reason = "lies in a run written without a namespace prefix";
+                }
+              }
             }
           }
-        }
-      }
-      prev_node = at.node;
-      prev_child = at.child;
-    }, passed);
+          prev_node = at.node;
+          prev_child = at.child;
+        },
+        passed);
 
     Decision decision;
     decision.chose.assign(bases.size(), false);
@@ -370,8 +374,7 @@ struct DocxPart::State {
       bool same = false;
       if (hits == 1 && last_set > first_set) {
         const PlacedRuby& set = edit->rubies[first_set];
-        same = set.begin == ruby.begin && set.end == ruby.end &&
-               edit->Reading(set) == ruby.reading;
+        same = set.begin == ruby.begin && set.end == ruby.end && edit->Reading(set) == ruby.reading;
       } else if (hits == 1) {
         const auto found = std::partition_point(
             olds.begin(), olds.end(), [&](const OldSpan& span) { return span.end <= ruby.begin; });
@@ -426,8 +429,9 @@ struct DocxPart::State {
     rubies.reserve(edit.rubies.size() - replaced.size() + decision.chosen.size());
     size_t next_replaced = 0, next_chosen = 0;
     for (size_t k = 0; k <= edit.rubies.size(); ++k) {
-      while (next_chosen < decision.chosen.size() &&
-             (k == edit.rubies.size() || decision.chosen[next_chosen].begin < edit.rubies[k].begin)) {
+      while (
+          next_chosen < decision.chosen.size() &&
+          (k == edit.rubies.size() || decision.chosen[next_chosen].begin < edit.rubies[k].begin)) {
         PlacedRuby& chosen = decision.chosen[next_chosen];
         keep_reading(chosen, decision.readings[next_chosen]);
         rubies.push_back(chosen);

@@ -253,10 +253,9 @@ void ForEachContentChar(std::string_view content, Fn&& fn) {
 
 // The lock of character `c` of a w:t whose own lock is `lock`.
 inline Lock TextCharLock(char32_t c, Lock lock) {
-  return lock != Lock::kNone ? lock
-         : c < 0x20 || (c >= 0x7F && c < 0xA0) || c == U'\u2028' || c == U'\u2029'
-             ? Lock::kSpecial
-             : Lock::kNone;
+  return lock != Lock::kNone                                                       ? lock
+         : c < 0x20 || (c >= 0x7F && c < 0xA0) || c == U'\u2028' || c == U'\u2029' ? Lock::kSpecial
+                                                                                   : Lock::kNone;
 }
 
 // The character of text the scanner accepted that begins at `pos` (a reference decoded, CR LF

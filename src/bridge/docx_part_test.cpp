@@ -524,17 +524,18 @@ TEST(DocxPartTest, PiecesJoinedAreThePart) {
       box + "</w:rubyBase></w:ruby></w:r>";
   std::string body;
   for (int k = 0; k < 2500; ++k) {
-    body += P(RT("東京都") + (k % 2 == 0 ? Ruby("漢字", "かんじ") + box : old_around_box) +
-              RT("の川"));
+    body +=
+        P(RT("東京都") + (k % 2 == 0 ? Ruby("漢字", "かんじ") + box : old_around_box) + RT("の川"));
   }
   DocxPart part(Document(body));
   ASSERT_EQ(part.item_count(), 5000u);
   for (size_t item = 0; item < part.item_count(); item += 2) {
-    EXPECT_TRUE(part.SetRuby(item,
-                             Rubies({{0, 2, U"とうきょう"}, {2, 3, U"と"}, {3, 5, U"かんぢ"},
-                                     {7, 8, U"かわ"}}),
-                             true, DocxStyles())
-                    .empty());
+    EXPECT_TRUE(
+        part.SetRuby(
+                item,
+                Rubies({{0, 2, U"とうきょう"}, {2, 3, U"と"}, {3, 5, U"かんぢ"}, {7, 8, U"かわ"}}),
+                true, DocxStyles())
+            .empty());
     EXPECT_TRUE(part.SetRuby(item + 1, Rubies({{0, 1, U"わく"}}), false, DocxStyles()).empty());
   }
   const auto pieces = part.RenderPieces();

@@ -6,7 +6,6 @@
 
 #include <ctime>
 #include <map>
-
 #include <random>
 
 #include "bridge/idml_testing.h"
@@ -47,24 +46,25 @@ std::string Markup(size_t size) {
 // however the pieces were cut and whether the blocks are deflated on threads or not.
 TEST(DeflaterTest, PiecesMakeOneStream) {
   const size_t block = Deflater::kBlock;
-  for (const size_t size : {size_t{0}, size_t{1}, size_t{5000}, block - 1, block, block + 1,
-                            3 * block + 12345}) {
+  for (const size_t size :
+       {size_t{0}, size_t{1}, size_t{5000}, block - 1, block, block + 1, 3 * block + 12345}) {
     for (const Compression compression : {Compression::kDefault, Compression::kFast}) {
       SCOPED_TRACE(std::to_string(size) + (compression == Compression::kFast ? " fast" : ""));
       const std::string contents = Markup(size);
       std::string first;
-      for (const auto& [piece, threads] :
-           {std::pair{size_t{1} << 30, Deflater::kOwnThreads}, {size_t{7}, Deflater::kOwnThreads},
-            {size_t{65536}, Deflater::kCallingThread}, {size_t{1} << 30, Deflater::kCallingThread}}) {
+      for (const auto& [piece, threads] : {std::pair{size_t{1} << 30, Deflater::kOwnThreads},
+                                           {size_t{7}, Deflater::kOwnThreads},
+                                           {size_t{65536}, Deflater::kCallingThread},
+                                           {size_t{1} << 30, Deflater::kCallingThread}}) {
         Deflater deflater(compression, Deflater::kEntry, threads);
         for (size_t at = 0; at < contents.size(); at += piece) {
           deflater.Put(std::string_view(contents).substr(at, piece));
         }
         const DeflatedEntry entry = deflater.Finish();
         EXPECT_EQ(entry.size, contents.size());
-        EXPECT_EQ(entry.crc, static_cast<uint32_t>(crc32(
-                                 0, reinterpret_cast<const Bytef*>(contents.data()),
-                                 static_cast<uInt>(contents.size()))));
+        EXPECT_EQ(entry.crc,
+                  static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(contents.data()),
+                                              static_cast<uInt>(contents.size()))));
         EXPECT_EQ(Inflated(entry), contents);
         if (first.empty()) first = entry.bytes;
         EXPECT_EQ(entry.bytes, first);
@@ -84,8 +84,8 @@ TEST(DeflaterTest, PiecesJoinAsOneStream) {
   const size_t block = Deflater::kBlock;
   for (const Compression compression : {Compression::kDefault, Compression::kFast}) {
     SCOPED_TRACE(compression == Compression::kFast ? "fast" : "default");
-    const std::vector<size_t> sizes = {0,     1, 0, 70000, block - 1, block, block + 1,
-                                       12 * block + 7, 0, 3 * block, 12};
+    const std::vector<size_t> sizes = {
+        0, 1, 0, 70000, block - 1, block, block + 1, 12 * block + 7, 0, 3 * block, 12};
     std::string contents;
     std::vector<DeflatedEntry> pieces;
     for (size_t k = 0; k < sizes.size(); ++k) {
