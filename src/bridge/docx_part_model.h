@@ -258,19 +258,10 @@ inline Lock TextCharLock(char32_t c, Lock lock) {
                                                                                    : Lock::kNone;
 }
 
-// The character of text the scanner accepted that begins at `pos` (a reference decoded, CR LF
-// or a lone CR read as LF), as ForEachXmlTextChar reads it; moves `pos` past it.
+// The character of a w:t's text that begins at `pos` (a reference decoded, CR LF or a lone CR
+// read as LF); moves `pos` past it.
 inline char32_t NextTextChar(std::string_view text, size_t& pos) {
-  char32_t c;
-  if (text[pos] == '&') {
-    pos += DecodeXmlReference(text.substr(pos), c);
-  } else if (text[pos] == '\r') {
-    c = U'\n';
-    pos += pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
-  } else {
-    c = NextCodePoint(text, pos);
-  }
-  return c;
+  return NextXmlTextChar(text, true, pos);
 }
 
 // Moves `pos` past the character of such text that begins there, without decoding it.
