@@ -139,8 +139,9 @@ class DocxOfficeTest : public ::testing::Test {
       for (const auto& [base, reading] : table) {
         const size_t at = text.find(base);
         if (at == std::u32string::npos) continue;
+        const size_t end = at + base.size();
         const bool free = std::none_of(taken.begin(), taken.end(), [&](const auto& t) {
-          return at < t.second && t.first < at + base.size();
+          return at < t.second && t.first < end;
         });
         if (!free) continue;
         taken.push_back({at, at + base.size()});

@@ -252,8 +252,9 @@ int main(int argc, char** argv) {
       modern.push_back(it->second);
     }
     if (modern.empty()) continue;
+    const char32_t from = code;  // clang before 16 cannot capture a structured binding
     auto key = [&](char32_t to) {
-      const bool related = unihan_related.count({std::min(code, to), std::max(code, to)}) > 0;
+      const bool related = unihan_related.count({std::min(from, to), std::max(from, to)}) > 0;
       const int frequency = known(to)->frequency;
       return std::tuple(!related, frequency == 0 ? 9999 : frequency, to);
     };

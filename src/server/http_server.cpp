@@ -681,8 +681,10 @@ class Session : public std::enable_shared_from_this<Session> {
       exchange.loop = loop_.index;
       server_->observer(exchange);
     }
-    Hold(response_.body().size() + kHeadBytes);
+    // Writing first, then held: a session whose bytes count against the budget is always one
+    // the budget can let go of, even while this thread is held up between the two.
     SetPhase(Phase::kWriting);
+    Hold(response_.body().size() + kHeadBytes);
     write_deadline_ = Clock::now() + server_->limits.write_timeout;
     untaken_ = SIZE_MAX;
     keep_alive_ = keep_alive;

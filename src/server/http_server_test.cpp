@@ -74,7 +74,9 @@ class TestServer {
   HttpServer& http() { return http_; }
 
   Gate gate;
-  size_t big_bytes = 700 * 1024;
+  // More than the system buffers for one connection (at most 4 MiB here), so that a client that
+  // does not read leaves most of its answer held by the server.
+  size_t big_bytes = 6 << 20;
   milliseconds spin{100};
   std::atomic<int> counted{0};
 
@@ -265,7 +267,7 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsBoundOfConnections) {
 // the bound the answer stalled longest is let go, its connection closed.
 TEST(HttpServerTest, AnswersHeldForClientsThatDoNotReadAreBounded) {
   HttpServerLimits limits;
-  limits.max_answer_bytes = 1 << 20;
+  limits.max_answer_bytes = 8 << 20;  // one answer held, not two
   TestServer server(limits);
   auto held_at_least = [&](size_t bytes) {
     const auto deadline = std::chrono::steady_clock::now() + seconds(10);
