@@ -93,9 +93,15 @@ PackageParts::Version DocxBridge::Versions() const {
   return [this](size_t part) { return parts_[part].version(); };
 }
 
-PackageParts::Render DocxBridge::Renderer() const {
-  return [this](size_t part, Deflater& deflater) {
-    parts_[part].RenderTo([&](std::string_view piece) { deflater.Put(piece); });
+PackageParts::Pieces DocxBridge::Pieces() const {
+  return [this](size_t part) {
+    std::vector<PackageParts::Piece> pieces;
+    for (auto& piece : parts_[part].RenderPieces()) {
+      pieces.push_back([piece = std::move(piece)](Deflater& deflater) {
+        piece([&](std::string_view bytes) { deflater.Put(bytes); });
+      });
+    }
+    return pieces;
   };
 }
 
@@ -104,11 +110,11 @@ bool DocxBridge::changed() const { return package_.changed(Versions()); }
 // The markup of ruby is some twenty times the text it covers and compresses well at any level:
 // the fast one takes a third of the time.
 std::string DocxBridge::Package() const {
-  return package_.Build(Versions(), Renderer(), Compression::kFast);
+  return package_.Build(Versions(), Pieces(), Compression::kFast);
 }
 
 void DocxBridge::Save(const std::filesystem::path& path) {
-  package_.Save(path, Versions(), Renderer(), Compression::kFast);
+  package_.Save(path, Versions(), Pieces(), Compression::kFast);
 }
 
 }  // namespace sorane

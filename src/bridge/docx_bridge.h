@@ -66,7 +66,7 @@ class DocxBridge : public PackageBridge {
 
  private:
   PackageParts::Version Versions() const;
-  PackageParts::Render Renderer() const;
+  PackageParts::Pieces Pieces() const;
 
   PackageParts package_;
   DocxStyles styles_;

@@ -119,6 +119,24 @@ TEST(DocxBridgeTest, WrittenBackPartByPart) {
   EXPECT_EQ(Items(reread), Items(bridge));
 }
 
+// A document long enough to be written in several pieces side by side reads back whole, every
+// ruby in it, its checksum right; and it comes out the same each time.
+TEST(DocxBridgeTest, ABookIsWrittenInPieces) {
+  TestDocx docx = EveryPart();
+  for (int k = 0; k < 6000; ++k) docx.body += P("本文の一");
+  DocxBridge bridge;
+  bridge.Open(MakeTestDocx(docx));
+  for (int32_t item = 3; item <= 6002; ++item) {
+    SetRubyFromLists(bridge, item, "1,4,", "2,4,", "ほんぶん,いち,", "g,m,", "0");
+  }
+  const std::string written = bridge.Package();
+  EXPECT_EQ(bridge.Package(), written);
+  const std::string document = PackageEntries(written).at("word/document.xml");
+  EXPECT_EQ(WordRubies(document).size(), 12000u);
+  EXPECT_EQ(WordText(document),
+            WordText(PackageEntries(MakeTestDocx(docx)).at("word/document.xml")));
+}
+
 TEST(DocxBridgeTest, SkippedRubyIsNamed) {
   TestDocx docx;
   docx.body = "<w:p><w:r><w:t>図書</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>館</w:t></w:r></w:p>";

@@ -1,6 +1,7 @@
 #include "bridge/docx_part.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "bridge/docx_part_model.h"
@@ -39,7 +40,7 @@ const char* LockReason(Lock lock) {
     case Lock::kNone:
       break;
   }
-  return "";
+  return nullptr;
 }
 
 const char* MarkReason(Mark mark) {
@@ -59,11 +60,11 @@ const char* MarkReason(Mark mark) {
     case Mark::kMovable:
       break;
   }
-  return "";
+  return nullptr;
 }
 
 // Why a base cannot cross from container `a` into container `b`: the edge it would cross.
-std::string CrossReason(const PartModel& part, uint32_t a, uint32_t b) {
+const char* CrossReason(const PartModel& part, uint32_t a, uint32_t b) {
   std::vector<uint32_t> up_a, up_b;
   for (uint32_t c = a; c != kNone; c = part.containers[c].parent) up_a.push_back(c);
   for (uint32_t c = b; c != kNone; c = part.containers[c].parent) up_b.push_back(c);
@@ -99,7 +100,7 @@ std::string ValueOf(const PartModel& part, uint32_t begin, uint32_t size) {
 // A new ruby as a walk over its characters found it.
 struct Base {
   const NewRuby* ruby = nullptr;
-  std::string reason;  // why it cannot be set; empty while it can
+  const char* reason = nullptr;  // why it cannot be set; none while it can
   uint32_t first_node = 0, last_node = 0;
   uint32_t last_child = kNone;
   uint32_t byte_begin = 0, byte_end = 0;
@@ -124,9 +125,10 @@ struct DocxPart::State {
 
   // What SetRuby would do on one paragraph.
   struct Decision {
-    std::vector<PlacedRuby> chosen;
-    std::vector<bool> chose;       // by the hand-over's ruby: it is among `chosen`
-    std::vector<size_t> replaced;  // indices into Edit::rubies
+    std::vector<PlacedRuby> chosen;             // their readings not yet in the edit's
+    std::vector<std::u32string_view> readings;  // of `chosen`, into the hand-over
+    std::vector<bool> chose;                    // by the hand-over's ruby: it is among `chosen`
+    std::vector<size_t> replaced;               // indices into Edit::rubies
     std::vector<uint32_t> removed;
     std::vector<DocxSkip> skips;
   };
@@ -137,10 +139,33 @@ struct DocxPart::State {
   }
   bool Removed(uint32_t old) const { return removed[old]; }
 
+  // What ForEachChar reads of a paragraph, in UTF-8: a w:t's content as it is when it holds no
+  // reference, markup or CR, as most do (its bytes are then its characters), else decoded.
   std::string Text(uint32_t paragraph) const {
     std::string text;
-    docx::ForEachChar(model, model.paragraphs[paragraph],
-                      [&](const CharAt& at) { AppendUtf8(at.c, text); });
+    const docx::Paragraph& record = model.paragraphs[paragraph];
+    for (uint32_t n = record.first_node; n < record.first_node + record.node_count; ++n) {
+      const docx::Node& node = model.nodes[n];
+      if (node.kind == NodeKind::kObject) AppendUtf8(docx::kObjectChar, text);
+      if (node.kind != NodeKind::kRun) continue;
+      const docx::Run& run = model.runs[node.index];
+      for (uint32_t k = run.first_child; k < run.first_child + run.child_count; ++k) {
+        const docx::Child& child = model.children[k];
+        if (child.kind == ChildKind::kChar) {
+          AppendUtf8(child.c, text);
+        } else if (child.kind == ChildKind::kText) {
+          const std::string_view content =
+              model.View(child.text_begin, child.text_end - child.text_begin);
+          if (std::none_of(content.begin(), content.end(),
+                           [](char c) { return c == '&' || c == '<' || c == '\r'; })) {
+            text += content;
+          } else {
+            docx::ForEachContentChar(content,
+                                     [&](char32_t c, size_t, size_t) { AppendUtf8(c, text); });
+          }
+        }
+      }
+    }
     return text;
   }
 
@@ -163,31 +188,30 @@ struct DocxPart::State {
   }
 
   // Why nothing between two characters of one base, the one at (`from_node`, `from_child`) and
-  // the next at (`to_node`, `to_child`), may lie inside the base; empty when all of it may.
-  std::string Between(uint32_t container, uint32_t from_node, uint32_t from_child, uint32_t to_node,
+  // the next at (`to_node`, `to_child`), may lie inside the base; none when all of it may.
+  const char* Between(uint32_t container, uint32_t from_node, uint32_t from_child, uint32_t to_node,
                       uint32_t to_child) const {
-    const auto child_reason = [&](uint32_t k) -> std::string {
+    const auto child_reason = [&](uint32_t k) -> const char* {
       const docx::Child& child = model.children[k];
       if (child.kind == ChildKind::kZero) return MarkReason(child.mark);
       if (child.kind == ChildKind::kText && child.lock == Lock::kMarkup) {
         return LockReason(Lock::kMarkup);
       }
-      return {};
+      return nullptr;
     };
-    const auto children_reason = [&](uint32_t from, uint32_t to) -> std::string {
+    const auto children_reason = [&](uint32_t from, uint32_t to) -> const char* {
       for (uint32_t k = from; k < to; ++k) {
-        if (std::string reason = child_reason(k); !reason.empty()) return reason;
+        if (const char* reason = child_reason(k)) return reason;
       }
-      return {};
+      return nullptr;
     };
     const auto run_of = [&](uint32_t node) -> const docx::Run& {
       return model.runs[model.nodes[node].index];
     };
     if (from_node == to_node) return children_reason(from_child + 1, to_child);
     const docx::Run& from_run = run_of(from_node);
-    if (std::string reason =
-            children_reason(from_child + 1, from_run.first_child + from_run.child_count);
-        !reason.empty()) {
+    if (const char* reason =
+            children_reason(from_child + 1, from_run.first_child + from_run.child_count)) {
       return reason;
     }
     const docx::Run& to_run = run_of(to_node);
@@ -197,9 +221,8 @@ struct DocxPart::State {
       switch (node.kind) {
         case NodeKind::kRun: {
           const docx::Run& run = model.runs[node.index];
-          if (std::string reason =
-                  children_reason(run.first_child, run.first_child + run.child_count);
-              !reason.empty()) {
+          if (const char* reason =
+                  children_reason(run.first_child, run.first_child + run.child_count)) {
             return reason;
           }
           break;
@@ -224,6 +247,7 @@ struct DocxPart::State {
                   const DocxStyles& styles) const {
     const docx::Paragraph& record = model.paragraphs[paragraph];
     std::vector<Base> bases;
+    bases.reserve(rubies.size());
     for (const NewRuby* ruby : rubies) {
       Base base;
       base.ruby = ruby;
@@ -231,86 +255,126 @@ struct DocxPart::State {
     }
     std::vector<OldSpan> olds;
     uint32_t previous_old = kNone;
-    size_t next = 0;
-    uint32_t prev_node = 0, prev_child = 0;
-    docx::ForEachChar(model, record, [&](const CharAt& at) {
+    // Characters [at.index, at.index + count), in the node of `at`: the old ruby they are in.
+    const auto track_old = [&](const CharAt& at, size_t count) {
       const docx::Node& node = model.nodes[at.node];
-      const docx::Run* run = node.kind == NodeKind::kRun ? &model.runs[node.index] : nullptr;
-      uint32_t old = run != nullptr ? run->old_ruby : kNone;
+      uint32_t old = node.kind == NodeKind::kRun ? model.runs[node.index].old_ruby : kNone;
       if (old != kNone && Removed(old)) old = kNone;
       if (old != kNone && old == previous_old) {
-        olds.back().end = at.index + 1;
+        olds.back().end = at.index + count;
       } else if (old != kNone) {
-        olds.push_back({old, at.index, at.index + 1});
+        olds.push_back({old, at.index, at.index + count});
       }
       previous_old = old;
-
-      while (next < bases.size() && bases[next].ruby->end <= at.index) ++next;
-      if (next < bases.size() && bases[next].ruby->begin <= at.index) {
-        Base& base = bases[next];
-        if (at.index == base.ruby->begin) {
-          base.first_node = at.node;
-          base.byte_begin = at.begin;
-          base.run = run != nullptr ? node.index : kNone;
-        } else if (base.reason.empty() && base.run != kNone && run != nullptr) {
-          base.reason =
-              Between(model.runs[base.run].container, prev_node, prev_child, at.node, at.child);
-        }
-        base.last_node = at.node;
-        base.last_child = at.child;
-        base.byte_end = at.end;
-        if (old != kNone && (base.olds.empty() || base.olds.back() != old)) {
-          base.olds.push_back(old);
-        }
-        if (base.reason.empty()) {
-          if (at.lock != Lock::kNone) {
-            base.reason = LockReason(at.lock);
-          } else if (run == nullptr || base.run == kNone) {
-            base.reason = "is not in a run";
-          } else {
-            const docx::Run& first = model.runs[base.run];
-            if (run->container != first.container) {
-              base.reason = CrossReason(model, first.container, run->container);
-            } else if (model.RunProperties(*run) != model.RunProperties(first)) {
-              base.reason = "crosses runs with different properties";
-            } else if ((run->flags & docx::kFormatChange) != 0) {
-              base.reason = "lies in a tracked change of formatting";
-            } else if (run->prefix_size == 0) {
-              base.reason = "lies in a run written without a namespace prefix";
-            }
-          }
-        }
-      }
+    };
+    size_t next = 0;  // the first base that does not end before the character at hand
+    // Text outside every base is only counted.
+    const auto next_wanted = [&](size_t index) -> size_t {
+      while (next < bases.size() && bases[next].ruby->end <= index) ++next;
+      return next == bases.size() ? SIZE_MAX : std::max(index, bases[next].ruby->begin);
+    };
+    uint32_t prev_node = 0, prev_child = 0;
+    const auto passed = [&](const CharAt& at, size_t count) {
+      track_old(at, count);
       prev_node = at.node;
       prev_child = at.child;
-    });
+    };
+    docx::ForEachWantedChar(
+        model, record, next_wanted,
+        [&](const CharAt& at) {
+          const docx::Node& node = model.nodes[at.node];
+          const docx::Run* run = node.kind == NodeKind::kRun ? &model.runs[node.index] : nullptr;
+          track_old(at, 1);
+          const uint32_t old = previous_old;
+
+          while (next < bases.size() && bases[next].ruby->end <= at.index) ++next;
+          if (next < bases.size() && bases[next].ruby->begin <= at.index) {
+            Base& base = bases[next];
+            if (at.index == base.ruby->begin) {
+              base.first_node = at.node;
+              base.byte_begin = at.begin;
+              base.run = run != nullptr ? node.index : kNone;
+            } else if (base.reason == nullptr && base.run != kNone && run != nullptr) {
+              base.reason =
+                  Between(model.runs[base.run].container, prev_node, prev_child, at.node, at.child);
+            }
+            base.last_node = at.node;
+            base.last_child = at.child;
+            base.byte_end = at.end;
+            if (old != kNone && (base.olds.empty() || base.olds.back() != old)) {
+              base.olds.push_back(old);
+            }
+            if (base.reason == nullptr) {
+              if (at.lock != Lock::kNone) {
+                base.reason = LockReason(at.lock);
+              } else if (run == nullptr || base.run == kNone) {
+                base.reason = "is not in a run";
+              } else {
+                const docx::Run& first = model.runs[base.run];
+                if (run != &first && run->container != first.container) {
+                  base.reason = CrossReason(model, first.container, run->container);
+                } else if (run != &first &&
+                           model.RunProperties(*run) != model.RunProperties(first)) {
+                  base.reason = "crosses runs with different properties";
+                } else if ((run->flags & docx::kFormatChange) != 0) {
+                  base.reason = "lies in a tracked change of formatting";
+                } else if (run->prefix_size == 0) {
+                  base.reason = "lies in a run written without a namespace prefix";
+                }
+              }
+            }
+          }
+          prev_node = at.node;
+          prev_child = at.child;
+        },
+        passed);
 
     Decision decision;
     decision.chose.assign(bases.size(), false);
+    decision.chosen.reserve(bases.size());
+    decision.readings.reserve(bases.size());
     const Edit* edit = EditOf(paragraph);
+    // Runs of one paragraph share most of what sizes them: each run's base size is worked out
+    // once.
+    uint32_t sized_run = kNone, size = 0;
+    std::optional<std::string> paragraph_style;
+    const auto size_of = [&](uint32_t r) {
+      if (r != sized_run) {
+        const docx::Run& run = model.runs[r];
+        if (!paragraph_style) {
+          paragraph_style = ValueOf(model, record.style_begin, record.style_size);
+        }
+        size = styles.SizeOf(run.size, ValueOf(model, run.style_begin, run.style_size),
+                             *paragraph_style);
+        sized_run = r;
+      }
+      return size;
+    };
     for (size_t b = 0; b < bases.size(); ++b) {
       Base& base = bases[b];
       const NewRuby& ruby = *base.ruby;
-      if (!base.reason.empty()) {
-        decision.skips.push_back({ruby.begin, ruby.end, std::move(base.reason)});
+      if (base.reason != nullptr) {
+        decision.skips.push_back({ruby.begin, ruby.end, base.reason});
         continue;
       }
       // The rubies set before are in text order and never overlap: those this one meets are
-      // a run of them.
-      std::vector<size_t> sets;
+      // a run of them, [first_set, last_set).
+      size_t first_set = 0, last_set = 0;
       if (edit != nullptr) {
         const auto& set = edit->rubies;
-        size_t k = static_cast<size_t>(
+        first_set = static_cast<size_t>(
             std::partition_point(set.begin(), set.end(),
                                  [&](const PlacedRuby& r) { return r.end <= ruby.begin; }) -
             set.begin());
-        for (; k < set.size() && set[k].begin < ruby.end; ++k) sets.push_back(k);
+        for (last_set = first_set; last_set < set.size() && set[last_set].begin < ruby.end;) {
+          ++last_set;
+        }
       }
-      const size_t hits = sets.size() + base.olds.size();
+      const size_t hits = last_set - first_set + base.olds.size();
       bool same = false;
-      if (hits == 1 && sets.size() == 1) {
-        const PlacedRuby& set = edit->rubies[sets[0]];
-        same = set.begin == ruby.begin && set.end == ruby.end && set.reading == ruby.reading;
+      if (hits == 1 && last_set > first_set) {
+        const PlacedRuby& set = edit->rubies[first_set];
+        same = set.begin == ruby.begin && set.end == ruby.end && edit->Reading(set) == ruby.reading;
       } else if (hits == 1) {
         const auto found = std::partition_point(
             olds.begin(), olds.end(), [&](const OldSpan& span) { return span.end <= ruby.begin; });
@@ -325,45 +389,71 @@ struct DocxPart::State {
             {ruby.begin, ruby.end, "would replace a ruby whose markup cannot be taken apart"});
         continue;
       }
-      const docx::Run& run = model.runs[base.run];
       PlacedRuby placed;
       placed.begin = ruby.begin;
       placed.end = ruby.end;
-      placed.reading = std::u32string(ruby.reading);
       placed.kind = ruby.kind;
-      placed.size = styles.SizeOf(run.size, ValueOf(model, run.style_begin, run.style_size),
-                                  ValueOf(model, record.style_begin, record.style_size));
+      placed.size = size_of(base.run);
       placed.first_node = base.first_node;
       placed.last_node = base.last_node;
       placed.byte_begin = base.byte_begin;
       placed.byte_end = base.byte_end;
-      decision.chosen.push_back(std::move(placed));
+      decision.chosen.push_back(placed);
+      decision.readings.push_back(ruby.reading);
       decision.chose[b] = true;
-      decision.replaced.insert(decision.replaced.end(), sets.begin(), sets.end());
+      for (size_t k = first_set; k < last_set; ++k) decision.replaced.push_back(k);
       decision.removed.insert(decision.removed.end(), base.olds.begin(), base.olds.end());
     }
     return decision;
   }
 
   // Makes a decision: the paragraph's rubies and the old rubies taken apart. False when it
-  // changes nothing.
+  // changes nothing. Time linear in the paragraph's rubies.
   bool Commit(uint32_t paragraph, Decision decision) {
     if (decision.chosen.empty() && decision.removed.empty()) return false;
     Edit& edit = edits[paragraph];
-    std::sort(decision.replaced.begin(), decision.replaced.end());
-    decision.replaced.erase(std::unique(decision.replaced.begin(), decision.replaced.end()),
-                            decision.replaced.end());
-    for (auto it = decision.replaced.rbegin(); it != decision.replaced.rend(); ++it) {
-      edit.rubies.erase(edit.rubies.begin() + static_cast<std::ptrdiff_t>(*it));
+    std::vector<size_t>& replaced = decision.replaced;
+    std::sort(replaced.begin(), replaced.end());
+    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
+    // The rubies kept and those chosen, merged in text order (they never overlap: a ruby that
+    // met one set before replaced it or was dropped). With some replaced, the readings are
+    // gathered anew, so that they hold only what is set.
+    const bool gather = !replaced.empty();
+    std::u32string readings = gather ? std::u32string() : std::move(edit.readings);
+    const auto keep_reading = [&](PlacedRuby& ruby, std::u32string_view reading) {
+      ruby.reading_begin = static_cast<uint32_t>(readings.size());
+      ruby.reading_size = static_cast<uint32_t>(reading.size());
+      readings += reading;
+    };
+    std::vector<PlacedRuby> rubies;
+    rubies.reserve(edit.rubies.size() - replaced.size() + decision.chosen.size());
+    size_t next_replaced = 0, next_chosen = 0;
+    for (size_t k = 0; k <= edit.rubies.size(); ++k) {
+      while (
+          next_chosen < decision.chosen.size() &&
+          (k == edit.rubies.size() || decision.chosen[next_chosen].begin < edit.rubies[k].begin)) {
+        PlacedRuby& chosen = decision.chosen[next_chosen];
+        keep_reading(chosen, decision.readings[next_chosen]);
+        rubies.push_back(chosen);
+        ++next_chosen;
+      }
+      if (k == edit.rubies.size()) break;
+      if (next_replaced < replaced.size() && replaced[next_replaced] == k) {
+        ++next_replaced;
+        continue;
+      }
+      rubies.push_back(edit.rubies[k]);
+      if (gather) keep_reading(rubies.back(), edit.Reading(edit.rubies[k]));
     }
-    for (PlacedRuby& ruby : decision.chosen) edit.rubies.push_back(std::move(ruby));
-    std::sort(edit.rubies.begin(), edit.rubies.end(),
-              [](const PlacedRuby& a, const PlacedRuby& b) { return a.begin < b.begin; });
+    edit.rubies = std::move(rubies);
+    edit.readings = std::move(readings);
+    const size_t removed_before = edit.removed.size();
     for (const uint32_t old : decision.removed) {
       if (removed[old]) continue;
       removed[old] = true;
-      edit.removed.insert(std::upper_bound(edit.removed.begin(), edit.removed.end(), old), old);
+      edit.removed.push_back(old);
     }
+    if (edit.removed.size() > removed_before) std::sort(edit.removed.begin(), edit.removed.end());
     return true;
   }
 };
@@ -394,7 +484,10 @@ size_t DocxPart::Length(size_t item) const {
   if (length == kNone) {
     length = 0;
     const PartModel& model = state_->model;
-    docx::ForEachChar(model, model.paragraphs[model.items[item]], [&](const CharAt&) { ++length; });
+    docx::ForEachWantedChar(
+        model, model.paragraphs[model.items[item]], [](size_t) { return SIZE_MAX; },
+        [&](const CharAt&) { ++length; },
+        [&](const CharAt&, size_t count) { length += static_cast<uint32_t>(count); });
   }
   return length;
 }
@@ -407,7 +500,9 @@ std::vector<DocxRuby> DocxPart::Rubies(size_t item) const {
                    std::u32string(state_->model.Reading(state_->model.old_rubies[span.index]))});
   }
   if (const State::Edit* edit = state_->EditOf(paragraph)) {
-    for (const PlacedRuby& ruby : edit->rubies) out.push_back({ruby.begin, ruby.end, ruby.reading});
+    for (const PlacedRuby& ruby : edit->rubies) {
+      out.push_back({ruby.begin, ruby.end, std::u32string(edit->Reading(ruby))});
+    }
   }
   std::sort(out.begin(), out.end(),
             [](const DocxRuby& a, const DocxRuby& b) { return a.begin < b.begin; });
@@ -484,16 +579,15 @@ std::string DocxPart::Render() const {
   if (state_->edits.empty()) return state_->model.bytes;
   std::string out;
   out.reserve(state_->model.bytes.size() + state_->model.bytes.size() / 4);
-  RenderTo([&](std::string_view piece) { out += piece; });
+  docx::RenderPart(state_->model, state_->edits, [&](std::string_view piece) { out += piece; });
   return out;
 }
 
-void DocxPart::RenderTo(const std::function<void(std::string_view)>& sink) const {
+std::vector<std::function<void(const DocxPart::Sink&)>> DocxPart::RenderPieces() const {
   if (state_->edits.empty()) {
-    sink(state_->model.bytes);
-    return;
+    return {[this](const Sink& sink) { sink(state_->model.bytes); }};
   }
-  docx::RenderPart(state_->model, state_->edits, sink);
+  return docx::PartPieces(state_->model, state_->edits);
 }
 
 const std::string& DocxPart::bytes() const { return state_->model.bytes; }

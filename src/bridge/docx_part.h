@@ -92,8 +92,12 @@ class DocxPart {
   uint64_t version() const { return version_; }
   // The part with its changes: the bytes read, byte for byte, but for the runs rewritten.
   std::string Render() const;
-  // The same, handed to `sink` piece by piece as it is made, so that it is never held whole.
-  void RenderTo(const std::function<void(std::string_view)>& sink) const;
+  // The same in pieces of about a megabyte, each handed to its sink piece by piece as it is
+  // made, so that the part is never held whole: they may be written apart, each on a thread of
+  // its own, and one after another they are the part. Where it is cut depends on the part and
+  // its ruby alone. They refer to this part, which must not change until they are written.
+  using Sink = std::function<void(std::string_view)>;
+  std::vector<std::function<void(const Sink&)>> RenderPieces() const;
   // The bytes read.
   const std::string& bytes() const;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/xml_scanner.h"
+#include "reading/text.h"
 
 namespace sorane::docx {
 
@@ -188,6 +189,15 @@ void ForEachContentChar(std::string_view content, Fn&& fn);
 template <class Fn>
 void ForEachChar(const PartModel& part, const Paragraph& paragraph, Fn&& fn);
 
+// The same, but only the characters asked for are decoded and handed to `fn`: before each
+// character, `next_wanted(index)` says the first index at or after it that is wanted, and the
+// characters of a w:t up to there are passed over, `passed(at, count)` getting the place of the
+// first of them (`c` unset) and how many there are. (A w:t holding comments, processing
+// instructions or CDATA is read whole, as are the characters outside a w:t.)
+template <class NextWanted, class Fn, class Passed>
+void ForEachWantedChar(const PartModel& part, const Paragraph& paragraph, NextWanted&& next_wanted,
+                       Fn&& fn, Passed&& passed);
+
 // ---- Inline definitions ----
 
 template <class Fn>
@@ -241,8 +251,32 @@ void ForEachContentChar(std::string_view content, Fn&& fn) {
   }
 }
 
-template <class Fn>
-void ForEachChar(const PartModel& part, const Paragraph& paragraph, Fn&& fn) {
+// The lock of character `c` of a w:t whose own lock is `lock`.
+inline Lock TextCharLock(char32_t c, Lock lock) {
+  return lock != Lock::kNone                                                       ? lock
+         : c < 0x20 || (c >= 0x7F && c < 0xA0) || c == U'\u2028' || c == U'\u2029' ? Lock::kSpecial
+                                                                                   : Lock::kNone;
+}
+
+// The character of a w:t's text that begins at `pos` (a reference decoded, CR LF or a lone CR
+// read as LF); moves `pos` past it.
+inline char32_t NextTextChar(std::string_view text, size_t& pos) {
+  return NextXmlTextChar(text, true, pos);
+}
+
+// Moves `pos` past the character of such text that begins there, without decoding it.
+inline void SkipTextChar(std::string_view text, size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead == '&' || lead == '\r') {
+    NextTextChar(text, pos);
+  } else {
+    pos += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  }
+}
+
+template <class NextWanted, class Fn, class Passed>
+void ForEachWantedChar(const PartModel& part, const Paragraph& paragraph, NextWanted&& next_wanted,
+                       Fn&& fn, Passed&& passed) {
   CharAt at;
   for (uint32_t n = paragraph.first_node; n < paragraph.first_node + paragraph.node_count; ++n) {
     const Node& node = part.nodes[n];
@@ -269,23 +303,48 @@ void ForEachChar(const PartModel& part, const Paragraph& paragraph, Fn&& fn) {
         at.lock = child.lock;
         fn(static_cast<const CharAt&>(at));
         ++at.index;
-      } else if (child.kind == ChildKind::kText) {
-        const std::string_view text =
-            part.View(child.text_begin, child.text_end - child.text_begin);
+        continue;
+      }
+      if (child.kind != ChildKind::kText) continue;
+      const std::string_view text = part.View(child.text_begin, child.text_end - child.text_begin);
+      if (text.find('<') != std::string_view::npos) {
         ForEachContentChar(text, [&](char32_t c, size_t from, size_t to) {
           at.c = c;
           at.begin = child.text_begin + static_cast<uint32_t>(from);
           at.end = child.text_begin + static_cast<uint32_t>(to);
-          at.lock = child.lock != Lock::kNone ? child.lock
-                    : c < 0x20 || (c >= 0x7F && c < 0xA0) || c == U'\u2028' || c == U'\u2029'
-                        ? Lock::kSpecial
-                        : Lock::kNone;
+          at.lock = TextCharLock(c, child.lock);
           fn(static_cast<const CharAt&>(at));
           ++at.index;
         });
+        continue;
+      }
+      // Text with no markup in it: characters one after another.
+      for (size_t pos = 0; pos < text.size();) {
+        at.begin = child.text_begin + static_cast<uint32_t>(pos);
+        const size_t wanted = next_wanted(at.index);
+        if (wanted > at.index) {
+          size_t count = 0;
+          for (; pos < text.size() && at.index + count < wanted; ++count) SkipTextChar(text, pos);
+          at.end = child.text_begin + static_cast<uint32_t>(pos);
+          at.lock = child.lock;
+          passed(static_cast<const CharAt&>(at), count);
+          at.index += count;
+          continue;
+        }
+        at.c = NextTextChar(text, pos);
+        at.end = child.text_begin + static_cast<uint32_t>(pos);
+        at.lock = TextCharLock(at.c, child.lock);
+        fn(static_cast<const CharAt&>(at));
+        ++at.index;
       }
     }
   }
+}
+
+template <class Fn>
+void ForEachChar(const PartModel& part, const Paragraph& paragraph, Fn&& fn) {
+  ForEachWantedChar(
+      part, paragraph, [](size_t index) { return index; }, fn, [](const CharAt&, size_t) {});
 }
 
 }  // namespace sorane::docx

@@ -64,8 +64,8 @@ TEST(DocxPartTest, ItemsAndTheirText) {
        P(R(T("一") + "<w:tab/>" + T("二") + "<w:br/>" + T("三") + "<w:cr/>")),
        {"一\t二\u2028三\u2028"}},
       {"references and line ends read as XML reads them",
-       P(R("<w:t xml:space=\"preserve\">&lt;&#x6F22;&amp; </w:t>")),
-       {"<漢& "}},
+       P(R("<w:t xml:space=\"preserve\">&lt;&#x6F22;&amp; </w:t>") + RT("一\r\n二\r三")),
+       {"<漢& 一\n二\n三"}},
       {"table cells' paragraphs in order",
        P(RT("前")) + "<w:tbl><w:tblPr/><w:tr><w:tc>" + P(RT("左")) + "</w:tc><w:tc>" + P(RT("右")) +
            "</w:tc></w:tr></w:tbl>" + P(RT("後")),
@@ -510,6 +510,42 @@ TEST(DocxPartTest, RubySetTwice) {
   part.SetRuby(0, Rubies({{0, 1, U"ひがし"}}), true, DocxStyles());
   EXPECT_EQ(WordRubies(part.Render()), (std::vector<std::string>{"東《ひがし》", "都《と》"}));
   EXPECT_EQ(WordText(part.Render()), WordText(xml));
+}
+
+// A part written in pieces, apart from each other, is the part written whole: with text boxes,
+// their copies, and old ruby taken apart, one of them around a text box whose paragraph takes
+// ruby too (a stretch rewritten inside another), so that a cut falling inside any of them would
+// show.
+TEST(DocxPartTest, PiecesJoinedAreThePart) {
+  const std::string box = TextBox(P(RT("枠")), P(RT("枠")));
+  const std::string old_around_box =
+      "<w:r><w:ruby><w:rubyPr><w:hps w:val=\"10\"/></w:rubyPr><w:rt><w:r><w:t>かんじ</w:t></w:r>"
+      "</w:rt><w:rubyBase><w:r><w:t>漢字</w:t></w:r>" +
+      box + "</w:rubyBase></w:ruby></w:r>";
+  std::string body;
+  for (int k = 0; k < 2500; ++k) {
+    body +=
+        P(RT("東京都") + (k % 2 == 0 ? Ruby("漢字", "かんじ") + box : old_around_box) + RT("の川"));
+  }
+  DocxPart part(Document(body));
+  ASSERT_EQ(part.item_count(), 5000u);
+  for (size_t item = 0; item < part.item_count(); item += 2) {
+    EXPECT_TRUE(
+        part.SetRuby(
+                item,
+                Rubies({{0, 2, U"とうきょう"}, {2, 3, U"と"}, {3, 5, U"かんぢ"}, {7, 8, U"かわ"}}),
+                true, DocxStyles())
+            .empty());
+    EXPECT_TRUE(part.SetRuby(item + 1, Rubies({{0, 1, U"わく"}}), false, DocxStyles()).empty());
+  }
+  const auto pieces = part.RenderPieces();
+  EXPECT_GT(pieces.size(), 2u);
+  std::string joined;
+  for (const auto& piece : pieces) piece([&](std::string_view bytes) { joined += bytes; });
+  const std::string whole = part.Render();
+  EXPECT_EQ(joined, whole);
+  EXPECT_EQ(WordRubies(whole).size(), 2500u * 6);
+  EXPECT_EQ(WordText(whole), WordText(part.bytes()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 
 #include "bridge/markup_escape.h"
 
@@ -24,6 +25,7 @@ struct Stretch {
   uint32_t first_node = 0, last_node = 0;
   const ParagraphEdit* edit = nullptr;
   size_t first_ruby = 0;  // the first of edit->rubies that begins inside it
+  size_t ruby_count = 0;  // how many of them begin inside it
 };
 
 class Renderer;
@@ -107,13 +109,13 @@ struct Deferred {
 // Writes one stretch of a paragraph's nodes, [first, last], where rubies are set.
 class UnitWriter {
  public:
-  // `first_ruby`: the first of `rubies` that begins in the stretch.
-  UnitWriter(const PartModel& part, const std::vector<PlacedRuby>& rubies,
-             const std::vector<uint32_t>& removed, size_t first_ruby, RubyMarkup& markup,
-             Output out)
+  // `first_ruby`: the first of the edit's rubies that begins in the stretch.
+  UnitWriter(const PartModel& part, const ParagraphEdit& edit, size_t first_ruby,
+             RubyMarkup& markup, Output out)
       : p_(part),
-        rubies_(rubies),
-        removed_(removed),
+        edit_(edit),
+        rubies_(edit.rubies),
+        removed_(edit.removed),
         out_(out),
         next_(first_ruby),
         markup_(markup) {}
@@ -313,7 +315,7 @@ class UnitWriter {
     WriteRubyProperties(run, p, RubySize(ruby.size));
     Tag(p, "t");
     escaped_.clear();
-    AppendMarkupEscaped(escaped_, ruby.reading);
+    AppendMarkupEscaped(escaped_, edit_.Reading(ruby));
     out_.Text(escaped_);
     out_.Text(markup_.Middle(p));
     if (run.rpr_begin != kNone) out_.Range(run.rpr_begin, run.rpr_end);
@@ -336,6 +338,7 @@ class UnitWriter {
   }
 
   const PartModel& p_;
+  const ParagraphEdit& edit_;
   const std::vector<PlacedRuby>& rubies_;
   const std::vector<uint32_t>& removed_;
   Output out_;
@@ -349,19 +352,17 @@ class UnitWriter {
   std::vector<Deferred> deferred_;
 };
 
-// Writes the part: its bytes, with each stretch written anew in their place; what it writes
-// is gathered into pieces of some kilobytes for the sink, and long runs of bytes as they are go
-// to it straight.
+// Writes bytes [begin, end) of the part, with each stretch in them written anew in its place;
+// no stretch may cross `begin` or `end`. What it writes is gathered into pieces of some
+// kilobytes for the sink, and long runs of bytes as they are go to it straight.
 class Renderer {
  public:
-  Renderer(const PartModel& part, std::vector<Stretch> stretches, const PartSink& sink)
-      : p_(part), stretches_(std::move(stretches)), sink_(sink) {}
+  // `stretches`: by where they begin, holds_others set.
+  Renderer(const PartModel& part, const std::vector<Stretch>& stretches, const PartSink& sink)
+      : p_(part), stretches_(stretches), sink_(sink) {}
 
-  void Write() {
-    for (size_t k = 0; k + 1 < stretches_.size(); ++k) {
-      stretches_[k].holds_others = stretches_[k + 1].begin < stretches_[k].end;
-    }
-    Emit(0, static_cast<uint32_t>(p_.bytes.size()), nullptr);
+  void Write(uint32_t begin, uint32_t end) {
+    Emit(begin, end, nullptr);
     Flush();
   }
 
@@ -382,8 +383,7 @@ class Renderer {
       }
       Copy(pos, it->begin);
       const Stretch& stretch = *it;
-      UnitWriter writer(p_, stretch.edit->rubies, stretch.edit->removed, stretch.first_ruby,
-                        markup_, Output(*this, stretch));
+      UnitWriter writer(p_, *stretch.edit, stretch.first_ruby, markup_, Output(*this, stretch));
       writer.Write(stretch.first_node, stretch.last_node, stretch.begin, stretch.end);
       pos = stretch.end;
       it = After(pos);
@@ -417,7 +417,7 @@ class Renderer {
   }
 
   const PartModel& p_;
-  std::vector<Stretch> stretches_;  // by where they begin
+  const std::vector<Stretch>& stretches_;  // by where they begin
   const PartSink& sink_;
   std::string buffer_;
   RubyMarkup markup_;
@@ -472,8 +472,54 @@ void AddStretches(const PartModel& part, const Paragraph& paragraph, const Parag
     stretch.edit = &edit;
     while (next < edit.rubies.size() && edit.rubies[next].byte_begin < stretch.begin) ++next;
     stretch.first_ruby = next;
+    while (next < edit.rubies.size() && edit.rubies[next].byte_begin < stretch.end) ++next;
+    stretch.ruby_count = next - stretch.first_ruby;
     out.push_back(stretch);
   }
+}
+
+// About this much is written in one piece of a part: enough that a piece's deflate stream,
+// which starts with no history, comes out hardly larger than inside one stream (by 1% on the
+// markup of ruby), and few enough that the pieces of a book keep a few threads busy.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+// About what a ruby adds to what is written: its markup and the run split around it.
+constexpr size_t kRubyBytes = 512;
+
+// The stretches of a part's edits and where it is cut into pieces.
+struct Plan {
+  std::vector<Stretch> stretches;  // by where they begin
+  std::vector<uint32_t> cuts;      // piece k is bytes [cuts[k], cuts[k + 1])
+};
+
+// The plan of a part's edits; with `cut`, in pieces, else in one.
+Plan MakePlan(const PartModel& part, const PartEdits& edits, bool cut) {
+  Plan plan;
+  for (const auto& [paragraph, edit] : edits) {
+    AddStretches(part, part.paragraphs[paragraph], edit, plan.stretches);
+  }
+  std::sort(plan.stretches.begin(), plan.stretches.end(),
+            [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
+  std::vector<Stretch>& stretches = plan.stretches;
+  for (size_t k = 0; k + 1 < stretches.size(); ++k) {
+    stretches[k].holds_others = stretches[k + 1].begin < stretches[k].end;
+  }
+  // A piece ends where a stretch begins that no stretch before it reaches into, once about
+  // kPieceBytes are written since the last cut; where depends on the part and its edits alone.
+  plan.cuts.push_back(0);
+  uint32_t covered = 0;  // the end of the stretches so far
+  size_t added = 0;      // what the rubies since the last cut add
+  for (const Stretch& stretch : stretches) {
+    if (!cut) break;
+    if (stretch.begin >= covered && stretch.begin > plan.cuts.back() &&
+        stretch.begin - plan.cuts.back() + added >= kPieceBytes) {
+      plan.cuts.push_back(stretch.begin);
+      added = 0;
+    }
+    added += stretch.ruby_count * kRubyBytes;
+    covered = std::max(covered, stretch.end);
+  }
+  plan.cuts.push_back(static_cast<uint32_t>(part.bytes.size()));
+  return plan;
 }
 
 }  // namespace
@@ -484,14 +530,20 @@ uint32_t RubyRaise(uint32_t base_size) {
   return std::max<uint32_t>(RubySize(base_size), base_size > 2 ? base_size - 2 : base_size);
 }
 
-void RenderPart(const PartModel& part, const PartEdits& edits, const PartSink& sink) {
-  std::vector<Stretch> stretches;
-  for (const auto& [paragraph, edit] : edits) {
-    AddStretches(part, part.paragraphs[paragraph], edit, stretches);
+std::vector<PartPiece> PartPieces(const PartModel& part, const PartEdits& edits) {
+  auto plan = std::make_shared<const Plan>(MakePlan(part, edits, true));
+  std::vector<PartPiece> pieces;
+  for (size_t k = 0; k + 1 < plan->cuts.size(); ++k) {
+    pieces.push_back([&part, plan, k](const PartSink& sink) {
+      Renderer(part, plan->stretches, sink).Write(plan->cuts[k], plan->cuts[k + 1]);
+    });
   }
-  std::sort(stretches.begin(), stretches.end(),
-            [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
-  Renderer(part, std::move(stretches), sink).Write();
+  return pieces;
+}
+
+void RenderPart(const PartModel& part, const PartEdits& edits, const PartSink& sink) {
+  const Plan plan = MakePlan(part, edits, false);
+  Renderer(part, plan.stretches, sink).Write(0, static_cast<uint32_t>(part.bytes.size()));
 }
 
 }  // namespace sorane::docx

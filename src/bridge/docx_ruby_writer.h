@@ -20,7 +20,7 @@ namespace sorane::docx {
 // The checks that it can be set (runs alike, no mark in between that cannot move) are made.
 struct PlacedRuby {
   size_t begin = 0, end = 0;
-  std::u32string reading;
+  uint32_t reading_begin = 0, reading_size = 0;  // into its ParagraphEdit::readings
   RubyKind kind = RubyKind::kGroup;
   uint32_t size = 0;  // the base's size, in half-points
   uint32_t first_node = 0, last_node = 0;
@@ -31,7 +31,12 @@ struct PlacedRuby {
 // rubies taken apart (indices into PartModel::old_rubies, all replaceable, in increasing order).
 struct ParagraphEdit {
   std::vector<PlacedRuby> rubies;
+  std::u32string readings;  // the rubies' readings, one after another
   std::vector<uint32_t> removed;
+
+  std::u32string_view Reading(const PlacedRuby& ruby) const {
+    return std::u32string_view(readings).substr(ruby.reading_begin, ruby.reading_size);
+  }
 };
 
 // The edits of a part, by paragraph.
@@ -51,5 +56,15 @@ uint32_t RubyRaise(uint32_t base_size);
 // Every other byte is the part's as read. Time is linear in what is written; nothing is held
 // but a few kilobytes of what is being written and the places of the stretches rewritten.
 void RenderPart(const PartModel& part, const PartEdits& edits, const PartSink& sink);
+
+// One piece of what RenderPart writes.
+using PartPiece = std::function<void(const PartSink& sink)>;
+
+// What RenderPart writes, cut into pieces of about a megabyte of output where a stretch that is
+// rewritten begins (never inside one): they may be written apart, each on a thread of its own,
+// and one after another they are what RenderPart writes. Where the part is cut depends on it
+// and its edits alone. The pieces refer to `part` and `edits`, which must outlive them
+// unchanged.
+std::vector<PartPiece> PartPieces(const PartModel& part, const PartEdits& edits);
 
 }  // namespace sorane::docx

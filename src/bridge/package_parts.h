@@ -18,7 +18,12 @@ namespace sorane {
 
 class PackageParts {
  public:
-  // Writes part `part` anew into `deflater`.
+  // Writes one piece of a part into `deflater`; a part is its pieces one after another.
+  using Piece = std::function<void(Deflater& deflater)>;
+  // The pieces part `part` is written in, in order: one, or for a long part several, cut where
+  // the part and its changes alone decide, so that one part too keeps several cores busy.
+  using Pieces = std::function<std::vector<Piece>(size_t part)>;
+  // Writes part `part` anew into `deflater`: a part written in one piece.
   using Render = std::function<void(size_t part, Deflater& deflater)>;
   // The version of part `part` now: a part whose version is the one last written needs no
   // writing again.
@@ -45,16 +50,24 @@ class PackageParts {
 
   // True when a part's version is not the one last written.
   bool changed(const Version& version) const;
-  // The package with every part whose version is not the one last written rendered anew (a
+  // The package with every part whose version is not the one last written written anew (a
   // package read, when none is, byte for byte), every other entry copied as its compressed
-  // bytes. `written` gets the parts rendered. Throws BridgeError when it cannot be built.
-  // Pitfall: `render` is called for several parts at once, from several threads; it must read
-  // nothing another part's rendering writes.
+  // bytes. `written` gets the parts written. Throws BridgeError when it cannot be built.
+  // Each piece is deflated as it is written, so that no part is ever held whole uncompressed;
+  // the pieces of all the parts are written side by side, up to eight at once, each on one
+  // thread into a deflater of its own, and a part's pieces are joined as one deflate stream
+  // (Deflater::Join). The bytes depend on the parts and where they are cut, never on threads.
+  // Pitfall: pieces are written from several threads at once; what they share they may only
+  // read.
+  std::string Build(const Version& version, const Pieces& pieces, Compression compression,
+                    std::vector<size_t>* written = nullptr) const;
   std::string Build(const Version& version, const Render& render, Compression compression,
                     std::vector<size_t>* written = nullptr) const;
   // Replaces `path` atomically with Build(); BridgeError (old file intact) on failure. The
   // package written becomes the one held, so that a later Save renders again only the parts
   // changed since.
+  void Save(const std::filesystem::path& path, const Version& version, const Pieces& pieces,
+            Compression compression);
   void Save(const std::filesystem::path& path, const Version& version, const Render& render,
             Compression compression);
 

@@ -147,6 +147,21 @@ class XmlAttributeReader {
 // length in bytes; 0 when `text` begins with no reference XML defines.
 size_t DecodeXmlReference(std::string_view text, char32_t& c);
 
+// The character of text the scanner accepted that begins at `pos`, as ForEachXmlTextChar
+// reads it; moves `pos` past it.
+inline char32_t NextXmlTextChar(std::string_view text, bool references, size_t& pos) {
+  char32_t c;
+  if (references && text[pos] == '&') {
+    pos += DecodeXmlReference(text.substr(pos), c);
+  } else if (text[pos] == '\r') {
+    c = U'\n';
+    pos += pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+  } else {
+    c = NextCodePoint(text, pos);
+  }
+  return c;
+}
+
 // Calls `fn(c, begin, end)` for each character of text the scanner accepted (a kText's
 // content, a CDATA's, an attribute value), with the bytes [begin, end) of `text` it was read
 // from. References are decoded when `references` is set (not in CDATA); CR LF and a lone CR
@@ -155,15 +170,7 @@ template <class Fn>
 void ForEachXmlTextChar(std::string_view text, bool references, Fn&& fn) {
   for (size_t pos = 0; pos < text.size();) {
     const size_t from = pos;
-    char32_t c;
-    if (references && text[pos] == '&') {
-      pos += DecodeXmlReference(text.substr(pos), c);
-    } else if (text[pos] == '\r') {
-      c = U'\n';
-      pos += pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
-    } else {
-      c = NextCodePoint(text, pos);
-    }
+    const char32_t c = NextXmlTextChar(text, references, pos);
     fn(c, from, pos);
   }
 }

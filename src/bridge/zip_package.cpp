@@ -222,8 +222,18 @@ struct Deflater::Workers {
   bool stop = false;
 };
 
-Deflater::Deflater(Compression compression)
-    : level_(compression == Compression::kFast ? 3 : Z_DEFAULT_COMPRESSION) {
+namespace {
+
+[[noreturn]] void CompressionFailed() {
+  throw BridgeError("the package cannot be written (the compression failed)");
+}
+
+}  // namespace
+
+Deflater::Deflater(Compression compression, Kind kind, Threads threads)
+    : level_(compression == Compression::kFast ? 3 : Z_DEFAULT_COMPRESSION),
+      kind_(kind),
+      threads_(threads) {
   out_.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
 }
 
@@ -240,18 +250,27 @@ void Deflater::Put(std::string_view piece) {
 }
 
 void Deflater::Send() {
+  std::string dictionary = std::move(tail_);
+  tail_.assign(block_, block_.size() - std::min(block_.size(), kWindow), kWindow);
+  out_.size += block_.size();
+  if (threads_ == kCallingThread) {
+    std::string output;
+    if (!DeflateBlock(block_, dictionary, false, level_, output)) CompressionFailed();
+    out_.bytes += output;
+    out_.crc = Crc(out_.crc, block_);
+    block_.clear();
+    return;
+  }
   if (!workers_) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     workers_ = std::make_unique<Workers>(std::min<size_t>(cores, 8));
   }
   auto block = std::make_unique<Block>();
   block->level = level_;
-  block->dictionary = std::move(tail_);
-  tail_.assign(block_, block_.size() - std::min(block_.size(), kWindow), kWindow);
+  block->dictionary = std::move(dictionary);
   block->input = std::move(block_);
   block_.clear();
   block->length = block->input.size();
-  out_.size += block->length;
   {
     std::lock_guard<std::mutex> lock(workers_->mutex);
     workers_->jobs.push_back(block.get());
@@ -274,7 +293,7 @@ void Deflater::Collect(bool all) {
     }
     std::unique_ptr<Block> block = std::move(sent.front());
     sent.pop_front();
-    if (!block->ok) throw BridgeError("the package cannot be written (the compression failed)");
+    if (!block->ok) CompressionFailed();
     out_.bytes += block->output;
     out_.crc = static_cast<uint32_t>(
         crc32_combine(out_.crc, block->crc, static_cast<z_off_t>(block->length)));
@@ -283,16 +302,33 @@ void Deflater::Collect(bool all) {
 
 DeflatedEntry Deflater::Finish() {
   if (workers_) Collect(true);
+  // A piece ends on a byte boundary: the next piece's bytes follow as they are.
   std::string last;
-  if (!DeflateBlock(block_, tail_, true, level_, last)) {
-    throw BridgeError("the package cannot be written (the compression failed)");
-  }
+  if (!DeflateBlock(block_, tail_, kind_ == kEntry, level_, last)) CompressionFailed();
   out_.crc = Crc(out_.crc, block_);
   out_.size += block_.size();
   out_.bytes += last;
   out_.bytes.shrink_to_fit();
   workers_.reset();
   return std::move(out_);
+}
+
+DeflatedEntry Deflater::Join(std::vector<DeflatedEntry> pieces) {
+  DeflatedEntry entry;
+  entry.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  size_t bytes = 2;
+  for (const DeflatedEntry& piece : pieces) bytes += piece.bytes.size();
+  entry.bytes.reserve(bytes);
+  for (DeflatedEntry& piece : pieces) {
+    entry.bytes += piece.bytes;
+    std::string().swap(piece.bytes);
+    entry.crc = static_cast<uint32_t>(
+        crc32_combine(entry.crc, piece.crc, static_cast<z_off_t>(piece.size)));
+    entry.size += piece.size;
+  }
+  // The stream's end: a last block, of fixed codes, that holds nothing.
+  entry.bytes += std::string_view("\x03\x00", 2);
+  return entry;
 }
 
 DeflatedEntry Deflate(std::string_view contents) {

@@ -43,22 +43,35 @@ enum class Compression : uint8_t { kDefault, kFast };
 
 // Deflates an entry handed over in pieces, as it is made, so that it is never held whole
 // uncompressed. An entry of up to kBlock bytes is one deflate stream; a longer one is deflated
-// in blocks of kBlock side by side on a few threads, each block primed with the 32 KiB before
-// it and ended on a byte boundary, so that the blocks joined are one deflate stream (as pigz
-// makes them). The bytes depend only on the entry, never on the threads.
+// in blocks of kBlock, each block primed with the 32 KiB before it and ended on a byte boundary,
+// so that the blocks joined are one deflate stream (as pigz makes them): side by side on a few
+// threads of the deflater's own, or one after another on the calling thread when the caller
+// keeps the cores busy already. The bytes depend only on the entry, never on the threads.
+//
+// A deflater of kind kPiece deflates instead one piece of an entry whose pieces are made apart
+// from each other, say on several threads at once: the same way, but ended on a byte boundary
+// without ending the deflate stream, so that Join makes of the pieces, in order, the entry's one
+// deflate stream. A piece begins with no history of the one before it: a piece of 1 MiB of
+// markup comes out about 1% larger than it would inside one stream.
 class Deflater {
  public:
   static constexpr size_t kBlock = 256 * 1024;
+  enum Kind : uint8_t { kEntry, kPiece };
+  enum Threads : uint8_t { kOwnThreads, kCallingThread };
 
-  explicit Deflater(Compression compression = Compression::kDefault);
+  explicit Deflater(Compression compression = Compression::kDefault, Kind kind = kEntry,
+                    Threads threads = kOwnThreads);
   ~Deflater();
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
   // Takes the next piece. Throws BridgeError when zlib fails.
   void Put(std::string_view piece);
-  // The entry; nothing may be put after it. Throws BridgeError when zlib fails.
+  // The entry, or the piece; nothing may be put after it. Throws BridgeError when zlib fails.
   DeflatedEntry Finish();
+
+  // The entry whose pieces, in order, are `pieces` (each the Finish of a kPiece deflater).
+  static DeflatedEntry Join(std::vector<DeflatedEntry> pieces);
 
  private:
   struct Block;
@@ -67,6 +80,8 @@ class Deflater {
   void Collect(bool all);
 
   int level_;
+  Kind kind_;
+  Threads threads_;
   std::string block_;  // the block being gathered
   std::string tail_;   // the last 32 KiB of the block sent before it
   std::unique_ptr<Workers> workers_;

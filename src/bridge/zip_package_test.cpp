@@ -6,7 +6,6 @@
 
 #include <ctime>
 #include <map>
-
 #include <random>
 
 #include "bridge/idml_testing.h"
@@ -44,25 +43,28 @@ std::string Markup(size_t size) {
 
 // Entries of every size the blocks meet, handed over in pieces of other sizes: one deflate
 // stream each, the entry again when inflated, its size and checksum right, and the same bytes
-// however the pieces were cut.
+// however the pieces were cut and whether the blocks are deflated on threads or not.
 TEST(DeflaterTest, PiecesMakeOneStream) {
   const size_t block = Deflater::kBlock;
-  for (const size_t size : {size_t{0}, size_t{1}, size_t{5000}, block - 1, block, block + 1,
-                            3 * block + 12345}) {
+  for (const size_t size :
+       {size_t{0}, size_t{1}, size_t{5000}, block - 1, block, block + 1, 3 * block + 12345}) {
     for (const Compression compression : {Compression::kDefault, Compression::kFast}) {
       SCOPED_TRACE(std::to_string(size) + (compression == Compression::kFast ? " fast" : ""));
       const std::string contents = Markup(size);
       std::string first;
-      for (const size_t piece : {size_t{1} << 30, size_t{7}, size_t{65536}}) {
-        Deflater deflater(compression);
+      for (const auto& [piece, threads] : {std::pair{size_t{1} << 30, Deflater::kOwnThreads},
+                                           {size_t{7}, Deflater::kOwnThreads},
+                                           {size_t{65536}, Deflater::kCallingThread},
+                                           {size_t{1} << 30, Deflater::kCallingThread}}) {
+        Deflater deflater(compression, Deflater::kEntry, threads);
         for (size_t at = 0; at < contents.size(); at += piece) {
           deflater.Put(std::string_view(contents).substr(at, piece));
         }
         const DeflatedEntry entry = deflater.Finish();
         EXPECT_EQ(entry.size, contents.size());
-        EXPECT_EQ(entry.crc, static_cast<uint32_t>(crc32(
-                                 0, reinterpret_cast<const Bytef*>(contents.data()),
-                                 static_cast<uInt>(contents.size()))));
+        EXPECT_EQ(entry.crc,
+                  static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(contents.data()),
+                                              static_cast<uInt>(contents.size()))));
         EXPECT_EQ(Inflated(entry), contents);
         if (first.empty()) first = entry.bytes;
         EXPECT_EQ(entry.bytes, first);
@@ -72,6 +74,41 @@ TEST(DeflaterTest, PiecesMakeOneStream) {
       }
     }
   }
+}
+
+// An entry deflated in pieces, each apart from the others (empty pieces, pieces at and around
+// the blocks' edges, one of megabytes, each put in pieces of its own), and joined: one deflate
+// stream that zlib inflates to the entry, its size and checksum right; a piece's bytes depend
+// on its contents alone, not on how it was put nor on threads.
+TEST(DeflaterTest, PiecesJoinAsOneStream) {
+  const size_t block = Deflater::kBlock;
+  for (const Compression compression : {Compression::kDefault, Compression::kFast}) {
+    SCOPED_TRACE(compression == Compression::kFast ? "fast" : "default");
+    const std::vector<size_t> sizes = {
+        0, 1, 0, 70000, block - 1, block, block + 1, 12 * block + 7, 0, 3 * block, 12};
+    std::string contents;
+    std::vector<DeflatedEntry> pieces;
+    for (size_t k = 0; k < sizes.size(); ++k) {
+      SCOPED_TRACE(sizes[k]);
+      const std::string piece = Markup(sizes[k]);
+      contents += piece;
+      Deflater deflater(compression, Deflater::kPiece, Deflater::kCallingThread);
+      for (size_t at = 0; at < piece.size(); at += 40000) {
+        deflater.Put(std::string_view(piece).substr(at, 40000));
+      }
+      pieces.push_back(deflater.Finish());
+      Deflater whole(compression, Deflater::kPiece, Deflater::kOwnThreads);
+      whole.Put(piece);
+      EXPECT_EQ(whole.Finish().bytes, pieces.back().bytes);
+    }
+    const DeflatedEntry entry = Deflater::Join(std::move(pieces));
+    EXPECT_EQ(entry.size, contents.size());
+    EXPECT_EQ(entry.crc,
+              static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(contents.data()),
+                                          static_cast<uInt>(contents.size()))));
+    EXPECT_EQ(Inflated(entry), contents);
+  }
+  EXPECT_EQ(Inflated(Deflater::Join({})), "");
 }
 
 // A package rewritten with a long entry deflated in blocks reads back, its checksum checked.

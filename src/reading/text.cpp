@@ -2,11 +2,27 @@
 
 #include <utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace sorane {
 
-bool IsWellFormedUtf8(std::string_view bytes) { return utf8::is_valid(bytes.begin(), bytes.end()); }
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    // ASCII, most of markup, eight bytes at a time.
+    uint64_t eight;
+    while (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) p += 8;
+    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+    // The run of other bytes up to the next ASCII one, which no sequence reaches over.
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) >= 0x80) ++p;
+    if (!utf8::is_valid(run, p)) return false;
+  }
+  return true;
+}
 
 std::u32string ToU32(std::string_view utf8) {
   if (IsWellFormedUtf8(utf8)) return ToU32WellFormed(utf8);

@@ -125,6 +125,7 @@ TEST(TextTest, CheckedDecodingAgreesWithTheCheck) {
   // Random texts made of pieces of UTF-8, cut and joined anywhere.
   std::mt19937 random(2024);
   const std::string pieces[] = {"a",
+                                "<w:r><w:t>",
                                 "漢",
                                 "😀",
                                 "\xC3\xA9",
