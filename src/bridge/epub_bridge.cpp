@@ -42,14 +42,8 @@ void EpubBridge::Open(ZipPackage zip, const EpubLimits& limits) {
 }
 
 void EpubBridge::OpenFile(const std::filesystem::path& path, const EpubLimits& limits) {
-  const size_t bound = static_cast<size_t>(std::min<uint64_t>(limits.max_package_size, SIZE_MAX));
-  Result<std::string> bytes = ReadWholeFile(path, bound);
-  if (!bytes) throw BridgeError(bytes.description());
-  try {
-    Open(*std::move(bytes), limits);
-  } catch (const BridgeError& failure) {
-    throw BridgeError(path.string() + ": " + failure.what());
-  }
+  OpenPackageFileWith(path, limits.max_package_size,
+                      [&](std::string bytes) { Open(std::move(bytes), limits); });
 }
 
 std::string EpubBridge::frontAppli() { return kToolName; }

@@ -190,14 +190,8 @@ void OdtBridge::Open(std::string bytes, const OdtLimits& limits) {
 }
 
 void OdtBridge::OpenFile(const std::filesystem::path& path, const OdtLimits& limits) {
-  const size_t bound = static_cast<size_t>(std::min<uint64_t>(limits.max_package_size, SIZE_MAX));
-  Result<std::string> bytes = ReadWholeFile(path, bound);
-  if (!bytes) throw BridgeError(bytes.description());
-  try {
-    Open(*std::move(bytes), limits);
-  } catch (const BridgeError& failure) {
-    throw BridgeError(path.string() + ": " + failure.what());
-  }
+  OpenPackageFileWith(path, limits.max_package_size,
+                      [&](std::string bytes) { Open(std::move(bytes), limits); });
 }
 
 std::string OdtBridge::frontAppli() { return kToolName; }

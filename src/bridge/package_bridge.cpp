@@ -1,5 +1,6 @@
 #include "bridge/package_bridge.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "bridge/docx_bridge.h"
@@ -81,10 +82,19 @@ const std::vector<PackageKind>& PackageKinds() {
 }
 
 std::unique_ptr<PackageBridge> OpenPackageFile(const std::filesystem::path& path) {
-  Result<std::string> bytes = ReadWholeFile(path, kMaxDocumentBytes);
+  std::unique_ptr<PackageBridge> bridge;
+  OpenPackageFileWith(path, kMaxDocumentBytes,
+                      [&](std::string bytes) { bridge = OpenPackageBridge(std::move(bytes)); });
+  return bridge;
+}
+
+void OpenPackageFileWith(const std::filesystem::path& path, uint64_t max_bytes,
+                         const std::function<void(std::string bytes)>& open) {
+  Result<std::string> bytes =
+      ReadWholeFile(path, static_cast<size_t>(std::min<uint64_t>(max_bytes, SIZE_MAX)));
   if (!bytes) throw BridgeError(bytes.description());
   try {
-    return OpenPackageBridge(*std::move(bytes));
+    open(*std::move(bytes));
   } catch (const BridgeError& failure) {
     throw BridgeError(path.string() + ": " + failure.what());
   }

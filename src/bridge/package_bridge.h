@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,5 +87,10 @@ const std::vector<PackageKind>& PackageKinds();
 
 // The same for a file of at most kMaxDocumentBytes; the BridgeError names the file.
 std::unique_ptr<PackageBridge> OpenPackageFile(const std::filesystem::path& path);
+
+// A bridge's OpenFile: reads the file at `path`, refused past `max_bytes`, and hands its bytes to
+// `open`; a BridgeError from either names the file.
+void OpenPackageFileWith(const std::filesystem::path& path, uint64_t max_bytes,
+                         const std::function<void(std::string bytes)>& open);
 
 }  // namespace sorane
