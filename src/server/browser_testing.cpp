@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace sorane::testing {
@@ -85,6 +87,15 @@ Browser::Browser(const fs::path& chromium, const fs::path& profile, bool scripts
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // File names are UTF-8 (教材 第1課.txt): without a UTF-8 locale, as on a fresh machine with no
+  // LANG, the browser reads them in the C locale's encoding and cannot pick or name them.
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).rfind("LC_ALL=", 0) != 0) environment.emplace_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
   pid_ = ::fork();
   if (pid_ < 0) throw BrowserError("cannot start the browser");
@@ -98,7 +109,7 @@ Browser::Browser(const fs::path& chromium, const fs::path& profile, bool scripts
     ::dup2(null, 1);
     ::dup2(null, 2);
     for (int fd = 5; fd < 1024; ++fd) ::close(fd);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(to[0]);
