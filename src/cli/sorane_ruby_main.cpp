@@ -177,8 +177,10 @@ Result<std::string> RenderPackage(const PackageBridge& package, const CliOptions
                                   const std::string& lists) {
   for (const SkippedRuby& skip : package.skipped()) Complain(DescribeSkippedRuby(skip));
   if (!package.skipped().empty()) {
-    Complain(std::to_string(package.skipped().size()) +
-             " of the rubies handed over were not set; the rest were");
+    const size_t skipped = package.skipped().size();
+    Complain(skipped == 1 ? std::string("1 ruby handed over was not set; the rest were")
+                          : std::to_string(skipped) +
+                                " rubies handed over were not set; the rest were");
   }
   if (options.format == OutputFormat::kLists) return lists;
   try {

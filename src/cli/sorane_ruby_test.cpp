@@ -860,7 +860,7 @@ TEST_F(SoraneRubyTest, PackageGetsRubyRangesAndKeepsItsText) {
                          "crosses a hyperlink\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("5 of the rubies handed over were not set"), std::string::npos);
+  EXPECT_NE(run.err.find("5 rubies handed over were not set"), std::string::npos);
   EXPECT_EQ(ReadFile(in), original);
 
   const std::map<std::string, std::string> before = Entries(original);
@@ -1030,7 +1030,7 @@ TEST_F(SoraneRubyTest, WordDocumentGetsRubyAndKeepsItsText) {
                          "crosses a hyperlink's edge\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("1 of the rubies handed over were not set"), std::string::npos);
+  EXPECT_NE(run.err.find("1 ruby handed over was not set"), std::string::npos);
   EXPECT_EQ(ReadFile(in), original);
 
   const std::map<std::string, std::string> before = PackageEntries(original);
@@ -1161,7 +1161,7 @@ TEST_F(SoraneRubyTest, OpenDocumentTextGetsRubyAndKeepsItsText) {
                            "begins or ends where a hyperlink does\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("1 of the rubies handed over were not set"), std::string::npos);
+    EXPECT_NE(run.err.find("1 ruby handed over was not set"), std::string::npos);
     EXPECT_EQ(ReadFile(in), original);
 
     const std::string written = ReadFile(out);
