@@ -5,12 +5,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bridge/bridge.h"
 #include "bridge/package_bridge.h"
@@ -67,6 +70,67 @@ inline long PeakKib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// Five rounds of the bridge alone on `package`: open it, read every item, set a ruby over each
+// run of kanji, write it back. Each step's median, and the rubies not set, by reason.
+struct BridgeRounds {
+  double open = 0, read = 0, set = 0, write = 0;  // ms
+  size_t items = 0, written_size = 0;
+  std::map<std::string, size_t> skipped;
+};
+
+template <class PackageBridgeType>
+BridgeRounds TimeBridgeRounds(const std::string& package) {
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  BridgeRounds rounds;
+  std::vector<double> open, read, set, write;
+  for (int round = 0; round < 5; ++round) {
+    PackageBridgeType bridge;
+    const auto t0 = Clock::now();
+    bridge.Open(package);
+    const auto t1 = Clock::now();
+    rounds.items = static_cast<size_t>(bridge.getselectclass());
+    for (size_t i = 1; i <= rounds.items; ++i) {
+      (void)bridge.getselectcontents(static_cast<int32_t>(i));
+    }
+    const auto t2 = Clock::now();
+    SetRubyOverKanjiRuns(bridge);
+    const auto t3 = Clock::now();
+    rounds.written_size = bridge.Package().size();
+    const auto t4 = Clock::now();
+    rounds.skipped.clear();
+    for (const SkippedRuby& skip : bridge.skipped()) ++rounds.skipped[skip.reason];
+    open.push_back(ms(t1 - t0));
+    read.push_back(ms(t2 - t1));
+    set.push_back(ms(t3 - t2));
+    write.push_back(ms(t4 - t3));
+  }
+  rounds.open = median(open);
+  rounds.read = median(read);
+  rounds.set = median(set);
+  rounds.write = median(write);
+  return rounds;
+}
+
+// The medians, the rubies not set and the peak memory, as the book benches print them.
+inline void PrintBridgeRounds(const BridgeRounds& rounds) {
+  std::printf(
+      "median of 5 rounds: open %.1f ms, read every item %.1f ms, setruby on every item "
+      "%.1f ms, write back %.1f ms; total %.1f ms\n",
+      rounds.open, rounds.read, rounds.set, rounds.write,
+      rounds.open + rounds.read + rounds.set + rounds.write);
+  for (const auto& [reason, count] : rounds.skipped) {
+    std::printf("not set: %zu, the base %s\n", count, reason.c_str());
+  }
+  std::printf("peak memory of the process: %.1f MiB\n", PeakKib() / 1024.0);
 }
 
 // For the hostile packages (the attack programs' --open): opens the package at `path` through

@@ -12,10 +12,6 @@
 //   sorane_docx_package_bench --compare IN OUT          check that OUT has IN's text in every
 //                                                      part, its other entries unchanged, and
 //                                                      count its ruby
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -172,47 +168,10 @@ int Main(int argc, char** argv) {
   const size_t pages = args.size() > 0 ? std::stoul(args[0]) : 500;
   const std::string package = MakeBook(pages).docx;
 
-  using Clock = std::chrono::steady_clock;
-  const auto ms = [](Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-  };
-  std::vector<double> open, read, set, write;
-  size_t items = 0, written_size = 0;
-  std::map<std::string, size_t> skipped;
-  for (int round = 0; round < 5; ++round) {
-    DocxBridge bridge;
-    auto t0 = Clock::now();
-    bridge.Open(package);
-    auto t1 = Clock::now();
-    items = static_cast<size_t>(bridge.getselectclass());
-    for (size_t i = 1; i <= items; ++i) bridge.getselectcontents(static_cast<int32_t>(i));
-    auto t2 = Clock::now();
-    SetRubyOverKanjiRuns(bridge);
-    auto t3 = Clock::now();
-    written_size = bridge.Package().size();
-    auto t4 = Clock::now();
-    skipped.clear();
-    for (const SkippedRuby& skip : bridge.skipped()) ++skipped[skip.reason];
-    open.push_back(ms(t1 - t0));
-    read.push_back(ms(t2 - t1));
-    set.push_back(ms(t3 - t2));
-    write.push_back(ms(t4 - t3));
-  }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  std::printf("document: %zu pages, %zu items, %zu bytes (%zu with ruby)\n", pages, items,
-              package.size(), written_size);
-  std::printf(
-      "median of 5 rounds: open %.1f ms, read every item %.1f ms, setruby on every item "
-      "%.1f ms, write back %.1f ms; total %.1f ms\n",
-      median(open), median(read), median(set), median(write),
-      median(open) + median(read) + median(set) + median(write));
-  for (const auto& [reason, count] : skipped) {
-    std::printf("not set: %zu, the base %s\n", count, reason.c_str());
-  }
-  std::printf("peak memory of the process: %.1f MiB\n", PeakKib() / 1024.0);
+  const BridgeRounds rounds = TimeBridgeRounds<DocxBridge>(package);
+  std::printf("document: %zu pages, %zu items, %zu bytes (%zu with ruby)\n",
+              pages, rounds.items, package.size(), rounds.written_size);
+  PrintBridgeRounds(rounds);
   return 0;
 }
 

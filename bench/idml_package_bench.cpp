@@ -6,15 +6,10 @@
 //   sorane_idml_package_bench --write FILE [STORIES [CHARS]]   write the package and stop
 //   sorane_idml_package_bench --compare IN OUT    check that OUT has IN's text in every story
 //                                                 and count its ruby ranges
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -146,50 +141,10 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  using Clock = std::chrono::steady_clock;
-  const auto ms = [](Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-  };
-  std::vector<double> open, read, set, write;
-  size_t items = 0, written_size = 0;
-  std::map<std::string, size_t> skipped;
-  for (int round = 0; round < 5; ++round) {
-    IdmlBridge bridge;
-    auto t0 = Clock::now();
-    bridge.Open(package);
-    auto t1 = Clock::now();
-    items = static_cast<size_t>(bridge.getselectclass());
-    size_t total = 0;
-    for (size_t i = 1; i <= items; ++i)
-      total += bridge.getselectcontents(static_cast<int32_t>(i)).size();
-    auto t2 = Clock::now();
-    SetRubyOverKanjiRuns(bridge);
-    auto t3 = Clock::now();
-    written_size = bridge.Package().size();
-    auto t4 = Clock::now();
-    skipped.clear();
-    for (const SkippedRuby& skip : bridge.skipped()) ++skipped[skip.reason];
-    open.push_back(ms(t1 - t0));
-    read.push_back(ms(t2 - t1));
-    set.push_back(ms(t3 - t2));
-    write.push_back(ms(t4 - t3));
-    (void)total;
-  }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  const BridgeRounds rounds = TimeBridgeRounds<IdmlBridge>(package);
   std::printf("package: %zu stories of %zu characters, %zu items, %zu bytes (%zu with ruby)\n",
-              stories, chars, items, package.size(), written_size);
-  std::printf(
-      "median of 5 rounds: open %.1f ms, read every item %.1f ms, setruby on every item "
-      "%.1f ms, write back %.1f ms; total %.1f ms\n",
-      median(open), median(read), median(set), median(write),
-      median(open) + median(read) + median(set) + median(write));
-  for (const auto& [reason, count] : skipped) {
-    std::printf("not set: %zu, the base %s\n", count, reason.c_str());
-  }
-  std::printf("peak memory of the process: %.1f MiB\n", PeakKib() / 1024.0);
+              stories, chars, rounds.items, package.size(), rounds.written_size);
+  PrintBridgeRounds(rounds);
   return 0;
 }
 
