@@ -47,18 +47,14 @@ bool SameRuby(const sorane::NotatedLine& a, const sorane::NotatedLine& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<std::string> pieces;
-  std::string package;
-  if (data[0] % 2 == 0) {
-    package = std::string(input);
-    pieces = {"", "1", "", "", "", "", ""};  // item 1, no lists
-  } else {
-    pieces = sorane::fuzz::SplitAtNul(input, 7);
-    sorane::TestDocx docx;
-    docx.document = pieces[0];
-    package = sorane::MakeTestDocx(docx);
-  }
+  const sorane::fuzz::PackageInput in = sorane::fuzz::ReadPackageInput(
+      data, size, [](const std::string& part) {
+        sorane::TestDocx docx;
+        docx.document = part;
+        return sorane::MakeTestDocx(docx);
+      });
+  const std::string& package = in.package;
+  const std::vector<std::string>& pieces = in.pieces;
 
   sorane::DocxBridge bridge;
   try {

@@ -43,6 +43,23 @@ inline int32_t ItemNumber(const std::string& piece) {
   return 1;
 }
 
+// A package target's input: the first byte even, the rest is the package itself (item 1, no
+// lists); odd, the rest is a part, the item and the five lists, NUL-separated, and `wrap` makes
+// the package that holds the part. Pitfall: `size` must not be 0.
+struct PackageInput {
+  std::string package;
+  std::vector<std::string> pieces;  // the part, the item, then the lists
+};
+template <class Wrap>
+PackageInput ReadPackageInput(const uint8_t* data, size_t size, Wrap&& wrap) {
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] % 2 == 0) return {std::string(input), {"", "1", "", "", "", "", ""}};
+  PackageInput read;
+  read.pieces = SplitAtNul(input, 7);
+  read.package = wrap(read.pieces[0]);
+  return read;
+}
+
 // The texts of every item of `bridge` (a Bridge), in order.
 template <class AnyBridge>
 std::vector<std::string> Items(AnyBridge& bridge) {

@@ -44,16 +44,12 @@ std::vector<std::string> Texts(const std::string& package) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<std::string> pieces;
-  std::string package;
-  if (data[0] % 2 == 0) {
-    package = std::string(input);
-    pieces = {"", "1", "", "", "", "", ""};  // item 1, no lists
-  } else {
-    pieces = sorane::fuzz::SplitAtNul(input, 7);
-    package = sorane::MakeTestPackage({{"u1", pieces[0]}});
-  }
+  const sorane::fuzz::PackageInput in = sorane::fuzz::ReadPackageInput(
+      data, size, [](const std::string& part) {
+        return sorane::MakeTestPackage({{"u1", part}});
+      });
+  const std::string& package = in.package;
+  const std::vector<std::string>& pieces = in.pieces;
 
   sorane::IdmlBridge bridge;
   try {

@@ -68,18 +68,13 @@ std::vector<std::string> Parts(const std::string& document) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<std::string> pieces;
-  std::string document;
-  if (data[0] % 2 == 0) {
-    document = std::string(input);
-    pieces = {"", "1", "", "", "", "", ""};  // item 1, no lists
-  } else {
-    pieces = sorane::fuzz::SplitAtNul(input, 7);
-    document = sorane::WriteTestZip(
-        sorane::TestOdtEntries(pieces[0], sorane::TestStylesXml("<style:header><text:p>頭"
-                                                                "</text:p></style:header>")));
-  }
+  const sorane::fuzz::PackageInput in = sorane::fuzz::ReadPackageInput(
+      data, size, [](const std::string& part) {
+        return sorane::WriteTestZip(sorane::TestOdtEntries(
+            part, sorane::TestStylesXml("<style:header><text:p>頭</text:p></style:header>")));
+      });
+  const std::string& document = in.package;
+  const std::vector<std::string>& pieces = in.pieces;
 
   sorane::OdtBridge bridge;
   try {

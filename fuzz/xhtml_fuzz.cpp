@@ -87,16 +87,12 @@ std::vector<std::string> ShownTexts(const sorane::EpubBridge& bridge, const std:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<std::string> pieces;
-  std::string package;
-  if (data[0] % 2 == 0) {
-    package = std::string(input);
-    pieces = {"", "1", "", "", "", "", ""};  // item 1, no lists
-  } else {
-    pieces = sorane::fuzz::SplitAtNul(input, 7);
-    package = sorane::MakeTestEpub({{"本文.xhtml", pieces[0]}});
-  }
+  const sorane::fuzz::PackageInput in = sorane::fuzz::ReadPackageInput(
+      data, size, [](const std::string& part) {
+        return sorane::MakeTestEpub({{"本文.xhtml", part}});
+      });
+  const std::string& package = in.package;
+  const std::vector<std::string>& pieces = in.pieces;
 
   sorane::EpubBridge bridge;
   try {
